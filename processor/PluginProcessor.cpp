@@ -1,0 +1,222 @@
+#include "processor/PluginProcessor.h"
+
+#include "processor/ParameterIDs.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr int initialBufferLength = 2048;
+    constexpr float initialLevel = -49.99f;
+}
+
+//==============================================================================
+VstpluginAudioProcessor::VstpluginAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      valueTreeState (*this, nullptr, "zqMH3DParams2", createParameterLayout (this))
+{
+    addListener (this);
+
+    inputLevelLeft = initialLevel;
+    inputLevelRight = initialLevel;
+    outputLevelLeft = initialLevel;
+    outputLevelRight = initialLevel;
+    lowFrequencySample = 0.0f;
+
+    fetchParameterPointers();
+
+    sampleRate = 0.0;
+    rebuildRequested = false;
+    fifoPosition = 0;
+    engineFrameSize = 256;
+    outputTrim = 1.0f;
+
+    for (auto* buffer : { &roomOutput, &directOutput, &primingInput, &primingOutput })
+    {
+        buffer->setSize (2, initialBufferLength);
+        buffer->clear();
+    }
+    lastBlockSize = initialBufferLength;
+
+    processingSuspended = false;
+}
+
+VstpluginAudioProcessor::~VstpluginAudioProcessor()
+{
+    removeListener (this);
+    cancelPendingUpdate();
+}
+
+std::atomic<float>* VstpluginAudioProcessor::rawValue (const char* parameterID)
+{
+    auto* value = valueTreeState.getRawParameterValue (parameterID);
+    jassert (value != nullptr);
+    return value;
+}
+
+void VstpluginAudioProcessor::fetchParameterPointers()
+{
+    namespace ids = qev::ids;
+    xValue = rawValue (ids::x);
+    yValue = rawValue (ids::y);
+    zValue = rawValue (ids::z);
+    distScalerValue = rawValue (ids::distScaler);
+    widthValue = rawValue (ids::width);
+    lengthValue = rawValue (ids::length);
+    heightValue = rawValue (ids::height);
+    leftValue = rawValue (ids::left);
+    rightValue = rawValue (ids::right);
+    frontValue = rawValue (ids::front);
+    backValue = rawValue (ids::back);
+    ceilingValue = rawValue (ids::ceiling);
+    floorValue = rawValue (ids::floor);
+    masterGainValue = rawValue (ids::masterGain);
+    inputBalanceValue = rawValue (ids::inputBalance);
+    roomGainValue = rawValue (ids::roomGain);
+    hrtfGainValue = rawValue (ids::hrtfGain);
+    highShelfGainValue = rawValue (ids::highShelfGain);
+    cutOffFreqValue = rawValue (ids::cutOffFreq);
+    standardQualityValue = rawValue (ids::standardQuality);
+    roomPresetValue = rawValue (ids::roomPreset);
+    sphericalValue = rawValue (ids::spherical);
+    cartesianValue = rawValue (ids::cartesian);
+    for (size_t band = 0; band < eqBandValues.size(); ++band)
+        eqBandValues[band] = rawValue (ids::eqBand[band]);
+
+    motionFlipValue = rawValue (ids::motionFlip);
+    motionRunValue = rawValue (ids::motionRun);
+    motionScalerValue = rawValue (ids::motionScaler);
+    motionSpeedValue = rawValue (ids::motionSpeed);
+    motionPresetValue = rawValue (ids::motionPreset);
+    motionFreeValue = rawValue (ids::motionFree);
+    motionSyncValue = rawValue (ids::motionSync);
+    motionBeatSpeedValue = rawValue (ids::motionBeatSpeed);
+}
+
+//==============================================================================
+const juce::String VstpluginAudioProcessor::getName() const { return "QEV Sonarith"; }
+double VstpluginAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool VstpluginAudioProcessor::acceptsMidi() const { return false; }
+bool VstpluginAudioProcessor::producesMidi() const { return false; }
+int VstpluginAudioProcessor::getNumPrograms() { return 1; }
+int VstpluginAudioProcessor::getCurrentProgram() { return 0; }
+void VstpluginAudioProcessor::setCurrentProgram (int) {}
+const juce::String VstpluginAudioProcessor::getProgramName (int) { return {}; }
+void VstpluginAudioProcessor::changeProgramName (int, const juce::String&) {}
+void VstpluginAudioProcessor::releaseResources() {}
+bool VstpluginAudioProcessor::isInputChannelStereoPair (int) const { return true; }
+bool VstpluginAudioProcessor::isOutputChannelStereoPair (int) const { return true; }
+bool VstpluginAudioProcessor::silenceInProducesSilenceOut() const { return false; }
+
+const juce::String VstpluginAudioProcessor::getInputChannelName (int channelIndex) const
+{
+    return juce::String (channelIndex + 1);
+}
+
+const juce::String VstpluginAudioProcessor::getOutputChannelName (int channelIndex) const
+{
+    return juce::String (channelIndex + 1);
+}
+
+bool VstpluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto input = layouts.getMainInputChannelSet();
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
+        && (input == juce::AudioChannelSet::stereo() || input == juce::AudioChannelSet::mono());
+}
+
+// The window is not part of this build yet: hosts show their generic
+// parameter view instead.
+bool VstpluginAudioProcessor::hasEditor() const { return false; }
+juce::AudioProcessorEditor* VstpluginAudioProcessor::createEditor() { return nullptr; }
+
+//==============================================================================
+int VstpluginAudioProcessor::frameSizeForSampleRate (double rate) noexcept
+{
+    // Whole multiples of 44.1 kHz; below 44.1 kHz (and for a rate that is not
+    // a finite positive number) the frame stays at 256 samples so that nothing
+    // divides by zero or works on empty frames.
+    int multiple = 1;
+    if (std::isfinite (rate) && rate >= 44100.0 && rate < 2147483647.0)
+        multiple = std::max (1, (int) rate / 44100);
+    return 256 * multiple;
+}
+
+void VstpluginAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
+{
+    const int frameSize = frameSizeForSampleRate (newSampleRate);
+    engineFrameSize = frameSize;
+    outputTrim = 256.0f / (float) frameSize;
+
+    // The output lags the input by exactly one engine frame; hosts need to
+    // know to keep the track aligned with the others.
+    setLatencySamples (frameSize);
+
+    const bool rateChanged = ! (newSampleRate == sampleRate);
+    if (rateChanged || samplesPerBlock != lastBlockSize)
+    {
+        lowFrequencyBuffer.setSize (1, frameSize);
+        if (std::isfinite (newSampleRate) && newSampleRate > 0.0)
+            lowFrequencyFilter.design (newSampleRate);
+
+        for (auto* buffer : { &roomOutput, &directOutput, &primingInput, &primingOutput, &outputFifo })
+        {
+            buffer->setSize (2, frameSize);
+            buffer->clear();
+        }
+        engineInput.setSize (1, frameSize);
+        engineInput.clear();
+        lowFrequencyBuffer.clear();
+
+        lastBlockSize = samplesPerBlock;
+        fifoPosition = 0;
+
+        const int rampLength = std::isfinite (newSampleRate) ? (int) std::floor (0.01 * newSampleRate) : 0;
+        fadeGain.reset (rampLength);
+        directPathGain.reset (rampLength);
+        roomPathGain.reset (rampLength);
+
+        rebuildRequested = true;
+    }
+
+    sampleRate = newSampleRate;
+}
+
+void VstpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    // Rendering lands with the engine: until then the plug-in is silent.
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+}
+
+//==============================================================================
+void VstpluginAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int, float) {}
+void VstpluginAudioProcessor::audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) {}
+void VstpluginAudioProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) {}
+
+void VstpluginAudioProcessor::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)
+{
+    namespace ids = qev::ids;
+    const bool shapesRoom = (parameterIndex >= ids::firstRoomSizeIndex && parameterIndex <= ids::lastWallIndex)
+                         || parameterIndex == ids::highShelfGainIndex
+                         || parameterIndex == ids::cutOffFreqIndex
+                         || parameterIndex == ids::standardQualityIndex;
+    if (shapesRoom)
+        fadeState = 0;
+}
+
+void VstpluginAudioProcessor::handleAsyncUpdate()
+{
+    // The room rebuild runs here, on the message thread, once the engine is
+    // part of the build.
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VstpluginAudioProcessor();
+}

@@ -1,0 +1,170 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+#include "processor/LinearGainRamp.h"
+#include "processor/LowFrequencyFilter.h"
+
+/** The audio processor the VST3 client creates for every plug-in instance.
+
+    Threads: construction, destruction, state calls and handleAsyncUpdate run
+    on the message thread; processBlock runs on the host's audio thread and
+    never allocates, locks or waits. Everything both threads touch is atomic.
+    prepareToPlay resizes the frame buffers and relies on no block running
+    while it does. */
+class VstpluginAudioProcessor : public juce::AudioProcessor,
+                                public juce::AudioProcessorListener,
+                                public juce::AsyncUpdater
+{
+public:
+    VstpluginAudioProcessor();
+    ~VstpluginAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    const juce::String getInputChannelName (int channelIndex) const override;
+    const juce::String getOutputChannelName (int channelIndex) const override;
+    bool isInputChannelStereoPair (int index) const override;
+    bool isOutputChannelStereoPair (int index) const override;
+    bool silenceInProducesSilenceOut() const override;
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override;
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
+
+    void handleAsyncUpdate() override;
+
+    //==============================================================================
+    /** Builds the 58 parameters in host order. The text conversions of the
+        position and distance parameters keep the processor pointer to read
+        the room size, the distance scale and the editor's distance bound. */
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (VstpluginAudioProcessor* processor);
+
+    /** Engine frame length for a sample rate: 256 samples per whole multiple
+        of 44.1 kHz, and never less than 256 (lower rates use 256 too). */
+    static int frameSizeForSampleRate (double sampleRate) noexcept;
+
+    //==============================================================================
+    // Raw parameter values, fetched once by ID in the constructor; each points
+    // at the parameter's current value in its own units.
+    std::atomic<float>* xValue = nullptr;
+    std::atomic<float>* yValue = nullptr;
+    std::atomic<float>* zValue = nullptr;
+    std::atomic<float>* distScalerValue = nullptr;
+    std::atomic<float>* widthValue = nullptr;
+    std::atomic<float>* lengthValue = nullptr;
+    std::atomic<float>* heightValue = nullptr;
+    std::atomic<float>* leftValue = nullptr;
+    std::atomic<float>* rightValue = nullptr;
+    std::atomic<float>* frontValue = nullptr;
+    std::atomic<float>* backValue = nullptr;
+    std::atomic<float>* ceilingValue = nullptr;
+    std::atomic<float>* floorValue = nullptr;
+    std::atomic<float>* masterGainValue = nullptr;
+    std::atomic<float>* inputBalanceValue = nullptr;
+    std::atomic<float>* roomGainValue = nullptr;
+    std::atomic<float>* hrtfGainValue = nullptr;
+    std::atomic<float>* highShelfGainValue = nullptr;
+    std::atomic<float>* cutOffFreqValue = nullptr;
+    std::atomic<float>* standardQualityValue = nullptr;
+    std::atomic<float>* roomPresetValue = nullptr;
+    std::atomic<float>* sphericalValue = nullptr;
+    std::atomic<float>* cartesianValue = nullptr;
+    std::array<std::atomic<float>*, 10> eqBandValues {};
+
+    // Peak levels in decibels, published once per host block.
+    std::atomic<float> inputLevelLeft { -49.99f };
+    std::atomic<float> inputLevelRight { -49.99f };
+    std::atomic<float> outputLevelLeft { -49.99f };
+    std::atomic<float> outputLevelRight { -49.99f };
+
+    /** A room rebuild is wanted; the next audio block posts it. */
+    std::atomic<bool> rebuildRequested { false };
+
+    /** First sample of each frame's 100 Hz low-passed mono mix. */
+    std::atomic<float> lowFrequencySample { 0.0f };
+
+    std::atomic<float>* motionFlipValue = nullptr;
+    std::atomic<float>* motionRunValue = nullptr;
+    std::atomic<float>* motionScalerValue = nullptr;
+    std::atomic<float>* motionSpeedValue = nullptr;
+    std::atomic<float>* motionPresetValue = nullptr;
+    std::atomic<float>* motionFreeValue = nullptr;
+    std::atomic<float>* motionSyncValue = nullptr;
+    std::atomic<float>* motionBeatSpeedValue = nullptr;
+
+    juce::AudioProcessorValueTreeState valueTreeState;
+
+    /** "roomPreset" truncated to an integer, stored once per engine frame. */
+    std::atomic<int> roomPresetIndex { 0 };
+
+    /** Rebuild cycle: 2 running, 0 fade-out towards a rebuild requested,
+        1 waiting for the rebuild. Other threads only ever store 0. */
+    std::atomic<int> fadeState { 2 };
+
+    /** N, the engine frame length in samples. */
+    std::atomic<int> engineFrameSize { 256 };
+
+    /** Output scale 1/k, k = N/256. */
+    std::atomic<float> outputTrim { 1.0f };
+
+    /** Upper end of the editor's distance slider range while an editor with
+        its spherical panel is open, else 0. The distance text conversions
+        read it instead of reaching into an editor that may be closing. */
+    std::atomic<float> editorDistanceSliderMaximum { 0.0f };
+
+    double sampleRate = 0.0;
+
+    juce::AudioBuffer<float> roomOutput;
+    juce::AudioBuffer<float> directOutput;
+    juce::AudioBuffer<float> primingInput;
+    juce::AudioBuffer<float> primingOutput;
+    juce::AudioBuffer<float> engineInput;
+    juce::AudioBuffer<float> outputFifo;
+    int fifoPosition = 0;
+
+    LinearGainRamp fadeGain;
+    LinearGainRamp directPathGain;
+    LinearGainRamp roomPathGain;
+
+    int lastBlockSize = 2048;
+
+    /** While set the audio callback outputs silence and touches no engine
+        object. */
+    std::atomic<bool> processingSuspended { false };
+
+    juce::AudioBuffer<float> lowFrequencyBuffer;
+    LowFrequencyFilter lowFrequencyFilter;
+
+private:
+    void fetchParameterPointers();
+    std::atomic<float>* rawValue (const char* parameterID);
+
+    /** Fills in every parameter that a restored tree lacks or holds without a
+        complete finite value with the parameter's current value, so that a
+        restore never resets a parameter to its default and the next save
+        writes every value. */
+    void completeRestoredTree (juce::ValueTree& restored) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VstpluginAudioProcessor)
+};

@@ -1,0 +1,213 @@
+#include "processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace
+{
+    using Values = std::map<juce::String, float>;
+
+    Values valuesOf (VstpluginAudioProcessor& processor)
+    {
+        Values values;
+        for (auto* p : processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+                values[ranged->paramID] = ranged->convertFrom0to1 (ranged->getValue());
+        return values;
+    }
+
+    void setValue (VstpluginAudioProcessor& processor, const char* id, float value)
+    {
+        auto* parameter = processor.valueTreeState.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    juce::MemoryBlock wrap (const juce::String& xmlText)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        const auto utf8 = xmlText.toUTF8();
+        out.writeInt ((int) utf8.sizeInBytes() - 1);
+        out.write (utf8.getAddress(), utf8.sizeInBytes() - 1);
+        out.writeByte (0);
+        return block;
+    }
+
+    juce::String savedText (VstpluginAudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+    }
+
+    /** A processor with a few values moved away from their defaults. */
+    void moveSomeValues (VstpluginAudioProcessor& processor)
+    {
+        setValue (processor, "width", 20.0f);
+        setValue (processor, "master_gain", -6.0f);
+        setValue (processor, "x", 1.25f);
+        setValue (processor, "motionPreset", 5.0f);
+        setValue (processor, "eq_band_4", 3.5f);
+    }
+}
+
+TEST (SavedState, FreshInstanceSavesEveryDefaultInTheBinaryXmlForm)
+{
+    VstpluginAudioProcessor processor;
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+
+    ASSERT_GT (block.getSize(), 9u);
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u);
+    EXPECT_EQ ((size_t) juce::ByteOrder::littleEndianInt (bytes + 4), block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto text = savedText (processor);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <zqMH3DParams2>")) << text;
+    EXPECT_FALSE (text.containsChar ('\n'));
+
+    auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 58);
+    EXPECT_EQ (xml->getNumAttributes(), 0);
+    for (auto* child : xml->getChildIterator())
+    {
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        EXPECT_EQ (child->getNumAttributes(), 2);
+        EXPECT_TRUE (child->hasAttribute ("value")) << child->getStringAttribute ("id");
+    }
+    EXPECT_EQ (xml->getChildByAttribute ("id", "width")->getStringAttribute ("value"), "12.0");
+    EXPECT_EQ (xml->getChildByAttribute ("id", "z")->getDoubleAttribute ("value"), 2.0);
+}
+
+TEST (SavedState, RoundTripRestoresEveryValue)
+{
+    VstpluginAudioProcessor source;
+    moveSomeValues (source);
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+
+    VstpluginAudioProcessor target;
+    target.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (valuesOf (target), valuesOf (source));
+    EXPECT_FLOAT_EQ (target.widthValue->load(), 20.0f);
+}
+
+TEST (SavedState, MalformedBlocksChangeNothing)
+{
+    VstpluginAudioProcessor source;
+    juce::MemoryBlock good;
+    { VstpluginAudioProcessor other; moveSomeValues (other); other.getStateInformation (good); }
+
+    auto withLength = [] (juce::MemoryBlock block, juce::int32 length)
+    {
+        static_cast<juce::uint32*> (block.getData())[1] = (juce::uint32) length;
+        return block;
+    };
+
+    std::vector<std::pair<const char*, juce::MemoryBlock>> cases;
+    cases.push_back ({ "empty", juce::MemoryBlock() });
+    cases.push_back ({ "eight bytes", juce::MemoryBlock (good.getData(), 8) });
+    cases.push_back ({ "truncated text", juce::MemoryBlock (good.getData(), good.getSize() / 2) });
+    cases.push_back ({ "zero length", withLength (good, 0) });
+    cases.push_back ({ "negative length", withLength (good, -5) });
+    {
+        auto foreign = good;
+        static_cast<char*> (foreign.getData())[0] = 'X';
+        cases.push_back ({ "foreign magic", foreign });
+    }
+    {
+        auto zeroText = good;
+        static_cast<char*> (zeroText.getData())[8] = 0;
+        cases.push_back ({ "text starts with zero", zeroText });
+    }
+    cases.push_back ({ "other root", wrap ("<OtherPlugin><PARAM id=\"width\" value=\"20\"/></OtherPlugin>") });
+    cases.push_back ({ "not xml", wrap ("width=20") });
+    {
+        // A multi-byte UTF-8 lead byte as the very last byte of the data.
+        juce::MemoryBlock cut;
+        juce::MemoryOutputStream out (cut, false);
+        out.writeInt (0x21324356);
+        out.writeInt (1000);
+        out.write ("<zqMH3DParams2 a=\"\xF0", 19);
+        cases.push_back ({ "cut multi-byte sequence", cut });
+    }
+
+    const auto before = valuesOf (source);
+    for (const auto& [name, block] : cases)
+    {
+        source.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (valuesOf (source), before) << name;
+    }
+    source.setStateInformation (nullptr, 100);
+    EXPECT_EQ (valuesOf (source), before);
+
+    // Still usable afterwards.
+    source.setStateInformation (good.getData(), (int) good.getSize());
+    EXPECT_FLOAT_EQ (source.widthValue->load(), 20.0f);
+}
+
+TEST (SavedState, UnreadableValuesKeepTheCurrentValue)
+{
+    for (const char* bad : { "nan", "inf", "-inf", "abc", "", "1.5abc", "0x10", "1e400" })
+    {
+        VstpluginAudioProcessor processor;
+        setValue (processor, "width", 20.0f);
+        const auto block = wrap (juce::String ("<zqMH3DParams2><PARAM id=\"width\" value=\"") + bad
+                                 + "\"/><PARAM id=\"height\" value=\"5\"/></zqMH3DParams2>");
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (processor.widthValue->load(), 20.0f) << bad;
+        EXPECT_FLOAT_EQ (processor.heightValue->load(), 5.0f) << bad;
+
+        auto xml = juce::parseXML (savedText (processor));
+        ASSERT_NE (xml, nullptr);
+        EXPECT_DOUBLE_EQ (xml->getChildByAttribute ("id", "width")->getDoubleAttribute ("value"), 20.0) << bad;
+    }
+}
+
+TEST (SavedState, MissingParamsOrValuesKeepCurrentValuesAndAreSavedAgain)
+{
+    VstpluginAudioProcessor processor;
+    setValue (processor, "width", 20.0f);
+    setValue (processor, "length", 25.0f);
+
+    // No PARAM for "width", a PARAM without a value for "length".
+    const auto block = wrap ("<zqMH3DParams2><PARAM id=\"length\"/><PARAM id=\"height\" value=\"5\"/></zqMH3DParams2>");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (processor.widthValue->load(), 20.0f);
+    EXPECT_FLOAT_EQ (processor.lengthValue->load(), 25.0f);
+    EXPECT_FLOAT_EQ (processor.heightValue->load(), 5.0f);
+
+    auto xml = juce::parseXML (savedText (processor));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 58);
+    for (auto* child : xml->getChildIterator())
+        EXPECT_TRUE (child->hasAttribute ("value")) << child->getStringAttribute ("id");
+    EXPECT_DOUBLE_EQ (xml->getChildByAttribute ("id", "width")->getDoubleAttribute ("value"), 20.0);
+    EXPECT_DOUBLE_EQ (xml->getChildByAttribute ("id", "length")->getDoubleAttribute ("value"), 25.0);
+}
+
+TEST (SavedState, RootTagIsMatchedIgnoringCaseAndKeptAsWritten)
+{
+    VstpluginAudioProcessor processor;
+    const auto block = wrap ("<ZQMH3DPARAMS2><PARAM id=\"width\" value=\"14\"/></ZQMH3DPARAMS2>");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (processor.widthValue->load(), 14.0f);
+    EXPECT_TRUE (savedText (processor).contains ("<ZQMH3DPARAMS2>"));
+}
+
+TEST (SavedState, UnknownIdsChangeNothingAndOutOfRangeValuesAreClamped)
+{
+    VstpluginAudioProcessor processor;
+    const auto before = valuesOf (processor);
+    const auto block = wrap ("<zqMH3DParams2><PARAM id=\"Width\" value=\"20\"/><PARAM id=\"bogus\" value=\"1\"/>"
+                             "<PARAM id=\"master_gain\" value=\"1000\"/></zqMH3DParams2>");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    auto after = valuesOf (processor);
+    EXPECT_FLOAT_EQ (after["master_gain"], 6.0f);
+    after["master_gain"] = before.at ("master_gain");
+    EXPECT_EQ (after, before);
+}
