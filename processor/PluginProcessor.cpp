@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "processor/ParameterIDs.h"
+#include "processor/motionPresetPositions.h"
 
 #include <cmath>
 
@@ -41,6 +42,9 @@ VstpluginAudioProcessor::VstpluginAudioProcessor()
     lastBlockSize = initialBufferLength;
 
     processingSuspended = false;
+
+    motion = std::make_unique<motionProcessor> (valueTreeState, *this);
+    motion->presets = qev::createMotionPresets();
 }
 
 VstpluginAudioProcessor::~VstpluginAudioProcessor()
@@ -182,6 +186,12 @@ void VstpluginAudioProcessor::prepareToPlay (double newSampleRate, int samplesPe
     }
 
     sampleRate = newSampleRate;
+
+    // The free-running clock restarts; the tempo list gets room for a block
+    // so that the audio thread never has to grow it.
+    motion->previousTime = 0.0;
+    transport.samplesPerMinute = newSampleRate * 60.0;
+    transport.ppqPerSample.reserve ((size_t) std::max (samplesPerBlock, 8192));
 }
 
 void VstpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -7,6 +7,8 @@
 
 #include "processor/LinearGainRamp.h"
 #include "processor/LowFrequencyFilter.h"
+#include "processor/Transport.h"
+#include "processor/motionProcessor.h"
 
 /** The audio processor the VST3 client creates for every plug-in instance.
 
@@ -115,6 +117,9 @@ public:
 
     juce::AudioProcessorValueTreeState valueTreeState;
 
+    /** The motion state with its sixteen paths. */
+    std::unique_ptr<motionProcessor> motion;
+
     /** "roomPreset" truncated to an integer, stored once per engine frame. */
     std::atomic<int> roomPresetIndex { 0 };
 
@@ -148,6 +153,8 @@ public:
     LinearGainRamp roomPathGain;
 
     int lastBlockSize = 2048;
+
+    Transport transport;
 
     /** While set the audio callback outputs silence and touches no engine
         object. */

@@ -1,0 +1,168 @@
+#include "processor/motionProcessor.h"
+
+#include "processor/ParameterIDs.h"
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+
+motionProcessor::motionProcessor (juce::AudioProcessorValueTreeState& state, VstpluginAudioProcessor& processor)
+    : valueTreeState (state), pluginProcessor (processor)
+{
+    // The two parameters the step writes never change for the processor's
+    // life, so they are found once instead of every frame.
+    xParameter = valueTreeState.getParameter (qev::ids::x);
+    zParameter = valueTreeState.getParameter (qev::ids::z);
+}
+
+int motionProcessor::cycleBeats (float beatSpeed) noexcept
+{
+    const float quarters = beatSpeed * 4.0f;
+    if (quarters >= 1.0f && quarters <= 32.0f && quarters == std::floor (quarters))
+        return (int) quarters;
+    return 1;
+}
+
+double motionProcessor::cycleOffset (int beats, bool flipped) noexcept
+{
+    struct Offset { int beats; double plain, flippedOffset; };
+    static constexpr Offset offsets[] = {
+        { 1, 0.75, 0.23 },   { 2, 1.5, 0.5 },     { 3, 2.25, 0.75 },  { 4, 2.99, 0.98 },
+        { 8, 5.94, 2.0 },    { 12, 9.0, 3.0 },    { 16, 11.9, 4.0 },  { 20, 14.9, 5.0 },
+        { 24, 17.96, 6.0 },  { 28, 21.0, 7.0 },   { 32, 23.99, 8.0 },
+    };
+    for (const auto& o : offsets)
+        if (o.beats == beats)
+            return flipped ? o.flippedOffset : o.plain;
+    return 0.0;
+}
+
+void motionProcessor::fillPresetMap()
+{
+    if (presetMapReady.load (std::memory_order_acquire))
+        return;
+
+    presetMap.max_load_factor (1.0f);
+    for (size_t i = 0; i < presets.size(); ++i)
+    {
+        presetMap[(int) i + 1] = presets[i];
+        presetNames.push_back (presets[i]->name);
+    }
+    presetMapReady.store (true, std::memory_order_release);
+}
+
+std::shared_ptr<qev::motionPreset> motionProcessor::publishedPreset() const
+{
+    if (! presetMapReady.load (std::memory_order_acquire))
+        return {};
+    const auto found = presetMap.find (presetIndex.load (std::memory_order_relaxed));
+    return found != presetMap.end() ? found->second : nullptr;
+}
+
+void motionProcessor::followHostTempo (juce::AudioPlayHead* playHead, Transport& transport,
+                                       int hostBlockSamples, int completingSampleIndex)
+{
+    const int beats = cycleBeats (pluginProcessor.motionBeatSpeedValue->load());
+
+    if (playHead == nullptr || ! isRunning)
+        return;
+    const auto position = playHead->getPosition();
+    if (! position.hasValue() || ! position->getIsPlaying())
+        return;
+
+    transport.bpm = position->getBpm().orFallback (0.0);
+    transport.ppqPosition = position->getPpqPosition().orFallback (0.0) + cycleOffset (beats, isFlipped);
+    transport.samplesPerBeat = transport.samplesPerMinute / transport.bpm;
+    transport.beatsPerSample = 1.0 / transport.samplesPerBeat;
+
+    // Positions accumulate sample by sample from the block start. The list
+    // is kept only within the capacity reserved by prepareToPlay, so that the
+    // audio thread never allocates; the running value is what counts.
+    const bool keepList = hostBlockSamples >= 0 && (size_t) hostBlockSamples <= transport.ppqPerSample.capacity();
+    if (keepList)
+        transport.ppqPerSample.resize ((size_t) hostBlockSamples);
+
+    double ppq = transport.ppqPosition;
+    double ppqAtFrame = ppq;
+    for (int i = 0; i < hostBlockSamples; ++i)
+    {
+        if (keepList)
+            transport.ppqPerSample[(size_t) i] = ppq;
+        if (i == completingSampleIndex)
+            ppqAtFrame = ppq;
+        ppq += transport.beatsPerSample;
+    }
+
+    syncPhase = std::fmod (ppqAtFrame, (double) beats) / (double) beats;
+    if (isFlipped)
+        syncPhase = -syncPhase;
+}
+
+void motionProcessor::writePosition (juce::RangedAudioParameter* parameter, float value)
+{
+    if (parameter == nullptr)
+        return;
+
+    const auto& range = parameter->getNormalisableRange();
+    const float normalised = (value - range.start) / (range.end - range.start);
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (normalised);
+    parameter->endChangeGesture();
+}
+
+void motionProcessor::processFrame (juce::AudioPlayHead* playHead, Transport& transport,
+                                    int frameSize, int hostBlockSamples, int completingSampleIndex)
+{
+    auto& p = pluginProcessor;
+    auto isOn = [] (const std::atomic<float>* value) { return value->load() != 0.0f; };
+
+    sampleRate = p.sampleRate;
+    sampleCount.fetch_add ((std::uint64_t) frameSize);
+    isRunning = isOn (p.motionRunValue);
+    isFlipped = isOn (p.motionFlipValue);
+    isSpherical = isOn (p.sphericalValue);
+    isCartesian = isOn (p.cartesianValue);
+    isSynced = isOn (p.motionSyncValue);
+    roomWidth.store (p.widthValue->load(), std::memory_order_relaxed);
+    roomLength.store (p.lengthValue->load(), std::memory_order_relaxed);
+    presetIndex.store ((int) p.motionPresetValue->load(), std::memory_order_relaxed);
+    scaler = p.motionScalerValue->load();
+    speed = p.motionSpeedValue->load();
+
+    if (isSynced)
+        followHostTempo (playHead, transport, hostBlockSamples, completingSampleIndex);
+
+    const int index = presetIndex.load (std::memory_order_relaxed);
+    if (index <= 0 || isSpherical || isCartesian)
+        return;
+
+    scale.store (scaler / 100.0f, std::memory_order_relaxed);
+    const float cyclesPerSecond = 1.0f / speed;
+
+    // No path moves until a motion panel has published the map; the audio
+    // thread then reads the fixed preset list by index.
+    if (! presetMapReady.load (std::memory_order_acquire) || index > (int) presets.size())
+        return;
+    auto& path = *presets[(size_t) index - 1];
+
+    if (sampleRate <= 0.0)
+        sampleRate = 44100.0;
+    const double time = (double) sampleCount.load() / sampleRate;
+    if (previousTime == 0.0)
+        previousTime = time - 0.016;
+    const double increment = cyclesPerSecond * (time - previousTime);
+    previousTime = time;
+
+    if (! isRunning)
+        return;
+
+    if (isSynced)
+        path.phase = syncPhase;
+    else
+        path.phase += isFlipped ? -increment : increment;
+
+    const auto position = path.getPosition (path.phase, roomWidth.load (std::memory_order_relaxed),
+                                            roomLength.load (std::memory_order_relaxed),
+                                            scale.load (std::memory_order_relaxed));
+    writePosition (xParameter, position.x);
+    writePosition (zParameter, position.y);
+}

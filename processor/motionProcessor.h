@@ -1,0 +1,81 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "processor/Transport.h"
+#include "processor/motionPreset.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class VstpluginAudioProcessor;
+
+/** The motion state: which path runs, how fast, and where it is.
+
+    The audio thread runs processFrame once per engine frame and owns every
+    plain field. The scene's render thread reads presetIndex, presetMap,
+    roomWidth, roomLength and scale; those are atomics, and presetMap is
+    built once and published through presetMapReady before anyone reads it. */
+class motionProcessor
+{
+public:
+    motionProcessor (juce::AudioProcessorValueTreeState& state, VstpluginAudioProcessor& processor);
+
+    /** One motion step for the engine frame that the host block's sample
+        completingSampleIndex completed: copies the parameters, follows the
+        host tempo when locked, advances the selected path and writes "x" and
+        "z" as host parameter changes wrapped in gestures. Audio thread. */
+    void processFrame (juce::AudioPlayHead* playHead, Transport& transport,
+                       int frameSize, int hostBlockSamples, int completingSampleIndex);
+
+    /** Fills presetMap (index 1..16) and presetNames from presets and
+        publishes them; later calls find them filled and change nothing.
+        Message thread (the motion panel's constructor). */
+    void fillPresetMap();
+
+    /** The path the render thread should draw: the mapped path of
+        presetIndex, or null while the map is not published or nothing is
+        selected. */
+    std::shared_ptr<qev::motionPreset> publishedPreset() const;
+
+    /** Cycle length in beats for a beat-speed value in bars: 4 x value on the
+        0.25 grid up to 8 bars, else one beat. */
+    static int cycleBeats (float beatSpeed) noexcept;
+
+    /** Quarter notes added to the host position for a cycle length. */
+    static double cycleOffset (int beats, bool flipped) noexcept;
+
+    std::vector<std::string> presetNames;
+    bool isRunning = false;
+    bool isFlipped = false;
+    bool isSpherical = false;
+    bool isCartesian = false;
+    std::atomic<float> roomWidth { 0.0f };
+    std::atomic<float> roomLength { 0.0f };
+    std::atomic<int> presetIndex { 0 };
+    float scaler = 0.0f;
+    std::atomic<float> scale { 0.0f };
+    float speed = 0.0f;
+    double sampleRate = 0.0;
+    std::atomic<std::uint64_t> sampleCount { 0 };
+    double previousTime = 0.0;
+    bool isSynced = false;
+    double syncPhase = 0.0;
+    std::vector<std::shared_ptr<qev::motionPreset>> presets;
+    std::unordered_map<int, std::shared_ptr<qev::motionPreset>> presetMap;
+    std::atomic<bool> presetMapReady { false };
+
+    juce::AudioProcessorValueTreeState& valueTreeState;
+    VstpluginAudioProcessor& pluginProcessor;
+
+private:
+    void followHostTempo (juce::AudioPlayHead* playHead, Transport& transport, int hostBlockSamples, int completingSampleIndex);
+    void writePosition (juce::RangedAudioParameter* parameter, float value);
+
+    juce::RangedAudioParameter* xParameter = nullptr;
+    juce::RangedAudioParameter* zParameter = nullptr;
+};
