@@ -115,17 +115,6 @@ extern "C" {
 #define ZQENGINE_OCCLUDER_MIN_VERTICES 3
 #define ZQENGINE_OCCLUDER_MAX_VERTICES 16
 
-/* HRTF bank layout (section 4). */
-#define ZQENGINE_BANK_MAGIC "TFBCwqm1"           /* 8 bytes, no terminator in the bank */
-#define ZQENGINE_CONTAINER_MAGIC "HRTFwqm2"      /* inner container */
-#define ZQENGINE_OLD_CONTAINER_MAGIC "HRTFwqm1"  /* older container, refused */
-#define ZQENGINE_MAGIC_BYTES 8
-#define ZQENGINE_BANK_HEADER_BYTES 64
-#define ZQENGINE_BANK_ENTRY_BYTES 16
-#define ZQENGINE_CONTAINER_HEADER_BYTES 64
-#define ZQENGINE_AZIMUTH_CELLS 360   /* direction table: one-degree azimuth cells 0..359 */
-#define ZQENGINE_ELEVATION_CELLS 180 /* elevation cells: elevation + 90, 0..179 */
-
 /* Tail bank layout (section 8). */
 #define ZQENGINE_TAIL_RECORD_HEADER_BYTES 256
 #define ZQENGINE_TAIL_MAX_PARTITIONS 192
@@ -164,12 +153,13 @@ extern "C" {
 
 /* ---------------------------------------------------------------------------
  * 4. HRTF bank formats (little-endian byte layouts; the records match them
- *    byte for byte on little-endian machines)
+ *    byte for byte on little-endian machines). The bank is produced by the
+ *    project's bank tool.
  * ------------------------------------------------------------------------- */
 
 /* Bank: this header, entry_count entries at byte 64 + 16k, then payloads. */
 typedef struct zqengine_bank_header {
-  char magic[ZQENGINE_MAGIC_BYTES]; /* "TFBCwqm1" */
+  char magic[8];                    /* "TFBCwqm1" */
   int32_t entry_count;              /* 1..16 */
   int32_t spare_word;               /* never read */
   uint8_t reserved[48];             /* zero, not read */
@@ -191,7 +181,7 @@ typedef struct zqengine_bank_entry {
  *   offset 64 + 16C + 4CS:  int16  direction_table[360][180][D]
  *                           (azimuth cell, elevation cell = elevation + 90) */
 typedef struct zqengine_hrtf_container {
-  char magic[ZQENGINE_MAGIC_BYTES]; /* "HRTFwqm2" */
+  char magic[8];                    /* "HRTFwqm2" ("HRTFwqm1" is an older layout, refused) */
   int32_t hrir_count;               /* C, measured directions (HRIR pairs) */
   int32_t sample_rate;              /* Hz; equals the bank entry's rate */
   int32_t hrir_length;              /* S, samples per HRIR as stored */

@@ -6,9 +6,9 @@
 #include <ctime>
 
 // The byte formats are read through these records: keep them exact.
-static_assert(sizeof(zqengine_bank_header) == ZQENGINE_BANK_HEADER_BYTES, "bank header is 64 bytes");
-static_assert(sizeof(zqengine_bank_entry) == ZQENGINE_BANK_ENTRY_BYTES, "bank entry is 16 bytes");
-static_assert(sizeof(zqengine_hrtf_container) == ZQENGINE_CONTAINER_HEADER_BYTES, "container header is 64 bytes");
+static_assert(sizeof(zqengine_bank_header) == 64, "bank header is 64 bytes");
+static_assert(sizeof(zqengine_bank_entry) == 16, "bank entry is 16 bytes");
+static_assert(sizeof(zqengine_hrtf_container) == 64, "container header is 64 bytes");
 static_assert(sizeof(zqengine_tail_record) == ZQENGINE_TAIL_RECORD_HEADER_BYTES, "tail record header is 256 bytes");
 static_assert(sizeof(zqengine_geometry) == 21 * sizeof(double), "geometry is 21 doubles");
 static_assert(sizeof(zqengine_complex) == 2 * sizeof(float), "complex float is two floats");
