@@ -22,8 +22,8 @@ constexpr double kLowestCentreHz = 31.25;
 // lower bands' shape.
 constexpr double kBandwidthNarrowing[kBands] = {1, 1, 1, 1, 1, 1, 1, 0.93, 0.78, 0.5067};
 
-// A band is only built when every pole of its float coefficients lies this far inside the unit
-// circle; closer than that the float recursion rings for ever or grows.
+// A band is only built when every pole and zero of its float coefficients lies this far inside
+// the unit circle; closer than that the float recursion rings for ever or grows.
 constexpr double kMaximumPoleRadius = 1.0 - 1e-6;
 
 // Centre of band m in radians per sample.
@@ -31,7 +31,7 @@ inline double BandCentre(int band, double sample_rate) {
     return 2.0 * kPi * kLowestCentreHz * static_cast<double>(1 << band) / sample_rate;
 }
 
-// Largest pole modulus of 1 + a1 z^-1 + a2 z^-2.
+// Largest root modulus of 1 + a1 z^-1 + a2 z^-2 (the poles, or with b1, b2 the zeros).
 inline double LargestPoleRadius(double a1, double a2) {
     const double discriminant = a1 * a1 - 4.0 * a2;
     if (discriminant < 0.0) return std::sqrt(a2);
@@ -69,26 +69,39 @@ BAND_DESIGN DesignPeakingBand(int band, double design_gain_db, double sample_rat
     // tan(bandwidth / 2) turns negative past pi: the design's poles leave the unit circle.
     if (!(centre < kPi) || !(bandwidth < kPi)) return identity;
 
-    const double g = Math::Exp10(design_gain_db / 20.0);
-    const double h = Math::Exp10(0.3 * design_gain_db / 20.0);
+    // A cut is the inverse of the boost by the same amount (numerator and denominator change
+    // places), so the boost is designed and swapped: the symmetry then holds to the bit.
+    const double boost_db = std::fabs(design_gain_db);
+    const double g = Math::Exp10(boost_db / 20.0);
+    const double h = Math::Exp10(0.3 * boost_db / 20.0);
     double t = Math::Tan(bandwidth / 2.0);
     if (g != 1.0) t *= Math::Sqrt(std::fabs((h * h - 1.0) / (g * g - h * h)));
     const double numerator_sum = 1.0 + g * t;    // I
     const double denominator_sum = 1.0 + t;      // D
     const double two_cos = 2.0 * Math::Cos(centre);
+    const double numerator_b1 = -two_cos / numerator_sum;
+    const double numerator_b2 = (1.0 - g * t) / numerator_sum;
+    const double denominator_a1 = -two_cos / denominator_sum;
+    const double denominator_a2 = (1.0 - t) / denominator_sum;
+    const bool cut = design_gain_db < 0.0;
 
     BAND_DESIGN design;
-    design.factors.b1 = -two_cos / numerator_sum;
-    design.factors.b2 = (1.0 - g * t) / numerator_sum;
-    design.factors.a1 = -two_cos / denominator_sum;
-    design.factors.a2 = (1.0 - t) / denominator_sum;
-    design.normalisation = numerator_sum / denominator_sum;
+    design.factors.b1 = cut ? denominator_a1 : numerator_b1;
+    design.factors.b2 = cut ? denominator_a2 : numerator_b2;
+    design.factors.a1 = cut ? numerator_b1 : denominator_a1;
+    design.factors.a2 = cut ? numerator_b2 : denominator_a2;
+    design.normalisation = cut ? denominator_sum / numerator_sum : numerator_sum / denominator_sum;
     design.in_range = true;
     if (!AllFinite(design)) return identity;
-    // The filter runs on float coefficients: judge those.
-    const double a1 = static_cast<float>(design.factors.a1);
-    const double a2 = static_cast<float>(design.factors.a2);
-    if (!(LargestPoleRadius(a1, a2) <= kMaximumPoleRadius)) return identity;
+    // The filter runs on float coefficients: judge those. The zeros are held to the same
+    // margin so that a cut (whose poles are the boost's zeros) is built exactly when the boost is.
+    const double pole_radius = LargestPoleRadius(static_cast<float>(design.factors.a1),
+                                                 static_cast<float>(design.factors.a2));
+    const double zero_radius = LargestPoleRadius(static_cast<float>(design.factors.b1),
+                                                 static_cast<float>(design.factors.b2));
+    if (!(pole_radius <= kMaximumPoleRadius) || !(zero_radius <= kMaximumPoleRadius)) {
+        return identity;
+    }
     return design;
 }
 

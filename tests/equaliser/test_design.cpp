@@ -41,18 +41,18 @@ TEST(DesignBand, Band5At6dBMatchesTheReferenceAndGives6dBAt1kHz) {
                 0.0005);
 }
 
-// A cut is the boost's inverse: numerator and denominator change places.
+// A cut is the boost's inverse: numerator and denominator change places, to the bit.
 TEST(DesignBand, CutSwapsNumeratorAndDenominatorOfTheBoost) {
     for (int band = 0; band < 10; ++band) {
         for (double gain : {0.5, 6.0, 12.0, 22.0}) {
             const qnp::BAND_DESIGN boost = qnp::DesignBand(band, gain, 44100);
             const qnp::BAND_DESIGN cut = qnp::DesignBand(band, -gain, 44100);
             ASSERT_TRUE(boost.in_range && cut.in_range);
-            EXPECT_NEAR(cut.factors.b1, boost.factors.a1, 1e-12) << band << " " << gain;
-            EXPECT_NEAR(cut.factors.b2, boost.factors.a2, 1e-12) << band << " " << gain;
-            EXPECT_NEAR(cut.factors.a1, boost.factors.b1, 1e-12) << band << " " << gain;
-            EXPECT_NEAR(cut.factors.a2, boost.factors.b2, 1e-12) << band << " " << gain;
-            EXPECT_NEAR(cut.normalisation * boost.normalisation, 1.0, 1e-12);
+            EXPECT_EQ(cut.factors.b1, boost.factors.a1) << band << " " << gain;
+            EXPECT_EQ(cut.factors.b2, boost.factors.a2) << band << " " << gain;
+            EXPECT_EQ(cut.factors.a1, boost.factors.b1) << band << " " << gain;
+            EXPECT_EQ(cut.factors.a2, boost.factors.b2) << band << " " << gain;
+            EXPECT_NEAR(cut.normalisation * boost.normalisation, 1.0, 1e-15);
         }
     }
 }
