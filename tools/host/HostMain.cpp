@@ -1,0 +1,74 @@
+// sonarith-host: a headless VST3 host for tests and people.
+#include "HostCommands.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+int main (int argc, char* argv[])
+{
+    using namespace sonarith::host;
+
+    // Reports go to the real standard output; descriptor 1 then points at
+    // standard error so that whatever the plug-in prints cannot mix with them.
+    const int reportFd = dup (STDOUT_FILENO);
+    std::FILE* reportStream = reportFd >= 0 ? fdopen (reportFd, "w") : nullptr;
+
+    if (reportStream == nullptr)
+    {
+        std::cerr << "sonarith-host: error: cannot duplicate standard output" << std::endl;
+        return exitFailure;
+    }
+
+    std::fflush (stdout);
+    dup2 (STDERR_FILENO, STDOUT_FILENO);
+    Output out (reportStream);
+
+    std::vector<std::string> args (argv + 1, argv + argc);
+    ParsedCommand command;
+    std::string error;
+
+    if (! parseCommandLine (args, command, error))
+    {
+        std::cerr << "sonarith-host: " << error << "\n\n"
+                  << "Run 'sonarith-host help' for the commands and their options." << std::endl;
+        return exitUsage;
+    }
+
+    switch (command.command)
+    {
+        case Command::help:
+            out.write (command.helpTopic == Command::help ? usageText() : commandUsage (command.helpTopic));
+            return exitOk;
+
+        case Command::version:
+            out.write ("sonarith-host " SONARITH_HOST_VERSION " (JUCE " + juce::SystemStats::getJUCEVersion().toStdString() + ")\n");
+            return exitOk;
+
+        case Command::info:
+        case Command::render:
+        case Command::state:
+            break;
+    }
+
+    int result = exitFailure;
+
+    {
+        const juce::ScopedJuceInitialiser_GUI juceRuntime;
+
+        switch (command.command)
+        {
+            case Command::info:   result = runInfo (command, out); break;
+            case Command::render: result = runRender (command, out); break;
+            case Command::state:  result = runState (command, out); break;
+            case Command::help:
+            case Command::version: break;
+        }
+
+        sonarith::host::runPendingMessages();
+    }
+
+    std::fclose (reportStream);
+    return result;
+}

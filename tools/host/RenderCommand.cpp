@@ -1,0 +1,554 @@
+// render: audio through the plug-in, block by block, with a host play head
+// and parameter changes at chosen times.
+#include "HostCommands.h"
+
+#include "core/AudioSummary.h"
+#include "core/BlockPlan.h"
+#include "core/TestSignals.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sonarith::host
+{
+
+namespace
+{
+
+// The transport a DAW would report: tempo, musical position, playing and
+// looping. The position advances with every processed block while playing.
+class HostPlayHead : public juce::AudioPlayHead
+{
+public:
+    HostPlayHead (const PlayHeadOptions& o, double sampleRate)
+        : options (o), rate (sampleRate), ppq (o.ppqStart)
+    {
+        if (options.bpm > 0.0)
+            samplePosition = (std::int64_t) std::llround (ppq * 60.0 * rate / options.bpm);
+    }
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+
+        if (options.bpm > 0.0)
+            info.setBpm (options.bpm);
+
+        info.setTimeSignature (TimeSignature { options.timeSigNumerator, options.timeSigDenominator });
+        info.setTimeInSamples (samplePosition);
+        info.setTimeInSeconds ((double) samplePosition / rate);
+        info.setPpqPosition (ppq);
+
+        const double barLength = 4.0 * options.timeSigNumerator / options.timeSigDenominator;
+        info.setPpqPositionOfLastBarStart (std::floor (ppq / barLength) * barLength);
+        info.setIsPlaying (options.playing);
+        info.setIsRecording (false);
+        info.setIsLooping (options.looping);
+
+        if (options.looping)
+            info.setLoopPoints (LoopPoints { options.loopStartPpq, options.loopEndPpq });
+
+        return info;
+    }
+
+    void advance (int samples)
+    {
+        if (! options.playing)
+            return;
+
+        samplePosition += samples;
+
+        if (options.bpm <= 0.0)
+            return;
+
+        ppq += samples * options.bpm / (60.0 * rate);
+
+        if (options.looping && ppq >= options.loopEndPpq)
+        {
+            const double length = options.loopEndPpq - options.loopStartPpq;
+            ppq = options.loopStartPpq + std::fmod (ppq - options.loopStartPpq, length);
+            samplePosition = (std::int64_t) std::llround (ppq * 60.0 * rate / options.bpm);
+        }
+    }
+
+private:
+    PlayHeadOptions options;
+    double rate;
+    double ppq;
+    std::int64_t samplePosition = 0;
+};
+
+struct InputAudio
+{
+    std::vector<std::vector<float>> channels;
+    double sampleRate = 44100.0;
+    juce::String description;
+};
+
+bool loadInput (const RenderOptions& o, InputAudio& in, std::string& error)
+{
+    auto lengthFor = [&o] (double rate, std::int64_t natural)
+    {
+        if (o.lengthSamples >= 0)
+            return o.lengthSamples;
+
+        if (o.lengthSeconds >= 0.0)
+            return (std::int64_t) std::llround (o.lengthSeconds * rate);
+
+        return natural;
+    };
+
+    if (! o.inputPath.empty())
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (o.inputPath);
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+        if (reader == nullptr)
+        {
+            error = "cannot read " + file.getFullPathName().toStdString() + " as audio";
+            return false;
+        }
+
+        if (reader->numChannels < 1 || reader->numChannels > 2)
+        {
+            error = "the input has " + std::to_string (reader->numChannels) + " channels; the host feeds mono or stereo";
+            return false;
+        }
+
+        if (o.sampleRate > 0.0 && std::abs (o.sampleRate - reader->sampleRate) > 1.0e-6)
+        {
+            error = "the input is " + formatNumber (reader->sampleRate) + " Hz but --rate is " + formatNumber (o.sampleRate)
+                    + " Hz; the host does not resample";
+            return false;
+        }
+
+        in.sampleRate = reader->sampleRate;
+        const auto length = lengthFor (in.sampleRate, reader->lengthInSamples);
+
+        if (length > (std::int64_t) std::numeric_limits<int>::max())
+        {
+            error = "the input is too long";
+            return false;
+        }
+
+        juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) length);
+        buffer.clear();
+        reader->read (&buffer, 0, (int) std::min<std::int64_t> (length, reader->lengthInSamples), 0, true, true);
+
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            in.channels.emplace_back (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + length);
+
+        in.description = "file " + file.getFullPathName();
+    }
+    else
+    {
+        in.sampleRate = o.sampleRate > 0.0 ? o.sampleRate : 44100.0;
+
+        SignalSpec spec;
+        spec.kind = o.signal;
+        spec.channels = o.channels;
+        spec.samples = lengthFor (in.sampleRate, (std::int64_t) std::llround (in.sampleRate));
+        spec.sampleRate = in.sampleRate;
+        spec.frequency = o.frequency;
+        spec.amplitude = o.amplitude;
+        spec.seed = o.seed;
+        spec.impulseOffset = o.impulseOffset;
+        in.channels = generateSignal (spec);
+        in.description = juce::String (signalName (o.signal));
+    }
+
+    const auto tail = (size_t) std::llround (o.tailSeconds * in.sampleRate);
+
+    for (auto& ch : in.channels)
+        ch.resize (ch.size() + tail, 0.0f);
+
+    return true;
+}
+
+struct TimedChange
+{
+    std::int64_t sample = 0;
+    ResolvedAssignment assignment;
+};
+
+bool writeWav (const juce::File& file, const std::vector<std::vector<float>>& channels, double rate, std::string& error)
+{
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+
+    if (stream->failedToOpen())
+    {
+        error = "cannot write " + file.getFullPathName().toStdString() + ": " + stream->getStatus().getErrorMessage().toStdString();
+        return false;
+    }
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), rate, (unsigned int) channels.size(), 32, {}, 0));
+
+    if (writer == nullptr)
+    {
+        error = "cannot create a 32-bit float WAV writer for " + file.getFullPathName().toStdString();
+        return false;
+    }
+
+    stream.release();  // the writer owns the stream now
+
+    std::vector<const float*> pointers;
+
+    for (const auto& ch : channels)
+        pointers.push_back (ch.data());
+
+    const int samples = channels.empty() ? 0 : (int) channels.front().size();
+
+    if (samples > 0 && ! writer->writeFromFloatArrays (pointers.data(), (int) pointers.size(), samples))
+    {
+        error = "writing " + file.getFullPathName().toStdString() + " failed";
+        return false;
+    }
+
+    return true;
+}
+
+} // namespace
+
+int runRender (const ParsedCommand& command, Output& out)
+{
+    const auto& o = command.render;
+
+    PluginLoader loader;
+    juce::String loadError;
+
+    if (! loader.load (command.bundlePath, loadError))
+        return reportError (loadError.toStdString());
+
+    InputAudio input;
+    std::string error;
+
+    if (! loadInput (o, input, error))
+        return reportError (error);
+
+    const double rate = input.sampleRate;
+    const auto total = input.channels.empty() ? (std::int64_t) 0 : (std::int64_t) input.channels.front().size();
+
+    std::vector<std::int64_t> changeSamples;
+
+    for (const auto& c : o.changes)
+        changeSamples.push_back (c.atSample >= 0 ? c.atSample : (std::int64_t) std::llround (c.atSeconds * rate));
+
+    BlockPlan plan (o.blocks, o.splitAtChanges ? changeSamples : std::vector<std::int64_t>{});
+    const int maxBlock = plan.maximumBlockSize();
+
+    HostedPlugin plugin;
+
+    if (! openPlugin (loader, rate, maxBlock, plugin, error))
+        return reportError (error);
+
+    auto& instance = plugin.instance;
+    const auto& directory = *plugin.directory;
+
+    const int inputChannels = (int) input.channels.size();
+    auto layout = instance->getBusesLayout();
+
+    if (layout.inputBuses.isEmpty())
+        return reportError ("the plug-in has no input bus");
+
+    layout.inputBuses.getReference (0) = inputChannels == 1 ? juce::AudioChannelSet::mono()
+                                                            : juce::AudioChannelSet::stereo();
+
+    if (! instance->setBusesLayout (layout))
+        return reportError ("the plug-in refuses a " + layoutName (layout.inputBuses[0]).toStdString() + " input with a "
+                            + layoutName (layout.outputBuses.isEmpty() ? juce::AudioChannelSet::disabled()
+                                                                       : layout.outputBuses[0]).toStdString()
+                            + " output");
+
+    if (! applyAssignments (loader, plugin, o.assignments, error))
+        return reportError (error);
+
+    const auto& initial = plugin.applied;
+    const auto& appliedInitial = plugin.appliedPlain;
+
+    std::vector<Assignment> changeAssignments;
+
+    for (const auto& c : o.changes)
+        changeAssignments.push_back (c.assignment);
+
+    std::vector<ResolvedAssignment> resolvedChanges;
+
+    if (! resolveAssignments (loader, directory, changeAssignments, resolvedChanges, error))
+        return reportError (error);
+
+    std::vector<TimedChange> changes;
+
+    for (size_t i = 0; i < resolvedChanges.size(); ++i)
+    {
+        if (changeSamples[i] >= total)
+            reportWarning ("the change of '" + o.changes[i].assignment.parameter + "' at sample "
+                           + std::to_string (changeSamples[i]) + " lies beyond the render's end");
+
+        changes.push_back ({ changeSamples[i], resolvedChanges[i] });
+    }
+
+    std::stable_sort (changes.begin(), changes.end(),
+                      [] (const TimedChange& a, const TimedChange& b) { return a.sample < b.sample; });
+
+    HostPlayHead playHead (o.playHead, rate);
+
+    if (o.playHead.present)
+        instance->setPlayHead (&playHead);
+
+    instance->setNonRealtime (o.offline);
+    instance->prepareToPlay (rate, maxBlock);
+    waitForLatencyReport (*instance);
+
+    const int latency = instance->getLatencySamples();
+
+    // Preroll: silent blocks before the render proper; the play head stays at
+    // the start. Waits between them let a plug-in finish work that it runs
+    // on its own message thread.
+    if (o.prerollBlocks == 0 && o.settleMs > 0)
+        juce::Thread::sleep (o.settleMs);
+
+    for (int b = 0; b < o.prerollBlocks; ++b)
+    {
+        juce::AudioBuffer<float> silence (std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()),
+                                          maxBlock);
+        silence.clear();
+        juce::MidiBuffer noMidi;
+        instance->processBlock (silence, noMidi);
+
+        if (o.settleMs > 0)
+            juce::Thread::sleep (o.settleMs);
+
+        runPendingMessages();
+    }
+
+    const int outputChannels = instance->getTotalNumOutputChannels();
+    const int bufferChannels = std::max (instance->getTotalNumInputChannels(), outputChannels);
+
+    std::vector<std::vector<float>> output ((size_t) outputChannels, std::vector<float> ((size_t) total, 0.0f));
+    juce::AudioBuffer<float> io (bufferChannels, maxBlock);
+    juce::MidiBuffer midi;
+
+    std::int64_t position = 0;
+    size_t nextChange = 0;
+    int blocks = 0;
+    std::vector<std::int64_t> appliedAt (changes.size(), -1);
+
+    while (position < total)
+    {
+        while (nextChange < changes.size() && changes[nextChange].sample <= position)
+        {
+            setParameterAsHost (*changes[nextChange].assignment.entry->parameter, changes[nextChange].assignment.normalised);
+            appliedAt[nextChange] = position;
+            ++nextChange;
+        }
+
+        const int n = plan.nextBlock (position, total - position);
+        io.setSize (bufferChannels, n, false, false, true);
+
+        for (int ch = 0; ch < bufferChannels; ++ch)
+        {
+            if (ch < inputChannels)
+                io.copyFrom (ch, 0, input.channels[(size_t) ch].data() + position, n);
+            else
+                io.clear (ch, 0, n);
+        }
+
+        midi.clear();
+        instance->processBlock (io, midi);
+
+        for (int ch = 0; ch < outputChannels; ++ch)
+            std::copy (io.getReadPointer (ch), io.getReadPointer (ch) + n, output[(size_t) ch].data() + position);
+
+        playHead.advance (n);
+        position += n;
+        ++blocks;
+        runPendingMessages();
+    }
+
+    instance->releaseResources();
+    runPendingMessages();
+    instance->setPlayHead (nullptr);
+
+    const auto after = snapshotParameters (*instance, directory);
+
+    if (! o.outputPath.empty()
+        && ! writeWav (juce::File::getCurrentWorkingDirectory().getChildFile (o.outputPath), output, rate, error))
+        return reportError (error);
+
+    std::vector<ChannelSummary> summaries;
+    bool allFinite = true;
+
+    for (const auto& ch : output)
+    {
+        summaries.push_back (summariseChannel (ch.data(), (std::int64_t) ch.size(), o.silenceThreshold));
+        allFinite = allFinite && summaries.back().nonFinite == 0;
+    }
+
+    auto parameterLabel = [] (const ParameterEntry& e)
+    {
+        return (e.stringId.isNotEmpty() ? e.stringId : e.name).toStdString();
+    };
+
+    if (command.json)
+    {
+        JsonWriter json;
+        json.beginObject();
+        json.key ("tool").value ("sonarith-host");
+        json.key ("command").value ("render");
+        json.key ("bundle").value (loader.bundle().getFullPathName().toStdString());
+        json.key ("sampleRate").value (rate);
+        json.key ("maxBlockSize").value (maxBlock);
+        json.key ("blockMode").value (o.blocks.mode == BlockMode::fixed ? "fixed"
+                                      : (o.blocks.mode == BlockMode::pattern ? "pattern" : "random"));
+        json.key ("blocksProcessed").value (blocks);
+        json.key ("latencySamples").value (latency);
+        json.key ("offline").value (o.offline);
+        json.key ("prerollBlocks").value (o.prerollBlocks);
+        json.key ("settleMs").value (o.settleMs);
+
+        json.key ("input").beginObject();
+        json.key ("source").value (! o.inputPath.empty() ? std::string ("file") : std::string (signalName (o.signal)));
+        json.key ("path");
+        ! o.inputPath.empty() ? json.value (o.inputPath) : json.null();
+        json.key ("channels").value (inputChannels);
+        json.key ("layout").value (layoutName (instance->getChannelLayoutOfBus (true, 0)).toStdString());
+        json.key ("samples").value (total);
+        json.endObject();
+
+        json.key ("output").beginObject();
+        json.key ("path");
+        ! o.outputPath.empty() ? json.value (o.outputPath) : json.null();
+        json.key ("channels").value (outputChannels);
+        json.key ("layout").value (layoutName (instance->getChannelLayoutOfBus (false, 0)).toStdString());
+        json.key ("samples").value (total);
+        json.key ("allFinite").value (allFinite);
+        json.key ("channelSummaries").beginArray();
+
+        for (const auto& s : summaries)
+        {
+            json.beginObject();
+            json.key ("peak").value (s.peak);
+            json.key ("peakDb").value (toDecibels (s.peak));
+            json.key ("rms").value (s.rms);
+            json.key ("rmsDb").value (toDecibels (s.rms));
+            json.key ("firstNonSilent").value (s.firstNonSilent);
+            json.key ("nonFinite").value (s.nonFinite);
+            json.endObject();
+        }
+
+        json.endArray();
+        json.endObject();
+
+        json.key ("playHead").beginObject();
+        json.key ("present").value (o.playHead.present);
+        json.key ("playing").value (o.playHead.playing);
+        json.key ("bpm").value (o.playHead.bpm);
+        json.key ("ppqStart").value (o.playHead.ppqStart);
+        json.key ("looping").value (o.playHead.looping);
+        json.key ("loopStartPpq").value (o.playHead.loopStartPpq);
+        json.key ("loopEndPpq").value (o.playHead.loopEndPpq);
+        json.key ("timeSignature").value (std::to_string (o.playHead.timeSigNumerator) + "/"
+                                          + std::to_string (o.playHead.timeSigDenominator));
+        json.endObject();
+
+        json.key ("assignments").beginArray();
+
+        for (size_t i = 0; i < initial.size(); ++i)
+        {
+            const auto& a = initial[i];
+            json.beginObject();
+            json.key ("parameter").value (parameterLabel (*a.entry));
+            json.key ("index").value (a.entry->index);
+            json.key ("requested").value (a.requested);
+            json.key ("requestedNormalised").value (a.requestedNormalised);
+            json.key ("normalised").valueFloat (a.normalised);
+            json.key ("clamped").value (a.clamped);
+            json.key ("appliedPlain");
+            appliedInitial[i] ? json.value (*appliedInitial[i]) : json.null();
+            json.endObject();
+        }
+
+        json.endArray();
+
+        json.key ("changes").beginArray();
+
+        for (size_t i = 0; i < changes.size(); ++i)
+        {
+            const auto& c = changes[i];
+            json.beginObject();
+            json.key ("parameter").value (parameterLabel (*c.assignment.entry));
+            json.key ("index").value (c.assignment.entry->index);
+            json.key ("sample").value (c.sample);
+            json.key ("appliedAtSample").value (appliedAt[i]);
+            json.key ("requested").value (c.assignment.requested);
+            json.key ("requestedNormalised").value (c.assignment.requestedNormalised);
+            json.key ("normalised").valueFloat (c.assignment.normalised);
+            json.key ("clamped").value (c.assignment.clamped);
+            json.endObject();
+        }
+
+        json.endArray();
+
+        json.key ("parametersAfter").beginArray();
+
+        for (const auto& e : directory.entries())
+        {
+            json.beginObject();
+            writeParameterIdentity (json, e);
+            json.key ("value");
+            writeSnapshot (json, after[(size_t) e.index]);
+            json.endObject();
+        }
+
+        json.endArray();
+        json.endObject();
+        out.write (json.text());
+        return exitOk;
+    }
+
+    juce::String text;
+    auto line = [&text] (const juce::String& s) { text << s << "\n"; };
+
+    line ("Rendered " + juce::String (total) + " samples (" + formatNumber ((double) total / rate) + " s) at "
+          + formatNumber (rate) + " Hz in " + juce::String (blocks) + " blocks of at most " + juce::String (maxBlock)
+          + "; the plug-in reports a latency of " + juce::String (latency) + " samples");
+    line ("  input:  " + input.description + ", " + juce::String (inputChannels) + (inputChannels == 1 ? " channel" : " channels"));
+    line ("  output: " + (! o.outputPath.empty() ? juce::String (o.outputPath) + " (32-bit float WAV)" : juce::String ("not written"))
+          + ", " + juce::String (outputChannels) + " channels");
+
+    if (o.playHead.present)
+        line ("  play head: " + juce::String (formatNumber (o.playHead.bpm)) + " bpm from " + formatNumber (o.playHead.ppqStart) + " ppq, "
+              + (o.playHead.playing ? "playing" : "stopped")
+              + (o.playHead.looping ? juce::String (", looping " + formatNumber (o.playHead.loopStartPpq) + ".."
+                                                    + formatNumber (o.playHead.loopEndPpq))
+                                    : juce::String()));
+    else
+        line ("  play head: none");
+
+    for (size_t i = 0; i < changes.size(); ++i)
+        line ("  change: " + juce::String (parameterLabel (*changes[i].assignment.entry)) + " at sample " + juce::String (appliedAt[i]));
+
+    line ("");
+    line ("  channel  peak           peak dB   RMS            RMS dB    first sound  non-finite");
+
+    for (size_t ch = 0; ch < summaries.size(); ++ch)
+    {
+        const auto& s = summaries[ch];
+        auto col = [] (const std::string& v, int w) { return juce::String (v).paddedRight (' ', w); };
+        line ("  " + col (std::to_string (ch), 9) + col (formatNumber (s.peak), 15) + col (formatNumber (toDecibels (s.peak), 4), 10)
+              + col (formatNumber (s.rms), 15) + col (formatNumber (toDecibels (s.rms), 4), 10)
+              + col (s.firstNonSilent < 0 ? std::string ("silent") : std::to_string (s.firstNonSilent), 13)
+              + std::to_string (s.nonFinite));
+    }
+
+    out.write (text.toStdString());
+    return exitOk;
+}
+
+} // namespace sonarith::host
