@@ -106,7 +106,8 @@ enum {
 };
 
 /* Section positions and sizes of an HRTF set, in 64-bit arithmetic so that
-   any int32 header values give exact results. Negative counts give -1. */
+   header values taken from int32 fields give exact results. Negative counts,
+   and sizes that would not fit in 62 bits, give -1. */
 static inline int64_t zqengine_hrtf_elevations_position(int64_t hrir_count)
 {
     return hrir_count < 0 ? -1 : (int64_t)ZQENGINE_HRTF_HEADER_SIZE;
@@ -131,6 +132,9 @@ static inline int64_t zqengine_hrtf_direction_bytes(int64_t hrir_length)
 static inline int64_t zqengine_hrtf_table_position(int64_t hrir_count, int64_t hrir_length)
 {
     if (hrir_count < 0 || hrir_count > INT32_MAX || hrir_length < 0 || hrir_length > INT32_MAX)
+        return -1;
+    /* 4 * C * S overflows 64 bits for the largest int32 pairs. */
+    if (hrir_length > 0 && hrir_count > (INT64_MAX / 8) / hrir_length)
         return -1;
     return zqengine_hrtf_samples_position(hrir_count) + 4 * hrir_count * hrir_length;
 }

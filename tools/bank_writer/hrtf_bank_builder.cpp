@@ -212,6 +212,12 @@ std::vector<float> design_diffuse_field_filter(const ResponseSet& set,
         smoothed[static_cast<size_t>(b)] = sum / (high - low + 1);
     }
 
+    // A floor 120 dB under the loudest bin keeps logarithms finite where the
+    // average has a true zero.
+    const double floor_power = 1e-12 * std::max(1e-30, *std::max_element(smoothed.begin(), smoothed.end()));
+    for (double& p : smoothed)
+        p = std::max(p, floor_power);
+
     // Reference level: the mean log power over the level band.
     double log_sum = 0.0;
     int log_count = 0;
@@ -224,16 +230,17 @@ std::vector<float> design_diffuse_field_filter(const ResponseSet& set,
     }
     const double reference = std::exp(log_sum / std::max(1, log_count));
 
-    // Regularised inverse sqrt(P) / (P + beta): close to 1 / sqrt(P) where the
+    // Regularised inverse 1 / sqrt(P + beta): close to 1 / sqrt(P) where the
     // power is well above beta, never more than the boost limit above the
-    // reference level. Outside the band the correction is held constant.
-    const double beta = reference * std::pow(10.0, -options.max_boost_db / 10.0) / 4.0;
+    // reference level, and finite even at a true zero. Outside the band the
+    // correction is held constant.
+    const double beta = reference * std::pow(10.0, -options.max_boost_db / 10.0);
     const int band_low = std::clamp(static_cast<int>(std::lround(options.band_low_hz / bin_hz)), 0, bins - 1);
     const int band_high = std::clamp(static_cast<int>(std::lround(options.band_high_hz / bin_hz)), band_low, bins - 1);
     std::vector<double> log_gain(static_cast<size_t>(bins));
     for (int b = 0; b < bins; ++b) {
         const double p = smoothed[static_cast<size_t>(std::clamp(b, band_low, band_high))];
-        log_gain[static_cast<size_t>(b)] = std::log(std::sqrt(p) / (p + beta));
+        log_gain[static_cast<size_t>(b)] = -0.5 * std::log(p + beta);
     }
 
     // Minimum phase through the real cepstrum: fold the cepstrum onto positive
