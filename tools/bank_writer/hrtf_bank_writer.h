@@ -9,6 +9,8 @@
 // zqengine_bank_format.h so that writer and engine cannot disagree.
 #pragma once
 
+#include "zqengine_bank_format.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -53,9 +55,9 @@ struct EntryFaults {
 };
 
 struct BankOptions {
-    std::string magic = "TFBCwqm1";      // padded/cut to 8 bytes
+    std::string magic = ZQENGINE_BANK_MAGIC;  // padded/cut to 8 bytes
     std::optional<int32_t> entry_count;  // header field instead of the number of entries
-    int32_t spare_word = 1250;
+    int32_t spare_word = ZQENGINE_BANK_SPARE_WORD;
     std::vector<EntryFaults> faults;     // per entry; missing ones mean no fault
     std::optional<int64_t> bank_size;    // cut (or zero-extend) the finished bank
 };
