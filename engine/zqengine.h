@@ -37,7 +37,9 @@
  *   built: clean up before preparing again.
  * - Memory: a prepare call given a pool carves the object's arrays from it in
  *   a fixed order (owns_memory 0); the pool must be at least as large as the
- *   matching query call reports and must outlive the object. Given no pool,
+ *   matching query call reports, aligned to 8 bytes at least (as malloc
+ *   aligns; pointer tables may follow other arrays directly), and must
+ *   outlive the object. Given no pool,
  *   the engine allocates every array itself (owns_memory 1) and the cleanup
  *   call releases it.
  * - Threads: the engine starts no threads. An object is used by one thread at
@@ -366,8 +368,8 @@ typedef struct zqengine_work_area {
   int32_t snapshot_taken;      /* 1 once previous_geometry holds a geometry */
   int32_t ring_length;         /* samples in input_ring: 2L (room mode 1), 2 max(N, H) (room mode 0) */
   int32_t support_copy_kept;   /* 1 when support_copy_left/right hold the static part */
-  int32_t spectrum_slot;       /* delay-line position: starts at (spectra - 1), +1 per block */
-  int32_t samples_in;          /* input samples taken since set-up */
+  int32_t spectrum_slot;       /* delay-line position 0..spectra-1: starts at (spectra - 1), +1 per block, wrapping */
+  int32_t samples_in;          /* input ring write position 0..ring_length-1: samples taken since set-up, modulo ring_length */
   int32_t started;             /* 1 once a block has been produced */
   int32_t jitter_last;         /* delay-jitter generator: previous output */
   int32_t jitter_state;        /* generator state */
@@ -519,7 +521,9 @@ int32_t _zqengine_produce_odata(zqengine_config* cfg, zqengine_work_area* work, 
                                 zqengine_info* info /* optional */);
 /* Forgets the signal history. */
 int32_t _zqengine_flush_source(zqengine_config* cfg, zqengine_work_area* work);
-/* Releases the work area; the configuration must still pass the checks and match it. */
+/* Releases the work area. Depends only on the work area's tag and recorded
+ * sizes: the configuration is not checked, so one that no longer passes the
+ * checks or match (NaN, source outside, other sizes) still releases it. */
 int32_t _zqengine_cleanup_work_area(zqengine_config* cfg, zqengine_work_area* work);
 
 /* Planar faces and occluders. */

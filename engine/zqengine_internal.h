@@ -97,8 +97,35 @@ void _fft_forget_wisdom();
 // beginning "*** ". They never change a status.
 // ---------------------------------------------------------------------------
 void _engine_diagnostic(const char* line);
-// Prints "*** zqengine: internal error <code>", e.g. code "RH02".
+// Prints "*** zqengine: internal error <code>", e.g. code "RH02". Prints at
+// once: never from a rendering path (use _diag_count there).
 void _engine_internal_error(const char* code);
+
+// Events that rendering paths may meet. Rendering runs on the audio thread,
+// which must not do I/O: it only counts the event; the line is printed later
+// by _diag_flush, outside rendering.
+enum zqengine_diagnostic {
+  ZQDIAG_DS00 = 0,        // "*** zqengine: internal error DS00" (source directivity)
+  ZQDIAG_SA00,            // "*** zqengine: internal error SA00" (head-and-torso reflection angle)
+  ZQDIAG_RH00,            // "*** zqengine: internal error RH00" (HRIR azimuth out of range)
+  ZQDIAG_RH01,            // "*** zqengine: internal error RH01" (HRIR elevation out of range)
+  ZQDIAG_RH02,            // "*** zqengine: internal error RH02" (no measured HRIR within reach)
+  ZQDIAG_LPI_DEGENERATE,  // "*** lpi-alpha-1: caution: collinear or degenerate case" (planar faces)
+  ZQDIAG_NAN_ATTACK,      // "*** ACHTUNG: NaN ATTACK *** KCATTA NaN :GNUTHCA ***" (response end)
+  ZQDIAG_COUNT
+};
+// Any thread, rendering included: one relaxed atomic increment, no I/O, no
+// lock. Unknown events are ignored.
+void _diag_count(zqengine_diagnostic event);
+// Outside rendering only (prepare, cleanup, set-up calls): prints the line of
+// every event counted since the previous flush, once each, in enum order, and
+// returns the number of lines printed.
+int32_t _diag_flush();
+// Events counted since the process started (not reset by a flush); 0 for an
+// unknown event.
+uint64_t _diag_total(zqengine_diagnostic event);
+// The event's line, or null for an unknown event.
+const char* _diag_text(zqengine_diagnostic event);
 
 // ---------------------------------------------------------------------------
 // Configuration checks (zqengine_config_checks.cpp). Each returns 0 when its

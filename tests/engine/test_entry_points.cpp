@@ -153,7 +153,10 @@ TEST(EngineEntryPoints, EachCallRunsItsTestsInItsOwnOrder) {
       {"submit_idata", [](call_state& s) { return _zqengine_submit_idata(&s.cfg, &s.work, s.input); }, work_checks},
       {"produce_support", [](call_state& s) { return _zqengine_produce_support(&s.cfg, &s.work); }, work_checks},
       {"flush_source", [](call_state& s) { return _zqengine_flush_source(&s.cfg, &s.work); }, work_checks},
-      {"cleanup_work_area", [](call_state& s) { return _zqengine_cleanup_work_area(&s.cfg, &s.work); }, work_checks},
+      // Cleanup depends on the work area's tag alone: no configuration fault stops it.
+      {"cleanup_work_area", [](call_state& s) { return _zqengine_cleanup_work_area(&s.cfg, &s.work); },
+       {{kSetUntagged | kWorkUntagged | kNotANumber, WORK},
+        {kSetUntagged | kNotANumber | kRange | kOutside | kMismatch, ZQENGINE_OK}}},
   };
   for (const auto& point : table) {
     for (const auto& row : point.cases) {
@@ -429,18 +432,16 @@ TEST(EngineCleanup, FreeFieldWorkAreaReleasesItsFrames) {
   expect_work_area_released(work, "free-field work area");
 }
 
-TEST(EngineCleanup, MismatchedCleanupKeepsTheWorkAreaPrepared) {
+TEST(EngineCleanup, MismatchedCleanupStillReleasesTheWorkArea) {
+  // A room hand-over may clean up with a configuration that has moved on:
+  // refusing would leak the arrays and plans of every old work area.
   zqengine_config cfg = valid_config();
   zqengine_work_area work = tagged_work_area();
   build_room_work_area(work, engine_test::kHrirLength);
   cfg.block_size = 512;
-  EXPECT_EQ(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_ERR_WORK_AREA_MISMATCH);
-  EXPECT_EQ(work.kind_tag, ZQENGINE_TAG_WORK_AREA);
-  EXPECT_NE(work.plan_s0_to_s1, nullptr);
-  EXPECT_NE(work.response_left, nullptr);
-  cfg.block_size = engine_test::kBlock;
   EXPECT_EQ(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_OK);
-  expect_work_area_released(work, "after a matching cleanup");
+  EXPECT_EQ(work.kind_tag, 0);
+  expect_work_area_released(work, "after a mismatched cleanup");
 }
 
 TEST(EngineCleanup, HalfBuiltPoolAndZeroFilledWorkAreasReleaseCleanly) {

@@ -1,0 +1,149 @@
+// Input submission and the static-part convolution: the delay line of input
+// spectra and the uniformly partitioned frequency-domain convolution of the
+// input history with the static part of the response.
+//
+// Positions never grow without bound: samples_in stays in 0..ring_length-1
+// and spectrum_slot in 0..spectra-1, both advanced as non-negative
+// remainders, so a host that keeps calling for days (2^31 samples is 12.4 h
+// at 48 kHz) never drives an index negative.
+//
+// Frame layout (2N complex points): the input frame holds the last 2N input
+// samples, oldest first, as real parts. Stored response partition j (time
+// reversed) meets the input spectrum of P-1-j blocks ago; the sum of
+// input x conj(partition) over the present partitions, transformed back, gives
+// the block's output at points N..2N-1 with no latency inside the block.
+#include "zqengine_internal.h"
+
+#include <cstring>
+
+int32_t _ring_position(int64_t position, int32_t length) {
+  const int64_t remainder = position % length;
+  return static_cast<int32_t>(remainder < 0 ? remainder + length : remainder);
+}
+
+void _spectrum_mac_conj(float* __restrict acc, const float* __restrict x, const float* __restrict y,
+                        int32_t points) {
+  const int32_t floats = 2 * points;
+  for (int32_t n = 0; n < floats; n += 2) {
+    const float xr = x[n], xi = x[n + 1], yr = y[n], yi = y[n + 1];
+    acc[n] += xr * yr + xi * yi;
+    acc[n + 1] += xi * yr - xr * yi;
+  }
+}
+
+void _clear_input_history(zqengine_work_area* work) {
+  const size_t frame_bytes = 2 * static_cast<size_t>(work->block_size) * sizeof(zqengine_complex);
+  if (work->input_ring != nullptr) {
+    std::memset(work->input_ring, 0, static_cast<size_t>(work->ring_length) * sizeof(float));
+  }
+  const int32_t spectra = work->room_mode == 0 ? work->hrir_partitions : work->response_partitions;
+  if (work->input_spectra != nullptr) {
+    for (int32_t j = 0; j < spectra; ++j) {
+      if (work->input_spectra[j] != nullptr) std::memset(work->input_spectra[j], 0, frame_bytes);
+    }
+  }
+  if (work->room_mode == 0 && work->input_frame != nullptr) std::memset(work->input_frame, 0, frame_bytes);
+}
+
+namespace {
+
+int32_t open_work_area_call(zqengine_config* cfg, zqengine_work_area* work) {
+  if (work->kind_tag != ZQENGINE_TAG_WORK_AREA) return ZQENGINE_ERR_WORK_AREA_NOT_READY;
+  return _check_configuration_for(cfg, work);
+}
+
+// Writes one block into the input ring at the current position and advances
+// it; returns where the block went. The ring length is a multiple of N, so a
+// block-aligned position never runs past the end.
+int32_t write_into_ring(zqengine_work_area* work, const float* input) {
+  const int32_t n = work->block_size, ring = work->ring_length;
+  int32_t position = _ring_position(work->samples_in, ring);
+  position -= position % n;
+  std::memcpy(work->input_ring + position, input, static_cast<size_t>(n) * sizeof(float));
+  work->samples_in = _ring_position(static_cast<int64_t>(position) + n, ring);
+  return position;
+}
+
+// Real samples into the real parts of count frame points, imaginary parts 0.
+void load_real(zqengine_complex* frame, const float* samples, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    frame[i][0] = samples[i];
+    frame[i][1] = 0.0f;
+  }
+}
+
+void submit_room(zqengine_config* cfg, zqengine_work_area* work, const float* input) {
+  _s0_internal_copy(cfg, work);
+  const int32_t n = work->block_size, spectra = work->response_partitions;
+  work->spectrum_slot = _ring_position(static_cast<int64_t>(work->spectrum_slot) + 1, spectra);
+
+  // The last 2N samples: the previous block, then this one.
+  const int32_t newest = write_into_ring(work, input);
+  const int32_t previous = _ring_position(static_cast<int64_t>(newest) - n, work->ring_length);
+  zqengine_complex* frame = work->scratch_spectra[0];
+  load_real(frame, work->input_ring + previous, n);
+  load_real(frame + n, work->input_ring + newest, n);
+  fftwf_execute(work->plan_s0_to_s1);
+
+  // The newest spectrum goes one slot behind spectrum_slot: slot
+  // (spectrum_slot + i) mod P then holds the one from P - 1 - i blocks ago.
+  const int32_t newest_slot = work->spectrum_slot == 0 ? spectra - 1 : work->spectrum_slot - 1;
+  std::memcpy(work->input_spectra[newest_slot], work->scratch_spectra[1],
+              2 * static_cast<size_t>(n) * sizeof(zqengine_complex));
+}
+
+void submit_free_field(zqengine_work_area* work, const float* input) {
+  const int32_t n = work->block_size;
+  write_into_ring(work, input);
+  // The lower half keeps the previous block (moved down after each render).
+  load_real(work->input_frame + n, input, n);
+}
+
+// S5 += input spectrum x conj(support spectrum) over the partitions that hold
+// static content. Stored partition j meets delay-line slot (j + slot) mod P;
+// the two runs below walk that without a modulo.
+void accumulate_static_part(zqengine_work_area* work, float* acc) {
+  const int32_t spectra = work->response_partitions, points = 2 * work->block_size;
+  const int32_t slot = _ring_position(work->spectrum_slot, spectra);
+  const uint8_t* present = work->support_present;
+  const int32_t wrap = spectra - slot;  // stored partitions before the delay line wraps
+  for (int32_t j = 0; j < wrap; ++j) {
+    if (present[spectra - 1 - j] == 0) continue;
+    _spectrum_mac_conj(acc, work->input_spectra[slot + j][0], work->support_spectra[j][0], points);
+  }
+  for (int32_t j = wrap; j < spectra; ++j) {
+    if (present[spectra - 1 - j] == 0) continue;
+    _spectrum_mac_conj(acc, work->input_spectra[j - wrap][0], work->support_spectra[j][0], points);
+  }
+}
+
+}  // namespace
+
+extern "C" int32_t _zqengine_submit_idata(zqengine_config* cfg, zqengine_work_area* work, const float* input) {
+  if (cfg == nullptr || work == nullptr || input == nullptr) return ZQENGINE_ERR_NULL_ARGUMENT;
+  const int32_t status = open_work_area_call(cfg, work);
+  if (status != ZQENGINE_OK) return status;
+  if (work->room_mode == 0) {
+    submit_free_field(work, input);
+  } else {
+    submit_room(cfg, work, input);
+  }
+  return ZQENGINE_OK;
+}
+
+extern "C" int32_t _zqengine_produce_support(zqengine_config* cfg, zqengine_work_area* work) {
+  if (cfg == nullptr || work == nullptr) return ZQENGINE_ERR_NULL_ARGUMENT;
+  const int32_t status = open_work_area_call(cfg, work);
+  if (status != ZQENGINE_OK) return status;
+  if (work->room_mode == 0) return ZQENGINE_OK;
+
+  _s0_internal_copy(cfg, work);
+  const int32_t points = 2 * work->block_size;
+  float* acc = work->scratch_spectra[5][0];
+  std::memset(acc, 0, static_cast<size_t>(points) * sizeof(zqengine_complex));
+  const float gain = static_cast<float>(cfg->support_gain);
+  if (gain == 0.0f) return ZQENGINE_OK;  // nothing to add: S5 stays exactly zero
+  accumulate_static_part(work, acc);
+  for (int32_t i = 0; i < 2 * points; ++i) acc[i] *= gain;
+  return ZQENGINE_OK;
+}
