@@ -93,6 +93,26 @@ void _fft_destroy_plan(fftwf_plan* plan);
 void _fft_forget_wisdom();
 
 // ---------------------------------------------------------------------------
+// Work-area streaming helpers (zqengine_static_convolution.cpp)
+// ---------------------------------------------------------------------------
+// Non-negative remainder of position modulo length (length > 0). The work
+// area keeps samples_in in 0..ring_length-1 and spectrum_slot in
+// 0..spectra-1 so that neither ever overflows; every ring or delay-line index,
+// including one taken before the write position (a negative offset), goes
+// through this.
+int32_t _ring_position(int64_t position, int32_t length);
+
+// acc[n] += x[n] * conj(y[n]) for n = 0..points-1, interleaved complex floats.
+// acc must not overlap x or y. Straight loop, no modulo or branch: vectorises.
+void _spectrum_mac_conj(float* __restrict acc, const float* __restrict x, const float* __restrict y,
+                        int32_t points);
+
+// Forgets the signal history: clears input_ring and every input spectrum, and
+// in room mode 0 input_frame. Source set-up and flushing both use it, so no
+// audio from before either one can replay.
+void _clear_input_history(zqengine_work_area* work);
+
+// ---------------------------------------------------------------------------
 // Diagnostics (zqengine_diagnostics.cpp): single lines on standard output,
 // beginning "*** ". They never change a status.
 // ---------------------------------------------------------------------------
@@ -126,6 +146,96 @@ int32_t _diag_flush();
 uint64_t _diag_total(zqengine_diagnostic event);
 // The event's line, or null for an unknown event.
 const char* _diag_text(zqengine_diagnostic event);
+
+// ---------------------------------------------------------------------------
+// Directions (zqengine_hrir_retrieval.cpp). Azimuth in degrees 0..360 (0 front,
+// 90 right), elevation -90..90 (up). Engine frame: x right, y back, z down.
+// Model frame: x right, y up, z front.
+// ---------------------------------------------------------------------------
+// Azimuth and elevation of an engine-frame vector: elevation 0 below length
+// 2.77556e-14, azimuth 0 when the horizontal part is 1e-7 of the length or
+// less. A non-finite component gives NaN angles.
+void _engine_vector_angles(const double vector[3], double* azimuth, double* elevation);
+// Unit vector of a direction in the engine frame (the inverse of the above).
+void _engine_direction_vector(double azimuth, double elevation, double vector[3]);
+// Unit vector of a direction in the model frame:
+// (sin az cos el, sin el, cos az cos el).
+void _model_direction_vector(double azimuth, double elevation, double vector[3]);
+// Azimuth and elevation (degrees) and length of a model-frame vector.
+void _compute_view_angles(double* azimuth, double* elevation, double* distance, const double vector[3]);
+// |u1 - u2| of two directions (degrees in): 0..2; 1 means 60 degrees apart.
+double _chordal_distance(double elevation1, double azimuth1, double elevation2, double azimuth2);
+// Angle folded into 0 <= a < 360 by fmod (no add-or-subtract loop); NaN for a
+// non-finite angle, so callers must test the result.
+double _fold_degrees(double degrees);
+// Start of the direction cell of (azimuth, elevation) in direction_table,
+// counted in int16 entries (D per cell); -1 when an angle is out of range or
+// NaN, or D lies outside 1..ZQENGINE_MAX_CANDIDATES.
+int64_t _direction_cell_start(double azimuth, double elevation, int32_t candidates_per_cell);
+// Up to `wanted` (1..3) nearest candidates of the direction's cell, nearest
+// first, each strictly closer than chordal distance 1 and each a valid index
+// (table entries outside 0..C-1 are passed over). Equal distances: the
+// earlier entry wins. Returns how many were found (0 when none is in reach or
+// the angles are out of range).
+int32_t _select_hrir_candidates(const zqengine_hrtf_data* hrtf, double azimuth, double elevation, int32_t wanted,
+                                int32_t* indices, double* distances);
+
+// ---------------------------------------------------------------------------
+// HRIR retrieval (zqengine_hrir_retrieval.cpp): runs inside response builds;
+// allocates nothing, prints nothing (diagnostics are counted).
+// ---------------------------------------------------------------------------
+// Index of the nearest measured direction to an engine-frame vector, or -1
+// when no candidate lies within 60 degrees or the vector has no direction.
+// Used by free-field rendering and the sample-by-sample direct path.
+int32_t _retrieve_hrir_index(const zqengine_hrtf_data* hrtf, const double direction[3]);
+// Fills work->hrir_left/right (hrir_length samples) for a direction in
+// degrees. nearest_only 0 with cfg->interpolate_direct set mixes the three
+// nearest measurements (magnitudes, minimum phase, model delays; through the
+// hash when it matches); otherwise the nearest pair is copied as stored.
+// Interpolation falls back to the nearest pair when fewer than three
+// candidates lie within reach. A silent pair counts RH00 (azimuth), RH01
+// (elevation) or RH02 (no candidate within reach). The work area needs
+// scratch_spectra S0, S1, S6..S9 with their plans, cepstrum_window,
+// hrir_left and hrir_right (room mode 1).
+void _retrieve_hrir(const zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
+                    const zqengine_hrtf_hash* hash, int32_t nearest_only, double azimuth, double elevation);
+// Ear shift in samples of the head-and-torso delay for a direction:
+// floor(delay x sample_rate + 0.5), limited to 0..limit (NaN gives 0).
+int32_t _model_ear_shift(const zqengine_hrtf_data* hrtf, int32_t ear, double azimuth, double elevation,
+                         int32_t limit);
+
+// ---------------------------------------------------------------------------
+// Head-and-torso model (zqengine_head_torso.cpp), from the HRTF set's six
+// model values. Model frame; c = ZQENGINE_SPEED_OF_SOUND.
+// ---------------------------------------------------------------------------
+// Complex response of ear 0 (left) or 1 (right) at frequency (Hz) for a unit
+// direction, and the ear's delay in seconds (returned and written to
+// *delay_out). Output pointers may be null.
+double snowmanHRTF(const zqengine_hrtf_data* hrtf, int32_t ear, double* real_out, double* imag_out,
+                   double* delay_out, double frequency, const double direction[3]);
+// Shadow gain of a sphere of that radius at that angle (radians) and frequency.
+double sphereH(const zqengine_hrtf_data* hrtf, double frequency, double angle, double radius);
+// Lead-in 45/sample_rate plus the spherical-head delay at that angle.
+double sphereT(const zqengine_hrtf_data* hrtf, double angle, double radius);
+// Torso reflection angle for ratio |u|/b and elevation angle beta (radians);
+// outside its two ranges counts SA00 and gives 0.
+double _solve_for_alpha(double ratio, double beta);
+
+// ---------------------------------------------------------------------------
+// Wall band filter (zqengine_band_filter.cpp)
+// ---------------------------------------------------------------------------
+// Linear-phase 96-tap FIR of the 48 band gains (band j at j/96 of the rate,
+// band 47 also stands for the Nyquist frequency), centred on tap 48, from
+// band_cosines ([i][j] = cos(pi i j / 48) / 48). Equal bands b give
+// b at tap 48 and 0 elsewhere; the DC gain is bands[0].
+void _band_filter_taps(const float (*band_cosines)[ZQENGINE_BANDS], const double* bands, float* taps);
+// y[i] = sum over l <= min(i, 95) of x[i - l] taps[l], for i < length, in
+// place through scratch (length floats).
+void _apply_band_taps(float* samples, int32_t length, const float* taps, float* scratch);
+// Filters work->hrir_left/right (length samples) in place by 48 band gains:
+// equal bands scale the pair (no delay); otherwise the FIR above (the pair
+// lags by 48 samples). Uses band_cosines, band_taps and fir_scratch.
+void _bpfilter_hrir(zqengine_work_area* work, int32_t length, const double* bands);
 
 // ---------------------------------------------------------------------------
 // Configuration checks (zqengine_config_checks.cpp). Each returns 0 when its
