@@ -478,3 +478,25 @@ TEST(HrirInterpolation, HrirsLongerThanTwoBlocksAreTruncatedNotOverrun) {
 }
 
 }  // namespace
+
+// The same retrieval and band filter on a work area made by its preparation.
+TEST(HrirPreparedWorkArea, RetrievalAndBandFilterRunOnAPreparedWorkArea) {
+  SyntheticHrtf set(48000, engine_test::kHrirLength, SyntheticHrtf::grid(15.0, {-30, 0, 30}, 10));
+  zqengine_config cfg = engine_test::valid_config();
+  zqengine_work_area work;
+  std::memset(&work, 0, sizeof work);
+  ASSERT_EQ(_zqengine_prepare_work_area(&cfg, &work, set.get(), nullptr), ZQENGINE_OK);
+  const int32_t length = engine_test::kHrirLength;
+
+  _retrieve_hrir(&cfg, &work, set.get(), nullptr, 0, 90.0, 0.0);
+  for (int i = 0; i < length; ++i) {
+    ASSERT_NEAR(work.hrir_left[i], i == 65 ? 1.0f : 0.0f, 1e-5) << i;
+    ASSERT_NEAR(work.hrir_right[i], i == 32 ? 1.0f : 0.0f, 1e-5) << i;
+  }
+  double bands[ZQENGINE_BANDS];
+  for (double& b : bands) b = 0.5;
+  bands[30] = 0.9;
+  _bpfilter_hrir(&work, length, bands);
+  EXPECT_NEAR(work.hrir_right[32 + 48], 0.5 + 0.4 / 48, 1e-6);
+  EXPECT_EQ(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_OK);
+}
