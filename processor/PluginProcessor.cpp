@@ -1,7 +1,10 @@
 #include "processor/PluginProcessor.h"
 
 #include "processor/ParameterIDs.h"
+#include "processor/AudioMath.h"
 #include "processor/motionPresetPositions.h"
+
+#include <BinaryData.h>
 
 #include <cmath>
 
@@ -9,6 +12,7 @@ namespace
 {
     constexpr int initialBufferLength = 2048;
     constexpr float initialLevel = -49.99f;
+    constexpr int pollerIntervalMs = 10;
 }
 
 //==============================================================================
@@ -28,6 +32,8 @@ VstpluginAudioProcessor::VstpluginAudioProcessor()
 
     fetchParameterPointers();
 
+    hrtfBankData.replaceAll (BinaryData::hrtf_bank_bin, (size_t) BinaryData::hrtf_bank_binSize);
+
     sampleRate = 0.0;
     rebuildRequested = false;
     fifoPosition = 0;
@@ -45,12 +51,28 @@ VstpluginAudioProcessor::VstpluginAudioProcessor()
 
     motion = std::make_unique<motionProcessor> (valueTreeState, *this);
     motion->presets = qev::createMotionPresets();
+
+    poller.startTimer (pollerIntervalMs);
 }
 
 VstpluginAudioProcessor::~VstpluginAudioProcessor()
 {
+    poller.stopTimer();
     removeListener (this);
     cancelPendingUpdate();
+
+    releaseRetiredObjects();
+    discardPendingSet();
+    quillorant_equalizer_Free (equalizer);
+    equalizer = nullptr;
+    releaseActivePairs();
+}
+
+void VstpluginAudioProcessor::MessageThreadPoller::timerCallback()
+{
+    if (owner.rebuildPosted.exchange (false))
+        owner.handleAsyncUpdate();
+    owner.releaseRetiredObjects();
 }
 
 std::atomic<float>* VstpluginAudioProcessor::rawValue (const char* parameterID)
@@ -194,14 +216,6 @@ void VstpluginAudioProcessor::prepareToPlay (double newSampleRate, int samplesPe
     transport.ppqPerSample.reserve ((size_t) std::max (samplesPerBlock, 8192));
 }
 
-void VstpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    // Rendering lands with the engine: until then the plug-in is silent.
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        buffer.clear (channel, 0, buffer.getNumSamples());
-}
 
 //==============================================================================
 void VstpluginAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int, float) {}
@@ -221,8 +235,9 @@ void VstpluginAudioProcessor::audioProcessorParameterChangeGestureEnd (juce::Aud
 
 void VstpluginAudioProcessor::handleAsyncUpdate()
 {
-    // The room rebuild runs here, on the message thread, once the engine is
-    // part of the build.
+    processingSuspended = true;
+    recreateRoom (sampleRate, engineFrameSize);
+    processingSuspended = false;
 }
 
 //==============================================================================

@@ -5,6 +5,9 @@
 #include <array>
 #include <atomic>
 
+#include "engine/zqengine.h"
+#include "equaliser/quillorant_equalizer.h"
+#include "processor/HRTFData.h"
 #include "processor/LinearGainRamp.h"
 #include "processor/LowFrequencyFilter.h"
 #include "processor/Transport.h"
@@ -65,6 +68,15 @@ public:
     /** Engine frame length for a sample rate: 256 samples per whole multiple
         of 44.1 kHz, and never less than 256 (lower rates use 256 too). */
     static int frameSizeForSampleRate (double sampleRate) noexcept;
+
+    /** Builds a new HRTF set, equaliser and engine instances from the current
+        parameters into the pending members. Message thread, while the audio
+        callback is suspended. */
+    void recreateRoom (double sampleRate, int frameSize);
+
+    /** Frees engine objects and an equaliser that the audio thread retired at
+        a hand-over. Message thread. */
+    void releaseRetiredObjects();
 
     //==============================================================================
     // Raw parameter values, fetched once by ID in the constructor; each points
@@ -156,14 +168,75 @@ public:
 
     Transport transport;
 
+    // The engine instances in use and those built by the last rebuild. The
+    // rebuild writes the pending ones while the callback is suspended and
+    // publishes them through swapPending; the callback takes them over.
+    zqengine_config* directConfig = nullptr;
+    zqengine_work_area* directWorkArea = nullptr;
+    zqengine_config* pendingDirectConfig = nullptr;
+    zqengine_work_area* pendingDirectWorkArea = nullptr;
+    zqengine_config* roomConfig = nullptr;
+    zqengine_work_area* roomWorkArea = nullptr;
+    zqengine_config* pendingRoomConfig = nullptr;
+    zqengine_work_area* pendingRoomWorkArea = nullptr;
+    quillorant_equalizer_handle* equalizer = nullptr;
+    quillorant_equalizer_handle* pendingEqualizer = nullptr;
+    std::atomic<bool> swapPending { false };
+
+    /** The quality each set was built for: the callback renders the active
+        set the way it was built, whatever the parameter says meanwhile. */
+    bool pendingIsStandardQuality = true;
+    bool activeIsStandardQuality = true;
+
     /** While set the audio callback outputs silence and touches no engine
         object. */
     std::atomic<bool> processingSuspended { false };
+
+    juce::MemoryBlock hrtfBankData;
+    HRTFData hrtfHolder;
 
     juce::AudioBuffer<float> lowFrequencyBuffer;
     LowFrequencyFilter lowFrequencyFilter;
 
 private:
+    /** Polls, on the message thread, the flags the audio thread raises: a
+        posted rebuild and retired objects to free. Posting through an atomic
+        keeps the audio thread free of the message queue's lock. */
+    struct MessageThreadPoller : juce::Timer
+    {
+        explicit MessageThreadPoller (VstpluginAudioProcessor& p) : owner (p) {}
+        void timerCallback() override;
+        VstpluginAudioProcessor& owner;
+    };
+
+    /** One engine frame; false when no engine instances exist. */
+    bool runFrame (juce::AudioBuffer<float>& buffer, int completingSample, const float* bandGains);
+    void takeOverPendingSet();
+    void discardPendingSet();
+    void releaseActivePairs();
+    void renderInstance (zqengine_config* config, zqengine_work_area* work, const float* input, float* left, float* right);
+    void roomParameters (double* values) const;
+
+    /** Set by the audio callback instead of triggering the update; the
+        poller runs handleAsyncUpdate when it finds it. */
+    std::atomic<bool> rebuildPosted { false };
+
+    // Objects the audio thread took out of use at a hand-over, freed by the
+    // message thread (retiredWaiting tells it there are some).
+    zqengine_config* retiredDirectConfig = nullptr;
+    zqengine_work_area* retiredDirectWorkArea = nullptr;
+    zqengine_config* retiredRoomConfig = nullptr;
+    zqengine_work_area* retiredRoomWorkArea = nullptr;
+    quillorant_equalizer_handle* retiredEqualizer = nullptr;
+    std::atomic<bool> retiredWaiting { false };
+
+    /** The room parameters of the last rebuild (message thread), so that a
+        restored state that changes the room asks for a new one. */
+    static constexpr int roomParameterCount = 12;
+    double builtRoomParameters[roomParameterCount] {};
+    bool roomBuiltOnce = false;
+
+    MessageThreadPoller poller { *this };
     void fetchParameterPointers();
     std::atomic<float>* rawValue (const char* parameterID);
 

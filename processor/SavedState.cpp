@@ -88,6 +88,15 @@ void VstpluginAudioProcessor::setStateInformation (const void* data, int sizeInB
 
     // replaceState takes the tree's lock itself.
     valueTreeState.replaceState (restored);
+
+    // A restored room must be heard: when it differs from the room of the
+    // last rebuild, run the fade-out, rebuild and fade-in cycle. (Before the
+    // first rebuild there is nothing to follow: that rebuild reads these
+    // values.)
+    double restoredRoom[roomParameterCount];
+    roomParameters (restoredRoom);
+    if (roomBuiltOnce && std::memcmp (restoredRoom, builtRoomParameters, sizeof (restoredRoom)) != 0)
+        fadeState = 0;
 }
 
 void VstpluginAudioProcessor::completeRestoredTree (juce::ValueTree& restored) const
