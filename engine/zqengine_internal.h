@@ -112,6 +112,14 @@ void _spectrum_mac_conj(float* __restrict acc, const float* __restrict x, const 
 // audio from before either one can replay.
 void _clear_input_history(zqengine_work_area* work);
 
+// Partition placement: writes N time-reversed samples of each ear into a
+// 2N-point frame at points (N + 1 + i) mod 2N (points N+1..2N-1, then point
+// 0), left in the real part and right in the imaginary part. Only those
+// points are written; the caller clears the frame once before a run of
+// placements. Transformed forward, the frame is a partition spectrum that
+// meets input spectra through _spectrum_mac_conj.
+void _place_partition(zqengine_complex* frame, const float* left, const float* right, int32_t block_size);
+
 // ---------------------------------------------------------------------------
 // Diagnostics (zqengine_diagnostics.cpp): single lines on standard output,
 // beginning "*** ". They never change a status.

@@ -147,3 +147,13 @@ extern "C" int32_t _zqengine_produce_support(zqengine_config* cfg, zqengine_work
   for (int32_t i = 0; i < 2 * points; ++i) acc[i] *= gain;
   return ZQENGINE_OK;
 }
+
+void _place_partition(zqengine_complex* frame, const float* left, const float* right, int32_t block_size) {
+  const int32_t n = block_size;
+  for (int32_t i = 0; i < n - 1; ++i) {
+    frame[n + 1 + i][0] = left[i];
+    frame[n + 1 + i][1] = right[i];
+  }
+  frame[0][0] = left[n - 1];
+  frame[0][1] = right[n - 1];
+}

@@ -136,6 +136,30 @@ TEST(StaticPartConvolution, BlockSizes256And512GiveTheSameSignal) {
   EXPECT_LT(relative_error(outputs[0].right, reference_right), 1e-5);
 }
 
+TEST(StaticPartConvolution, EnginePlacementMatchesTheIndependentOne) {
+  // Set-up builds the static part through _place_partition and the S0 -> S1
+  // plan; it must give the spectra the independent placement gives.
+  const int32_t n = 64, l = 5 * n;
+  PreparedWorkArea prepared(room_config(n, l), 64);
+  ASSERT_EQ(prepared.status, ZQENGINE_OK);
+  zqengine_work_area& w = prepared.work;
+  const test_response h = make_response(l, n, 2 * n, 71);
+  place_static_part(w, h.left, h.right);
+  std::vector<float> reversed_left(h.left.rbegin(), h.left.rend()), reversed_right(h.right.rbegin(), h.right.rend());
+  zqengine_complex* s0 = w.scratch_spectra[0];
+  const zqengine_complex* s1 = w.scratch_spectra[1];
+  for (int32_t i = 0; i < 2 * n; ++i) s0[i][0] = s0[i][1] = 0.0f;
+  for (int32_t j = 0; j < w.response_partitions; ++j) {
+    _place_partition(s0, reversed_left.data() + j * n, reversed_right.data() + j * n, n);
+    for (int32_t i = 1; i <= n; ++i) ASSERT_EQ(s0[i][0] + s0[i][1], 0.0f) << "point " << i << " is not a placement point";
+    fftwf_execute(w.plan_s0_to_s1);
+    for (int32_t i = 0; i < 2 * n; ++i) {
+      ASSERT_NEAR(s1[i][0], w.support_spectra[j][i][0], 1e-5) << "partition " << j << " point " << i;
+      ASSERT_NEAR(s1[i][1], w.support_spectra[j][i][1], 1e-5) << "partition " << j << " point " << i;
+    }
+  }
+}
+
 // --- Delay line, positions, special cases ----------------------------------
 
 bool frame_is_zero(const zqengine_complex* frame, int32_t points) {
