@@ -1,0 +1,288 @@
+// Static-part convolution cost: microseconds per block of submit + support
+// for a 4 s binaural response at 48 kHz with N = 256 (750 partitions, every
+// one present), next to zita-convolver on the same response, uniform 256 and
+// non-uniform 256..8192, printed as ratios in one run.
+//
+// The engine's rows: "submit + support" is what the audio thread pays for the
+// static part before block rendering; "+ inverse" adds the one backward
+// transform that turns S5 into samples, which makes it the like-for-like
+// figure against zita-convolver (which delivers samples). zita-convolver runs
+// its larger partitions on threads of its own, so the CPU time of the whole
+// process is the fair cost; wall time is printed beside it. Both process the
+// same input, and the first lines check that they give the same output.
+//
+// Usage: engine_bench [blocks per run] [runs]
+#include "zqengine.h"
+#include "zqengine_internal.h"
+
+#include <zita-convolver.h>
+
+#include <sched.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kRate = 48000;
+constexpr int32_t kBlock = 256;
+constexpr int32_t kLength = 4 * kRate;  // 192000 samples, 750 partitions of 256
+constexpr int32_t kInputBlocks = 64;    // input cycles through this many blocks of noise
+constexpr int32_t kWarmupBlocks = 200;
+
+std::vector<float> decaying_noise(int32_t count, unsigned seed, float scale) {
+  std::mt19937 generator(seed);
+  std::uniform_real_distribution<float> uniform(-scale, scale);
+  std::vector<float> result(count);
+  for (int32_t t = 0; t < count; ++t) result[t] = uniform(generator) * std::exp(-6.9f * t / count);  // -60 dB at the end
+  return result;
+}
+
+double cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return now.tv_sec + 1e-9 * now.tv_nsec;
+}
+
+struct timing {
+  double wall_us = 0.0, cpu_us = 0.0;  // per block
+};
+
+// Best of `runs` runs of `blocks` calls of one_block (after a warm-up).
+timing measure(const std::function<void(int32_t)>& one_block, int32_t blocks, int32_t runs) {
+  for (int32_t b = 0; b < kWarmupBlocks; ++b) one_block(b);
+  timing best{1e30, 1e30};
+  for (int32_t r = 0; r < runs; ++r) {
+    const auto wall_start = std::chrono::steady_clock::now();
+    const double cpu_start = cpu_seconds();
+    for (int32_t b = 0; b < blocks; ++b) one_block(b);
+    const double cpu = cpu_seconds() - cpu_start;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+    best.wall_us = std::min(best.wall_us, 1e6 * wall / blocks);
+    best.cpu_us = std::min(best.cpu_us, 1e6 * cpu / blocks);
+  }
+  return best;
+}
+
+// --- The engine --------------------------------------------------------------
+
+class engine_static_part {
+ public:
+  engine_static_part(const std::vector<float>& left, const std::vector<float>& right) {
+    std::memset(&cfg_, 0, sizeof cfg_);
+    cfg_.block_size = kBlock;
+    cfg_.split_order = 1;
+    cfg_.top_order = 4;
+    cfg_.max_order = 4;
+    cfg_.response_length = kLength;
+    cfg_.room_mode = 1;
+    cfg_.listener_pose_mode = 2;
+    cfg_.distance_softening = 1.0;
+    cfg_.min_distance = 0.1;
+    cfg_.max_distance = 1000.0;
+    cfg_.support_gain = 1.0;
+    cfg_.direct_gain = 1.0;
+    const double room[3] = {6.0, 8.0, 3.0};
+    std::memcpy(cfg_.geometry.room_size, room, sizeof room);
+    for (auto& wall : cfg_.wall_reflectance) std::fill(std::begin(wall), std::end(wall), 0.5);
+    std::fill(std::begin(cfg_.order_gain), std::end(cfg_.order_gain), 1.0);
+
+    // Preparation reads only the HRTF set's tag and HRIR length.
+    std::memset(&hrtf_, 0, sizeof hrtf_);
+    hrtf_.kind_tag = ZQENGINE_TAG_HRTF_DATA;
+    hrtf_.hrir_length = 256;
+    hrtf_.sample_rate = kRate;
+
+    uint32_t size = 0;
+    status = _zqengine_query_work_area_mempool_size(&cfg_, &hrtf_, &size);
+    if (status != ZQENGINE_OK) return;
+    pool_.assign(size / sizeof(float) + 1, 0.0f);
+    std::memset(&work_, 0, sizeof work_);
+    status = _zqengine_prepare_work_area(&cfg_, &work_, &hrtf_, pool_.data());
+    if (status != ZQENGINE_OK) return;
+    place_static_part(left, right);
+  }
+  ~engine_static_part() {
+    if (work_.kind_tag == ZQENGINE_TAG_WORK_AREA) _zqengine_cleanup_work_area(&cfg_, &work_);
+  }
+  engine_static_part(const engine_static_part&) = delete;
+  engine_static_part& operator=(const engine_static_part&) = delete;
+
+  void submit_and_support(const float* input) {
+    _zqengine_submit_idata(&cfg_, &work_, input);
+    _zqengine_produce_support(&cfg_, &work_);
+  }
+
+  // The static part's samples of the block, as rendering takes them from S5.
+  void render(const float* input, float* left, float* right) {
+    submit_and_support(input);
+    fftwf_execute(work_.plan_s5_to_s4);
+    const zqengine_complex* s4 = work_.scratch_spectra[4];
+    const float scale = 1.0f / (2 * kBlock);
+    for (int32_t p = 0; p < kBlock; ++p) {
+      left[p] = s4[kBlock + p][0] * scale;
+      right[p] = -s4[kBlock + p][1] * scale;
+    }
+  }
+
+  int32_t status = ZQENGINE_ERR_PROCESSING;
+
+ private:
+  // As source set-up builds the static part: the response time-reversed,
+  // each stored partition placed, transformed S0 -> S1 and kept.
+  void place_static_part(const std::vector<float>& left, const std::vector<float>& right) {
+    const std::vector<float> reversed_left(left.rbegin(), left.rend()), reversed_right(right.rbegin(), right.rend());
+    zqengine_complex* s0 = work_.scratch_spectra[0];
+    std::memset(s0, 0, sizeof(zqengine_complex) * 2 * kBlock);
+    for (int32_t j = 0; j < work_.response_partitions; ++j) {
+      _place_partition(s0, reversed_left.data() + j * kBlock, reversed_right.data() + j * kBlock, kBlock);
+      fftwf_execute(work_.plan_s0_to_s1);
+      std::memcpy(work_.support_spectra[j], work_.scratch_spectra[1], sizeof(zqengine_complex) * 2 * kBlock);
+      work_.support_present[work_.response_partitions - 1 - j] = 1;
+    }
+  }
+
+  zqengine_config cfg_;
+  zqengine_hrtf_data hrtf_;
+  zqengine_work_area work_;
+  std::vector<float> pool_;
+};
+
+// --- zita-convolver ----------------------------------------------------------
+
+class zita_convolver {
+ public:
+  zita_convolver(const std::vector<float>& left, const std::vector<float>& right, uint32_t max_partition) {
+    if (convolver_.configure(1, 2, kLength, kBlock, kBlock, max_partition, 1.0f) != 0) return;
+    std::vector<float> l(left), r(right);  // impdata_create takes non-const pointers
+    if (convolver_.impdata_create(0, 0, 1, l.data(), 0, kLength) != 0) return;
+    if (convolver_.impdata_create(0, 1, 1, r.data(), 0, kLength) != 0) return;
+    if (convolver_.start_process(0, SCHED_OTHER) != 0) return;
+    ready = true;
+  }
+  ~zita_convolver() {
+    if (ready) {
+      convolver_.stop_process();
+      while (!convolver_.check_stop()) usleep(1000);
+    }
+    convolver_.cleanup();
+  }
+  zita_convolver(const zita_convolver&) = delete;
+  zita_convolver& operator=(const zita_convolver&) = delete;
+
+  // Synchronous: waits for any partition level due in this cycle.
+  void render(const float* input, float* left, float* right) {
+    std::memcpy(convolver_.inpdata(0), input, sizeof(float) * kBlock);
+    convolver_.process(true);
+    if (left != nullptr) std::memcpy(left, convolver_.outdata(0), sizeof(float) * kBlock);
+    if (right != nullptr) std::memcpy(right, convolver_.outdata(1), sizeof(float) * kBlock);
+  }
+
+  bool ready = false;
+
+ private:
+  Convproc convolver_;
+};
+
+// Largest |a - b| over the largest |b| across both ears of blocks rendered by
+// the two, fed the same input.
+template <typename A, typename B>
+double output_difference(A& a, B& b, const std::vector<float>& input, int32_t blocks) {
+  std::vector<float> al(kBlock), ar(kBlock), bl(kBlock), br(kBlock);
+  double error = 0.0, peak = 0.0;
+  for (int32_t k = 0; k < blocks; ++k) {
+    const float* in = input.data() + (k % kInputBlocks) * kBlock;
+    a.render(in, al.data(), ar.data());
+    b.render(in, bl.data(), br.data());
+    for (int32_t p = 0; p < kBlock; ++p) {
+      error = std::max({error, std::fabs(static_cast<double>(al[p]) - bl[p]),
+                        std::fabs(static_cast<double>(ar[p]) - br[p])});
+      peak = std::max({peak, std::fabs(static_cast<double>(bl[p])), std::fabs(static_cast<double>(br[p]))});
+    }
+  }
+  return peak > 0.0 ? error / peak : error;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int32_t blocks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3000;
+  const int32_t runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  const std::vector<float> left = decaying_noise(kLength, 1, 0.05f), right = decaying_noise(kLength, 2, 0.04f);
+  const std::vector<float> input = decaying_noise(kInputBlocks * kBlock, 3, 1.0f);
+  std::vector<float> out_left(kBlock), out_right(kBlock);
+  const int32_t partitions = kLength / kBlock;
+  const int32_t check_blocks = partitions + 50;  // past the full response length
+
+  std::printf("Static-part convolution: %d-sample binaural response (%.1f s at %d Hz), N = %d, %d partitions\n",
+              kLength, static_cast<double>(kLength) / kRate, kRate, kBlock, partitions);
+  std::printf("%d blocks per run, best of %d runs; block period %.1f us\n\n", blocks, runs, 1e6 * kBlock / kRate);
+
+  // Same output first: engine against zita-convolver on the same input.
+  {
+    engine_static_part engine(left, right);
+    zita_convolver uniform(left, right, kBlock);
+    if (engine.status != ZQENGINE_OK || !uniform.ready) {
+      std::fprintf(stderr, "set-up failed (engine status %d, zita %s)\n", engine.status, uniform.ready ? "ok" : "failed");
+      return 1;
+    }
+    std::printf("check: engine vs zita uniform over %d blocks, max |difference| / peak = %.2e\n", check_blocks,
+                output_difference(engine, uniform, input, check_blocks));
+  }
+  {
+    engine_static_part engine(left, right);
+    zita_convolver nonuniform(left, right, 8192);
+    if (engine.status != ZQENGINE_OK || !nonuniform.ready) {
+      std::fprintf(stderr, "set-up failed (non-uniform)\n");
+      return 1;
+    }
+    std::printf("check: engine vs zita 256..8192 over %d blocks, max |difference| / peak = %.2e\n\n", check_blocks,
+                output_difference(engine, nonuniform, input, check_blocks));
+  }
+
+  struct row {
+    const char* name;
+    timing t;
+  };
+  std::vector<row> rows;
+  {
+    engine_static_part engine(left, right);
+    rows.push_back({"engine submit + support", measure([&](int32_t b) {
+                      engine.submit_and_support(input.data() + (b % kInputBlocks) * kBlock);
+                    }, blocks, runs)});
+    rows.push_back({"engine submit + support + inverse", measure([&](int32_t b) {
+                      engine.render(input.data() + (b % kInputBlocks) * kBlock, out_left.data(), out_right.data());
+                    }, blocks, runs)});
+  }
+  {
+    zita_convolver uniform(left, right, kBlock);
+    rows.push_back({"zita-convolver uniform 256", measure([&](int32_t b) {
+                      uniform.render(input.data() + (b % kInputBlocks) * kBlock, out_left.data(), out_right.data());
+                    }, blocks, runs)});
+  }
+  {
+    zita_convolver nonuniform(left, right, 8192);
+    rows.push_back({"zita-convolver non-uniform 256..8192", measure([&](int32_t b) {
+                      nonuniform.render(input.data() + (b % kInputBlocks) * kBlock, out_left.data(),
+                                        out_right.data());
+                    }, blocks, runs)});
+  }
+
+  const double zita_uniform = rows[2].t.cpu_us, zita_nonuniform = rows[3].t.cpu_us;
+  std::printf("%-38s %12s %12s %10s %14s %18s\n", "", "wall us/blk", "cpu us/blk", "% period", "cpu / uniform",
+              "cpu / 256..8192");
+  for (const row& r : rows) {
+    std::printf("%-38s %12.1f %12.1f %9.2f%% %14.2f %18.2f\n", r.name, r.t.wall_us, r.t.cpu_us,
+                100.0 * r.t.cpu_us / (1e6 * kBlock / kRate), r.t.cpu_us / zita_uniform, r.t.cpu_us / zita_nonuniform);
+  }
+  return 0;
+}
