@@ -123,7 +123,9 @@ TEST(WorkAreaPrepare, RoomModePoolIsCarvedInOrderWithinTheQueriedSize) {
 }
 
 TEST(WorkAreaPrepare, FreeFieldPoolIsCarvedInOrderWithinTheQueriedSize) {
-  const carving_case cases[] = {{"aligned start", 0}, {"start 24 bytes past", 24}};
+  // 4080 past a boundary: ring (4096 bytes) and table (16) end exactly on the
+  // next boundary, which must still be skipped whole.
+  const carving_case cases[] = {{"aligned start", 0}, {"start 24 bytes past", 24}, {"table ends on a boundary", 4080}};
   for (const auto& c : cases) {
     zqengine_config cfg = room_config(256, 4096);
     cfg.room_mode = 0;
