@@ -1,0 +1,339 @@
+// Saved state through the VST3 wrapper: the saved block, the round trip
+// between instances, and blobs a DAW may hand back that are not (or not
+// quite) the plug-in's own.
+#include "BundleTestSupport.h"
+#include "ParameterTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+
+using namespace bundletest;
+
+namespace
+{
+
+// Non-default values set before a blob is applied, so that a blob that
+// wrongly resets parameters to their defaults shows.
+const std::vector<std::string> startValues { "width=20", "left=0.3", "x=2.5", "roomPreset=7", "eq_band_2=-4.5" };
+
+// Every parameter at its default, as the plug-in saves it. The values point
+// into `storage`, which must outlive the result.
+std::vector<ParamValue> defaultParams (std::vector<std::string>& storage)
+{
+    std::vector<ParamValue> params;
+    storage.clear();
+    storage.reserve (parameterTable().size());
+
+    for (const auto& row : parameterTable())
+    {
+        char buffer[32];
+        std::snprintf (buffer, sizeof (buffer), "%.9g", row.defaultValue);
+        storage.push_back (buffer);
+    }
+
+    for (size_t i = 0; i < parameterTable().size(); ++i)
+        params.push_back ({ parameterTable()[i].id, storage[i].c_str() });
+
+    return params;
+}
+
+struct LoadResult
+{
+    JsonValue json;
+    std::map<std::string, double> after;        // plain values after the load, by ID
+};
+
+LoadResult loadBlob (const std::string& blob, const std::vector<std::string>& assignments = startValues)
+{
+    TempDir dir;
+    std::vector<std::string> args { "state", bundlePath(), "--load", dir.write ("blob.bin", blob) };
+    args.insert (args.end(), assignments.begin(), assignments.end());
+
+    LoadResult r;
+    r.json = runHostJson (args);
+
+    for (const auto& p : r.json["parameters"].items())
+        if (p["id"].isString())
+            r.after[p["id"].asString()] = p["after"]["plain"].asNumber (NAN);
+
+    return r;
+}
+
+// The next save still holds every parameter exactly once, each with a
+// finite value, and the instance still processes audio. (PARAM children
+// that name no parameter are carried along by the framework; they change
+// nothing.)
+void expectHealthyAfterwards (const JsonValue& json, const std::string& root = "zqMH3DParams2")
+{
+    const auto& next = json["nextSave"];
+    EXPECT_TRUE (next["isXml"].asBool());
+    EXPECT_EQ (next["root"].asString(), root);
+
+    std::map<std::string, std::vector<std::string>> saved;
+
+    for (const auto& p : next["params"].items())
+        saved[p["id"].asString()].push_back (p["value"].isNull() ? std::string ("(none)") : p["value"].asString());
+
+    for (const auto& row : parameterTable())
+    {
+        const auto& values = saved[row.id];
+        ASSERT_EQ (values.size(), 1u) << row.id;
+
+        char* end = nullptr;
+        const double v = std::strtod (values[0].c_str(), &end);
+        EXPECT_TRUE (! values[0].empty() && end == values[0].c_str() + values[0].size() && std::isfinite (v))
+            << row.id << " saved as '" << values[0] << "'";
+    }
+
+    EXPECT_EQ (json["afterProcessing"]["blocksProcessed"].asInt(), 16);
+    EXPECT_TRUE (json["afterProcessing"]["allFinite"].asBool());
+    EXPECT_EQ (json["afterProcessing"]["state"]["paramsWithoutValue"].asInt (-1), 0);
+}
+
+void expectNothingChanged (const LoadResult& r)
+{
+    EXPECT_EQ (r.json["changedCount"].asInt (-1), 0);
+
+    for (const auto& p : r.json["parameters"].items())
+        EXPECT_FALSE (p["changed"].asBool (true)) << p["name"].asString();
+
+    EXPECT_DOUBLE_EQ (r.after.at ("width"), 20.0);
+    EXPECT_NEAR (r.after.at ("left"), 0.3, 1e-6);
+    EXPECT_NEAR (r.after.at ("x"), 2.5, 1e-6);
+    EXPECT_DOUBLE_EQ (r.after.at ("roomPreset"), 7.0);
+    EXPECT_NEAR (r.after.at ("eq_band_2"), -4.5, 1e-6);
+}
+
+std::string savedProcessorBlob (const std::vector<std::string>& assignments)
+{
+    TempDir dir;
+    const auto file = dir.file ("saved.bin");
+    std::vector<std::string> args { "state", bundlePath(), "--save", file };
+    args.insert (args.end(), assignments.begin(), assignments.end());
+    const auto run = runHost (args);
+    EXPECT_EQ (run.exitCode, 0) << run.err;
+    return withoutJuceTrailer (readFile (file));
+}
+
+std::uint32_t lengthField (const std::string& blob)
+{
+    std::uint32_t v = 0;
+    std::memcpy (&v, blob.data() + 4, 4);
+    return v;
+}
+
+} // namespace
+
+TEST (BundleState, FreshInstanceSavesEveryDefaultInBinaryXml)
+{
+    const auto blob = savedProcessorBlob ({});
+    ASSERT_GT (blob.size(), 9u);
+    EXPECT_EQ (blob.substr (0, 4), "VC2!");
+    EXPECT_EQ (lengthField (blob), blob.size() - 9);
+    EXPECT_EQ (blob.back(), '\0');
+
+    const auto text = blob.substr (8, blob.size() - 9);
+    EXPECT_EQ (text.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <zqMH3DParams2>", 0), 0u) << text.substr (0, 80);
+    EXPECT_EQ (text.find ('\n'), std::string::npos);
+
+    const auto json = runHostJson ({ "state", bundlePath() });
+    const auto& saved = json["saved"];
+    EXPECT_EQ (saved["root"].asString(), "zqMH3DParams2");
+    ASSERT_EQ (saved["params"].size(), 58u);
+
+    std::map<std::string, double> values;
+
+    for (const auto& p : saved["params"].items())
+        values[p["id"].asString()] = std::strtod (p["value"].asString().c_str(), nullptr);
+
+    for (const auto& row : parameterTable())
+    {
+        ASSERT_EQ (values.count (row.id), 1u) << row.id;
+        EXPECT_NEAR (values[row.id], row.defaultValue, 1e-6 * std::max (1.0, std::fabs (row.defaultValue))) << row.id;
+    }
+}
+
+TEST (BundleState, RoundTripThroughTheWrapperRestoresEveryParameter)
+{
+    const std::vector<std::string> assignments {
+        "distScaler=2.5", "x=-3.25", "z=4", "azimuth=-135.5", "distance=7.5", "width=25.5", "ceiling=0.05",
+        "master_gain=-12.5", "input_balance=0.25", "cutOff_freq=1234", "motionSpeed=17", "motionRun=1",
+        "roomPreset=24", "motionPreset=9", "eq_band_10=19.5", "standardQuality=0", "HiResSize=0",
+        "motionBeatSpeed=0.75", "Bypass=1" };
+
+    std::vector<std::string> args { "state", bundlePath() };
+    args.insert (args.end(), assignments.begin(), assignments.end());
+    const auto json = runHostJson (args);
+
+    EXPECT_TRUE (json["ok"].asBool());
+    EXPECT_EQ (json["mismatches"].asInt (-1), 0);
+
+    // The values really moved away from the defaults before the round trip.
+    const std::map<std::string, double> expected {
+        { "distScaler", 2.5 }, { "x", -3.25 }, { "azimuth", -135.5 }, { "width", 25.5 }, { "master_gain", -12.5 },
+        { "cutOff_freq", 1234 }, { "roomPreset", 24 }, { "motionPreset", 9 }, { "eq_band_10", 19.5 },
+        { "standardQuality", 0 }, { "motionBeatSpeed", 0.75 } };
+
+    for (const auto& p : json["parameters"].items())
+    {
+        EXPECT_TRUE (p["match"].asBool()) << p["name"].asString();
+
+        const auto it = expected.find (p["id"].asString());
+
+        if (it != expected.end())
+        {
+            EXPECT_NEAR (p["saved"]["plain"].asNumber (NAN), it->second, 1e-4) << it->first;
+            EXPECT_NEAR (p["restored"]["plain"].asNumber (NAN), it->second, 1e-4) << it->first;
+        }
+
+        if (p["isBypass"].asBool())
+        {
+            EXPECT_EQ (p["restored"]["text"].asString(), "On");  // the wrapper's own trailer
+        }
+    }
+}
+
+TEST (BundleState, OwnSavedBlockLoadsIntoAnotherInstance)
+{
+    // Control for the refusal cases below: a real block is accepted.
+    const auto blob = savedProcessorBlob ({ "width=9.5", "front=0.1", "roomPreset=3" });
+    const auto r = loadBlob (blob);
+    EXPECT_DOUBLE_EQ (r.after.at ("width"), 9.5);
+    EXPECT_NEAR (r.after.at ("front"), 0.1, 1e-6);
+    EXPECT_DOUBLE_EQ (r.after.at ("roomPreset"), 3.0);
+    EXPECT_NEAR (r.after.at ("left"), 0.75, 1e-6);  // saved at its default
+    expectHealthyAfterwards (r.json);
+}
+
+TEST (BundleState, MalformedBlocksAreRefusedWithEveryValueIntact)
+{
+    std::vector<std::string> storage;
+    auto params = defaultParams (storage);
+    const auto goodText = stateXml ("zqMH3DParams2", params);
+    const auto good = binaryXml (goodText);
+
+    struct Case { const char* what; std::string blob; };
+    const std::vector<Case> cases {
+        { "truncated in the text",          good.substr (0, good.size() / 2) },
+        { "truncated in the header",        good.substr (0, 6) },
+        { "exactly 8 bytes",                good.substr (0, 8) },
+        { "foreign magic",                  "RIFF" + good.substr (4) },
+        { "zero first text byte",           binaryXmlWithLength (std::string (1, '\0') + goodText, (std::int32_t) goodText.size() + 1) },
+        { "length field zero",              binaryXmlWithLength (goodText, 0) },
+        { "negative length field",          binaryXmlWithLength (goodText, -5) },
+        { "text that is not XML",           binaryXml ("this is not xml at all") },
+        { "XML cut before its end",         binaryXml (goodText.substr (0, goodText.size() - 20)) },
+        { "another plug-in's root",         binaryXml (stateXml ("OtherPluginState", params)) },
+        { "empty",                          "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto r = loadBlob (c.blob);
+        expectNothingChanged (r);
+        expectHealthyAfterwards (r.json);
+    }
+}
+
+TEST (BundleState, ValuesThatAreNotCompleteFiniteNumbersCountAsMissing)
+{
+    for (const char* bad : { "nan", "inf", "-inf", "abc", "12abc", "" })
+    {
+        SCOPED_TRACE (std::string ("width=\"") + bad + "\"");
+        std::vector<std::string> storage;
+        auto params = defaultParams (storage);
+        params[7].value = bad;      // width
+        params[12].value = "0.25";  // front: a good value in the same block is applied
+
+        const auto r = loadBlob (binaryXml (stateXml ("zqMH3DParams2", params)));
+        EXPECT_DOUBLE_EQ (r.after.at ("width"), 20.0);      // kept
+        EXPECT_NEAR (r.after.at ("front"), 0.25, 1e-6);     // applied
+        EXPECT_NEAR (r.after.at ("left"), 0.75, 1e-6);      // applied (the block's default)
+        expectHealthyAfterwards (r.json);
+    }
+}
+
+TEST (BundleState, MissingParamOrParamWithoutValueKeepsTheCurrentValue)
+{
+    std::vector<std::string> storageA, storageB;
+
+    auto withoutWidth = defaultParams (storageA);
+    withoutWidth.erase (withoutWidth.begin() + 7);
+    withoutWidth[11].value = "0.25";  // front (index 12 before the erase)
+
+    auto widthWithoutValue = defaultParams (storageB);
+    widthWithoutValue[7].value = nullptr;
+    widthWithoutValue[12].value = "0.25";
+
+    for (const auto& params : { withoutWidth, widthWithoutValue })
+    {
+        const auto r = loadBlob (binaryXml (stateXml ("zqMH3DParams2", params)));
+        EXPECT_DOUBLE_EQ (r.after.at ("width"), 20.0);
+        EXPECT_NEAR (r.after.at ("front"), 0.25, 1e-6);
+        EXPECT_DOUBLE_EQ (r.after.at ("roomPreset"), 1.0);
+
+        // The next save writes width with the kept value.
+        bool found = false;
+
+        for (const auto& p : r.json["nextSave"]["params"].items())
+        {
+            if (p["id"].asString() == "width")
+            {
+                found = true;
+                EXPECT_DOUBLE_EQ (std::strtod (p["value"].asString().c_str(), nullptr), 20.0);
+            }
+        }
+
+        EXPECT_TRUE (found);
+        expectHealthyAfterwards (r.json);
+    }
+}
+
+TEST (BundleState, UnknownAndWrongCaseIdsChangeNothing)
+{
+    std::vector<std::string> storage;
+    auto params = defaultParams (storage);
+    params.erase (params.begin() + 7);                // no "width" ...
+    params.push_back ({ "Width", "25" });             // ... only a wrong-case one
+    params.push_back ({ "bogus", "3" });
+
+    const auto r = loadBlob (binaryXml (stateXml ("zqMH3DParams2", params)));
+    EXPECT_DOUBLE_EQ (r.after.at ("width"), 20.0);
+    EXPECT_NEAR (r.after.at ("left"), 0.75, 1e-6);
+    expectHealthyAfterwards (r.json);
+}
+
+TEST (BundleState, RootTagMatchesIgnoringCase)
+{
+    std::vector<std::string> storage;
+    auto params = defaultParams (storage);
+    params[12].value = "0.25";
+
+    const auto r = loadBlob (binaryXml (stateXml ("ZQMH3DPARAMS2", params)));
+    EXPECT_NEAR (r.after.at ("front"), 0.25, 1e-6);
+    EXPECT_DOUBLE_EQ (r.after.at ("width"), 12.0);
+    // Later saves keep the tag as the restored block wrote it.
+    expectHealthyAfterwards (r.json, "ZQMH3DPARAMS2");
+}
+
+TEST (BundleState, LengthBeyondTheDataParsesWhatIsThere)
+{
+    // The text is cut at the end of the data; when what is there is a
+    // complete document it is read, without reading past the block.
+    std::vector<std::string> storage;
+    auto params = defaultParams (storage);
+    params[12].value = "0.25";
+    const auto text = stateXml ("zqMH3DParams2", params);
+
+    const auto complete = loadBlob (binaryXmlWithLength (text, 0x7fffffff).substr (0, 8 + text.size()));
+    EXPECT_NEAR (complete.after.at ("front"), 0.25, 1e-6);
+    expectHealthyAfterwards (complete.json);
+
+    const auto cut = loadBlob (binaryXmlWithLength (text, 0x7fffffff).substr (0, 8 + text.size() / 2));
+    expectNothingChanged (cut);
+    expectHealthyAfterwards (cut.json);
+}
