@@ -337,3 +337,22 @@ TEST (BundleState, LengthBeyondTheDataParsesWhatIsThere)
     expectNothingChanged (cut);
     expectHealthyAfterwards (cut.json);
 }
+
+// Kept input of a crash in the framework's VST3 layer (JUCE 7.0.5): a block
+// that ends in "JUCEPrivateData" has its private-data size trusted, so a
+// forged size makes the layer read far outside the block before the plug-in
+// sees anything (segmentation fault). The plug-in's own parser never gets
+// the bytes; enable this once the layer is mended.
+TEST (BundleState, DISABLED_ForgedFrameworkTrailerSizeIsRefused)
+{
+    std::string blob = binaryXml ("<a/>");
+
+    for (int i = 0; i < 8; ++i)
+        blob += (char) (i < 6 ? 0xff : (i == 6 ? 0x7f : 0x00));  // little-endian 0x7fffffffffff
+
+    blob += "JUCEPrivateData";
+
+    const auto r = loadBlob (blob);
+    expectNothingChanged (r);
+    expectHealthyAfterwards (r.json);
+}
