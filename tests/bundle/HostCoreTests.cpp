@@ -5,6 +5,7 @@
 #include "core/CommandLine.h"
 #include "core/Json.h"
 #include "core/ParameterIds.h"
+#include "core/PlayHeadClock.h"
 #include "core/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -375,4 +376,54 @@ TEST (HostJson, ReaderRefusesMalformedDocuments)
         EXPECT_FALSE (JsonValue::parse (text, v, error)) << text;
         EXPECT_FALSE (error.empty()) << text;
     }
+}
+
+//==============================================================================
+TEST (HostPlayHeadClock, AdvancesWhilePlayingAndWrapsInsideTheLoop)
+{
+    PlayHeadOptions o;
+    o.bpm = 120.0;              // 2 quarter notes per second
+    o.ppqStart = 1.0;
+    PlayHeadClock clock (o, 48000.0);
+    EXPECT_EQ (clock.samples(), 24000);
+    EXPECT_DOUBLE_EQ (clock.seconds(), 0.5);
+
+    clock.advance (12000);      // a quarter second: half a quarter note
+    EXPECT_DOUBLE_EQ (clock.ppq(), 1.5);
+    EXPECT_EQ (clock.samples(), 36000);
+
+    o.looping = true;
+    o.loopStartPpq = 4.0;
+    o.loopEndPpq = 6.0;
+    o.ppqStart = 5.5;
+    PlayHeadClock loop (o, 48000.0);
+    loop.advance (36000);       // +1.5 quarter notes: 7.0 wraps to 5.0
+    EXPECT_DOUBLE_EQ (loop.ppq(), 5.0);
+    EXPECT_EQ (loop.samples(), 120000);
+
+    o.looping = false;
+    o.playing = false;
+    PlayHeadClock stopped (o, 48000.0);
+    stopped.advance (48000);
+    EXPECT_DOUBLE_EQ (stopped.ppq(), 5.5);
+
+    o.playing = true;
+    o.bpm = 0.0;                // no tempo: samples run, the position stands
+    PlayHeadClock noTempo (o, 48000.0);
+    noTempo.advance (480);
+    EXPECT_EQ (noTempo.samples(), 480);
+    EXPECT_DOUBLE_EQ (noTempo.ppq(), 5.5);
+}
+
+TEST (HostPlayHeadClock, BarStartFollowsTheTimeSignature)
+{
+    PlayHeadOptions o;
+    o.ppqStart = 7.25;
+    o.timeSigNumerator = 3;     // 3/4: bars of 3 quarter notes
+    o.timeSigDenominator = 4;
+    EXPECT_DOUBLE_EQ (PlayHeadClock (o, 44100.0).lastBarStartPpq(), 6.0);
+
+    o.timeSigNumerator = 7;     // 7/8: bars of 3.5 quarter notes
+    o.timeSigDenominator = 8;
+    EXPECT_DOUBLE_EQ (PlayHeadClock (o, 44100.0).lastBarStartPpq(), 7.0);
 }

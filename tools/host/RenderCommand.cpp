@@ -4,6 +4,7 @@
 
 #include "core/AudioSummary.h"
 #include "core/BlockPlan.h"
+#include "core/PlayHeadClock.h"
 #include "core/TestSignals.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -18,66 +19,39 @@ namespace
 {
 
 // The transport a DAW would report: tempo, musical position, playing and
-// looping. The position advances with every processed block while playing.
+// looping, advanced by the host after every processed block.
 class HostPlayHead : public juce::AudioPlayHead
 {
 public:
-    HostPlayHead (const PlayHeadOptions& o, double sampleRate)
-        : options (o), rate (sampleRate), ppq (o.ppqStart)
-    {
-        if (options.bpm > 0.0)
-            samplePosition = (std::int64_t) std::llround (ppq * 60.0 * rate / options.bpm);
-    }
+    HostPlayHead (const PlayHeadOptions& options, double sampleRate) : clock (options, sampleRate) {}
 
     juce::Optional<PositionInfo> getPosition() const override
     {
+        const auto& o = clock.options();
         PositionInfo info;
 
-        if (options.bpm > 0.0)
-            info.setBpm (options.bpm);
+        if (o.bpm > 0.0)
+            info.setBpm (o.bpm);
 
-        info.setTimeSignature (TimeSignature { options.timeSigNumerator, options.timeSigDenominator });
-        info.setTimeInSamples (samplePosition);
-        info.setTimeInSeconds ((double) samplePosition / rate);
-        info.setPpqPosition (ppq);
-
-        const double barLength = 4.0 * options.timeSigNumerator / options.timeSigDenominator;
-        info.setPpqPositionOfLastBarStart (std::floor (ppq / barLength) * barLength);
-        info.setIsPlaying (options.playing);
+        info.setTimeSignature (TimeSignature { o.timeSigNumerator, o.timeSigDenominator });
+        info.setTimeInSamples (clock.samples());
+        info.setTimeInSeconds (clock.seconds());
+        info.setPpqPosition (clock.ppq());
+        info.setPpqPositionOfLastBarStart (clock.lastBarStartPpq());
+        info.setIsPlaying (o.playing);
         info.setIsRecording (false);
-        info.setIsLooping (options.looping);
+        info.setIsLooping (o.looping);
 
-        if (options.looping)
-            info.setLoopPoints (LoopPoints { options.loopStartPpq, options.loopEndPpq });
+        if (o.looping)
+            info.setLoopPoints (LoopPoints { o.loopStartPpq, o.loopEndPpq });
 
         return info;
     }
 
-    void advance (int samples)
-    {
-        if (! options.playing)
-            return;
-
-        samplePosition += samples;
-
-        if (options.bpm <= 0.0)
-            return;
-
-        ppq += samples * options.bpm / (60.0 * rate);
-
-        if (options.looping && ppq >= options.loopEndPpq)
-        {
-            const double length = options.loopEndPpq - options.loopStartPpq;
-            ppq = options.loopStartPpq + std::fmod (ppq - options.loopStartPpq, length);
-            samplePosition = (std::int64_t) std::llround (ppq * 60.0 * rate / options.bpm);
-        }
-    }
+    void advance (int samples) { clock.advance (samples); }
 
 private:
-    PlayHeadOptions options;
-    double rate;
-    double ppq;
-    std::int64_t samplePosition = 0;
+    PlayHeadClock clock;
 };
 
 struct InputAudio
