@@ -25,6 +25,12 @@ int main (int argc, char* argv[])
     dup2 (STDERR_FILENO, STDOUT_FILENO);
     Output out (reportStream);
 
+    if (argc < 2)
+    {
+        std::cerr << usageText();
+        return exitUsage;
+    }
+
     std::vector<std::string> args (argv + 1, argv + argc);
     ParsedCommand command;
     std::string error;
@@ -43,7 +49,7 @@ int main (int argc, char* argv[])
             return exitOk;
 
         case Command::version:
-            out.write ("sonarith-host " SONARITH_HOST_VERSION " (JUCE " + juce::SystemStats::getJUCEVersion().toStdString() + ")\n");
+            out.write ("sonarith-host " SONARITH_HOST_VERSION " (" + juce::SystemStats::getJUCEVersion().toStdString() + ")\n");
             return exitOk;
 
         case Command::info:
