@@ -1,6 +1,7 @@
 // Audio through the bundle as a DAW drives it, and the host's own behaviour
-// on bad input. The rendering engine is not wired in yet: the plug-in outputs
-// silence, which is what these tests hold it to for now.
+// on bad input. These hold the output to what any rendering must give:
+// stereo, finite, as long as the input. What the sound is belongs to the
+// engine's own tests once it is wired in.
 #include "BundleTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ using namespace bundletest;
 namespace
 {
 
-void expectSilentFiniteStereo (const JsonValue& json, std::int64_t samples)
+void expectFiniteStereo (const JsonValue& json, std::int64_t samples)
 {
     const auto& output = json["output"];
     EXPECT_EQ (output["channels"].asInt(), 2);
@@ -24,14 +25,28 @@ void expectSilentFiniteStereo (const JsonValue& json, std::int64_t samples)
     for (const auto& ch : output["channelSummaries"].items())
     {
         EXPECT_EQ (ch["nonFinite"].asInt (-1), 0);
-        EXPECT_EQ (ch["peak"].asNumber (-1), 0.0);
-        EXPECT_EQ (ch["firstNonSilent"].asInt(), -1);
+        EXPECT_TRUE (ch["peak"].isNumber());
     }
 }
 
 } // namespace
 
-TEST (BundleAudio, SilentFiniteFullLengthOutputForMonoAndStereoInput)
+TEST (BundleAudio, OutputIsSilentWhileNoEngineIsWiredIn)
+{
+    // The processor renders nothing yet. Silent blocks first, with time for
+    // any work the plug-in hands its message thread, so that sound would show.
+    const auto json = runHostJson ({ "render", bundlePath(), "--signal", "noise", "--samples", "22050",
+                                     "--preroll-blocks", "4", "--settle-ms", "50" });
+    expectFiniteStereo (json, 22050);
+
+    for (const auto& ch : json["output"]["channelSummaries"].items())
+    {
+        EXPECT_EQ (ch["peak"].asNumber (-1), 0.0);
+        EXPECT_EQ (ch["firstNonSilent"].asInt(), -1);
+    }
+}
+
+TEST (BundleAudio, FiniteFullLengthStereoOutputForMonoAndStereoInput)
 {
     struct Case
     {
@@ -61,7 +76,7 @@ TEST (BundleAudio, SilentFiniteFullLengthOutputForMonoAndStereoInput)
         const auto json = runHostJson (args);
         EXPECT_EQ (json["input"]["layout"].asString(), c.inputLayout);
         EXPECT_EQ (json["input"]["samples"].asInt (-1), c.samples);
-        expectSilentFiniteStereo (json, c.samples);
+        expectFiniteStereo (json, c.samples);
     }
 }
 
@@ -82,7 +97,7 @@ TEST (BundleAudio, WritesAndReadsFloatWavFiles)
     EXPECT_EQ (json["sampleRate"].asNumber(), 48000.0);
     EXPECT_EQ (json["input"]["channels"].asInt(), 1);
     EXPECT_EQ (json["input"]["layout"].asString(), "mono");
-    expectSilentFiniteStereo (json, 4800);
+    expectFiniteStereo (json, 4800);
 
     WavData wav;
     ASSERT_TRUE (readFloatWav (output, wav));
@@ -130,7 +145,7 @@ TEST (BundleAudio, ParameterChangesLandAtTheirSample)
     EXPECT_NEAR (after[16]["value"]["plain"].asNumber (NAN), -12.5, 1e-5);  // master_gain
     EXPECT_EQ (after[24]["value"]["text"].asString(), "On");               // motionRun
     EXPECT_NEAR (after[19]["value"]["plain"].asNumber (NAN), 3.0, 1e-5);    // HRTFGain
-    expectSilentFiniteStereo (json, 20000);
+    expectFiniteStereo (json, 20000);
 }
 
 TEST (BundleHost, ClearErrorsAndExitCodes)
