@@ -49,6 +49,10 @@ VstpluginAudioProcessor::VstpluginAudioProcessor()
 
     processingSuspended = false;
 
+    // Hosts may ask for the latency before the first prepareToPlay; the
+    // frame length below 88.2 kHz is the best answer until then.
+    setLatencySamples (engineFrameSize.load());
+
     motion = std::make_unique<motionProcessor> (valueTreeState, *this);
     motion->presets = qev::createMotionPresets();
 
@@ -236,7 +240,7 @@ void VstpluginAudioProcessor::audioProcessorParameterChangeGestureEnd (juce::Aud
 void VstpluginAudioProcessor::handleAsyncUpdate()
 {
     processingSuspended = true;
-    recreateRoom (sampleRate, engineFrameSize);
+    recreateRoom (sampleRate.load(), engineFrameSize.load());
     processingSuspended = false;
 }
 

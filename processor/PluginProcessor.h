@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 
 #include "engine/zqengine.h"
 #include "equaliser/quillorant_equalizer.h"
@@ -150,7 +151,9 @@ public:
         read it instead of reaching into an editor that may be closing. */
     std::atomic<float> editorDistanceSliderMaximum { 0.0f };
 
-    double sampleRate = 0.0;
+    /** Hz of the last prepareToPlay. Atomic: the host may prepare on its own
+        thread while a rebuild runs on the plug-in's message thread. */
+    std::atomic<double> sampleRate { 0.0 };
 
     juce::AudioBuffer<float> roomOutput;
     juce::AudioBuffer<float> directOutput;
@@ -230,9 +233,12 @@ private:
     quillorant_equalizer_handle* retiredEqualizer = nullptr;
     std::atomic<bool> retiredWaiting { false };
 
-    /** The room parameters of the last rebuild (message thread), so that a
-        restored state that changes the room asks for a new one. */
+    /** The room parameters the last rebuild read, so that a restored state
+        that changes the room asks for a new one. The rebuild and the host's
+        state calls can run on different threads, hence the lock (neither is
+        the audio thread). */
     static constexpr int roomParameterCount = 12;
+    std::mutex builtRoomLock;
     double builtRoomParameters[roomParameterCount] {};
     bool roomBuiltOnce = false;
 

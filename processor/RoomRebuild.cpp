@@ -87,7 +87,21 @@ void VstpluginAudioProcessor::recreateRoom (double rebuildSampleRate, int frameS
 
     releaseRetiredObjects();
 
-    hrtfHolder.prepare (hrtfBankData, truncatedRate (sampleRate), engineFrameSize.load());
+    // The HRTF set is made for the same rate and frame length as the
+    // instances (handleAsyncUpdate passes the processor's own values).
+    hrtfHolder.prepare (hrtfBankData, truncatedRate (rebuildSampleRate), frameSize);
+
+    // One reading of the room parameters serves the whole rebuild and is
+    // what a later restored state is compared with.
+    double room[roomParameterCount];
+    roomParameters (room);
+    {
+        const std::lock_guard<std::mutex> lock (builtRoomLock);
+        std::copy (room, room + roomParameterCount, builtRoomParameters);
+        roomBuiltOnce = true;
+    }
+    // Indices into that reading, in the order roomParameters uses.
+    enum { widthAt, lengthAt, heightAt, firstWallAt, shelfGainAt = firstWallAt + 6, shelfFrequencyAt, standardAt };
 
     // Flush denormals for the rest of the rebuild; the previous mode comes
     // back when this scope ends, also through an exception.
@@ -114,7 +128,7 @@ void VstpluginAudioProcessor::recreateRoom (double rebuildSampleRate, int frameS
     pendingRoomConfig = new zqengine_config {};
     pendingRoomWorkArea = new zqengine_work_area {};
 
-    const bool standardQuality = standardQualityValue->load() > 0.0f;
+    const bool standardQuality = (float) room[standardAt] > 0.0f;
     pendingIsStandardQuality = standardQuality;
 
     auto prepareInstance = [this] (zqengine_config* config, zqengine_work_area* work)
@@ -165,15 +179,15 @@ void VstpluginAudioProcessor::recreateRoom (double rebuildSampleRate, int frameS
         c.exhq_output = standardQuality ? 0 : 1;
         c.direct_gain = 1.0;
         c.delay_jitter = 0.1;
-        c.tail_shelf_gain = (double) highShelfGainValue->load();
-        float shelfFrequency = cutOffFreqValue->load();
-        if (shelfFrequency < 20.01f)
-            shelfFrequency = 20.01f;
-        c.tail_shelf_frequency = (double) shelfFrequency;
+        c.tail_shelf_gain = room[shelfGainAt];
+        float corner = (float) room[shelfFrequencyAt];
+        if (corner < 20.01f)
+            corner = 20.01f;
+        c.tail_shelf_frequency = (double) corner;
 
-        c.geometry.room_size[0] = (double) widthValue->load();
-        c.geometry.room_size[1] = (double) lengthValue->load();
-        c.geometry.room_size[2] = (double) heightValue->load();
+        c.geometry.room_size[0] = room[widthAt];
+        c.geometry.room_size[1] = room[lengthAt];
+        c.geometry.room_size[2] = room[heightAt];
         if (standardQuality)
         {
             const double source[3] = { 0.125, 0.5, 0.275 };
@@ -187,10 +201,10 @@ void VstpluginAudioProcessor::recreateRoom (double rebuildSampleRate, int frameS
             std::memcpy (c.geometry.listener_position, listener, sizeof (listener));
         }
 
-        const std::atomic<float>* walls[ZQENGINE_WALL_COUNT] = { leftValue, rightValue, frontValue, backValue, ceilingValue, floorValue };
+        // Wall order: left, right, front, back, ceiling, floor.
         for (int wall = 0; wall < ZQENGINE_WALL_COUNT; ++wall)
             for (double& band : c.wall_reflectance[wall])
-                band = (double) walls[wall]->load();
+                band = room[firstWallAt + wall];
 
         for (double& gain : c.order_gain)
             gain = 1.0;
@@ -204,9 +218,6 @@ void VstpluginAudioProcessor::recreateRoom (double rebuildSampleRate, int frameS
         }
         prepareInstance (pendingRoomConfig, pendingRoomWorkArea);
     }
-
-    roomParameters (builtRoomParameters);
-    roomBuiltOnce = true;
 
     swapPending.store (true, std::memory_order_release);
 }

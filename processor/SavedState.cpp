@@ -95,6 +95,7 @@ void VstpluginAudioProcessor::setStateInformation (const void* data, int sizeInB
     // values.)
     double restoredRoom[roomParameterCount];
     roomParameters (restoredRoom);
+    const std::lock_guard<std::mutex> lock (builtRoomLock);
     if (roomBuiltOnce && std::memcmp (restoredRoom, builtRoomParameters, sizeof (restoredRoom)) != 0)
         fadeState = 0;
 }

@@ -105,7 +105,7 @@ TEST (ProcessorContract, ConstructionStartsIdle)
     EXPECT_EQ (processor.outputLevelRight.load(), -49.99f);
     EXPECT_EQ (processor.roomOutput.getNumSamples(), 2048);
     EXPECT_EQ (processor.lastBlockSize, 2048);
-    EXPECT_EQ (processor.getLatencySamples(), 0);
+    EXPECT_EQ (processor.getLatencySamples(), 256); // one frame, before any preparation
 }
 
 TEST (ProcessorContract, RepeatedPreparationKeepsBuffersAndRequestsNothing)
