@@ -547,6 +547,16 @@ float _lp_filter(float* x, int32_t count, int32_t length, int32_t type);
  * floats (interleaved), in groups of four; the last count mod 4 are untouched. */
 void _cpxcma(const float* x, const float* y, float* acc, int32_t count);
 void _cpxcmc(const float* x, const float* y, float* acc, int32_t count);
+/* Head taps T by working rate in Hz: 12 up to 16000, 16 up to 24000, 24 up to
+ * 32000, 32 up to 48000, 56 up to 96000, 80 above. */
+int32_t _get_tdcl(int32_t rate);
+/* CRC-32 of length bytes (reflected, polynomial 0xEDB88320, initial
+ * 0xFFFFFFFF, final inversion: zlib's); 0 for null data or length <= 0. */
+uint32_t _csi(const void* data, int32_t length);
+/* Onset of count samples: the first index whose magnitude reaches 1 % of
+ * the peak, searching below count - taps; count - taps when none does (0
+ * when count <= taps); 0 for silence. */
+float _h_anal(const float* samples, int32_t count, int32_t taps);
 
 #ifdef __cplusplus
 }
