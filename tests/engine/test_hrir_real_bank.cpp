@@ -82,9 +82,6 @@ TEST(RealBank, SidesAreLouderAndEarlierThroughHrtfSetPreparation) {
   write_model_values(&hrtf);
   const int32_t status =
       _zqengine_prepare_hrtf(bank.data(), static_cast<int32_t>(bank.size()), 48000, 1, &hrtf, nullptr);
-  // The only status a well-formed bank gives while this build cannot read
-  // banks at all; a real reader gives it for bare containers only.
-  if (status == ZQENGINE_ERR_UNSUPPORTED_FORMAT) GTEST_SKIP() << "HRTF set preparation reads no bank in this build";
   ASSERT_EQ(status, ZQENGINE_OK);
   expect_sides_louder_and_earlier(&hrtf, "prepared set");
   EXPECT_EQ(_zqengine_cleanup_hrtf(&hrtf), ZQENGINE_OK);
