@@ -3,7 +3,7 @@
 # in build-fuzz and runs each for a number of seconds, after replaying its
 # kept regression inputs. Fails on any finding; the crashing input is left in
 # build-fuzz/fuzz-artifacts/<target>/.
-#   tools/run-fuzzers.sh [seconds per target, default 60] [target ...]
+#   tools/run-fuzzers.sh [seconds per target, default 60; 0 replays only] [target ...]
 # FUZZ_JOBS sets how many fuzzing processes run side by side (default: half
 # the cores).
 set -euo pipefail
@@ -39,10 +39,12 @@ while IFS=$'\t' read -r name binary seeds kept; do
     "$binary" -artifact_prefix="$artifacts/" "$kept"/* </dev/null
   fi
 
-  echo "== $name: fuzzing for $seconds s in $fuzz_jobs processes"
-  "$binary" "$corpus" "$seeds" -fork="$fuzz_jobs" \
-    -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -use_value_profile=1 \
-    -artifact_prefix="$artifacts/" -print_final_stats=1 </dev/null
+  if [ "$seconds" -gt 0 ]; then
+    echo "== $name: fuzzing for $seconds s in $fuzz_jobs processes"
+    "$binary" "$corpus" "$seeds" -fork="$fuzz_jobs" \
+      -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -use_value_profile=1 \
+      -artifact_prefix="$artifacts/" -print_final_stats=1 </dev/null
+  fi
   ran=$((ran + 1))
 done < "$list"
 
