@@ -20,4 +20,7 @@ cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 1200
 
+# The parsers of outside bytes under libFuzzer, one minute each.
+./tools/run-fuzzers.sh 60
+
 echo "All tests passed."
