@@ -266,4 +266,206 @@ int32_t _check_configuration(zqengine_config* cfg);
 // nvalid, sanity, xrange, walign.
 int32_t _check_configuration_for(zqengine_config* cfg, const zqengine_work_area* work);
 
+// ---------------------------------------------------------------------------
+// Response construction (zqengine_image_sources.cpp, zqengine_occluders.cpp,
+// zqengine_delay_jitter.cpp, zqengine_directivity.cpp). Builds run inside
+// set-up and block rendering: no allocation, no lock, no I/O (a shoebox room;
+// the planar-face search allocates its chain).
+// ---------------------------------------------------------------------------
+// Builds one part of the binaural response for work->current_geometry:
+// static_part 1 = orders split_order..top_order-1, 0 = orders
+// 0..split_order-1 (the direct path included). Adds into response_left/right
+// (time-reversed) and sets touched_partitions; the caller brings the response
+// and the marks back to zero first (_clear_touched_response is enough). The
+// build clears the part of lattice_bits it uses itself. A dynamic build
+// writes direct_distance_now (-1 when no direct path was added),
+// direct_elevation_now and direct_azimuth_now. Leaves source_heading at
+// source_orientation and the active occluders placed, with their planes and
+// projections. Needs a room-mode-1 work area whose max_order covers the
+// build's bound (the configuration checks ensure it); otherwise does nothing.
+void _make_hrir_with_reflections(const zqengine_config* cfg, zqengine_work_area* work,
+                                 const zqengine_hrtf_data* hrtf, const zqengine_hrtf_hash* hash,
+                                 int32_t static_part);
+// Adds the image of `order` at `image` (lattice coordinates: room coordinates
+// in pose mode 2, relative to listener_position in mode 0) when order >=
+// first_order, then recurses over the six walls (left, right, front, back,
+// ceiling, floor) into cells of the lattice not yet visited, up to
+// order_bound - 1 and while the image arrives within the response. `bands`:
+// 48 band values, or the scalar bands[0] when all walls are flat and
+// directivity is off.
+void _add_one_virtual_source(const zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
+                             const zqengine_hrtf_hash* hash, const double* bands, int32_t order,
+                             zqengine_vecpnt image, zqengine_vecpnt room, int32_t first_order, int32_t order_bound);
+// Adds one image (order 0: the direct path) to the response: occlusion,
+// direction and path length in the listener's frame, HRIR pair (order 0 may
+// interpolate), one jitter draw, delay round(d / 343 x rate x (1 - jitter)),
+// distance gain, directivity, band filter, order gain, partition marks. An
+// image of gain 0 is not looked up or written but still draws and marks.
+// The planar-face search feeds its visible images through this.
+void _add_one_ir(const zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
+                 const zqengine_hrtf_hash* hash, int32_t order, const double* bands, double image_x, double image_y,
+                 double image_z);
+// The planar-face rooms' search and response (zqengine_faces.cpp): adds every
+// visible image of order first_order..order_bound-1 for the pose-transformed
+// source point through _add_one_ir.
+void _add_planar_face_images(const zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
+                             const zqengine_hrtf_hash* hash, const double source_point[3], int32_t first_order,
+                             int32_t order_bound);
+// Clears the partitions of response_left/right that touched_partitions marks
+// (forward-time partition k is stored partition P-1-k) and the marks.
+void _clear_touched_response(zqengine_work_area* work);
+// Bytes of lattice_bits a build of this order bound uses: (2b+1)^3 div 8 + 1.
+int32_t _lattice_bytes_for_bound(int32_t bound);
+
+// Distance law: 1 / sqrt(softening^2 + max(min_distance, d)^2), with the
+// denominator never below 1 mm, so a zero-length path stays finite. The
+// sample-by-sample direct path uses it too.
+double _distance_gain(double distance_softening, double min_distance, double path_length);
+// Distance fade of a room render by the direct path's length d (metres) and
+// max_distance E: 1 below 0.75 E, ((d - E) / (-0.25 E))^2 (in float) up to E,
+// 0 from E on (0 means: a silent block).
+float _distance_fade(double direct_distance, double max_distance);
+// Mixed coefficient of one wall in one band: (1 - Z) x its own + Z/4 x the
+// sum over the four walls across the other two axes (Z = wall_mixing).
+double _sudden_reflection(const zqengine_config* cfg, int32_t wall, int32_t band);
+// Reflects image in wall 0..5 of a room of size room (x, y, z) centred on
+// the origin; the result's flag is 1 when the image lay strictly inside
+// that wall.
+void _point_reflect_shoebox(zqengine_vecpnt* out, int32_t wall, zqengine_vecpnt image, zqengine_vecpnt room);
+// Marks the lattice cell of image (room coordinates) in the visited set of
+// order bound `bound`: 0 = newly marked, 1 = refused (no set, invalid image,
+// cell outside -bound..bound exclusive, or already marked).
+int32_t _add_to_lattice(int32_t bound, uint8_t* bits, zqengine_vecpnt image, zqengine_vecpnt room);
+// out = R^T vector for the pose rotation R of the three angles (radians).
+void _pose_rotate_transposed(const double angles[3], const double vector[3], double out[3]);
+
+// Delay-jitter generator: multiplicative congruential (16807 mod 2^31 - 1)
+// behind a 32-entry shuffle table, in 64-bit arithmetic. seed_now non-zero
+// first reseeds from *state. Returns the next value (1..2^31-2; 0 forever
+// after a zero seed) and stores it in *last.
+int32_t _lehmer_random(int32_t* last, int32_t* state, int32_t* table, int32_t seed_now);
+// One step of the generator's state: state x 16807 mod 2^31 - 1.
+int32_t _lehmer_step(int32_t state);
+
+// Directivity gain of one band (band_fraction = band / 48) for an angle in
+// degrees from the source's facing: 1 straight ahead, 10^(-36c/20) straight
+// behind. A non-finite angle gives 1.
+double _directional_strength(double angle_degrees, double band_fraction);
+
+// Occluders. An occluder takes part when active, with 3..16 vertices and a
+// finite transmission and edge width; others are passed over.
+bool _occluder_takes_part(const zqengine_occluder* occ);
+// Copies the vertices of each occluder that takes part into its placed
+// vertices; pose mode 0 moves them into the listener's frame:
+// R^T (vertex - listener_offset) + pose_translation.
+void _place_occluders(zqengine_occluder* occluders, const zqengine_geometry* geometry, int32_t listener_pose_mode);
+// Normal ((C - B) x (B - A) of the first three placed vertices, unit) and
+// plane offset; with with_projection also the projection basis and the
+// placed vertices in it.
+void _occluder_update_plane(zqengine_occluder* occ, int32_t with_projection);
+// _place_occluders, then _occluder_update_plane with projection for each
+// occluder that takes part: what a response build does first.
+void _prepare_occluders_for_build(zqengine_occluder* occluders, const zqengine_geometry* geometry,
+                                  int32_t listener_pose_mode);
+// Broadband factor 0..1 of the segment from start to start + dir through
+// the occluders that take part, in list order (stops at 0).
+double _occlusion_strength(const zqengine_occluder* occluders, double start_x, double start_y, double start_z,
+                           double dir_x, double dir_y, double dir_z);
+// Distance in a plane from point p to the segment a-b.
+double _l2p_distance(double ax, double ay, double bx, double by, double px, double py);
+// One occluder's factor from inside (non-zero) or not, the distance to its
+// nearest edge, its edge width and its transmission.
+double _xgaf(int32_t inside, double edge_distance, double edge_width, double transmission);
+
+// ---------------------------------------------------------------------------
+// Sample-by-sample direct path (zqengine_sinc_table.cpp,
+// zqengine_direct_path.cpp). Runs on the audio thread: no allocation, no
+// lock, no I/O (events are counted).
+// ---------------------------------------------------------------------------
+// Sinc table: entry k = sin(pi u)/(pi u) at u = k/1000 - 25 (1 at u = 0,
+// exactly 0 at the other integers), read at entry trunc((u + 25) x 1000).
+// Constant data, made by the compiler.
+constexpr int32_t ZQ_SINC_TABLE_SIZE = 50000;
+constexpr int32_t ZQ_SINC_STEPS_PER_UNIT = 1000;
+constexpr int32_t ZQ_SINC_TABLE_OFFSET = 25;
+struct zqengine_sinc_table {
+  float value[ZQ_SINC_TABLE_SIZE];
+};
+extern const zqengine_sinc_table _zqstable;
+
+// The one fractional-delay read of the input ring. position: samples
+// relative to the newest input sample's successor (samples_in), negative =
+// past; -1 is the newest sample. Returns the sum over k = n-10..n+11,
+// n = floor(position + 0.5), of sinc(u) sinc(u/11) ring[samples_in + k],
+// u = position - k. Taps at or past the write position (k >= 0) and taps
+// older than the ring holds (k < -ring_length) read 0, so no sample from a
+// ring ago is ever read; a NaN or far-off position gives 0.
+float _get_icpy_sample(const zqengine_work_area* work, float position);
+
+// One ear of a block rendered sample by sample: coefficients move linearly
+// from head_start x gain_start to head_end x gain_end across the block, and
+// the delay (samples: onset + path travel) from delay_start towards
+// delay_end. Heads hold head_taps samples.
+struct zqengine_moving_head {
+  double delay_start, delay_end;
+  const float* head_start;
+  const float* head_end;
+  float gain_start, gain_end;
+};
+// Largest delay (samples) whose reads the input ring holds for these heads:
+// ring_length - N - head_taps - 12.
+int32_t _moving_head_delay_limit(const zqengine_work_area* work, int32_t head_taps);
+// Overwrites out[0..N-1] with the ear's block: out[i] = sum over t of
+// c_i[t] x read((i - t) - N - delay(i - t)) with delay(j) = delay_start +
+// j (delay_end - delay_start)/N (extrapolated backwards for the first
+// head_taps - 1 history samples). Returns 1, or 0 with out silent when a
+// delay is not finite, negative or above _moving_head_delay_limit, or
+// head_taps lies outside 1..ZQ_MAX_HEAD_TAPS. Free-field sample-by-sample
+// rendering calls it once per ear with the onsets of the previous and
+// current direction as delays, their heads and previous/current gains.
+int32_t _render_moving_head(const zqengine_work_area* work, int32_t head_taps, const zqengine_moving_head* ear,
+                            float* out);
+// The room's direct path for the block (exhq_output set): overwrites
+// extra_left/extra_right with the path from previous_geometry (the block's
+// start, with previous_gain) to current_geometry (its end, with
+// current_gain), times order_gain[0]. Per end: occluders placed for the pose
+// with their normal and plane offset recomputed, direction and length in the
+// listener's frame (pose mode 2: the translation does not lengthen it),
+// occlusion, distance law, nearest measured pair, ear delay = onset + length
+// / 343 x rate. Silent, with the event counted, when a length is not finite
+// or a delay exceeds what the ring holds (NaN ATTACK) or no measured
+// direction lies within reach (RH02). Call after current_gain holds the
+// block's fade and previous_gain the previous block's (1 before the first),
+// with order_gain[0] back at the caller's value. Before the first snapshot
+// (snapshot_taken 0) the block starts at current_geometry.
+void _produce_eXHQ_output(zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf);
+
+// ---------------------------------------------------------------------------
+// Late part (zqengine_late_part.cpp): response end, tail bank, tail shelf.
+// ---------------------------------------------------------------------------
+// Writes info->response_end: seconds where the full response (response_left/
+// right + support_copy_left/right, both time-reversed) dies away, averaged
+// over the ears, or ZQENGINE_INFO_SILENT (an ear with no sample above 1e-7)
+// or ZQENGINE_INFO_NOT_MEASURABLE (too short, no quiet run, no sample rate).
+// Null info: nothing. Reads only; allocates nothing.
+void _punctuate_reverb(const zqengine_work_area* work, int32_t sample_rate, zqengine_info* info);
+// First record of the tail bank (bank_size bytes) that matches the
+// configuration (block size, response length, split and top order, room size
+// and band 0 of each wall, the doubles rounded to float), or null. The walk
+// stops at the first record outside the format (no block size, 0 or more than
+// 192 partitions, a length that is not whole blocks, a record running past
+// the bank's end). The pointer is the record's first byte, at any alignment:
+// read it with _load_tail_spectra.
+const uint8_t* _locate_tail(const zqengine_config* cfg, const void* bank, int32_t bank_size);
+// Takes a located record's late part into the work area: support_spectra[j]
+// = the record's next spectrum where mask byte j is set, else zero;
+// support_present[k] = mask byte P-1-k. Returns 0, or -1 (nothing written)
+// when the record was made for another block size or response length.
+int32_t _load_tail_spectra(zqengine_work_area* work, const uint8_t* record);
+// High shelf (slope 1) of tail_shelf_gain dB at tail_shelf_frequency over
+// response_left/right in storage order. Does nothing for a gain of 0, a
+// non-finite gain or frequency, or coefficients that overflow float; the
+// corner is kept in 1 Hz .. 0.49 x the HRTF set's rate.
+void _tail_shelff_apply(const zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf);
+
 #endif  // ZQENGINE_INTERNAL_H
