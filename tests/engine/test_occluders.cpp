@@ -202,6 +202,13 @@ TEST(OcclusionStrength, OccludersMultiplyAndThoseNotTakingPartAreSkipped) {
   second.active = 1;
   second.vertex_count = 17;  // more vertices than the record holds
   EXPECT_NEAR(_occlusion_strength(&first, 0.0, -3.0, 0.0, 0.0, 4.0, 0.0), 0.5, 1e-12);
+  // Values that would turn the factor into NaN leave the occluder out too.
+  second.vertex_count = 4;
+  second.transmission = kNaN;
+  EXPECT_NEAR(_occlusion_strength(&first, 0.0, -3.0, 0.0, 0.0, 4.0, 0.0), 0.5, 1e-12);
+  second.transmission = 0.4;
+  second.edge_width = kNaN;
+  EXPECT_NEAR(_occlusion_strength(&first, 0.0, -3.0, 0.0, 0.0, 4.0, 0.0), 0.5, 1e-12);
 }
 
 TEST(OcclusionStrength, DegeneratePlacedPolygonNeverOccludes) {
