@@ -366,7 +366,8 @@ typedef struct zqengine_work_area {
   int32_t lattice_cells;       /* (2 max_order + 1)^3 */
   int32_t lattice_bytes;       /* lattice_cells div 8 + 1 */
   int32_t snapshot_taken;      /* 1 once previous_geometry holds a geometry */
-  int32_t ring_length;         /* samples in input_ring: 2L (room mode 1), 2 max(N, H) (room mode 0) */
+  int32_t ring_length;         /* samples in input_ring: 2L (room mode 1), 2 max(N, H) (room mode 0), or
+                                  N + H + 92 (+ L in a room) rounded up to whole blocks when that is longer */
   int32_t support_copy_kept;   /* 1 when support_copy_left/right hold the static part */
   int32_t spectrum_slot;       /* delay-line position 0..spectra-1: starts at (spectra - 1), +1 per block, wrapping */
   int32_t samples_in;          /* input ring write position 0..ring_length-1: samples taken since set-up, modulo ring_length */

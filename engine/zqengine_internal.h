@@ -58,13 +58,27 @@ int32_t _hrir_partitions(int32_t hrir_length, int32_t block_size, int32_t* parti
 //   HRTF set:   D x 129600 + C x (8H + 32)                (int32 output)
 //   HRTF hash:  8C + 8CQ + 16NQC + 4096                   (uint32 output)
 //   work area, room mode 1:
-//     28N + 18432 + 24L + (2M+1)^3 div 8 + 2P + 12H + 969 + 160N + 16P + 32PN + 12288
+//     28N + 18432 + 16L + 4R + (2M+1)^3 div 8 + 2P + 12H + 969 + 160N + 16P + 32PN + 12288
 //   work area, room mode 0:
-//     8Q + 8 max(N, H) + 16QN + 128N + 4096
+//     8Q + 4R + 16QN + 128N + 4096
+//   with R = _input_ring_samples (2L, or 2 max(N, H), unless longer is needed)
 int32_t _hrtf_pool_size(int32_t candidates_per_cell, int32_t hrir_count, int32_t hrir_length, int32_t* size);
 int32_t _hrtf_hash_pool_size(int32_t hrir_count, int32_t hrir_length, int32_t block_size, uint32_t* size);
 int32_t _work_area_pool_size(int32_t room_mode, int32_t block_size, int32_t response_length, int32_t max_order,
                              int32_t hrir_length, uint32_t* size);
+
+// Fractional-delay reads: 22 taps, 10 before the nearest sample and 11 after
+// it. Heads hold at most ZQ_MAX_HEAD_TAPS samples (80, the longest any
+// working rate gets).
+constexpr int32_t ZQ_READ_TAPS_BEFORE = 10;
+constexpr int32_t ZQ_READ_TAPS_AFTER = 11;
+constexpr int32_t ZQ_MAX_HEAD_TAPS = 80;
+// Samples of a work area's input ring: 2L in a room, 2 max(N, H) in free
+// field, or more where needed so that the ring holds the farthest any read
+// reaches back (N + longest delay + ZQ_MAX_HEAD_TAPS + 12, the longest delay
+// being H, plus L in a room), rounded up to whole blocks. 0 for sizes out of
+// range. The pool size formulas count 4 bytes per ring sample.
+uint64_t _input_ring_samples(int32_t room_mode, int32_t block_size, int32_t response_length, int32_t hrir_length);
 
 // One cleanup path per object: releases every array and plan the object
 // holds, whether it is fully built, half built by a failed prepare, or
@@ -139,7 +153,7 @@ enum zqengine_diagnostic {
   ZQDIAG_RH01,            // "*** zqengine: internal error RH01" (HRIR elevation out of range)
   ZQDIAG_RH02,            // "*** zqengine: internal error RH02" (no measured HRIR within reach)
   ZQDIAG_LPI_DEGENERATE,  // "*** lpi-alpha-1: caution: collinear or degenerate case" (planar faces)
-  ZQDIAG_NAN_ATTACK,      // "*** ACHTUNG: NaN ATTACK *** KCATTA NaN :GNUTHCA ***" (response end)
+  ZQDIAG_NAN_ATTACK,      // "*** ACHTUNG: NaN ATTACK *** KCATTA NaN :GNUTHCA ***" (direct path not renderable)
   ZQDIAG_COUNT
 };
 // Any thread, rendering included: one relaxed atomic increment, no I/O, no

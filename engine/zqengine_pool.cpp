@@ -101,23 +101,38 @@ int32_t _hrtf_hash_pool_size(int32_t hrir_count, int32_t hrir_length, int32_t bl
   return ZQENGINE_OK;
 }
 
+uint64_t _input_ring_samples(int32_t room_mode, int32_t block_size, int32_t response_length, int32_t hrir_length) {
+  if (block_size <= 0 || response_length < 0 || hrir_length < 0) return 0;
+  const uint64_t n = u(block_size), l = u(response_length), h = u(hrir_length);
+  // The farthest a fractional-delay read reaches back: the block, the largest
+  // delay (an onset within the HRIR, plus in a room a path as long as the
+  // response), the longest head and the read's own taps.
+  const uint64_t longest_delay = h + (room_mode == 0 ? 0 : l);
+  const uint64_t reach = n + longest_delay + ZQ_MAX_HEAD_TAPS + ZQ_READ_TAPS_AFTER + 1;
+  const uint64_t usual = room_mode == 0 ? 2 * (n > h ? n : h) : 2 * l;
+  // Whole blocks, so that a block written into the ring never wraps.
+  const uint64_t needed = (reach + n - 1) / n * n;
+  return usual > needed ? usual : needed;
+}
+
 int32_t _work_area_pool_size(int32_t room_mode, int32_t block_size, int32_t response_length, int32_t max_order,
                              int32_t hrir_length, uint32_t* size) {
   if (block_size <= 0 || response_length < 0 || max_order < 0 || hrir_length < 0) return ZQENGINE_ERR_CONFIG_RANGE;
   const uint64_t n = u(block_size), h = u(hrir_length);
+  const uint64_t ring = _input_ring_samples(room_mode, block_size, response_length, hrir_length);
   checked_size bytes;
   if (room_mode == 0) {
     int32_t partitions = 0;
     const int32_t status = _hrir_partitions(hrir_length, block_size, &partitions);
     if (status != ZQENGINE_OK) return status;
     const uint64_t q = u(partitions);
-    bytes.add_product({8, q}).add_product({8, n > h ? n : h}).add_product({16, q, n}).add_product({128, n}).add(4096);
+    bytes.add_product({8, q}).add_product({4, ring}).add_product({16, q, n}).add_product({128, n}).add(4096);
   } else {
     const uint64_t l = u(response_length), p = l / n, side = 2 * u(max_order) + 1;
     checked_size cells;
     cells.add_product({side, side, side});
     if (!cells.fits(std::numeric_limits<uint64_t>::max())) return ZQENGINE_ERR_CONFIG_RANGE;
-    bytes.add_product({28, n}).add(18432).add_product({24, l}).add(cells.total() / 8);
+    bytes.add_product({28, n}).add(18432).add_product({16, l}).add_product({4, ring}).add(cells.total() / 8);
     bytes.add_product({2, p}).add_product({12, h}).add(969).add_product({160, n});
     bytes.add_product({16, p}).add_product({32, p, n}).add(12288);
   }

@@ -300,13 +300,13 @@ extern "C" int32_t _zqengine_prepare_work_area(zqengine_config* cfg, zqengine_wo
   if (fresh.room_mode == 0) {
     status = _hrir_partitions(h, n, &fresh.hrir_partitions);
     if (status != ZQENGINE_OK) return status;  // the size formula has already refused it
-    fresh.ring_length = 2 * (n > h ? n : h);
   } else {
     const int32_t side = 2 * fresh.max_order + 1;
     fresh.lattice_cells = side * side * side;
     fresh.lattice_bytes = fresh.lattice_cells / 8 + 1;
-    fresh.ring_length = 2 * l;
   }
+  // Fits: the ring is counted in the pool size checked above.
+  fresh.ring_length = static_cast<int32_t>(_input_ring_samples(fresh.room_mode, n, l, h));
 
   status = build_work_area(fresh, h, pool);
   if (status != ZQENGINE_OK) {

@@ -90,8 +90,9 @@ TEST(EnginePool, WorkAreaSizesFollowTheFormulas) {
   } const table[] = {
       // 7168 + 18432 + 98304 + 912673 div 8 + 32 + 3072 + 969 + 40960 + 256 + 131072 + 12288
       {1, 256, 4096, 48, 256, 426637},
-      // max_order 1: 27 cells -> 3 bytes; P = 1
-      {1, 2, 2, 1, 2, 56 + 18432 + 48 + 3 + 2 + 24 + 969 + 320 + 16 + 64 + 12288},
+      // max_order 1: 27 cells -> 3 bytes; P = 1; the ring holds N + L + H +
+      // 92 = 98 samples, not 2L: 16L + 4 x 98 in place of 24L
+      {1, 2, 2, 1, 2, 56 + 18432 + 32 + 392 + 3 + 2 + 24 + 969 + 320 + 16 + 64 + 12288},
       // room mode 0, Q = 2: 8Q + 8 max(N, H) + 16QN + 128N + 4096
       {0, 256, 4096, 48, 512, 16 + 4096 + 8192 + 32768 + 4096},
       // room mode 0, H < N: Q = 1 and max(N, H) = N

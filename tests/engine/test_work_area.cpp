@@ -195,7 +195,8 @@ TEST(WorkAreaPrepare, RecordsSizesAndStartingPositions) {
   const recorded_case table[] = {
       {"room, no pool", 1, 256, 4096, 48, 256, 0, false, 8192, 16, 0, 912673, 114085, 15},
       {"room, pool", 1, 512, 2048, 3, 512, 2, true, 4096, 4, 0, 343, 43, 3},
-      {"room, one partition", 1, 128, 128, 1, 64, 0, false, 256, 1, 0, 27, 4, 0},
+      // The ring holds the farthest read, N + L + H + 92 samples, in whole blocks.
+      {"room, one partition", 1, 128, 128, 1, 64, 0, false, 512, 1, 0, 27, 4, 0},
       {"free field, H > N", 0, 256, 1024, 8, 768, 1, false, 1536, 4, 3, 0, 0, 2},
       {"free field, H < N", 0, 512, 1024, 8, 256, 0, true, 1024, 2, 1, 0, 0, 0},
   };
