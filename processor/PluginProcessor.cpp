@@ -56,6 +56,11 @@ VstpluginAudioProcessor::VstpluginAudioProcessor()
     motion = std::make_unique<motionProcessor> (valueTreeState, *this);
     motion->presets = qev::createMotionPresets();
 
+    // The motion panel of an editor publishes the path map when it is first
+    // built. This plug-in has no editor window of its own, so the map is
+    // published here; otherwise no path could ever move the source.
+    motion->fillPresetMap();
+
     poller.startTimer (pollerIntervalMs);
 }
 

@@ -79,6 +79,9 @@ public:
         a hand-over. Message thread. */
     void releaseRetiredObjects();
 
+    /** True while objects retired by the audio thread wait to be freed. */
+    bool hasRetiredObjects() const noexcept { return retiredWaiting.load(); }
+
     //==============================================================================
     // Raw parameter values, fetched once by ID in the constructor; each points
     // at the parameter's current value in its own units.

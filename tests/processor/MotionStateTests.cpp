@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "processor/motionPresetPositions.h"
 
 #include <gtest/gtest.h>
 
@@ -66,18 +67,29 @@ namespace
 
 TEST_F (MotionState, NothingMovesUntilThePresetMapIsPublished)
 {
+    // A motion state whose map nobody has published yet.
+    motionProcessor fresh (processor.valueTreeState, processor);
+    fresh.presets = qev::createMotionPresets();
     for (int i = 0; i < 10; ++i)
-        step();
-    EXPECT_EQ (circle().phase, 0.0);
+        fresh.processFrame (nullptr, processor.transport, 256, 256, 0);
+    EXPECT_EQ (fresh.presets[0]->phase, 0.0);
     EXPECT_FLOAT_EQ (get ("x"), 0.0f);
     EXPECT_FLOAT_EQ (get ("z"), 2.0f);
-    EXPECT_EQ (processor.motion->sampleCount.load(), 2560u);
-    EXPECT_EQ (processor.motion->publishedPreset(), nullptr);
+    EXPECT_EQ (fresh.sampleCount.load(), 2560u);
+    EXPECT_EQ (fresh.publishedPreset(), nullptr);
 
-    processor.motion->fillPresetMap();
+    fresh.fillPresetMap();
+    fresh.processFrame (nullptr, processor.transport, 256, 256, 0);
+    EXPECT_NE (fresh.presets[0]->phase, 0.0);
+    EXPECT_NE (get ("x"), 0.0f);
+}
+
+TEST_F (MotionState, TheProcessorWithoutAnEditorPublishesTheMapItself)
+{
+    EXPECT_TRUE (processor.motion->presetMapReady.load());
+    EXPECT_EQ (processor.motion->presetMap.size(), 16u);
     step();
     EXPECT_NE (circle().phase, 0.0);
-    EXPECT_NE (get ("x"), 0.0f);
 }
 
 TEST_F (MotionState, PresetMapIsFilledOnceWithTheMenuTexts)
@@ -97,7 +109,6 @@ TEST_F (MotionState, PresetMapIsFilledOnceWithTheMenuTexts)
 
 TEST_F (MotionState, FreeRunningStepFollowsTheSampleClock)
 {
-    processor.motion->fillPresetMap();
     step();
     EXPECT_NEAR (circle().phase, 0.016 / 3.0, 1e-9);
     step();
@@ -112,7 +123,6 @@ TEST_F (MotionState, FreeRunningStepFollowsTheSampleClock)
 
 TEST_F (MotionState, FlipReversesFromTheCurrentPhase)
 {
-    processor.motion->fillPresetMap();
     step();
     step();
     const double before = circle().phase;
@@ -123,7 +133,6 @@ TEST_F (MotionState, FlipReversesFromTheCurrentPhase)
 
 TEST_F (MotionState, RunOffFreezesThePhaseAndWritesNothing)
 {
-    processor.motion->fillPresetMap();
     step();
     set ("motionRun", 0.0f);
     set ("x", 1.25f);
@@ -141,7 +150,6 @@ TEST_F (MotionState, RunOffFreezesThePhaseAndWritesNothing)
 
 TEST_F (MotionState, PausedTabsLetTheClockRunOn)
 {
-    processor.motion->fillPresetMap();
     set ("motionSpeed", 4.0f);
     step();
     const double before = circle().phase;
@@ -162,7 +170,6 @@ TEST_F (MotionState, WritesAreWrappedInGestures)
 {
     GestureCounter counter;
     processor.addListener (&counter);
-    processor.motion->fillPresetMap();
     step();
     step();
     processor.removeListener (&counter);
@@ -175,7 +182,6 @@ TEST_F (MotionState, WritesAreWrappedInGestures)
 
 TEST_F (MotionState, TempoLockTakesThePhaseFromTheHostPosition)
 {
-    processor.motion->fillPresetMap();
     set ("motionSync", 1.0f);
     set ("motionBeatSpeed", 1.0f);
     FakePlayHead host;
@@ -205,7 +211,6 @@ TEST_F (MotionState, TempoLockTakesThePhaseFromTheHostPosition)
 
 TEST_F (MotionState, TempoLockCycleLengthsAndStoppedHost)
 {
-    processor.motion->fillPresetMap();
     set ("motionSync", 1.0f);
     FakePlayHead host;
 
