@@ -92,7 +92,7 @@ void VstpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     for (int i = 0; i < numSamples; ++i)
     {
         const int p = fifoPosition;
-        frameIn[p] = left[i];
+        frameIn[p] = left[i] * inputFadeGain.next();
         left[i] = fifoLeft[p];
         right[i] = fifoRight[p];
 
@@ -332,6 +332,9 @@ void VstpluginAudioProcessor::takeOverPendingSet()
     activeIsStandardQuality = pendingIsStandardQuality;
 
     retiredWaiting.store (true, std::memory_order_release);
+
+    inputFadeGain.setImmediate (0.0f);
+    inputFadeGain.setTarget (1.0f);
 
     // Prime the new direct instance with one silent frame. In high quality
     // the direct instance is unprepared and the engine refuses these calls.

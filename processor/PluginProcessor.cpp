@@ -212,6 +212,11 @@ void VstpluginAudioProcessor::prepareToPlay (double newSampleRate, int samplesPe
         fadeGain.reset (rampLength);
         directPathGain.reset (rampLength);
         roomPathGain.reset (rampLength);
+        inputFadeGain.reset (rampLength);
+
+        // The frames cleared here end the old sound abruptly; the new set
+        // fades in from silence.
+        fadeGain.setImmediate (0.0f);
 
         rebuildRequested = true;
     }

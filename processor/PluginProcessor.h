@@ -170,6 +170,12 @@ public:
     LinearGainRamp directPathGain;
     LinearGainRamp roomPathGain;
 
+    /** Fades the engine's input in after a hand-over. A new set starts with
+        an empty history, so the input would otherwise begin with a step
+        that every reflection repeats as a click; the output fade alone
+        cannot hide steps that arrive after it has ended. */
+    LinearGainRamp inputFadeGain;
+
     int lastBlockSize = 2048;
 
     Transport transport;
