@@ -135,7 +135,7 @@ extern "C" {
 #define ZQENGINE_ERR_BAD_INSTANCE (-16647)          /* _zqengine_exit given a word without the fixed pattern */
 #define ZQENGINE_ERR_WORK_AREA_MISMATCH (-16648)    /* work area built for another block size, response length, exhq_output or room_mode, or too small a max_order */
 #define ZQENGINE_ERR_OUTSIDE_ROOM (-16649)          /* shoebox room and source_position outside it */
-#define ZQENGINE_ERR_FACE_VERTICES (-16651)         /* face with fewer than three vertices */
+#define ZQENGINE_ERR_FACE_VERTICES (-16651)         /* face with fewer than three vertices, or not flat */
 #define ZQENGINE_ERR_BAD_HRTF_DATA (-16656)         /* no bank entries, or a malformed inner container */
 #define ZQENGINE_ERR_CORRUPT_DATA (-16657)          /* compressed stream did not end properly, or CRC-32 mismatch */
 #define ZQENGINE_ERR_RATE_UNAVAILABLE (-16658)      /* no entry at the wanted rate and the nearest is not allowed */
@@ -143,7 +143,7 @@ extern "C" {
 #define ZQENGINE_ERR_HRTF_NOT_READY (-16660)        /* HRTF set without its tag */
 #define ZQENGINE_ERR_HASH_NOT_READY (-16661)        /* HRTF hash given but without its tag */
 #define ZQENGINE_ERR_WORK_AREA_NOT_READY (-16662)   /* work area without its tag */
-#define ZQENGINE_ERR_NAN (-16663)                   /* NaN or infinity in a checked configuration field, NaN in an occluder */
+#define ZQENGINE_ERR_NAN (-16663)                   /* NaN or infinity in a checked field or face vertex, NaN in an occluder */
 #define ZQENGINE_ERR_NULL_ARGUMENT (-16664)         /* a required pointer is null */
 #define ZQENGINE_ERR_TOO_MANY_ENTRIES (-16665)      /* bank lists more than 16 entries */
 #define ZQENGINE_ERR_OCCLUDER_VERTICES (-16666)     /* occluder vertex count outside 3..16 */
@@ -528,6 +528,13 @@ int32_t _zqengine_flush_source(zqengine_config* cfg, zqengine_work_area* work);
 int32_t _zqengine_cleanup_work_area(zqengine_config* cfg, zqengine_work_area* work);
 
 /* Planar faces and occluders. */
+/* Sets the face's unit normal ((C - B) x (B - A) of its first three vertices)
+ * and plane_offset. ZQENGINE_ERR_FACE_VERTICES for fewer than three vertices
+ * or vertices that make no flat polygon (the first three collinear, one 1e-7
+ * or more off their plane), ZQENGINE_ERR_NAN for a non-finite coordinate;
+ * nothing is written then. A face whose normal pointer is set keeps that
+ * record; otherwise the engine allocates one, which the caller releases with
+ * free(). Faces of zqengine_config.faces must have passed this call. */
 int32_t _zqengine_assign_normal(zqengine_face* face);
 int32_t _zqengine_check_occluder(zqengine_occluder* occ);
 

@@ -9,6 +9,7 @@
 // zero-filled when made, so a half-built work area can be released entry by
 // entry.
 #include "zqengine_internal.h"
+#include "zqengine_planar_faces.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -78,7 +79,9 @@ void _release_work_area(zqengine_work_area* work) {
 
   uint8_t** bytes[] = {&work->lattice_bits, &work->support_present, &work->touched_partitions};
   for (uint8_t** array : bytes) drop_array(*array, owned, ZQ_ARRAY_PLAIN);
-  // The planar-face tree and result list live only within a response build.
+  // A planar-face result list loaded from a room hash file and never built
+  // from would outlive the work area otherwise.
+  _free_visibility_chain(work);
 }
 
 namespace {
