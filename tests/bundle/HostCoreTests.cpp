@@ -78,6 +78,15 @@ TEST (HostCommandLine, RenderCollectsSignalPlayHeadAndChanges)
     EXPECT_TRUE (r.playHead.playing);
 }
 
+TEST (HostCommandLine, RenderTracesAndPaces)
+{
+    const auto c = parseOk ({ "render", "a.vst3", "--trace", "x,z", "--trace-every", "4", "--realtime" });
+    EXPECT_EQ (c.render.traced, (std::vector<std::string> { "x", "z" }));
+    EXPECT_EQ (c.render.traceEvery, 4);
+    EXPECT_TRUE (c.render.realtime);
+    EXPECT_FALSE (parseOk ({ "render", "a.vst3" }).render.realtime);
+}
+
 TEST (HostCommandLine, NormalisedFlagAppliesToEveryAssignmentWhereverItStands)
 {
     const auto c = parseOk ({ "render", "b.vst3", "x=0.25", "--at", "1", "y=1", "--normalised" });
@@ -130,6 +139,8 @@ TEST (HostCommandLine, RefusesWrongCommandLines)
         { "render", "a.vst3", "--normalised", "x=1.5" },
         { "render", "a.vst3", "--stopped=yes" },       // a flag takes no value
         { "state", "a.vst3", "--frobnicate" },
+        { "render", "a.vst3", "--trace", "x,,z" },     // empty trace item
+        { "render", "a.vst3", "--trace-every", "0" },
     };
 
     for (const auto& args : cases)

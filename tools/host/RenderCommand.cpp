@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace sonarith::host
 {
@@ -301,6 +302,40 @@ int runRender (const ParsedCommand& command, Output& out)
         runPendingMessages();
     }
 
+    // Parameters traced through what the plug-in saves: JUCE's VST3 layer
+    // carries changes a plug-in makes on its audio thread only as output
+    // parameter changes, which JUCE's hosting hands to the plug-in's edit
+    // controller without updating the host's parameter objects; the saved
+    // state shows the values the plug-in holds.
+    struct Trace
+    {
+        std::string parameter;
+        std::vector<std::int64_t> samples;
+        std::vector<double> values;
+    };
+    std::vector<Trace> traces;
+    for (const auto& id : o.traced)
+    {
+        std::string traceError;
+        const auto* entry = directory.find (id, traceError);
+        if (entry == nullptr || entry->stringId.isEmpty())
+            return reportError (traceError.empty() ? "cannot trace '" + id + "': its ID is unknown" : traceError);
+        traces.push_back ({ entry->stringId.toStdString(), {}, {} });
+    }
+    auto recordTrace = [&] (std::int64_t sample)
+    {
+        if (traces.empty())
+            return;
+        const auto state = readProcessorState (*instance);
+        for (auto& t : traces)
+        {
+            t.samples.push_back (sample);
+            t.values.push_back (state.plainValue (t.parameter).value_or (std::numeric_limits<double>::quiet_NaN()));
+        }
+    };
+    recordTrace (0);
+    const auto renderStart = juce::Time::getMillisecondCounterHiRes();
+
     const int outputChannels = instance->getTotalNumOutputChannels();
     const int bufferChannels = std::max (instance->getTotalNumInputChannels(), outputChannels);
 
@@ -343,6 +378,17 @@ int runRender (const ParsedCommand& command, Output& out)
         position += n;
         ++blocks;
         runPendingMessages();
+
+        if (blocks % o.traceEvery == 0)
+            recordTrace (position);
+
+        if (o.realtime)
+        {
+            const double due = renderStart + 1000.0 * (double) position / rate;
+            const double now = juce::Time::getMillisecondCounterHiRes();
+            if (due > now)
+                juce::Thread::sleep ((int) (due - now));
+        }
     }
 
     instance->releaseResources();
@@ -464,6 +510,25 @@ int runRender (const ParsedCommand& command, Output& out)
             json.key ("requestedNormalised").value (c.assignment.requestedNormalised);
             json.key ("normalised").valueFloat (c.assignment.normalised);
             json.key ("clamped").value (c.assignment.clamped);
+            json.endObject();
+        }
+
+        json.endArray();
+
+        json.key ("traces").beginArray();
+
+        for (const auto& t : traces)
+        {
+            json.beginObject();
+            json.key ("parameter").value (t.parameter);
+            json.key ("samples").beginArray();
+            for (auto s : t.samples)
+                json.value (s);
+            json.endArray();
+            json.key ("values").beginArray();
+            for (auto v : t.values)
+                std::isfinite (v) ? json.value (v) : json.null();
+            json.endArray();
             json.endObject();
         }
 

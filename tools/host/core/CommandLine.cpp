@@ -220,6 +220,22 @@ void addRenderOptions (OptionTable& table, RenderOptions& o)
     table["--offline"] = flag ([&o] { o.offline = true; });
     table["--preroll-blocks"] = intValue (o.prerollBlocks, 0, 100000, "a number of blocks (0..100000)");
     table["--settle-ms"] = intValue (o.settleMs, 0, 600000, "milliseconds (0..600000)");
+    table["--realtime"] = flag ([&o] { o.realtime = true; });
+    table["--trace"] = value ([&o] (const std::string& s)
+                              {
+                                  std::string rest = s;
+                                  while (! rest.empty())
+                                  {
+                                      const auto comma = rest.find (',');
+                                      const auto id = rest.substr (0, comma);
+                                      if (id.empty())
+                                          return false;
+                                      o.traced.push_back (id);
+                                      rest = comma == std::string::npos ? std::string() : rest.substr (comma + 1);
+                                  }
+                                  return ! o.traced.empty();
+                              }, "a comma list of parameters, e.g. x,z");
+    table["--trace-every"] = intValue (o.traceEvery, 1, 1000000, "a number of blocks (1..1000000)");
 
     auto& ph = o.playHead;
     table["--tempo"] = doubleValue (ph.bpm, 0.0, 10000.0, "a tempo in beats per minute");
@@ -597,6 +613,10 @@ std::string commandUsage (Command command)
                 "    --preroll-blocks N  process N silent blocks first and discard them\n"
                 "    --settle-ms MS    wait MS after each preroll block (work a plug-in does\n"
                 "                      on its own message thread, e.g. a rebuild, can finish)\n"
+                "    --realtime        pace the blocks at the speed of the audio, as a DAW plays\n"
+                "    --trace ID,ID     trace the values the plug-in saves for these parameters\n"
+                "                      (what it writes itself, e.g. motion automation)\n"
+                "    --trace-every N   blocks between trace points (default 1)\n"
                 "  Parameters (ID, display name or #index; values in the parameter's units):\n"
                 "    ID=VALUE          set before processing starts\n"
                 "    --at SECONDS ID=VALUE   change during the render (repeatable)\n"

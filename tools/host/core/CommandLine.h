@@ -88,6 +88,10 @@ struct RenderOptions
     bool offline = false;           // process in the host's offline mode
     int prerollBlocks = 0;          // silent blocks processed (and discarded) first
     int settleMs = 0;               // wall-clock wait after each preroll block
+    bool realtime = false;          // pace the blocks at the speed of the audio
+
+    std::vector<std::string> traced; // parameters whose values the plug-in reports are traced
+    int traceEvery = 1;              // blocks between trace points
 
     PlayHeadOptions playHead;
     std::vector<Assignment> assignments;
