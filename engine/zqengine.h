@@ -363,6 +363,8 @@ typedef struct zqengine_work_area {
   int32_t all_walls_hard;      /* 1 when every wall's 48 coefficients equal that wall's first */
   int32_t response_partitions; /* P = L/N */
   int32_t hrir_partitions;     /* room mode 0: Q = H/N, 1 when H < N */
+  int32_t hrir_length;         /* samples: H of the HRTF set it was built for; set-up and rendering refuse
+                                  a set with another H (ZQENGINE_ERR_WORK_AREA_MISMATCH) */
   int32_t lattice_cells;       /* (2 max_order + 1)^3 */
   int32_t lattice_bytes;       /* lattice_cells div 8 + 1 */
   int32_t snapshot_taken;      /* 1 once previous_geometry holds a geometry */
@@ -516,7 +518,11 @@ int32_t _zqengine_setup_source(zqengine_config* cfg, zqengine_work_area* work, c
 int32_t _zqengine_submit_idata(zqengine_config* cfg, zqengine_work_area* work, const float* input);
 /* Convolves the input history with the static part. */
 int32_t _zqengine_produce_support(zqengine_config* cfg, zqengine_work_area* work);
-/* Writes N left and N right samples; fills info when given. */
+/* Writes N left and N right samples; fills info when given. left and right
+ * hold cfg->block_size floats each and are cleared before any test, so a
+ * refused call leaves silence (cfg null: nothing is written). Set-up and
+ * this call refuse an HRTF set whose hrir_length is not the work area's
+ * (ZQENGINE_ERR_WORK_AREA_MISMATCH, after the configuration checks). */
 int32_t _zqengine_produce_odata(zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
                                 const zqengine_hrtf_hash* hash /* optional */, float* left, float* right,
                                 zqengine_info* info /* optional */);

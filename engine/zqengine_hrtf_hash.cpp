@@ -108,6 +108,7 @@ extern "C" int32_t _zqengine_query_hrtf_hash_mempool_size(const zqengine_hrtf_da
 
 extern "C" int32_t _zqengine_prepare_hrtf_hash(const zqengine_hrtf_data* hrtf, int32_t block_size,
                                                zqengine_hrtf_hash* hash, void* pool) {
+  _diag_flush();  // lines that rendering counted are printed here, outside it
   if (hrtf == nullptr || hash == nullptr) return ZQENGINE_ERR_NULL_ARGUMENT;
   hash->kind_tag = 0;  // marked ready again only by a successful build
   int32_t partitions = 0;
@@ -141,6 +142,7 @@ extern "C" int32_t _zqengine_prepare_hrtf_hash(const zqengine_hrtf_data* hrtf, i
 }
 
 extern "C" int32_t _zqengine_cleanup_hrtf_hash(zqengine_hrtf_hash* hash) {
+  _diag_flush();  // lines that rendering counted are printed here, outside it
   if (hash == nullptr) return ZQENGINE_ERR_NULL_ARGUMENT;
   if (hash->kind_tag != ZQENGINE_TAG_HRTF_HASH) return ZQENGINE_ERR_HASH_NOT_READY;
   _release_hrtf_hash(hash);

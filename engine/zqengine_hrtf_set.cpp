@@ -210,6 +210,7 @@ extern "C" int32_t _zqengine_query_hrtf_mempool_size(const void* bank, int32_t b
 
 extern "C" int32_t _zqengine_prepare_hrtf(const void* bank, int32_t bank_size, int32_t sample_rate,
                                           int32_t allow_nearest, zqengine_hrtf_data* hrtf, void* pool) {
+  _diag_flush();  // lines that rendering counted are printed here, outside it
   if (hrtf == nullptr || bank == nullptr) return ZQENGINE_ERR_NULL_ARGUMENT;
   hrtf->kind_tag = 0;  // marked ready again only by a successful build
   zqengine_restored_set restored;
@@ -229,6 +230,7 @@ extern "C" int32_t _zqengine_prepare_hrtf(const void* bank, int32_t bank_size, i
 }
 
 extern "C" int32_t _zqengine_cleanup_hrtf(zqengine_hrtf_data* hrtf) {
+  _diag_flush();  // lines that rendering counted are printed here, outside it
   if (hrtf == nullptr) return ZQENGINE_ERR_NULL_ARGUMENT;
   if (hrtf->kind_tag != ZQENGINE_TAG_HRTF_DATA) return ZQENGINE_ERR_HRTF_NOT_READY;
   _release_hrtf_data(hrtf);

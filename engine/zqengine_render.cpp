@@ -1,39 +1,76 @@
-// Source set-up and block rendering.
-#include "zqengine_internal.h"
+// Source set-up and block rendering: the two entry points. They run the
+// checks in the interface's order, refuse a work area built for another HRIR
+// length, and hand over to the free-field or room road.
+#include "zqengine_render_internal.h"
 
 #include <cstring>
 
 namespace {
 
-// Null arguments, HRTF set tag, work-area tag, then the four checks.
+// HRTF set tag, work-area tag, the four configuration checks, then the HRIR
+// length the work area's arrays were sized for: a set with longer HRIRs
+// would overrun the HRIR scratch pair and the input ring.
 int32_t open_render_call(zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf) {
   if (hrtf->kind_tag != ZQENGINE_TAG_HRTF_DATA) return ZQENGINE_ERR_HRTF_NOT_READY;
   if (work->kind_tag != ZQENGINE_TAG_WORK_AREA) return ZQENGINE_ERR_WORK_AREA_NOT_READY;
-  return _check_configuration_for(cfg, work);
+  const int32_t status = _check_configuration_for(cfg, work);
+  if (status != ZQENGINE_OK) return status;
+  if (work->hrir_length != hrtf->hrir_length) return ZQENGINE_ERR_WORK_AREA_MISMATCH;
+  return ZQENGINE_OK;
+}
+
+// Set-up runs outside rendering: the diagnostic lines that rendering (and
+// this set-up's own build) counted are printed as it returns.
+struct flush_diagnostics_on_return {
+  flush_diagnostics_on_return() = default;
+  flush_diagnostics_on_return(const flush_diagnostics_on_return&) = delete;
+  flush_diagnostics_on_return& operator=(const flush_diagnostics_on_return&) = delete;
+  ~flush_diagnostics_on_return() { _diag_flush(); }
+};
+
+void clear_block(float* samples, int32_t count) {
+  if (samples != nullptr && count > 0) std::memset(samples, 0, static_cast<size_t>(count) * sizeof(float));
 }
 
 }  // namespace
 
+void _apply_output_filter(float* __restrict spectrum, const float* __restrict filter, int32_t points) {
+  const int32_t floats = 2 * points;
+  for (int32_t n = 0; n < floats; n += 2) {
+    const float sr = spectrum[n], si = spectrum[n + 1], fr = filter[n], fi = filter[n + 1];
+    spectrum[n] = sr * fr - si * fi;
+    spectrum[n + 1] = sr * fi + si * fr;
+  }
+}
+
 extern "C" int32_t _zqengine_setup_source(zqengine_config* cfg, zqengine_work_area* work,
                                           const zqengine_hrtf_data* hrtf, const void* tail_bank,
                                           int32_t tail_bank_size) {
+  const flush_diagnostics_on_return flush;
   if (cfg == nullptr || work == nullptr || hrtf == nullptr) return ZQENGINE_ERR_NULL_ARGUMENT;
   const int32_t status = open_render_call(cfg, work, hrtf);
   if (status != ZQENGINE_OK) return status;
-  return ZQENGINE_ERR_PROCESSING;  // the static part is not built by this build
+  if (work->room_mode == 0) return _setup_free_field_source(work);
+  return _setup_room_source(cfg, work, hrtf, tail_bank, tail_bank_size);
 }
 
 extern "C" int32_t _zqengine_produce_odata(zqengine_config* cfg, zqengine_work_area* work,
                                            const zqengine_hrtf_data* hrtf, const zqengine_hrtf_hash* hash,
                                            float* left, float* right, zqengine_info* info) {
+  // Cleared before any test: a refused call must not leave the previous
+  // block in a buffer the caller plays again.
+  if (cfg != nullptr) {
+    clear_block(left, cfg->block_size);
+    clear_block(right, cfg->block_size);
+  }
   if (cfg == nullptr || work == nullptr || hrtf == nullptr || left == nullptr || right == nullptr) {
     return ZQENGINE_ERR_NULL_ARGUMENT;
   }
   const int32_t status = open_render_call(cfg, work, hrtf);
   if (status != ZQENGINE_OK) return status;
-  // Every return from here on leaves a silent block at least.
-  const size_t block_bytes = static_cast<size_t>(cfg->block_size) * sizeof(float);
-  std::memset(left, 0, block_bytes);
-  std::memset(right, 0, block_bytes);
-  return ZQENGINE_ERR_PROCESSING;  // block rendering is not built by this build
+  if (work->room_mode == 0) {
+    if (work->exhq_output != 0) return _render_free_field_sample_by_sample(cfg, work, hrtf, left, right, info);
+    return _render_free_field_partitioned(cfg, work, hrtf, hash, left, right, info);
+  }
+  return _render_room(cfg, work, hrtf, hash, left, right, info);
 }

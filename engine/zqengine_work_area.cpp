@@ -272,6 +272,7 @@ extern "C" int32_t _zqengine_query_work_area_mempool_size(zqengine_config* cfg, 
 
 extern "C" int32_t _zqengine_prepare_work_area(zqengine_config* cfg, zqengine_work_area* work,
                                                const zqengine_hrtf_data* hrtf, float* pool) {
+  _diag_flush();  // lines that rendering counted are printed here, outside it
   if (cfg == nullptr || work == nullptr || hrtf == nullptr) return ZQENGINE_ERR_NULL_ARGUMENT;
   work->kind_tag = 0;  // marked ready again only by a successful build
   if (hrtf->kind_tag != ZQENGINE_TAG_HRTF_DATA) return ZQENGINE_ERR_HRTF_NOT_READY;
@@ -298,6 +299,7 @@ extern "C" int32_t _zqengine_prepare_work_area(zqengine_config* cfg, zqengine_wo
   fresh.listener_pose_mode = cfg->listener_pose_mode;
   fresh.room_mode = cfg->room_mode;
   fresh.max_order = cfg->max_order;
+  fresh.hrir_length = h;  // the HRIR scratch pair and the ring are sized by it
   fresh.response_partitions = l / n;
   fresh.jitter_seed = draw_jitter_seed();
   if (fresh.room_mode == 0) {
@@ -360,6 +362,7 @@ extern "C" int32_t _zqengine_flush_source(zqengine_config* cfg, zqengine_work_ar
 // configuration that no longer passes the checks (a NaN, a source moved out
 // of the room, another block size) must not keep the arrays and plans alive.
 extern "C" int32_t _zqengine_cleanup_work_area(zqengine_config* cfg, zqengine_work_area* work) {
+  _diag_flush();  // lines that rendering counted are printed here, outside it
   if (cfg == nullptr || work == nullptr) return ZQENGINE_ERR_NULL_ARGUMENT;
   if (work->kind_tag != ZQENGINE_TAG_WORK_AREA) return ZQENGINE_ERR_WORK_AREA_NOT_READY;
   _release_work_area(work);

@@ -69,6 +69,7 @@ inline zqengine_work_area tagged_work_area() {
   work.room_mode = 1;
   work.max_order = kMaxOrder;
   work.response_partitions = kResponse / kBlock;
+  work.hrir_length = kHrirLength;  // tagged_hrtf()'s
   return work;
 }
 

@@ -167,15 +167,18 @@ TEST(EngineEntryPoints, EachCallRunsItsTestsInItsOwnOrder) {
   }
 }
 
-TEST(EngineEntryPoints, FailedCheckWritesNothingButTheClamp) {
+TEST(EngineEntryPoints, FailedCheckWritesNothingButTheClampAndASilentBlock) {
   call_state state;
   state.cfg.wall_reflectance[2][2] = 1.5;
   state.work.block_size = 512;  // mismatch: fails after clamping
   for (float& sample : state.left) sample = 0.75f;
+  state.info.response_end = 7.0f;
   EXPECT_EQ(_zqengine_produce_odata(&state.cfg, &state.work, &state.hrtf, nullptr, state.left, state.right, &state.info),
             ZQENGINE_ERR_WORK_AREA_MISMATCH);
   EXPECT_EQ(state.cfg.wall_reflectance[2][2], 1.0);
-  EXPECT_EQ(state.left[0], 0.75f) << "output written before the checks passed";
+  // A refused block is silence, never the caller's previous block replayed.
+  for (float sample : state.left) ASSERT_EQ(sample, 0.0f);
+  EXPECT_EQ(state.info.response_end, 7.0f) << "info written before the checks passed";
   EXPECT_EQ(state.work.kind_tag, ZQENGINE_TAG_WORK_AREA);
 }
 
