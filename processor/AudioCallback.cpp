@@ -333,6 +333,10 @@ void VstpluginAudioProcessor::takeOverPendingSet()
 
     retiredWaiting.store (true, std::memory_order_release);
 
+    // The frame being collected still holds input from before the rebuild
+    // suspended processing: the new set starts from silence instead, and
+    // fades the input in.
+    engineInput.clear();
     inputFadeGain.setImmediate (0.0f);
     inputFadeGain.setTarget (1.0f);
 

@@ -1,0 +1,154 @@
+#include "ProcessorAudioSupport.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace processor_test
+{
+    bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
+    {
+        const auto start = juce::Time::getMillisecondCounter();
+        while (! done())
+        {
+            if ((int) (juce::Time::getMillisecondCounter() - start) > timeoutMs)
+                return false;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        }
+        return true;
+    }
+
+    std::unique_ptr<VstpluginAudioProcessor> makeReadyProcessor (const Options& options,
+                                                                 std::function<void (VstpluginAudioProcessor&)> before)
+    {
+        auto processor = std::make_unique<VstpluginAudioProcessor>();
+        if (options.monoInput)
+        {
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (juce::AudioChannelSet::mono());
+            layout.outputBuses.add (juce::AudioChannelSet::stereo());
+            processor->setBusesLayout (layout);
+        }
+        if (before)
+            before (*processor);
+        processor->prepareToPlay (options.sampleRate, options.blockSize);
+
+        // The reflections' delay jitter is seeded from the C library's
+        // generator when a work area is prepared.
+        std::srand (1);
+        juce::AudioBuffer<float> block (2, options.blockSize);
+        block.clear();
+        juce::MidiBuffer midi;
+        processor->processBlock (block, midi);
+        pumpUntil ([&] { return ! processor->processingSuspended.load(); });
+        return processor;
+    }
+
+    static void setNormalised (VstpluginAudioProcessor& processor, const char* id, float value, bool gesture)
+    {
+        auto* parameter = processor.valueTreeState.getParameter (id);
+        jassert (parameter != nullptr);
+        if (gesture)
+            parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        if (gesture)
+            parameter->endChangeGesture();
+    }
+
+    void setWithGesture (VstpluginAudioProcessor& processor, const char* id, float value) { setNormalised (processor, id, value, true); }
+    void setValue (VstpluginAudioProcessor& processor, const char* id, float value) { setNormalised (processor, id, value, false); }
+
+    juce::AudioBuffer<float> render (VstpluginAudioProcessor& processor, const juce::AudioBuffer<float>& input,
+                                     int blockSize, bool pumpMessages)
+    {
+        const int total = input.getNumSamples();
+        juce::AudioBuffer<float> output (2, total);
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < total; start += blockSize)
+        {
+            const int count = std::min (blockSize, total - start);
+            block.setSize (2, count, false, false, true);
+            for (int channel = 0; channel < 2; ++channel)
+                block.copyFrom (channel, 0, input, std::min (channel, input.getNumChannels() - 1), start, count);
+            if (input.getNumChannels() == 1)
+                block.clear (1, 0, count);
+            processor.processBlock (block, midi);
+            for (int channel = 0; channel < 2; ++channel)
+                output.copyFrom (channel, start, block, channel, 0, count);
+            if (pumpMessages)
+                pumpUntil ([&] { return ! processor.processingSuspended.load(); });
+        }
+        return output;
+    }
+
+    juce::AudioBuffer<float> silence (int samples, int channels)
+    {
+        juce::AudioBuffer<float> buffer (channels, samples);
+        buffer.clear();
+        return buffer;
+    }
+
+    juce::AudioBuffer<float> impulseAfter (int silentSamples, int totalSamples, int channels)
+    {
+        auto buffer = silence (totalSamples, channels);
+        for (int channel = 0; channel < channels; ++channel)
+            buffer.setSample (channel, silentSamples, 1.0f);
+        return buffer;
+    }
+
+    juce::AudioBuffer<float> noise (int samples, int channels, float amplitude, int seed)
+    {
+        juce::AudioBuffer<float> buffer (channels, samples);
+        juce::Random random (seed);
+        for (int channel = 0; channel < channels; ++channel)
+            for (int i = 0; i < samples; ++i)
+                buffer.setSample (channel, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
+        return buffer;
+    }
+
+    juce::AudioBuffer<float> sine (int samples, double frequency, double sampleRate, int channels, float amplitude)
+    {
+        juce::AudioBuffer<float> buffer (channels, samples);
+        for (int channel = 0; channel < channels; ++channel)
+            for (int i = 0; i < samples; ++i)
+                buffer.setSample (channel, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / sampleRate));
+        return buffer;
+    }
+
+    double energyDb (const juce::AudioBuffer<float>& buffer, int channel, int start, int end)
+    {
+        double sum = 0.0;
+        const float* data = buffer.getReadPointer (channel);
+        for (int i = std::max (0, start); i < std::min (end, buffer.getNumSamples()); ++i)
+            sum += (double) data[i] * data[i];
+        return 10.0 * std::log10 (sum + 1e-30);
+    }
+
+    float largestStep (const juce::AudioBuffer<float>& buffer, int channel, int start, int end)
+    {
+        float step = 0.0f;
+        const float* data = buffer.getReadPointer (channel);
+        for (int i = std::max (1, start); i < std::min (end, buffer.getNumSamples()); ++i)
+            step = std::max (step, std::abs (data[i] - data[i - 1]));
+        return step;
+    }
+
+    int firstArrival (const juce::AudioBuffer<float>& buffer, int channel, float fraction)
+    {
+        const float peak = buffer.getMagnitude (channel, 0, buffer.getNumSamples());
+        const float* data = buffer.getReadPointer (channel);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (std::abs (data[i]) >= fraction * peak && peak > 0.0f)
+                return i;
+        return -1;
+    }
+
+    bool allFinite (const juce::AudioBuffer<float>& buffer)
+    {
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (! std::isfinite (buffer.getSample (channel, i)))
+                    return false;
+        return true;
+    }
+}

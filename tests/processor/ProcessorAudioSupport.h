@@ -1,0 +1,57 @@
+#pragma once
+
+#include "processor/PluginProcessor.h"
+
+#include <functional>
+#include <memory>
+
+/** Drives a processor the way a host does: prepares it, lets the message
+    thread run the rebuilds the audio callback posts, and renders signals
+    block by block. */
+namespace processor_test
+{
+    struct Options
+    {
+        double sampleRate = 48000.0;
+        int blockSize = 256;
+        bool monoInput = false;
+    };
+
+    /** A prepared processor whose first rebuild has run: its first block
+        posted the rebuild and the message thread ran it. The jitter of the
+        room's reflections is seeded the same way for every instance. */
+    std::unique_ptr<VstpluginAudioProcessor> makeReadyProcessor (const Options& options, std::function<void (VstpluginAudioProcessor&)> before = {});
+
+    /** Runs the message loop until the predicate holds (or five seconds pass). */
+    bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000);
+
+    /** Sets a parameter in its own units as an editor does: inside a gesture. */
+    void setWithGesture (VstpluginAudioProcessor& processor, const char* id, float value);
+
+    /** Sets a parameter in its own units without a gesture (automation). */
+    void setValue (VstpluginAudioProcessor& processor, const char* id, float value);
+
+    /** Renders the input through the processor in blocks of blockSize and
+        returns the stereo output. When pumpMessages is set the message loop
+        runs after every block until no rebuild is pending, as a host whose
+        message thread keeps up. */
+    juce::AudioBuffer<float> render (VstpluginAudioProcessor& processor, const juce::AudioBuffer<float>& input,
+                                     int blockSize, bool pumpMessages = false);
+
+    /** Test signals, two channels unless said otherwise. */
+    juce::AudioBuffer<float> silence (int samples, int channels = 2);
+    juce::AudioBuffer<float> impulseAfter (int silentSamples, int totalSamples, int channels = 2);
+    juce::AudioBuffer<float> noise (int samples, int channels = 2, float amplitude = 0.3f, int seed = 7);
+    juce::AudioBuffer<float> sine (int samples, double frequency, double sampleRate, int channels = 2, float amplitude = 0.5f);
+
+    /** Energy of a channel between two sample indices, in decibels. */
+    double energyDb (const juce::AudioBuffer<float>& buffer, int channel, int start, int end);
+
+    /** Largest absolute difference between neighbouring samples of a channel. */
+    float largestStep (const juce::AudioBuffer<float>& buffer, int channel, int start, int end);
+
+    /** Index of the first sample whose magnitude reaches fraction x the channel's peak. */
+    int firstArrival (const juce::AudioBuffer<float>& buffer, int channel, float fraction);
+
+    bool allFinite (const juce::AudioBuffer<float>& buffer);
+}

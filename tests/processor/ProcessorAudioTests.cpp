@@ -1,0 +1,392 @@
+#include "ProcessorAudioSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace processor_test;
+
+namespace
+{
+    constexpr int warmUp = 4800; // 100 ms: the fade-in after the first rebuild is over
+
+    /** The default source: 2 m in front of the head. */
+    constexpr double defaultDistance = 2.0;
+
+    int directPathSamples (double rate, double distance) { return (int) std::lround (distance / 343.0 * rate); }
+
+    /** Energy of both ears in a window, in decibels. */
+    double windowDb (const juce::AudioBuffer<float>& b, int start, int end)
+    {
+        return 10.0 * std::log10 (std::pow (10.0, energyDb (b, 0, start, end) / 10.0) + std::pow (10.0, energyDb (b, 1, start, end) / 10.0));
+    }
+}
+
+TEST (ProcessorAudio, AnImpulseArrivesAfterOneFrameAndTheDirectPathDelay)
+{
+    // Standard quality renders the direct path in a free field: its delay is
+    // the HRIR's onset only (distance acts through the gain). High quality
+    // renders it in the room, delayed by the travel time as well.
+    struct Case { double rate; int frame; float quality; };
+    for (const auto& c : { Case { 44100.0, 256, 1.0f }, Case { 48000.0, 256, 1.0f }, Case { 96000.0, 512, 1.0f },
+                           Case { 48000.0, 256, 0.0f }, Case { 96000.0, 512, 0.0f } })
+    {
+        SCOPED_TRACE (juce::String (c.rate) + (c.quality > 0.0f ? " standard" : " high"));
+        auto processor = makeReadyProcessor ({ c.rate, 512 }, [&] (VstpluginAudioProcessor& p) { setValue (p, "standardQuality", c.quality); });
+        const auto out = render (*processor, impulseAfter (warmUp, warmUp + (int) c.rate / 2), 512);
+        ASSERT_TRUE (allFinite (out));
+
+        const int travel = c.quality > 0.0f ? 0 : directPathSamples (c.rate, defaultDistance);
+        const int earliest = warmUp + c.frame + travel;
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const int arrival = firstArrival (out, channel, 0.01f);
+            EXPECT_GE (arrival, earliest);
+            EXPECT_LE (arrival, earliest + (int) (0.0015 * c.rate)); // onsets stay below 1.5 ms
+            EXPECT_EQ (out.getMagnitude (channel, 0, earliest), 0.0f);
+        }
+    }
+}
+
+TEST (ProcessorAudio, HostBlockSizesGiveTheSameOutput)
+{
+    const auto input = noise (warmUp + 24000);
+    juce::AudioBuffer<float> reference;
+    for (int block : { 256, 1, 100, 1000, 333 })
+    {
+        auto processor = makeReadyProcessor ({ 48000.0, block });
+        const auto out = render (*processor, input, block);
+        ASSERT_TRUE (allFinite (out));
+        EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples()), 1e-3f);
+        if (reference.getNumSamples() == 0)
+        {
+            reference = out;
+            continue;
+        }
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < out.getNumSamples(); ++i)
+                ASSERT_EQ (out.getSample (channel, i), reference.getSample (channel, i)) << "block " << block << " sample " << i;
+    }
+}
+
+TEST (ProcessorAudio, TheSourceSideIsTheLouderEar)
+{
+    struct Case { float x; int louder; };
+    for (const auto& c : { Case { 3.0f, 1 }, Case { -3.0f, 0 } })
+    {
+        for (float quality : { 1.0f, 0.0f })
+        {
+            auto processor = makeReadyProcessor ({}, [&] (VstpluginAudioProcessor& p) {
+                setValue (p, "x", c.x);
+                setValue (p, "z", 0.5f);
+                setValue (p, "standardQuality", quality);
+            });
+            const auto out = render (*processor, noise (warmUp + 24000), 256);
+            const double left = energyDb (out, 0, warmUp, out.getNumSamples());
+            const double right = energyDb (out, 1, warmUp, out.getNumSamples());
+            const double louderMinusOther = c.louder == 1 ? right - left : left - right;
+            EXPECT_GT (louderMinusOther, 3.0) << "x " << c.x << " quality " << quality;
+        }
+    }
+}
+
+TEST (ProcessorAudio, MasterGainScalesTheWholeOutput)
+{
+    const auto input = noise (warmUp + 24000);
+    auto reference = makeReadyProcessor ({});
+    const auto plain = render (*reference, input, 256);
+    auto quieter = makeReadyProcessor ({}, [] (VstpluginAudioProcessor& p) { setValue (p, "master_gain", -6.0f); });
+    const auto scaled = render (*quieter, input, 256);
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_NEAR (energyDb (scaled, channel, warmUp, scaled.getNumSamples()) - energyDb (plain, channel, warmUp, plain.getNumSamples()),
+                     -6.0, 0.05);
+}
+
+TEST (ProcessorAudio, HrtfGainMovesTheDirectPathAndRoomGainTheRoom)
+{
+    // Standard quality: the direct path comes from the direct instance,
+    // the reflections and the late part from the room instance.
+    const int total = warmUp + 48000;
+    const int direct = warmUp + 256 + 10; // the direct path's onset is not delayed by its travel time
+    const auto input = impulseAfter (warmUp, total);
+    auto measure = [&] (const char* id, float decibels)
+    {
+        auto processor = makeReadyProcessor ({}, [&] (VstpluginAudioProcessor& p) { if (id != nullptr) setValue (p, id, decibels); });
+        const auto out = render (*processor, input, 256);
+        // The direct path ends well before the first reflection (the floor
+        // image of the room instance is metres longer); the late window is
+        // reverberation only.
+        return std::make_pair (windowDb (out, direct - 10, direct + 120), windowDb (out, warmUp + 6000, total));
+    };
+    const auto plain = measure (nullptr, 0.0f);
+    const auto quietDirect = measure ("HRTFGain", -24.0f);
+    const auto quietRoom = measure ("roomGain", -24.0f);
+
+    EXPECT_NEAR (quietDirect.first - plain.first, -24.0, 1.0);
+    EXPECT_NEAR (quietDirect.second - plain.second, 0.0, 0.1);
+    EXPECT_NEAR (quietRoom.second - plain.second, -24.0, 0.1);
+    EXPECT_NEAR (quietRoom.first - plain.first, 0.0, 1.0);
+}
+
+TEST (ProcessorAudio, InputBalanceChoosesTheInputChannels)
+{
+    auto leftOnly = noise (warmUp + 12000);
+    leftOnly.clear (1, 0, leftOnly.getNumSamples());
+    struct Case { float balance; bool expectSound; };
+    for (const auto& c : { Case { -1.0f, true }, Case { 1.0f, false }, Case { 0.0f, true } })
+    {
+        auto processor = makeReadyProcessor ({}, [&] (VstpluginAudioProcessor& p) { setValue (p, "input_balance", c.balance); });
+        const auto out = render (*processor, leftOnly, 256);
+        const float level = out.getRMSLevel (0, warmUp, out.getNumSamples() - warmUp);
+        if (c.expectSound)
+            EXPECT_GT (level, 1e-3f) << c.balance;
+        else
+            EXPECT_EQ (level, 0.0f) << c.balance;
+    }
+}
+
+TEST (ProcessorAudio, MonoInputIsMeteredOnBothSides)
+{
+    auto processor = makeReadyProcessor ({ 48000.0, 256, true });
+    auto input = noise (256, 1, 0.5f);
+    input.setSample (0, 10, 1.0f);
+    render (*processor, input, 256);
+    EXPECT_FLOAT_EQ (processor->inputLevelLeft.load(), 0.0f);
+    EXPECT_FLOAT_EQ (processor->inputLevelRight.load(), 0.0f);
+}
+
+TEST (ProcessorAudio, LevelsAndTheLowFrequencySampleArePublished)
+{
+    auto processor = makeReadyProcessor ({});
+    auto input = silence (warmUp + 4800);
+    for (int i = 0; i < input.getNumSamples(); ++i)
+    {
+        input.setSample (0, i, 0.5f);
+        input.setSample (1, i, 0.25f);
+    }
+    const auto out = render (*processor, input, 480);
+    EXPECT_NEAR (processor->inputLevelLeft.load(), 20.0f * std::log10 (0.5f), 1e-4f);
+    EXPECT_NEAR (processor->inputLevelRight.load(), 20.0f * std::log10 (0.25f), 1e-4f);
+    const float lastBlockPeak = out.getMagnitude (0, out.getNumSamples() - 480, 480);
+    EXPECT_NEAR (processor->outputLevelLeft.load(), 20.0f * std::log10 (lastBlockPeak), 1e-3f);
+    EXPECT_TRUE (std::isfinite (processor->lowFrequencySample.load()));
+    EXPECT_NE (processor->lowFrequencySample.load(), 0.0f);
+}
+
+TEST (ProcessorAudio, ShortHostBlocksMixOnlyWhatTheyHoldForTheLowFrequencySample)
+{
+    // Blocks of 100 with N = 256: the first frame completes at sample 55 of
+    // the third block. Samples 0..55 of that block already hold output (the
+    // silent first frame), 56..99 still hold the input (1.0 on both sides);
+    // the rest of the frame has no samples in the block and reads as silence.
+    auto processor = makeReadyProcessor ({ 48000.0, 100 });
+    auto input = silence (300);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 300; ++i)
+            input.setSample (ch, i, 1.0f);
+    render (*processor, input, 100);
+
+    std::vector<float> expected (256, 0.0f);
+    for (int k = 56; k < 100; ++k)
+        expected[(size_t) k] = 1.0f;
+    LowFrequencyFilter filter;
+    filter.design (48000.0);
+    filter.process (expected.data(), 256);
+
+    const float* mix = processor->lowFrequencyBuffer.getReadPointer (0);
+    for (int k = 0; k < 256; ++k)
+        ASSERT_FLOAT_EQ (mix[k], expected[(size_t) k]) << k;
+    EXPECT_FLOAT_EQ (processor->lowFrequencySample.load(), expected[0]);
+}
+
+TEST (ProcessorAudio, RoomPresetIndexFollowsTheParameter)
+{
+    auto processor = makeReadyProcessor ({}, [] (VstpluginAudioProcessor& p) { setValue (p, "roomPreset", 7.0f); });
+    render (*processor, silence (512), 256);
+    EXPECT_EQ (processor->roomPresetIndex.load(), 7);
+}
+
+//==============================================================================
+// Rebuild cycles: fade out, rebuild on the message thread, fade back in.
+
+namespace
+{
+    /** How far the output strays from being a smooth 440 Hz signal: in each
+        window of 1000 samples, the largest step between neighbouring samples
+        over what a sinusoid of that window's peak can step (2 pi f / fs times
+        the peak). A pure tone gives 1 or less whatever the room does to its
+        level; a click gives far more. */
+    float worstStepRatio (const juce::AudioBuffer<float>& b, double rate, int start, int end)
+    {
+        const float perSample = (float) (2.0 * juce::MathConstants<double>::pi * 440.0 / rate);
+        float worst = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int w = start; w + 1000 <= end; w += 1000)
+            {
+                const float peak = b.getMagnitude (ch, w, 1000);
+                worst = std::max (worst, largestStep (b, ch, w, w + 1000) / (perSample * peak + 1.0e-4f));
+            }
+        return worst;
+    }
+
+    struct Click
+    {
+        float steadyRatio;
+        float transitionRatio;
+    };
+
+    /** Renders a sine for two seconds and applies a change after one; returns
+        how far the output strays from a smooth tone before the change and
+        from the change on (see worstStepRatio). */
+    Click renderAcrossChange (const std::function<void (VstpluginAudioProcessor&)>& change, double rate = 48000.0)
+    {
+        auto processor = makeReadyProcessor ({ rate, 256 });
+        const int second = (int) rate;
+        const auto input = sine (2 * second, 440.0, rate);
+
+        juce::AudioBuffer<float> first (2, second), last (2, second);
+        for (int ch = 0; ch < 2; ++ch)
+            first.copyFrom (ch, 0, input, ch, 0, second);
+        const auto before = render (*processor, first, 256, true);
+        change (*processor);
+        for (int ch = 0; ch < 2; ++ch)
+            last.copyFrom (ch, 0, input, ch, second, second);
+        const auto after = render (*processor, last, 256, true);
+
+        EXPECT_TRUE (allFinite (before));
+        EXPECT_TRUE (allFinite (after));
+        EXPECT_GT (after.getRMSLevel (0, second / 2, second / 2), 1e-3f) << "sound is back";
+
+        return { worstStepRatio (before, rate, second / 2, second), worstStepRatio (after, rate, 0, second) };
+    }
+}
+
+TEST (ProcessorAudio, QualitySwitchFadesOutRebuildsAndFadesIn)
+{
+    const auto click = renderAcrossChange ([] (VstpluginAudioProcessor& p) { setWithGesture (p, "standardQuality", 0.0f); });
+    EXPECT_LE (click.steadyRatio, 1.2f);
+    EXPECT_LE (click.transitionRatio, 1.2f);
+}
+
+TEST (ProcessorAudio, RoomSizeChangeFadesOutRebuildsAndFadesIn)
+{
+    const auto click = renderAcrossChange ([] (VstpluginAudioProcessor& p) { setWithGesture (p, "width", 6.0f); });
+    EXPECT_LE (click.steadyRatio, 1.2f);
+    EXPECT_LE (click.transitionRatio, 1.2f);
+}
+
+TEST (ProcessorAudio, SampleRateChangeRebuildsAndFadesIn)
+{
+    auto processor = makeReadyProcessor ({ 48000.0, 256 });
+    render (*processor, sine (48000, 440.0, 48000.0), 256, true);
+
+    // The host stops, prepares at another rate and plays on.
+    processor->prepareToPlay (96000.0, 256);
+    const auto steady = sine (96000, 440.0, 96000.0);
+    const auto out = render (*processor, steady, 256, true);
+    ASSERT_TRUE (allFinite (out));
+    EXPECT_EQ (processor->engineFrameSize.load(), 512);
+
+    EXPECT_GT (out.getRMSLevel (0, 48000, 48000), 1e-3f);
+    EXPECT_LE (worstStepRatio (out, 96000.0, 0, 96000), 1.2f);
+}
+
+TEST (ProcessorAudio, RestoringAStateWithAnotherRoomRebuildsIt)
+{
+    auto processor = makeReadyProcessor ({});
+    render (*processor, silence (4800), 256, true);
+    const double widthBefore = processor->roomConfig->geometry.room_size[0];
+
+    VstpluginAudioProcessor other;
+    setValue (other, "width", 7.0f);
+    juce::MemoryBlock state;
+    other.getStateInformation (state);
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (processor->fadeState.load(), 0);
+
+    render (*processor, silence (9600), 256, true);
+    EXPECT_EQ (widthBefore, 12.0);
+    EXPECT_EQ (processor->roomConfig->geometry.room_size[0], 7.0);
+
+    // Restoring the same room again asks for nothing.
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (processor->fadeState.load(), 2);
+}
+
+//==============================================================================
+// Faults mended in the callback and the rebuild.
+
+TEST (ProcessorAudio, OutgoingObjectsAreFreedOnTheMessageThreadNotAtTheHandOver)
+{
+    auto processor = makeReadyProcessor ({});
+    processor->prepareToPlay (48000.0, 512); // a second rebuild, with objects to retire
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    block.clear();
+    processor->processBlock (block, midi); // posts the rebuild
+    processor->handleAsyncUpdate();         // runs it here, as the poller would
+    processor->processBlock (block, midi); // takes the new set over
+    EXPECT_TRUE (processor->hasRetiredObjects());
+    processor->releaseRetiredObjects();
+    EXPECT_FALSE (processor->hasRetiredObjects());
+}
+
+TEST (ProcessorAudio, HighQualityRefusedRenderDoesNotReplayTheLastFrame)
+{
+    auto processor = makeReadyProcessor ({}, [] (VstpluginAudioProcessor& p) { setValue (p, "standardQuality", 0.0f); });
+    const auto loud = render (*processor, noise (warmUp + 4800), 256);
+    ASSERT_GT (loud.getMagnitude (0, warmUp, 4800), 0.0f);
+
+    // A hash that lost its tag makes every room render refuse.
+    processor->hrtfHolder.hash.kind_tag = 0;
+    const auto out = render (*processor, noise (48000), 256);
+    processor->hrtfHolder.hash.kind_tag = ZQENGINE_TAG_HRTF_HASH;
+    EXPECT_EQ (out.getMagnitude (0, 1024, 48000 - 1024), 0.0f);
+    EXPECT_TRUE (allFinite (out));
+}
+
+TEST (ProcessorAudio, TheActiveSetIsRenderedInTheQualityItWasBuiltFor)
+{
+    auto processor = makeReadyProcessor ({});
+    ASSERT_TRUE (processor->activeIsStandardQuality);
+
+    // The parameter changes without a gesture: no rebuild follows.
+    setValue (*processor, "standardQuality", 0.0f);
+    setValue (*processor, "x", 2.5f);
+    render (*processor, noise (2048), 256);
+    EXPECT_EQ (processor->directConfig->geometry.source_position[0], 2.5);
+    EXPECT_TRUE (processor->activeIsStandardQuality);
+}
+
+TEST (ProcessorAudio, AFreshDirectInstanceStartsAtTheCurrentHrtfGain)
+{
+    auto processor = makeReadyProcessor ({}, [] (VstpluginAudioProcessor& p) { setValue (p, "HRTFGain", -12.0f); });
+    EXPECT_NEAR (processor->pendingDirectConfig->direct_gain, std::pow (10.0, -12.0 / 20.0), 1e-6);
+}
+
+TEST (ProcessorAudio, NonFiniteSourcePositionsNeverReachTheEngine)
+{
+    auto processor = makeReadyProcessor ({});
+    render (*processor, noise (512), 256);
+    *processor->xValue = std::numeric_limits<float>::quiet_NaN();
+    *processor->zValue = std::numeric_limits<float>::infinity();
+    const auto out = render (*processor, noise (4096), 256);
+    EXPECT_TRUE (allFinite (out));
+    for (double coordinate : processor->directConfig->geometry.source_position)
+        EXPECT_TRUE (std::isfinite (coordinate));
+}
+
+TEST (ProcessorAudio, ARebuildThatCannotMakeAnEqualiserRunsWithoutOne)
+{
+    auto processor = makeReadyProcessor ({});
+    render (*processor, noise (512), 256);
+    ASSERT_NE (processor->equalizer, nullptr);
+    setValue (*processor, "eq_band_5", 6.0f);
+
+    // At a rate below 1 Hz the equaliser cannot be made; the old one was made
+    // for 48 kHz and is not kept for another rate.
+    processor->prepareToPlay (0.5, 256);
+    const auto out = render (*processor, noise (4096), 256, true);
+    EXPECT_EQ (processor->equalizer, nullptr);
+    EXPECT_TRUE (allFinite (out));
+}
