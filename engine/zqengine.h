@@ -376,7 +376,9 @@ typedef struct zqengine_work_area {
   int32_t started;             /* 1 once a block has been produced */
   int32_t jitter_last;         /* delay-jitter generator: previous output */
   int32_t jitter_state;        /* generator state */
-  int32_t jitter_seed;         /* 31-bit seed drawn at preparation */
+  int32_t jitter_seed;         /* 31-bit seed drawn at preparation; a caller that wants reproducible
+                                  jitter may replace it (1..2^31-2) before set-up: every build starts
+                                  the generator from it */
   int32_t jitter_table[32];    /* shuffle table */
 
   /* Room-mode-1 plans on scratch_spectra S0..S9 (forward: exponent sign -1). */

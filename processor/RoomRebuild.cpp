@@ -14,6 +14,12 @@ namespace
 {
     constexpr double beyondReach = 3.08567758e16; // metres, about one parsec
 
+    // The engine draws each work area's delay-jitter seed from the C
+    // library's generator, which a VST3 host seeds from the clock: the same
+    // session would render different reflections every time it is opened
+    // or bounced. A fixed seed makes the room the same every time.
+    constexpr int32_t reproducibleJitterSeed = 787307245;
+
     void reportFailure (const char* text, int status)
     {
         std::fputs ((juce::String (text) + juce::String (status) + "\n").toRawUTF8(), stderr);
@@ -136,6 +142,8 @@ void VstpluginAudioProcessor::recreateRoom (double rebuildSampleRate, int frameS
         const int prepared = _zqengine_prepare_work_area (config, work, &hrtfHolder.hrtf, nullptr);
         if (prepared < 0)
             reportFailure ("Problem preparing work area, error code ", prepared);
+        else
+            work->jitter_seed = reproducibleJitterSeed;
 
         const int setUp = _zqengine_setup_source (config, work, &hrtfHolder.hrtf, nullptr, 0);
         if (setUp < 0)

@@ -1,7 +1,7 @@
 // Audio through the bundle as a DAW drives it, and the host's own behaviour
 // on bad input. These hold the output to what any rendering must give:
-// stereo, finite, as long as the input. What the sound is belongs to the
-// engine's own tests once it is wired in.
+// stereo, finite, as long as the input; what the sound is, is tested in
+// BundleRoomTests.cpp.
 #include "BundleTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,21 +30,6 @@ void expectFiniteStereo (const JsonValue& json, std::int64_t samples)
 }
 
 } // namespace
-
-TEST (BundleAudio, OutputIsSilentWhileNoEngineIsWiredIn)
-{
-    // The processor renders nothing yet. Silent blocks first, with time for
-    // any work the plug-in hands its message thread, so that sound would show.
-    const auto json = runHostJson ({ "render", bundlePath(), "--signal", "noise", "--samples", "22050",
-                                     "--preroll-blocks", "4", "--settle-ms", "50" });
-    expectFiniteStereo (json, 22050);
-
-    for (const auto& ch : json["output"]["channelSummaries"].items())
-    {
-        EXPECT_EQ (ch["peak"].asNumber (-1), 0.0);
-        EXPECT_EQ (ch["firstNonSilent"].asInt(), -1);
-    }
-}
 
 TEST (BundleAudio, FiniteFullLengthStereoOutputForMonoAndStereoInput)
 {

@@ -32,9 +32,6 @@ namespace processor_test
             before (*processor);
         processor->prepareToPlay (options.sampleRate, options.blockSize);
 
-        // The reflections' delay jitter is seeded from the C library's
-        // generator when a work area is prepared.
-        std::srand (1);
         juce::AudioBuffer<float> block (2, options.blockSize);
         block.clear();
         juce::MidiBuffer midi;

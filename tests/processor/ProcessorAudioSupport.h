@@ -18,8 +18,7 @@ namespace processor_test
     };
 
     /** A prepared processor whose first rebuild has run: its first block
-        posted the rebuild and the message thread ran it. The jitter of the
-        room's reflections is seeded the same way for every instance. */
+        posted the rebuild and the message thread ran it. */
     std::unique_ptr<VstpluginAudioProcessor> makeReadyProcessor (const Options& options, std::function<void (VstpluginAudioProcessor&)> before = {});
 
     /** Runs the message loop until the predicate holds (or five seconds pass). */

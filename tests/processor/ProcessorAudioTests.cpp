@@ -390,3 +390,19 @@ TEST (ProcessorAudio, ARebuildThatCannotMakeAnEqualiserRunsWithoutOne)
     EXPECT_EQ (processor->equalizer, nullptr);
     EXPECT_TRUE (allFinite (out));
 }
+
+TEST (ProcessorAudio, EveryInstanceRendersTheSameRoom)
+{
+    // The reflections' delay jitter does not depend on the C library's
+    // generator, which hosts seed from the clock.
+    const auto input = noise (warmUp + 48000);
+    std::srand (12345);
+    auto first = makeReadyProcessor ({});
+    const auto a = render (*first, input, 256);
+    std::srand (999);
+    auto second = makeReadyProcessor ({});
+    const auto b = render (*second, input, 256);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << i;
+}
