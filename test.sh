@@ -20,6 +20,14 @@ cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 1200
 
+# Two plug-in instances rebuilding while the other plays, for a minute under
+# ThreadSanitizer.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DSONARITH_TSAN=ON -DSONARITH_HOST=OFF -DSONARITH_BENCH=OFF
+cmake --build build-tsan -j"$jobs" --target processor_concurrency_tests
+SONARITH_STRESS_SECONDS=60 TSAN_OPTIONS="halt_on_error=1" \
+  build-tsan/tests/processor/processor_concurrency_tests
+
 # The parsers of outside bytes under libFuzzer, one minute each.
 ./tools/run-fuzzers.sh 60
 
