@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the VST3 plug-in "QEV Sonarith", installs it
-# into ~/.vst3 and loads the installed bundle in the project's headless host.
+# into ~/.vst3, loads the installed bundle in the project's headless host and
+# renders a short demonstration through it.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -22,3 +23,15 @@ cp -R "$built_bundle" "$installed_bundle"
 echo "Installed $installed_bundle"
 
 "$host" info "$installed_bundle"
+
+# A demonstration: noise from the left, the right, behind and in front, then
+# a circle around the head; each written as a WAV file to listen to.
+demo="build/demo"
+mkdir -p "$demo"
+settle=(--preroll-blocks 1 --settle-ms 2500)
+echo
+echo "Rendering the demonstration into $demo/"
+"$host" render "$installed_bundle" "${settle[@]}" --signal noise --channels 1 --amp 0.3 --rate 48000 --length 8 \
+  x=-3 z=0.5 --at 2 x=3 --at 4 x=0 --at 4 z=-3 --at 6 z=3 --output "$demo/positions.wav"
+"$host" render "$installed_bundle" "${settle[@]}" --signal noise --channels 1 --amp 0.3 --rate 48000 --length 8 \
+  cartesian=0 motionRun=1 motionPreset=1 motionSpeed=4 --output "$demo/circle.wav"
