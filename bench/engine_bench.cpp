@@ -12,23 +12,15 @@
 // same input, and the first lines check that they give the same output.
 //
 // Usage: engine_bench [blocks per run] [runs]
+#include "bench_support.h"
 #include "zqengine.h"
 #include "zqengine_internal.h"
 
-#include <zita-convolver.h>
-
-#include <sched.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <random>
 #include <vector>
 
 namespace {
@@ -37,7 +29,6 @@ constexpr int32_t kRate = 48000;
 constexpr int32_t kBlock = 256;
 constexpr int32_t kLength = 4 * kRate;  // 192000 samples, 750 partitions of 256
 constexpr int32_t kInputBlocks = 64;    // input cycles through this many blocks of noise
-constexpr int32_t kWarmupBlocks = 200;
 
 std::vector<float> decaying_noise(int32_t count, unsigned seed, float scale) {
   std::mt19937 generator(seed);
@@ -47,31 +38,8 @@ std::vector<float> decaying_noise(int32_t count, unsigned seed, float scale) {
   return result;
 }
 
-double cpu_seconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return now.tv_sec + 1e-9 * now.tv_nsec;
-}
-
-struct timing {
-  double wall_us = 0.0, cpu_us = 0.0;  // per block
-};
-
-// Best of `runs` runs of `blocks` calls of one_block (after a warm-up).
-timing measure(const std::function<void(int32_t)>& one_block, int32_t blocks, int32_t runs) {
-  for (int32_t b = 0; b < kWarmupBlocks; ++b) one_block(b);
-  timing best{1e30, 1e30};
-  for (int32_t r = 0; r < runs; ++r) {
-    const auto wall_start = std::chrono::steady_clock::now();
-    const double cpu_start = cpu_seconds();
-    for (int32_t b = 0; b < blocks; ++b) one_block(b);
-    const double cpu = cpu_seconds() - cpu_start;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
-    best.wall_us = std::min(best.wall_us, 1e6 * wall / blocks);
-    best.cpu_us = std::min(best.cpu_us, 1e6 * cpu / blocks);
-  }
-  return best;
-}
+using bench::measure;
+using bench::timing;
 
 // --- The engine --------------------------------------------------------------
 
@@ -159,38 +127,18 @@ class engine_static_part {
 
 // --- zita-convolver ----------------------------------------------------------
 
+// The same response through zita-convolver, one cycle per block.
 class zita_convolver {
  public:
-  zita_convolver(const std::vector<float>& left, const std::vector<float>& right, uint32_t max_partition) {
-    if (convolver_.configure(1, 2, kLength, kBlock, kBlock, max_partition, 1.0f) != 0) return;
-    std::vector<float> l(left), r(right);  // impdata_create takes non-const pointers
-    if (convolver_.impdata_create(0, 0, 1, l.data(), 0, kLength) != 0) return;
-    if (convolver_.impdata_create(0, 1, 1, r.data(), 0, kLength) != 0) return;
-    if (convolver_.start_process(0, SCHED_OTHER) != 0) return;
-    ready = true;
-  }
-  ~zita_convolver() {
-    if (ready) {
-      convolver_.stop_process();
-      while (!convolver_.check_stop()) usleep(1000);
-    }
-    convolver_.cleanup();
-  }
-  zita_convolver(const zita_convolver&) = delete;
-  zita_convolver& operator=(const zita_convolver&) = delete;
-
-  // Synchronous: waits for any partition level due in this cycle.
-  void render(const float* input, float* left, float* right) {
-    std::memcpy(convolver_.inpdata(0), input, sizeof(float) * kBlock);
-    convolver_.process(true);
-    if (left != nullptr) std::memcpy(left, convolver_.outdata(0), sizeof(float) * kBlock);
-    if (right != nullptr) std::memcpy(right, convolver_.outdata(1), sizeof(float) * kBlock);
-  }
-
-  bool ready = false;
+  zita_convolver(const std::vector<float>& left, const std::vector<float>& right, uint32_t max_partition)
+      : convolver_(left, right, kBlock, kBlock, max_partition), ready(convolver_.ready) {}
+  void render(const float* input, float* left, float* right) { convolver_.render(input, kBlock, left, right); }
 
  private:
-  Convproc convolver_;
+  bench::zita_stereo convolver_;
+
+ public:
+  const bool ready;
 };
 
 // Largest |a - b| over the largest |b| across both ears of blocks rendered by

@@ -48,7 +48,7 @@ std::vector<float> response_of(const zqengine_hrtf_data* hrtf, int k, bool left)
 }
 
 zqengine_config free_field_config(int32_t n, int32_t crossfade, double gain, int32_t exhq = 0) {
-  zqengine_config cfg = engine_test::plugin_direct_config(kRate);
+  zqengine_config cfg = plugin_configs::direct_instance(kRate);
   cfg.block_size = n;
   cfg.response_length = 16 * n;
   cfg.crossfade_length = crossfade;

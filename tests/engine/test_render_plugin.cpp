@@ -16,16 +16,8 @@ namespace {
 using hrtf_test::PreparedSet;
 using engine_test::RenderRig;
 
-// The plug-in's default room: 12 x 18 x 8 m, walls at their default values.
-constexpr double kWidth = 12.0, kLength = 18.0, kHeight = 8.0;
-const double kDefaultWalls[6] = {0.75, 0.75, 0.7, 0.7, 0.5, 0.4};
-
 zqengine_config default_room(int32_t rate, bool high_quality) {
-  zqengine_config cfg = engine_test::plugin_room_config(rate, high_quality, kWidth, kLength, kHeight, 0.0);
-  for (int w = 0; w < 6; ++w) {
-    std::fill(std::begin(cfg.wall_reflectance[w]), std::end(cfg.wall_reflectance[w]), kDefaultWalls[w]);
-  }
-  return cfg;
+  return plugin_configs::default_room_instance(rate, high_quality);
 }
 
 // An impulse through whole blocks of the instance: one ear after the other.
@@ -122,7 +114,7 @@ TEST(PluginInstances, DirectInstanceRendersTheMeasuredHeadsAtTheirOnsets) {
   for (int32_t rate : {48000, 96000}) {
     PreparedSet set(hrtf_test::real_bank(), rate, 1);
     ASSERT_EQ(set.status(), ZQENGINE_OK);
-    RenderRig direct(engine_test::plugin_direct_config(rate), set.get());
+    RenderRig direct(plugin_configs::direct_instance(rate), set.get());
     ASSERT_EQ(direct.status, ZQENGINE_OK);
     ASSERT_EQ(direct.setup(), ZQENGINE_OK);
     // Processor position (1, 0, 1.732): 2 m away, 30 degrees to the right;
@@ -191,7 +183,7 @@ TEST(PluginInstances, EveryInstanceRendersAtEveryHostRate) {
   for (int32_t rate : {44100, 48000, 88200, 96000, 176400, 192000}) {
     PreparedSet set(hrtf_test::real_bank(), rate, 1);
     ASSERT_EQ(set.status(), ZQENGINE_OK) << rate;
-    const int32_t n = engine_test::plugin_frame(rate);
+    const int32_t n = plugin_configs::frame_length(rate);
     // Eight blocks (past the default room's first reflections at 7.9 m) with
     // the source moving, as the audio callback drives it.
     const int32_t blocks = 8;
@@ -199,7 +191,7 @@ TEST(PluginInstances, EveryInstanceRendersAtEveryHostRate) {
     for (int instance = 0; instance < 3; ++instance) {
       const zqengine_config cfg = instance == 0   ? default_room(rate, false)
                                   : instance == 1 ? default_room(rate, true)
-                                                  : engine_test::plugin_direct_config(rate);
+                                                  : plugin_configs::direct_instance(rate);
       RenderRig rig(cfg, set.get());
       ASSERT_EQ(rig.status, ZQENGINE_OK) << rate << " instance " << instance;
       ASSERT_EQ(rig.setup(), ZQENGINE_OK) << rate << " instance " << instance;

@@ -43,7 +43,7 @@ zqengine_hrtf_data* impulses() { return engine_test::impulse_hrtf().get(); }
 
 // The plug-in's direct instance at N = 128, sample by sample or partitioned.
 zqengine_config small_free_field(int32_t exhq) {
-  zqengine_config cfg = engine_test::plugin_direct_config(48000);
+  zqengine_config cfg = plugin_configs::direct_instance(48000);
   cfg.block_size = 128;
   cfg.response_length = 2048;
   cfg.crossfade_length = 96;
@@ -415,7 +415,7 @@ TEST(RenderRefusals, HashesAreCheckedWhereTheyAreUsed) {
   EXPECT_EQ(room.block(input.data(), l.data(), r.data(), for_128.get()), ZQENGINE_OK)
       << "a room takes a hash for another block size and leaves it unused";
 
-  zqengine_config free_field = engine_test::plugin_direct_config(48000);
+  zqengine_config free_field = plugin_configs::direct_instance(48000);
   free_field.exhq_output = 0;
   RenderRig partitioned(free_field, impulses());
   ASSERT_EQ(partitioned.setup(), ZQENGINE_OK);

@@ -1,6 +1,7 @@
-// The audio thread never allocates: submit, support and flush, over 1000
-// blocks, make no call to operator new or to the C allocator (malloc, calloc,
-// realloc and the aligned allocators that the FFT library's allocator uses).
+// The audio thread never allocates: submit, support, flush, source set-up
+// and block rendering, over 1000 blocks, make no call to operator new or to
+// the C allocator (malloc, calloc, realloc and the aligned allocators that
+// the FFT library's allocator uses).
 //
 // A binary of its own, since it replaces the process-wide allocators:
 // - operator new and delete are replaced here and counted;
@@ -189,6 +190,71 @@ TEST(WorkAreaAllocations, SubmitSupportAndFlushAllocateNothingOver1000Blocks) {
     EXPECT_EQ(counts.news, 0) << row.what;
     EXPECT_EQ(counts.c_allocations, 0) << row.what;
   }
+}
+
+// Source set-up and block rendering on every road: set-up, then 1000 blocks
+// of submit, support and produce with the source moving, a flush and a
+// second set-up on the way. HRTF set and hash are prepared before counting.
+struct rendering_case {
+  const char* what;
+  int32_t room_mode, exhq, crossfade;
+  bool hash;
+  uint32_t report_flags;
+  double shelf_gain;
+};
+
+TEST(WorkAreaAllocations, SetUpAndRenderingAllocateNothingOver1000Blocks) {
+  engine_test::SyntheticHrtf set(48000, 256, engine_test::SyntheticHrtf::grid(30.0, {-60, -30, 0, 30, 60}, 10));
+  zqengine_hrtf_hash hash;
+  std::memset(&hash, 0, sizeof hash);
+  ASSERT_EQ(_zqengine_prepare_hrtf_hash(set.get(), 256, &hash, nullptr), ZQENGINE_OK);
+  const rendering_case table[] = {
+      {"room", 1, 0, 0, false, 0u, 0.0},
+      {"room, cross-fade, hash", 1, 0, 128, true, 0u, 0.0},
+      {"room, sample-by-sample direct path, report, shelf", 1, 1, 0, false,
+       ZQENGINE_FLAG_KEEP_SUPPORT | ZQENGINE_FLAG_REPORT, -6.0},
+      {"free field, partitioned", 0, 0, 192, false, 0u, 0.0},
+      {"free field, partitioned, hash", 0, 0, 192, true, 0u, 0.0},
+      {"free field, sample by sample", 0, 1, 192, false, 0u, 0.0},
+  };
+  for (const auto& row : table) {
+    zqengine_config cfg = engine_test::room_config(256, 40 * 256);
+    cfg.room_mode = row.room_mode;
+    cfg.exhq_output = row.exhq;
+    cfg.crossfade_length = row.crossfade;
+    cfg.report_flags = row.report_flags;
+    cfg.tail_shelf_gain = row.shelf_gain;
+    cfg.tail_shelf_frequency = 4000.0;
+    cfg.geometry.listener_position[1] = 0.5;
+    zqengine_work_area work;
+    std::memset(&work, 0, sizeof work);
+    ASSERT_EQ(_zqengine_prepare_work_area(&cfg, &work, set.get(), nullptr), ZQENGINE_OK) << row.what;
+    const zqengine_hrtf_hash* used_hash = row.hash ? &hash : nullptr;
+    const std::vector<float> input = engine_test::noise(256 * 16, 7);
+    std::vector<float> left(256), right(256);
+    zqengine_info info{};
+    int32_t failures = 0;
+    const allocation_counts counts = count_allocations([&] {
+      failures += _zqengine_setup_source(&cfg, &work, set.get(), nullptr, 0) != ZQENGINE_OK;
+      for (int b = 0; b < 1000; ++b) {
+        const double angle = 0.01 * b;
+        cfg.geometry.source_position[0] = 2.0 * std::sin(angle);
+        cfg.geometry.source_position[1] = -2.0 * std::cos(angle);
+        cfg.direct_gain = 0.5 + 0.25 * std::sin(0.1 * b);
+        failures += _zqengine_submit_idata(&cfg, &work, input.data() + (b % 16) * 256) != ZQENGINE_OK;
+        failures += _zqengine_produce_support(&cfg, &work) != ZQENGINE_OK;
+        failures += _zqengine_produce_odata(&cfg, &work, set.get(), used_hash, left.data(), right.data(), &info) !=
+                    ZQENGINE_OK;
+        if (b == 400) failures += _zqengine_flush_source(&cfg, &work) != ZQENGINE_OK;
+        if (b == 700) failures += _zqengine_setup_source(&cfg, &work, set.get(), nullptr, 0) != ZQENGINE_OK;
+      }
+    });
+    EXPECT_EQ(failures, 0) << row.what;
+    EXPECT_EQ(counts.news, 0) << row.what;
+    EXPECT_EQ(counts.c_allocations, 0) << row.what;
+    EXPECT_EQ(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_OK);
+  }
+  _zqengine_cleanup_hrtf_hash(&hash);
 }
 
 }  // namespace
