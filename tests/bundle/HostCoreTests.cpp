@@ -172,38 +172,38 @@ TEST (HostCommandLine, NumberParsersAcceptOnlyCompleteFiniteNumbers)
 //==============================================================================
 TEST (HostSignals, ImpulseSineNoiseAndSilence)
 {
-    SignalSpec spec;
-    spec.samples = 1000;
-    spec.sampleRate = 1000.0;
+    SignalSpec signal;
+    signal.samples = 1000;
+    signal.sampleRate = 1000.0;
 
-    spec.kind = SignalKind::impulse;
-    spec.impulseOffset = 10;
-    auto imp = generateSignal (spec);
+    signal.kind = SignalKind::impulse;
+    signal.impulseOffset = 10;
+    auto imp = generateSignal (signal);
     ASSERT_EQ (imp.size(), 2u);
     EXPECT_EQ (imp[1][10], 1.0f);
     EXPECT_EQ (std::accumulate (imp[0].begin(), imp[0].end(), 0.0), 1.0);
 
-    spec.impulseOffset = 1000;  // beyond the end
-    imp = generateSignal (spec);
+    signal.impulseOffset = 1000;  // beyond the end
+    imp = generateSignal (signal);
     EXPECT_EQ (std::accumulate (imp[0].begin(), imp[0].end(), 0.0), 0.0);
 
-    spec.kind = SignalKind::sine;
-    spec.frequency = 250.0;  // period of 4 samples
-    const auto sine = generateSignal (spec);
+    signal.kind = SignalKind::sine;
+    signal.frequency = 250.0;  // period of 4 samples
+    const auto sine = generateSignal (signal);
     EXPECT_EQ (sine[0][0], 0.0f);
     EXPECT_NEAR (sine[0][1], 0.5f, 1e-6);
     EXPECT_NEAR (sine[0][3], -0.5f, 1e-6);
 
-    spec.kind = SignalKind::noise;
-    spec.channels = 2;
-    spec.seed = 5;
-    const auto noiseA = generateSignal (spec);
-    const auto noiseB = generateSignal (spec);
+    signal.kind = SignalKind::noise;
+    signal.channels = 2;
+    signal.seed = 5;
+    const auto noiseA = generateSignal (signal);
+    const auto noiseB = generateSignal (signal);
     EXPECT_EQ (noiseA, noiseB);
     EXPECT_NE (noiseA[0], noiseA[1]);
 
-    spec.seed = 6;
-    EXPECT_NE (generateSignal (spec)[0], noiseA[0]);
+    signal.seed = 6;
+    EXPECT_NE (generateSignal (signal)[0], noiseA[0]);
 
     double mean = 0.0;
 
@@ -215,9 +215,9 @@ TEST (HostSignals, ImpulseSineNoiseAndSilence)
 
     EXPECT_NEAR (mean / 1000.0, 0.0, 0.05);
 
-    spec.kind = SignalKind::silence;
-    spec.channels = 1;
-    const auto silence = generateSignal (spec);
+    signal.kind = SignalKind::silence;
+    signal.channels = 1;
+    const auto silence = generateSignal (signal);
     ASSERT_EQ (silence.size(), 1u);
     EXPECT_EQ (*std::max_element (silence[0].begin(), silence[0].end()), 0.0f);
 }

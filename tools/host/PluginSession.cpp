@@ -212,27 +212,27 @@ ParameterDirectory::ParameterDirectory (juce::AudioPluginInstance& instance, con
     }
 }
 
-const ParameterEntry* ParameterDirectory::find (const std::string& spec, std::string& error) const
+const ParameterEntry* ParameterDirectory::find (const std::string& name, std::string& error) const
 {
-    if (spec.size() > 1 && spec[0] == '#')
+    if (name.size() > 1 && name[0] == '#')
     {
         std::int64_t index = -1;
 
-        if (parseInteger (spec.substr (1), index) && index >= 0 && index < (std::int64_t) list.size())
+        if (parseInteger (name.substr (1), index) && index >= 0 && index < (std::int64_t) list.size())
             return &list[(size_t) index];
 
-        error = "no parameter with index " + spec.substr (1) + " (the plug-in has "
+        error = "no parameter with index " + name.substr (1) + " (the plug-in has "
                 + std::to_string (list.size()) + ")";
         return nullptr;
     }
 
-    const auto hash = vst3ParamIdForString (spec);
+    const auto hash = vst3ParamIdForString (name);
 
     for (const auto& e : list)
-        if (e.stringId.toStdString() == spec || (! e.isBypass && e.vstId == hash))
+        if (e.stringId.toStdString() == name || (! e.isBypass && e.vstId == hash))
             return &e;
 
-    if (spec == "byps")
+    if (name == "byps")
         for (const auto& e : list)
             if (e.isBypass)
                 return &e;
@@ -240,7 +240,7 @@ const ParameterEntry* ParameterDirectory::find (const std::string& spec, std::st
     std::vector<const ParameterEntry*> byName;
 
     for (const auto& e : list)
-        if (e.name.toStdString() == spec)
+        if (e.name.toStdString() == name)
             byName.push_back (&e);
 
     if (byName.size() == 1)
@@ -248,7 +248,7 @@ const ParameterEntry* ParameterDirectory::find (const std::string& spec, std::st
 
     if (byName.size() > 1)
     {
-        error = "the name '" + spec + "' is shared by parameters";
+        error = "the name '" + name + "' is shared by parameters";
 
         for (const auto* e : byName)
             error += " #" + std::to_string (e->index);
@@ -257,7 +257,7 @@ const ParameterEntry* ParameterDirectory::find (const std::string& spec, std::st
         return nullptr;
     }
 
-    error = "no parameter with ID or name '" + spec + "' (IDs are case-sensitive)";
+    error = "no parameter with ID or name '" + name + "' (IDs are case-sensitive)";
     return nullptr;
 }
 

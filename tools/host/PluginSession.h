@@ -95,7 +95,7 @@ public:
     // By "#index", by string ID (hashed as the VST3 wrapper does, so IDs are
     // found even when the state did not name them), "byps" for the bypass, or
     // by display name when that is unique. Null with a reason otherwise.
-    const ParameterEntry* find (const std::string& spec, std::string& error) const;
+    const ParameterEntry* find (const std::string& name, std::string& error) const;
 
 private:
     std::vector<ParameterEntry> list;

@@ -123,16 +123,16 @@ bool loadInput (const RenderOptions& o, InputAudio& in, std::string& error)
     {
         in.sampleRate = o.sampleRate > 0.0 ? o.sampleRate : 44100.0;
 
-        SignalSpec spec;
-        spec.kind = o.signal;
-        spec.channels = o.channels;
-        spec.samples = lengthFor (in.sampleRate, (std::int64_t) std::llround (in.sampleRate));
-        spec.sampleRate = in.sampleRate;
-        spec.frequency = o.frequency;
-        spec.amplitude = o.amplitude;
-        spec.seed = o.seed;
-        spec.impulseOffset = o.impulseOffset;
-        in.channels = generateSignal (spec);
+        SignalSpec wanted;
+        wanted.kind = o.signal;
+        wanted.channels = o.channels;
+        wanted.samples = lengthFor (in.sampleRate, (std::int64_t) std::llround (in.sampleRate));
+        wanted.sampleRate = in.sampleRate;
+        wanted.frequency = o.frequency;
+        wanted.amplitude = o.amplitude;
+        wanted.seed = o.seed;
+        wanted.impulseOffset = o.impulseOffset;
+        in.channels = generateSignal (wanted);
         in.description = juce::String (signalName (o.signal));
     }
 
