@@ -40,11 +40,11 @@ double defaultAmplitude (SignalKind kind)
     return kind == SignalKind::impulse ? 1.0 : (kind == SignalKind::silence ? 0.0 : 0.5);
 }
 
-std::vector<std::vector<float>> generateSignal (const SignalSpec& spec)
+std::vector<std::vector<float>> generateSignal (const SignalSpec& wanted)
 {
-    const auto samples = spec.samples > 0 ? (size_t) spec.samples : 0;
-    const int channels = spec.channels > 0 ? spec.channels : 0;
-    const double amp = spec.amplitude < 0.0 ? defaultAmplitude (spec.kind) : spec.amplitude;
+    const auto samples = wanted.samples > 0 ? (size_t) wanted.samples : 0;
+    const int channels = wanted.channels > 0 ? wanted.channels : 0;
+    const double amp = wanted.amplitude < 0.0 ? defaultAmplitude (wanted.kind) : wanted.amplitude;
 
     std::vector<std::vector<float>> out ((size_t) channels, std::vector<float> (samples, 0.0f));
 
@@ -52,16 +52,16 @@ std::vector<std::vector<float>> generateSignal (const SignalSpec& spec)
     {
         auto& data = out[(size_t) ch];
 
-        switch (spec.kind)
+        switch (wanted.kind)
         {
             case SignalKind::impulse:
-                if (spec.impulseOffset >= 0 && (std::uint64_t) spec.impulseOffset < samples)
-                    data[(size_t) spec.impulseOffset] = (float) amp;
+                if (wanted.impulseOffset >= 0 && (std::uint64_t) wanted.impulseOffset < samples)
+                    data[(size_t) wanted.impulseOffset] = (float) amp;
                 break;
 
             case SignalKind::sine:
             {
-                const double step = 2.0 * M_PI * spec.frequency / spec.sampleRate;
+                const double step = 2.0 * M_PI * wanted.frequency / wanted.sampleRate;
 
                 for (size_t i = 0; i < samples; ++i)
                     data[i] = (float) (amp * std::sin (step * (double) i));
@@ -70,7 +70,7 @@ std::vector<std::vector<float>> generateSignal (const SignalSpec& spec)
 
             case SignalKind::noise:
             {
-                SeededRandom random (spec.seed * 2654435761u + (std::uint32_t) ch);
+                SeededRandom random (wanted.seed * 2654435761u + (std::uint32_t) ch);
 
                 for (size_t i = 0; i < samples; ++i)
                     data[i] = (float) (amp * (2.0 * random.nextUnit() - 1.0));

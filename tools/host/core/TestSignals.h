@@ -27,7 +27,7 @@ double defaultAmplitude (SignalKind kind);
 // One vector of `samples` floats per channel. Every channel carries the same
 // impulse or sine; noise is independent per channel (seeded from seed and
 // channel index) and uniform in [-amplitude, amplitude).
-std::vector<std::vector<float>> generateSignal (const SignalSpec& spec);
+std::vector<std::vector<float>> generateSignal (const SignalSpec& wanted);
 
 // Small deterministic generator (xorshift32 with a splitmix seed).
 class SeededRandom
