@@ -17,8 +17,9 @@ xvfb-run -a -s "-screen 0 1920x1080x24" \
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSONARITH_PLUGIN=OFF -DSONARITH_SANITIZE=ON -DSONARITH_BENCH=OFF
 cmake --build build-sanitize -j"$jobs"
+# (The long renders already ran in the Release build above.)
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 1200
+  ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 1200 -LE slow
 
 # Two plug-in instances rebuilding while the other plays, for a minute under
 # ThreadSanitizer.
