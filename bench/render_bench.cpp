@@ -140,12 +140,7 @@ double room_against_zita(instance& room, bench::zita_stereo& zita, const std::ve
 int run_rate(const std::vector<uint8_t>& bank, int32_t rate, int32_t blocks, int32_t runs) {
   zqengine_hrtf_data hrtf;
   std::memset(&hrtf, 0, sizeof hrtf);
-  hrtf.head_radius = 0.089916;
-  hrtf.torso_radius = 0.230124;
-  hrtf.neck_height = 0.053848;
-  hrtf.alpha_min = 0.1;
-  hrtf.theta_min = 2.6179938779914944;
-  hrtf.torso_reflection = 0.3;
+  qev::engine::writeHeadAndTorso(hrtf);
   zqengine_hrtf_hash hash;
   std::memset(&hash, 0, sizeof hash);
   const int32_t n = frame_length(rate);

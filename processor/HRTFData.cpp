@@ -1,5 +1,7 @@
 #include "processor/HRTFData.h"
 
+#include "processor/EngineInstances.h"
+
 #include <cstring>
 
 HRTFData::HRTFData()
@@ -32,12 +34,7 @@ int HRTFData::prepare (const juce::MemoryBlock& bank, int rate, int frameLength)
 
     std::memset (&hrtf, 0, sizeof (hrtf));
     std::memset (&hash, 0, sizeof (hash));
-    hrtf.head_radius = headRadius;
-    hrtf.torso_radius = torsoRadius;
-    hrtf.neck_height = neckHeight;
-    hrtf.alpha_min = alphaMin;
-    hrtf.theta_min = thetaMin;
-    hrtf.torso_reflection = torsoReflection;
+    qev::engine::writeHeadAndTorso (hrtf);
 
     const auto bankSize = (int32_t) std::min<size_t> (bankCopy.getSize(), (size_t) std::numeric_limits<int32_t>::max());
     int status = _zqengine_prepare_hrtf (bankCopy.getData(), bankSize, sampleRate, 1, &hrtf, nullptr);

@@ -31,14 +31,6 @@ public:
     int blockSize = 0;
     bool isReady = false;
 
-    // Head-and-torso model values written before each preparation.
-    static constexpr double headRadius = 0.089916;            // metres
-    static constexpr double torsoRadius = 0.230124;           // metres
-    static constexpr double neckHeight = 0.053848;            // metres
-    static constexpr double alphaMin = 0.1;
-    static constexpr double thetaMin = 2.6179938779914944;    // radians (150 degrees)
-    static constexpr double torsoReflection = 0.3;
-
 private:
     JUCE_DECLARE_NON_COPYABLE (HRTFData)
 };

@@ -1,10 +1,10 @@
 #include "processor/PluginProcessor.h"
 
 #include "processor/AudioMath.h"
+#include "processor/EngineInstances.h"
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 // The room rebuild: a fresh HRTF set and hash, an equaliser and new engine
 // instances filled from the current parameters, handed to the audio thread as
@@ -12,8 +12,6 @@
 
 namespace
 {
-    constexpr double beyondReach = 3.08567758e16; // metres, about one parsec
-
     // The engine draws each work area's delay-jitter seed from the C
     // library's generator, which a VST3 host seeds from the clock: the same
     // session would render different reflections every time it is opened
@@ -107,7 +105,7 @@ void VstpluginAudioProcessor::recreateRoom (double rebuildSampleRate, int frameS
         roomBuiltOnce = true;
     }
     // Indices into that reading, in the order roomParameters uses.
-    enum { widthAt, lengthAt, heightAt, firstWallAt, shelfGainAt = firstWallAt + 6, shelfFrequencyAt, standardAt };
+    enum { widthAt, firstWallAt = widthAt + 3, shelfGainAt = firstWallAt + 6, shelfFrequencyAt, standardAt };
 
     // Flush denormals for the rest of the rebuild; the previous mode comes
     // back when this scope ends, also through an exception.
@@ -152,80 +150,24 @@ void VstpluginAudioProcessor::recreateRoom (double rebuildSampleRate, int frameS
 
     if (standardQuality)
     {
-        auto& c = *pendingDirectConfig;
-        c.block_size = n;
-        c.split_order = 1;
-        c.top_order = 1;
-        c.max_order = 1;
-        c.response_length = 16 * n;
-        c.room_mode = 0;
-        c.interpolate_direct = 1;
-        c.listener_pose_mode = 0;
-        c.crossfade_length = n < 256 ? (3 * n) / 4 : 192;
-        c.exhq_output = 1;
         // The direct path starts at the current HRTF gain, so that the first
         // frames after a rebuild do not ignore it.
-        c.direct_gain = (double) decibelsToGain (hrtfGainValue->load());
-        for (double& size : c.geometry.room_size)
-            size = beyondReach;
+        *pendingDirectConfig = qev::engine::directInstance (n, (double) decibelsToGain (hrtfGainValue->load()));
         prepareInstance (pendingDirectConfig, pendingDirectWorkArea);
     }
 
-    {
-        auto& c = *pendingRoomConfig;
-        c.block_size = n;
-        c.split_order = 1;
-        c.top_order = 48;
-        c.max_order = 48;
-        c.response_length = n > 0 ? n * ((4 * fs) / n + 1) : 0;
-        c.room_mode = 1;
-        c.interpolate_direct = standardQuality ? 0 : 1;
-        c.listener_pose_mode = 2;
-        c.distance_softening = 1.0;
-        c.max_distance = beyondReach;
-        c.crossfade_length = 0;
-        c.exhq_output = standardQuality ? 0 : 1;
-        c.direct_gain = 1.0;
-        c.delay_jitter = 0.1;
-        c.tail_shelf_gain = room[shelfGainAt];
-        float corner = (float) room[shelfFrequencyAt];
-        if (corner < 20.01f)
-            corner = 20.01f;
-        c.tail_shelf_frequency = (double) corner;
-
-        c.geometry.room_size[0] = room[widthAt];
-        c.geometry.room_size[1] = room[lengthAt];
-        c.geometry.room_size[2] = room[heightAt];
-        if (standardQuality)
-        {
-            const double source[3] = { 0.125, 0.5, 0.275 };
-            const double listener[3] = { 0.575, 0.68, -0.145 };
-            std::memcpy (c.geometry.source_position, source, sizeof (source));
-            std::memcpy (c.geometry.listener_position, listener, sizeof (listener));
-        }
-        else
-        {
-            const double listener[3] = { 0.00018, 0.00001, -0.00003 };
-            std::memcpy (c.geometry.listener_position, listener, sizeof (listener));
-        }
-
-        // Wall order: left, right, front, back, ceiling, floor.
-        for (int wall = 0; wall < ZQENGINE_WALL_COUNT; ++wall)
-            for (double& band : c.wall_reflectance[wall])
-                band = room[firstWallAt + wall];
-
-        for (double& gain : c.order_gain)
-            gain = 1.0;
-        if (standardQuality)
-        {
-            // The direct path and the first orders come from the direct
-            // instance; the room keeps fixed shares of orders 1 and 2.
-            c.order_gain[0] = 0.0;
-            c.order_gain[1] = (double) 0.5012f;
-            c.order_gain[2] = (double) 0.7079f;
-        }
-        prepareInstance (pendingRoomConfig, pendingRoomWorkArea);
-    }
+    qev::engine::RoomSettings roomSettings {};
+    for (int axis = 0; axis < 3; ++axis)
+        roomSettings.size[axis] = room[widthAt + axis];
+    for (int wall = 0; wall < ZQENGINE_WALL_COUNT; ++wall)
+        roomSettings.walls[wall] = room[firstWallAt + wall];
+    roomSettings.shelfGain = room[shelfGainAt];
+    float corner = (float) room[shelfFrequencyAt];
+    if (corner < 20.01f)
+        corner = 20.01f;
+    roomSettings.shelfFrequency = (double) corner;
+    *pendingRoomConfig = qev::engine::roomInstance (fs, n, standardQuality, roomSettings);
+    prepareInstance (pendingRoomConfig, pendingRoomWorkArea);
 
     swapPending.store (true, std::memory_order_release);
 }

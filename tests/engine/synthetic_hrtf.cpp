@@ -1,5 +1,7 @@
 #include "synthetic_hrtf.h"
 
+#include "processor/EngineInstances.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -44,12 +46,7 @@ SyntheticHrtf::SyntheticHrtf(int32_t sample_rate, int32_t hrir_length, std::vect
   data_.hrir_length = hrir_length;
   data_.candidates_per_cell = std::min<int32_t>(candidates_per_cell, count);
   data_.head_taps = synthetic_head_taps(sample_rate);
-  data_.head_radius = 0.089916;
-  data_.torso_radius = 0.230124;
-  data_.neck_height = 0.053848;
-  data_.alpha_min = 0.1;
-  data_.theta_min = 2.6179938779914944;
-  data_.torso_reflection = 0.3;
+  qev::engine::writeHeadAndTorso(data_);
 
   elevations_.resize(count);
   azimuths_.resize(count);

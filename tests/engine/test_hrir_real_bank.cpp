@@ -7,6 +7,8 @@
 // measured data whichever way is available.
 #include "test_hrir_fixture.h"
 
+#include "processor/EngineInstances.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,15 +31,7 @@ std::vector<uint8_t> read_bank() {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-void write_model_values(zqengine_hrtf_data* hrtf) {
-  // The plug-in's head-and-torso values.
-  hrtf->head_radius = 0.089916;
-  hrtf->torso_radius = 0.230124;
-  hrtf->neck_height = 0.053848;
-  hrtf->alpha_min = 0.1;
-  hrtf->theta_min = 2.6179938779914944;
-  hrtf->torso_reflection = 0.3;
-}
+void write_model_values(zqengine_hrtf_data* hrtf) { qev::engine::writeHeadAndTorso(*hrtf); }
 
 double level_db(const std::vector<float>& signal) { return 10.0 * std::log10(engine_test::energy(signal)); }
 

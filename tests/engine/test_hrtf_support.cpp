@@ -1,5 +1,7 @@
 #include "test_hrtf_support.h"
 
+#include "processor/EngineInstances.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -61,12 +63,7 @@ std::vector<uint8_t> make_bank(const hrtf_bank::HrirSet& set, const hrtf_bank::E
 zqengine_hrtf_data model_record() {
   zqengine_hrtf_data hrtf;
   std::memset(&hrtf, 0, sizeof hrtf);
-  hrtf.head_radius = 0.089916;
-  hrtf.torso_radius = 0.230124;
-  hrtf.neck_height = 0.053848;
-  hrtf.alpha_min = 0.1;
-  hrtf.theta_min = 2.6179938779914944;
-  hrtf.torso_reflection = 0.3;
+  qev::engine::writeHeadAndTorso(hrtf);
   return hrtf;
 }
 
