@@ -20,6 +20,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -164,8 +165,9 @@ bool check_read_back(const std::vector<uint8_t>& bank, const std::vector<hrtf_ba
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     // Written beside the target and renamed, so that a failed run never
-    // leaves a partial bank for the build to pick up.
-    const std::string temporary = path + ".partial";
+    // leaves a partial bank for the build to pick up. The process id keeps
+    // two runs on one target from sharing the temporary file.
+    const std::string temporary = path + ".partial." + std::to_string(getpid());
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
