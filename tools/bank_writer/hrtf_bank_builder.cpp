@@ -1,6 +1,7 @@
 // hrtf_bank_builder.cpp - signal processing and checks for the HRTF bank.
 #include "hrtf_bank_builder.h"
 
+#include "zqengine.h"
 #include "zqengine_bank_format.h"
 
 #include <fftw3.h>
@@ -404,27 +405,12 @@ void delay_responses(ResponseSet& set, int samples)
 
 int onset_index(const float* x, int length, int head_taps)
 {
-    float peak = 0.0f;
-    for (int i = 0; i < length; ++i)
-        peak = std::max(peak, std::fabs(x[i]));
-    if (peak == 0.0f)
-        return 0;
-    const int limit = length - head_taps;
-    const float threshold = 0.01f * peak;
-    for (int i = 0; i < limit; ++i)
-        if (std::fabs(x[i]) >= threshold)
-            return i;
-    return limit;
+    return static_cast<int>(_h_anal(x, length, head_taps));
 }
 
 int head_taps_for_rate(int rate)
 {
-    if (rate <= 16000) return 12;
-    if (rate <= 24000) return 16;
-    if (rate <= 32000) return 24;
-    if (rate <= 48000) return 32;
-    if (rate <= 96000) return 56;
-    return 80;
+    return _get_tdcl(rate);
 }
 
 int earliest_onset(const ResponseSet& set)

@@ -75,12 +75,12 @@ void shorten_with_fade(ResponseSet& set, int length);
 // Delays every response by samples (zeros in front, length unchanged).
 void delay_responses(ResponseSet& set, int samples);
 
-// The engine's onset rule: first index with |x| >= 1 % of the peak, the search
-// ending at length - head_taps (returned when nothing earlier qualifies); 0
-// for silence.
+// The engine's onset rule, from the engine itself: first index with
+// |x| >= 1 % of the peak, the search ending at length - head_taps (returned
+// when nothing earlier qualifies); 0 for silence.
 int onset_index(const float* x, int length, int head_taps);
 
-// Head taps by working rate, as the engine uses them.
+// Head taps by working rate, from the engine itself.
 int head_taps_for_rate(int rate);
 
 // Earliest onset over both ears and all directions.
