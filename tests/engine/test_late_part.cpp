@@ -107,21 +107,6 @@ constexpr int32_t kTailBlock = 64, kTailLength = 256;  // P = 4
 
 zqengine_config tail_config() { return room_config(kTailBlock, kTailLength); }
 
-// The header a configuration's static part would be stored under.
-zqengine_tail_record header_for(const zqengine_config& cfg) {
-  zqengine_tail_record header;
-  std::memset(&header, 0, sizeof header);
-  header.block_size = cfg.block_size;
-  header.response_length = cfg.response_length;
-  header.split_order = cfg.split_order;
-  header.top_order = cfg.top_order;
-  for (int axis = 0; axis < 3; ++axis) header.room_size[axis] = static_cast<float>(cfg.geometry.room_size[axis]);
-  for (int wall = 0; wall < ZQENGINE_WALL_COUNT; ++wall) {
-    header.wall_coefficients[wall] = static_cast<float>(cfg.wall_reflectance[wall][0]);
-  }
-  return header;
-}
-
 // Appends a record: the header with its mask, then (unless header_only) 2N
 // complex values per present partition among the first P, each value
 // seed + j + i / 1000.
@@ -154,12 +139,12 @@ TEST(TailBank, FindsTheFirstRecordMatchingTheRoom) {
   const zqengine_config cfg = tail_config();
   const std::vector<uint8_t> mask = {1, 0, 1, 1};
   std::vector<uint8_t> bank;
-  zqengine_tail_record other = header_for(cfg);
+  zqengine_tail_record other = tail_header_for(cfg);
   other.top_order = cfg.top_order + 1;
   append_record(bank, other, mask, 1.0f);
   const long first_match = static_cast<long>(bank.size());
-  append_record(bank, header_for(cfg), mask, 2.0f);
-  append_record(bank, header_for(cfg), mask, 3.0f);
+  append_record(bank, tail_header_for(cfg), mask, 2.0f);
+  append_record(bank, tail_header_for(cfg), mask, 3.0f);
   EXPECT_EQ(located_offset(cfg, bank), first_match);
 
   const struct {
@@ -179,7 +164,7 @@ TEST(TailBank, FindsTheFirstRecordMatchingTheRoom) {
       {"other response length", [](zqengine_config& c) { c.response_length *= 2; }, false},
   };
   std::vector<uint8_t> single;
-  append_record(single, header_for(cfg), mask, 2.0f);
+  append_record(single, tail_header_for(cfg), mask, 2.0f);
   for (const auto& row : table) {
     zqengine_config changed = cfg;
     row.change(changed);
@@ -205,23 +190,23 @@ TEST(TailBank, RefusesMalformedRecordsWithoutWalkingPastThem) {
       {"spectra past the bank's end", [](zqengine_tail_record& h) { h.block_size = 1 << 24; h.response_length = 1 << 25; }},
   };
   for (const auto& row : spoilers) {
-    zqengine_tail_record bad = header_for(cfg);
+    zqengine_tail_record bad = tail_header_for(cfg);
     row.spoil(bad);
     // A bad record first hides the matching one behind it.
     std::vector<uint8_t> bank;
     append_record(bank, bad, {1, 1, 1, 1}, 0.0f, /*header_only=*/true);
     bank.resize(bank.size() + 16 * kTailBlock, 0);  // room for a miscounted spectrum
-    append_record(bank, header_for(cfg), mask, 1.0f);
+    append_record(bank, tail_header_for(cfg), mask, 1.0f);
     EXPECT_EQ(located_offset(cfg, bank), -1) << row.what;
     // A match before it is still found.
     std::vector<uint8_t> good_first;
-    append_record(good_first, header_for(cfg), mask, 1.0f);
+    append_record(good_first, tail_header_for(cfg), mask, 1.0f);
     append_record(good_first, bad, {1, 1, 1, 1}, 0.0f, /*header_only=*/true);
     EXPECT_EQ(located_offset(cfg, good_first), 0) << row.what;
   }
 
   std::vector<uint8_t> bank;
-  append_record(bank, header_for(cfg), mask, 1.0f);
+  append_record(bank, tail_header_for(cfg), mask, 1.0f);
   const int32_t whole = static_cast<int32_t>(bank.size());
   EXPECT_EQ(located_offset(cfg, bank, whole - 1), -1) << "last spectrum cut short";
   EXPECT_EQ(located_offset(cfg, bank, 255), -1) << "header cut short";
@@ -241,7 +226,7 @@ TEST(TailBank, RandomBanksAreWalkedInsideTheirBounds) {
     std::vector<uint8_t> bank;
     const int records = 1 + static_cast<int>(generator() % 3);
     for (int r = 0; r < records; ++r) {
-      zqengine_tail_record header = header_for(cfg);
+      zqengine_tail_record header = tail_header_for(cfg);
       // Mostly near-valid headers, so the walk gets past the first record.
       const uint32_t pick = generator();
       if (pick % 4 == 0) header.block_size = static_cast<int32_t>(generator());  // mostly huge or negative
@@ -270,7 +255,7 @@ TEST(TailBank, LoadsThePresentSpectraAndClearsTheRest) {
   ASSERT_EQ(prepared.status, ZQENGINE_OK);
   zqengine_work_area& w = prepared.work;
   std::vector<uint8_t> bank;
-  append_record(bank, header_for(prepared.cfg), {1, 0, 1, 0}, 10.0f);
+  append_record(bank, tail_header_for(prepared.cfg), {1, 0, 1, 0}, 10.0f);
   for (int32_t j = 0; j < 4; ++j) std::fill_n(floats_of(w.support_spectra[j]), 4 * kTailBlock, 99.0f);
   const uint8_t* record = _locate_tail(&prepared.cfg, bank.data(), static_cast<int32_t>(bank.size()));
   ASSERT_NE(record, nullptr);
@@ -289,7 +274,7 @@ TEST(TailBank, LoadsThePresentSpectraAndClearsTheRest) {
   zqengine_config other = prepared.cfg;
   other.block_size = 2 * kTailBlock;
   std::vector<uint8_t> other_bank;
-  append_record(other_bank, header_for(other), {1, 1}, 5.0f);
+  append_record(other_bank, tail_header_for(other), {1, 1}, 5.0f);
   EXPECT_EQ(_load_tail_spectra(&w, other_bank.data()), -1);
   EXPECT_EQ(floats_of(w.support_spectra[0])[0], 10.0f);
 }
@@ -301,7 +286,7 @@ TEST(TailBank, EmptyMaskRendersExactlyLikeNoLatePart) {
   // Leftovers of an earlier late part must not survive the empty record.
   place_static_part(from_bank.work, noise(kTailLength, 3), noise(kTailLength, 4));
   std::vector<uint8_t> bank;
-  append_record(bank, header_for(from_bank.cfg), {0, 0, 0, 0}, 1.0f);
+  append_record(bank, tail_header_for(from_bank.cfg), {0, 0, 0, 0}, 1.0f);
   ASSERT_EQ(bank.size(), static_cast<size_t>(ZQENGINE_TAIL_RECORD_HEADER_BYTES));
   const uint8_t* record = _locate_tail(&from_bank.cfg, bank.data(), static_cast<int32_t>(bank.size()));
   ASSERT_NE(record, nullptr);

@@ -288,14 +288,7 @@ TEST(RenderRoom, SampleBySampleDirectPathReplacesTheBuiltOneAndOrderGainComesBac
 // the spectra of the present entries taken from spectra[j].
 std::vector<uint8_t> tail_record(const zqengine_config& cfg, const std::vector<uint8_t>& mask,
                                  zqengine_complex* const* spectra) {
-  zqengine_tail_record header;
-  std::memset(&header, 0, sizeof header);
-  header.block_size = cfg.block_size;
-  header.response_length = cfg.response_length;
-  header.split_order = cfg.split_order;
-  header.top_order = cfg.top_order;
-  for (int axis = 0; axis < 3; ++axis) header.room_size[axis] = static_cast<float>(cfg.geometry.room_size[axis]);
-  for (int w = 0; w < 6; ++w) header.wall_coefficients[w] = static_cast<float>(cfg.wall_reflectance[w][0]);
+  zqengine_tail_record header = engine_test::tail_header_for(cfg);
   std::copy(mask.begin(), mask.end(), header.partition_mask);
   std::vector<uint8_t> record(sizeof header);
   std::memcpy(record.data(), &header, sizeof header);

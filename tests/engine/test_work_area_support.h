@@ -70,6 +70,22 @@ class PreparedWorkArea {
   std::vector<float> pool_;
 };
 
+// The tail-bank record header a configuration's static part is stored
+// under: sizes, orders, room size and each wall's first-band coefficient.
+inline zqengine_tail_record tail_header_for(const zqengine_config& cfg) {
+  zqengine_tail_record header;
+  std::memset(&header, 0, sizeof header);
+  header.block_size = cfg.block_size;
+  header.response_length = cfg.response_length;
+  header.split_order = cfg.split_order;
+  header.top_order = cfg.top_order;
+  for (int axis = 0; axis < 3; ++axis) header.room_size[axis] = static_cast<float>(cfg.geometry.room_size[axis]);
+  for (int wall = 0; wall < ZQENGINE_WALL_COUNT; ++wall) {
+    header.wall_coefficients[wall] = static_cast<float>(cfg.wall_reflectance[wall][0]);
+  }
+  return header;
+}
+
 // Places a forward-time binaural response (L samples per ear) into the static
 // part the way source set-up does: the response is held time-reversed
 // (element L-1-t holds time t); stored partition j (elements jN..jN+N-1) is
