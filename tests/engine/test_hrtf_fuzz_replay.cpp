@@ -1,36 +1,18 @@
-// The HRTF preparation fuzz harness, replayed in the ordinary (and the
-// sanitizer) build over its generated seeds and over every kept regression
-// input in tests/fuzz/regressions/hrtf_prepare/. The harness traps on any
-// broken promise, so a passing replay means no finding reproduces.
-#include "fuzz_seeds.h"
+// The HRTF preparation fuzz harness, replayed over its generated seeds and
+// over every kept regression input in tests/fuzz/regressions/hrtf_prepare/.
+#include "fuzz_replay_support.h"
 #include "hrtf_prepare_fuzz.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 namespace {
 
 TEST(HrtfFuzzReplay, SeedsRunCleanAndPrepareWhereValid) {
-  const std::vector<fuzz_seed> seeds = fuzz_seed_inputs();
-  ASSERT_GE(seeds.size(), 10u);
-  for (const fuzz_seed& seed : seeds) {
-    SCOPED_TRACE(seed.name);
-    hrtf_prepare_fuzz_one(seed.bytes.data(), seed.bytes.size());
-  }
+  fuzz_replay::replay_seeds(hrtf_prepare_fuzz_one);
 }
 
 TEST(HrtfFuzzReplay, KeptRegressionInputsRunClean) {
-  const std::filesystem::path folder = std::filesystem::path(SONARITH_FUZZ_REGRESSIONS) / "hrtf_prepare";
-  ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
-  std::vector<fuzz_seed> kept;
-  std::string error;
-  ASSERT_TRUE(fuzz_read_kept_inputs(folder.string(), kept, error)) << error;
-  ASSERT_FALSE(kept.empty());
-  for (const fuzz_seed& input : kept) {
-    SCOPED_TRACE(input.name);
-    hrtf_prepare_fuzz_one(input.bytes.data(), input.bytes.size());
-  }
+  fuzz_replay::replay_kept_inputs("hrtf_prepare", hrtf_prepare_fuzz_one);
 }
 
 TEST(HrtfFuzzReplay, HexReaderTakesCommentsAndRefusesJunk) {
