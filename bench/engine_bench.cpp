@@ -13,6 +13,7 @@
 //
 // Usage: engine_bench [blocks per run] [runs]
 #include "bench_support.h"
+#include "test_work_area_support.h"  // room configuration, tagged HRTF record, S5 -> samples
 #include "zqengine.h"
 #include "zqengine_internal.h"
 
@@ -31,10 +32,8 @@ constexpr int32_t kLength = 4 * kRate;  // 192000 samples, 750 partitions of 256
 constexpr int32_t kInputBlocks = 64;    // input cycles through this many blocks of noise
 
 std::vector<float> decaying_noise(int32_t count, unsigned seed, float scale) {
-  std::mt19937 generator(seed);
-  std::uniform_real_distribution<float> uniform(-scale, scale);
-  std::vector<float> result(count);
-  for (int32_t t = 0; t < count; ++t) result[t] = uniform(generator) * std::exp(-6.9f * t / count);  // -60 dB at the end
+  std::vector<float> result = bench::uniform_noise(static_cast<size_t>(count), seed, scale);
+  for (int32_t t = 0; t < count; ++t) result[t] *= std::exp(-6.9f * t / count);  // -60 dB at the end
   return result;
 }
 
@@ -45,31 +44,10 @@ using bench::timing;
 
 class engine_static_part {
  public:
-  engine_static_part(const std::vector<float>& left, const std::vector<float>& right) {
-    std::memset(&cfg_, 0, sizeof cfg_);
-    cfg_.block_size = kBlock;
-    cfg_.split_order = 1;
-    cfg_.top_order = 4;
-    cfg_.max_order = 4;
-    cfg_.response_length = kLength;
-    cfg_.room_mode = 1;
-    cfg_.listener_pose_mode = 2;
-    cfg_.distance_softening = 1.0;
-    cfg_.min_distance = 0.1;
-    cfg_.max_distance = 1000.0;
-    cfg_.support_gain = 1.0;
-    cfg_.direct_gain = 1.0;
-    const double room[3] = {6.0, 8.0, 3.0};
-    std::memcpy(cfg_.geometry.room_size, room, sizeof room);
-    for (auto& wall : cfg_.wall_reflectance) std::fill(std::begin(wall), std::end(wall), 0.5);
-    std::fill(std::begin(cfg_.order_gain), std::end(cfg_.order_gain), 1.0);
-
-    // Preparation reads only the HRTF set's tag and HRIR length.
-    std::memset(&hrtf_, 0, sizeof hrtf_);
-    hrtf_.kind_tag = ZQENGINE_TAG_HRTF_DATA;
-    hrtf_.hrir_length = 256;
-    hrtf_.sample_rate = kRate;
-
+  // The engine tests' room configuration (6 x 8 x 3 m, max_order 4);
+  // preparation reads only the HRTF set's tag and HRIR length.
+  engine_static_part(const std::vector<float>& left, const std::vector<float>& right)
+      : cfg_(engine_test::room_config(kBlock, kLength)), hrtf_(engine_test::tagged_hrtf(256)) {
     uint32_t size = 0;
     status = _zqengine_query_work_area_mempool_size(&cfg_, &hrtf_, &size);
     if (status != ZQENGINE_OK) return;
@@ -93,13 +71,7 @@ class engine_static_part {
   // The static part's samples of the block, as rendering takes them from S5.
   void render(const float* input, float* left, float* right) {
     submit_and_support(input);
-    fftwf_execute(work_.plan_s5_to_s4);
-    const zqengine_complex* s4 = work_.scratch_spectra[4];
-    const float scale = 1.0f / (2 * kBlock);
-    for (int32_t p = 0; p < kBlock; ++p) {
-      left[p] = s4[kBlock + p][0] * scale;
-      right[p] = -s4[kBlock + p][1] * scale;
-    }
+    engine_test::static_block_output(work_, left, right);
   }
 
   int32_t status = ZQENGINE_ERR_PROCESSING;
