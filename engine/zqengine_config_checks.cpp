@@ -124,3 +124,8 @@ int32_t _check_configuration_for(zqengine_config* cfg, const zqengine_work_area*
   if (_s0_walign_check(cfg, work) != 0) return ZQENGINE_ERR_WORK_AREA_MISMATCH;
   return ZQENGINE_OK;
 }
+
+int32_t _open_work_area_call(zqengine_config* cfg, const zqengine_work_area* work) {
+  if (work->kind_tag != ZQENGINE_TAG_WORK_AREA) return ZQENGINE_ERR_WORK_AREA_NOT_READY;
+  return _check_configuration_for(cfg, work);
+}

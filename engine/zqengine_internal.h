@@ -279,6 +279,9 @@ void _s0_hardwall_setup(const zqengine_config* cfg, zqengine_work_area* work);
 int32_t _check_configuration(zqengine_config* cfg);
 // nvalid, sanity, xrange, walign.
 int32_t _check_configuration_for(zqengine_config* cfg, const zqengine_work_area* work);
+// The opening of every call on a prepared work area, after its null tests:
+// the work-area tag, then _check_configuration_for.
+int32_t _open_work_area_call(zqengine_config* cfg, const zqengine_work_area* work);
 
 // ---------------------------------------------------------------------------
 // Response construction (zqengine_image_sources.cpp, zqengine_occluders.cpp,

@@ -12,8 +12,7 @@ namespace {
 // would overrun the HRIR scratch pair and the input ring.
 int32_t open_render_call(zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf) {
   if (hrtf->kind_tag != ZQENGINE_TAG_HRTF_DATA) return ZQENGINE_ERR_HRTF_NOT_READY;
-  if (work->kind_tag != ZQENGINE_TAG_WORK_AREA) return ZQENGINE_ERR_WORK_AREA_NOT_READY;
-  const int32_t status = _check_configuration_for(cfg, work);
+  const int32_t status = _open_work_area_call(cfg, work);
   if (status != ZQENGINE_OK) return status;
   if (work->hrir_length != hrtf->hrir_length) return ZQENGINE_ERR_WORK_AREA_MISMATCH;
   return ZQENGINE_OK;

@@ -47,11 +47,6 @@ void _clear_input_history(zqengine_work_area* work) {
 
 namespace {
 
-int32_t open_work_area_call(zqengine_config* cfg, zqengine_work_area* work) {
-  if (work->kind_tag != ZQENGINE_TAG_WORK_AREA) return ZQENGINE_ERR_WORK_AREA_NOT_READY;
-  return _check_configuration_for(cfg, work);
-}
-
 // Writes one block into the input ring at the current position and advances
 // it; returns where the block went. The ring length is a multiple of N, so a
 // block-aligned position never runs past the end.
@@ -121,7 +116,7 @@ void accumulate_static_part(zqengine_work_area* work, float* acc) {
 
 extern "C" int32_t _zqengine_submit_idata(zqengine_config* cfg, zqengine_work_area* work, const float* input) {
   if (cfg == nullptr || work == nullptr || input == nullptr) return ZQENGINE_ERR_NULL_ARGUMENT;
-  const int32_t status = open_work_area_call(cfg, work);
+  const int32_t status = _open_work_area_call(cfg, work);
   if (status != ZQENGINE_OK) return status;
   if (work->room_mode == 0) {
     submit_free_field(work, input);
@@ -133,7 +128,7 @@ extern "C" int32_t _zqengine_submit_idata(zqengine_config* cfg, zqengine_work_ar
 
 extern "C" int32_t _zqengine_produce_support(zqengine_config* cfg, zqengine_work_area* work) {
   if (cfg == nullptr || work == nullptr) return ZQENGINE_ERR_NULL_ARGUMENT;
-  const int32_t status = open_work_area_call(cfg, work);
+  const int32_t status = _open_work_area_call(cfg, work);
   if (status != ZQENGINE_OK) return status;
   if (work->room_mode == 0) return ZQENGINE_OK;
 

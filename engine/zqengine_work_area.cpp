@@ -325,13 +325,6 @@ extern "C" int32_t _zqengine_prepare_work_area(zqengine_config* cfg, zqengine_wo
 
 namespace {
 
-// Null arguments, work-area tag, then the four checks: the opening of every
-// call that takes a prepared work area without an HRTF set.
-int32_t open_work_area_call(zqengine_config* cfg, zqengine_work_area* work) {
-  if (work->kind_tag != ZQENGINE_TAG_WORK_AREA) return ZQENGINE_ERR_WORK_AREA_NOT_READY;
-  return _check_configuration_for(cfg, work);
-}
-
 void clear_floats(float* array, int32_t count) {
   if (array != nullptr) std::memset(array, 0, static_cast<size_t>(count) * sizeof(float));
 }
@@ -340,7 +333,7 @@ void clear_floats(float* array, int32_t count) {
 
 extern "C" int32_t _zqengine_flush_source(zqengine_config* cfg, zqengine_work_area* work) {
   if (cfg == nullptr || work == nullptr) return ZQENGINE_ERR_NULL_ARGUMENT;
-  const int32_t status = open_work_area_call(cfg, work);
+  const int32_t status = _open_work_area_call(cfg, work);
   if (status != ZQENGINE_OK) return status;
   _clear_input_history(work);
   if (work->room_mode == 0) {
