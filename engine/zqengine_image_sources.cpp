@@ -63,14 +63,6 @@ bool bands_are_scalar(const zqengine_config* cfg, const zqengine_work_area* work
   return work->all_walls_hard != 0 && cfg->source_directivity == 0;
 }
 
-// The point where paths end, in the coordinates of the lattice points.
-void listener_point(const zqengine_work_area* work, double point[3]) {
-  const zqengine_geometry& g = *work->current_geometry;
-  for (int axis = 0; axis < 3; ++axis) {
-    point[axis] = g.listener_position[axis] + (work->listener_pose_mode == 2 ? g.listener_offset[axis] : 0.0);
-  }
-}
-
 // Lattice points are room coordinates in pose mode 2 and relative to
 // listener_position in mode 0.
 void lattice_origin(const zqengine_work_area* work, double origin[3]) {
@@ -117,6 +109,13 @@ void _pose_rotate_transposed(const double angles[3], const double vector[3], dou
                           {-s1, c1 * s2, c1 * c2}};
   const double x = vector[0], y = vector[1], z = vector[2];
   for (int column = 0; column < 3; ++column) out[column] = r[0][column] * x + r[1][column] * y + r[2][column] * z;
+}
+
+void _listener_point(const zqengine_work_area* work, double point[3]) {
+  const zqengine_geometry& g = *work->current_geometry;
+  for (int axis = 0; axis < 3; ++axis) {
+    point[axis] = g.listener_position[axis] + (work->listener_pose_mode == 2 ? g.listener_offset[axis] : 0.0);
+  }
 }
 
 double _distance_gain(double distance_softening, double min_distance, double path_length) {
@@ -194,7 +193,7 @@ void _add_one_ir(const zqengine_config* cfg, zqengine_work_area* work, const zqe
   const zqengine_geometry& g = *work->current_geometry;
   const double image[3] = {image_x, image_y, image_z};
   double ear_point[3];
-  listener_point(work, ear_point);
+  _listener_point(work, ear_point);
   const double to_listener[3] = {ear_point[0] - image[0], ear_point[1] - image[1], ear_point[2] - image[2]};
 
   // Occlusion of the path and its direction in the listener's frame.

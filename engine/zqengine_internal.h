@@ -334,6 +334,10 @@ void _clear_touched_response(zqengine_work_area* work);
 // Bytes of lattice_bits a build of this order bound uses: (2b+1)^3 div 8 + 1.
 int32_t _lattice_bytes_for_bound(int32_t bound);
 
+// The point where paths end, in the coordinates of the image points:
+// listener_position + listener_offset in pose mode 2, listener_position
+// otherwise (work's current geometry and mode).
+void _listener_point(const zqengine_work_area* work, double point[3]);
 // Distance law: 1 / sqrt(softening^2 + max(min_distance, d)^2), with the
 // denominator never below 1 mm, so a zero-length path stays finite. The
 // sample-by-sample direct path uses it too.

@@ -63,13 +63,6 @@ void free_children(zqengine_image_node* node) {
 
 }  // namespace
 
-void _planar_listener_point(const zqengine_work_area* work, double point[3]) {
-  const zqengine_geometry& g = *work->current_geometry;
-  for (int axis = 0; axis < 3; ++axis) {
-    point[axis] = g.listener_position[axis] + (work->listener_pose_mode == 2 ? g.listener_offset[axis] : 0.0);
-  }
-}
-
 void _free_image_node(zqengine_image_node* node) {
   if (node == nullptr) return;
   free_children(node);
@@ -198,7 +191,7 @@ int32_t _mkup_visibility_chain(const zqengine_config* cfg, zqengine_work_area* w
                                int32_t first_order, int32_t order_bound) {
   _free_visibility_chain(work);
   double listener[3];
-  _planar_listener_point(work, listener);
+  _listener_point(work, listener);
   const zqengine_vecpnt listener_point = make_point(listener);
   const zqengine_vecpnt source = make_point(source_point);
 

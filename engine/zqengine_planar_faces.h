@@ -128,9 +128,6 @@ int32_t _test_path_obstruction(const zqengine_config* cfg, const zqengine_vecpnt
 // ---------------------------------------------------------------------------
 // Visibility chains (zqengine_planar_faces.cpp)
 // ---------------------------------------------------------------------------
-// The point where paths end: listener_position + listener_offset in pose
-// mode 2, listener_position otherwise (work's current geometry and mode).
-void _planar_listener_point(const zqengine_work_area* work, double point[3]);
 // Builds visible_images (entries of order first_order..order_bound-1) for
 // the source point, replacing any list already there; the tree keeps images
 // closer to the listener than work->max_path_length. Returns 0, or -1 when
