@@ -91,9 +91,12 @@ void VstpluginAudioProcessor::recreateRoom (double rebuildSampleRate, int frameS
 
     releaseRetiredObjects();
 
+    const int fs = truncatedRate (rebuildSampleRate);
+    const int n = frameSize;
+
     // The HRTF set is made for the same rate and frame length as the
     // instances (handleAsyncUpdate passes the processor's own values).
-    hrtfHolder.prepare (hrtfBankData, truncatedRate (rebuildSampleRate), frameSize);
+    hrtfHolder.prepare (hrtfBankData, fs, n);
 
     // One reading of the room parameters serves the whole rebuild and is
     // what a later restored state is compared with.
@@ -112,9 +115,6 @@ void VstpluginAudioProcessor::recreateRoom (double rebuildSampleRate, int frameS
     const juce::ScopedNoDenormals noDenormals;
 
     discardPendingSet();
-
-    const int fs = truncatedRate (rebuildSampleRate);
-    const int n = frameSize;
 
     quillorant_equalizer_settings settings {};
     settings.bypass = 0;
