@@ -246,12 +246,7 @@ bool VstpluginAudioProcessor::runFrame (juce::AudioBuffer<float>& buffer, int co
         juce::FloatVectorOperations::add (outLeft, roomLeft, directLeft, frameSize);
         juce::FloatVectorOperations::add (outRight, roomRight, directRight, frameSize);
 
-        if (equalizer != nullptr)
-        {
-            float* channels[] = { outLeft, outRight };
-            quillorant_equalizer_Update (equalizer, bandGains);
-            quillorant_equalizer_Process (equalizer, channels, channels);
-        }
+        equaliseOutputFifo (bandGains);
     }
     else
     {
@@ -264,12 +259,7 @@ bool VstpluginAudioProcessor::runFrame (juce::AudioBuffer<float>& buffer, int co
         outputFifo.clear();
         renderInstance (roomConfig, roomWorkArea, frameIn, outLeft, outRight);
 
-        if (equalizer != nullptr)
-        {
-            float* channels[] = { outLeft, outRight };
-            quillorant_equalizer_Update (equalizer, bandGains);
-            quillorant_equalizer_Process (equalizer, channels, channels);
-        }
+        equaliseOutputFifo (bandGains);
 
         directPathGain.setTarget (master);
         for (int j = 0; j < frameSize; ++j)
@@ -281,6 +271,15 @@ bool VstpluginAudioProcessor::runFrame (juce::AudioBuffer<float>& buffer, int co
         }
     }
     return true;
+}
+
+void VstpluginAudioProcessor::equaliseOutputFifo (const float* bandGains)
+{
+    if (equalizer == nullptr)
+        return;
+    float* channels[] = { outputFifo.getWritePointer (0), outputFifo.getWritePointer (1) };
+    quillorant_equalizer_Update (equalizer, bandGains);
+    quillorant_equalizer_Process (equalizer, channels, channels);
 }
 
 void VstpluginAudioProcessor::renderInstance (zqengine_config* config, zqengine_work_area* work, const float* input,

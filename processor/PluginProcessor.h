@@ -227,6 +227,9 @@ private:
     void takeOverPendingSet();
     void discardPendingSet();
     void releaseActivePairs();
+    /** Redesigns the equaliser for the band gains and filters outputFifo in
+        place; nothing while there is no equaliser. */
+    void equaliseOutputFifo (const float* bandGains);
     void renderInstance (zqengine_config* config, zqengine_work_area* work, const float* input, float* left, float* right);
     void roomParameters (double* values) const;
 
