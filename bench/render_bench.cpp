@@ -139,13 +139,9 @@ double room_against_zita(instance& room, bench::zita_stereo& zita, const std::ve
 
 int run_rate(const std::vector<uint8_t>& bank, int32_t rate, int32_t blocks, int32_t runs) {
   zqengine_hrtf_data hrtf;
-  std::memset(&hrtf, 0, sizeof hrtf);
-  qev::engine::writeHeadAndTorso(hrtf);
   zqengine_hrtf_hash hash;
-  std::memset(&hash, 0, sizeof hash);
   const int32_t n = frame_length(rate);
-  if (_zqengine_prepare_hrtf(bank.data(), static_cast<int32_t>(bank.size()), rate, 1, &hrtf, nullptr) != ZQENGINE_OK ||
-      _zqengine_prepare_hrtf_hash(&hrtf, n, &hash, nullptr) != ZQENGINE_OK) {
+  if (qev::engine::prepareHrtfSet(bank.data(), static_cast<int32_t>(bank.size()), rate, n, hrtf, hash) != ZQENGINE_OK) {
     std::fprintf(stderr, "HRTF set or hash preparation failed at %d Hz\n", rate);
     return 1;
   }

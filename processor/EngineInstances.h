@@ -1,9 +1,9 @@
 #pragma once
 
 // The plug-in's engine instances as its room rebuild configures them, and
-// the head-and-torso values of its HRTF set. Plain engine records and no
+// its HRTF set with the head-and-torso values. Plain engine records and no
 // JUCE, so that the engine's tests and benchmarks build exactly the
-// instances the plug-in renders with.
+// instances and the set the plug-in renders with.
 
 #include "zqengine.h"
 
@@ -34,6 +34,23 @@ namespace qev::engine
         hrtf.alpha_min = 0.1;
         hrtf.theta_min = 2.6179938779914944;       // radians (150 degrees)
         hrtf.torso_reflection = 0.3;
+    }
+
+    /** Prepares the plug-in's HRTF set from a bank of bankSize bytes at
+        sampleRate (nearest bank rate allowed) and its hash for frameSize,
+        both engine-allocated, into zero-filled records with the
+        head-and-torso values. Returns the engine status of the first failing
+        step; the bank must outlive the set. */
+    inline int32_t prepareHrtfSet (const void* bank, int32_t bankSize, int32_t sampleRate, int32_t frameSize,
+                                   zqengine_hrtf_data& hrtf, zqengine_hrtf_hash& hash)
+    {
+        std::memset (&hrtf, 0, sizeof hrtf);
+        std::memset (&hash, 0, sizeof hash);
+        writeHeadAndTorso (hrtf);
+        const int32_t status = _zqengine_prepare_hrtf (bank, bankSize, sampleRate, 1, &hrtf, nullptr);
+        if (status != ZQENGINE_OK)
+            return status;
+        return _zqengine_prepare_hrtf_hash (&hrtf, frameSize, &hash, nullptr);
     }
 
     /** The room instance: the shoebox with its six walls. In standard quality

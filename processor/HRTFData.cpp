@@ -32,19 +32,8 @@ int HRTFData::prepare (const juce::MemoryBlock& bank, int rate, int frameLength)
     sampleRate = rate;
     blockSize = frameLength;
 
-    std::memset (&hrtf, 0, sizeof (hrtf));
-    std::memset (&hash, 0, sizeof (hash));
-    qev::engine::writeHeadAndTorso (hrtf);
-
     const auto bankSize = (int32_t) std::min<size_t> (bankCopy.getSize(), (size_t) std::numeric_limits<int32_t>::max());
-    int status = _zqengine_prepare_hrtf (bankCopy.getData(), bankSize, sampleRate, 1, &hrtf, nullptr);
-    if (status != ZQENGINE_OK)
-    {
-        isReady = false;
-        return status;
-    }
-
-    status = _zqengine_prepare_hrtf_hash (&hrtf, blockSize, &hash, nullptr);
+    const int status = qev::engine::prepareHrtfSet (bankCopy.getData(), bankSize, sampleRate, blockSize, hrtf, hash);
     if (status != ZQENGINE_OK)
         isReady = false;
     return status;
