@@ -1,4 +1,4 @@
-#include "processor/PluginProcessor.h"
+#include "ProcessorAudioSupport.h"
 #include "processor/motionPresetPositions.h"
 
 #include <gtest/gtest.h>
@@ -46,11 +46,7 @@ namespace
             set ("motionPreset", 1.0f);
         }
 
-        void set (const char* id, float value)
-        {
-            auto* parameter = processor.valueTreeState.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        }
+        void set (const char* id, float value) { processor_test::setValue (processor, id, value); }
 
         float get (const char* id) { return processor.valueTreeState.getRawParameterValue (id)->load(); }
 

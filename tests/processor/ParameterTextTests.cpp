@@ -1,14 +1,10 @@
-#include "processor/PluginProcessor.h"
+#include "ProcessorAudioSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-    void setValue (VstpluginAudioProcessor& processor, const char* id, float value)
-    {
-        auto* parameter = processor.valueTreeState.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    using processor_test::setValue;
 
     juce::String textOf (VstpluginAudioProcessor& processor, const char* id, float value)
     {

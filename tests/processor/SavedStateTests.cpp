@@ -1,4 +1,4 @@
-#include "processor/PluginProcessor.h"
+#include "ProcessorAudioSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +17,7 @@ namespace
         return values;
     }
 
-    void setValue (VstpluginAudioProcessor& processor, const char* id, float value)
-    {
-        auto* parameter = processor.valueTreeState.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    using processor_test::setValue;
 
     juce::MemoryBlock wrap (const juce::String& xmlText)
     {
