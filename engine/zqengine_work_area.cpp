@@ -308,7 +308,7 @@ extern "C" int32_t _zqengine_prepare_work_area(zqengine_config* cfg, zqengine_wo
   } else {
     const int32_t side = 2 * fresh.max_order + 1;
     fresh.lattice_cells = side * side * side;
-    fresh.lattice_bytes = fresh.lattice_cells / 8 + 1;
+    fresh.lattice_bytes = _lattice_bytes_for_bound(fresh.max_order);  // what a build of this bound clears
   }
   // Fits: the ring is counted in the pool size checked above.
   fresh.ring_length = static_cast<int32_t>(_input_ring_samples(fresh.room_mode, n, l, h));
