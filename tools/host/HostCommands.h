@@ -74,6 +74,12 @@ struct ResolvedAssignment
 std::vector<std::optional<double>> checkAppliedAssignments (juce::AudioPluginInstance& instance,
                                                             const std::vector<ResolvedAssignment>& applied);
 
+// Learns the ranges of the parameters at `indices` (see probeRanges) on a
+// throw-away instance, since probing changes values.
+bool probeRangesOnThrowAwayInstance (PluginLoader& loader, double sampleRate, int blockSize,
+                                     const std::vector<int>& indices, float probeNormalised,
+                                     std::vector<ProbedRange>& ranges, std::string& error);
+
 bool resolveAssignments (PluginLoader& loader, const ParameterDirectory& directory,
                          const std::vector<Assignment>& assignments,
                          std::vector<ResolvedAssignment>& out, std::string& error);

@@ -87,6 +87,25 @@ void writeSnapshot (JsonWriter& json, const ParamSnapshot& s)
     json.endObject();
 }
 
+bool probeRangesOnThrowAwayInstance (PluginLoader& loader, double sampleRate, int blockSize,
+                                     const std::vector<int>& indices, float probeNormalised,
+                                     std::vector<ProbedRange>& ranges, std::string& error)
+{
+    juce::String instanceError;
+    auto probe = loader.createInstance (sampleRate, blockSize, instanceError);
+
+    if (probe == nullptr)
+    {
+        error = "cannot create an instance to learn parameter ranges: " + instanceError.toStdString();
+        return false;
+    }
+
+    const auto probeState = readProcessorState (*probe);
+    const ParameterDirectory probeDirectory (*probe, &probeState);
+    ranges = probeRanges (*probe, probeDirectory, indices, probeNormalised);
+    return true;
+}
+
 bool resolveAssignments (PluginLoader& loader, const ParameterDirectory& directory,
                          const std::vector<Assignment>& assignments,
                          std::vector<ResolvedAssignment>& out, std::string& error)
@@ -122,21 +141,10 @@ bool resolveAssignments (PluginLoader& loader, const ParameterDirectory& directo
 
     std::vector<ProbedRange> ranges;
 
-    if (! needRange.empty())
-    {
-        juce::String instanceError;
-        auto probe = loader.createInstance (44100.0, 512, instanceError);
-
-        if (probe == nullptr)
-        {
-            error = "cannot create an instance to learn parameter ranges: " + instanceError.toStdString();
-            return false;
-        }
-
-        const auto probeState = readProcessorState (*probe);
-        const ParameterDirectory probeDirectory (*probe, &probeState);
-        ranges = probeRanges (*probe, probeDirectory, { needRange.begin(), needRange.end() }, 0.5f);
-    }
+    if (! needRange.empty()
+        && ! probeRangesOnThrowAwayInstance (loader, 44100.0, 512, { needRange.begin(), needRange.end() }, 0.5f,
+                                             ranges, error))
+        return false;
 
     for (auto& r : out)
     {

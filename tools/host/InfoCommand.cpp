@@ -114,22 +114,22 @@ juce::String padded (const juce::String& s, int width)
 int runInfo (const ParsedCommand& command, Output& out)
 {
     PluginLoader loader;
-    juce::String error;
+    juce::String loadError;
 
-    if (! loader.load (command.bundlePath, error))
-        return reportError (error.toStdString());
+    if (! loader.load (command.bundlePath, loadError))
+        return reportError (loadError.toStdString());
 
     const auto& options = command.info;
-    auto instance = loader.createInstance (options.sampleRates.front(), options.blockSize, error);
+    HostedPlugin plugin;
+    std::string error;
 
-    if (instance == nullptr)
-        return reportError ("cannot instantiate the plug-in: " + error.toStdString());
-
-    instance->releaseResources();
+    if (! openPlugin (loader, options.sampleRates.front(), options.blockSize, plugin, error))
+        return reportError (error);
 
     // A fresh instance's saved state gives the string IDs and the defaults in units.
-    const auto freshState = readProcessorState (*instance);
-    const ParameterDirectory directory (*instance, &freshState);
+    auto& instance = plugin.instance;
+    const auto& freshState = plugin.freshState;
+    const auto& directory = *plugin.directory;
     const auto factory = queryFactory (loader.bundle());
     const auto layouts = checkLayouts (*instance);
     const auto latencies = measureLatency (*instance, options);
@@ -139,19 +139,14 @@ int runInfo (const ParsedCommand& command, Output& out)
 
     if (options.probeRanges)
     {
-        auto probe = loader.createInstance (options.sampleRates.front(), options.blockSize, error);
-
-        if (probe == nullptr)
-            return reportError ("cannot create an instance to learn parameter ranges: " + error.toStdString());
-
-        const auto probeState = readProcessorState (*probe);
-        const ParameterDirectory probeDirectory (*probe, &probeState);
         std::vector<int> all;
 
-        for (const auto& e : probeDirectory.entries())
+        for (const auto& e : directory.entries())
             all.push_back (e.index);
 
-        ranges = probeRanges (*probe, probeDirectory, all, probeNormalised);
+        if (! probeRangesOnThrowAwayInstance (loader, options.sampleRates.front(), options.blockSize, all,
+                                              probeNormalised, ranges, error))
+            return reportError (error);
     }
 
     const auto current = snapshotParameters (*instance, directory);
