@@ -103,8 +103,9 @@ bool applyAssignments (PluginLoader& loader, HostedPlugin& plugin, const std::ve
 
 std::string formatNumber (double v, int significant = 7);
 
-int runInfo (const ParsedCommand& command, Output& out);
-int runRender (const ParsedCommand& command, Output& out);
-int runState (const ParsedCommand& command, Output& out);
+// The commands that work on a bundle, given it loaded.
+int runInfo (const ParsedCommand& command, PluginLoader& loader, Output& out);
+int runRender (const ParsedCommand& command, PluginLoader& loader, Output& out);
+int runState (const ParsedCommand& command, PluginLoader& loader, Output& out);
 
 } // namespace sonarith::host

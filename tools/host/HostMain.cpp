@@ -6,6 +6,35 @@
 #include <cstdio>
 #include <iostream>
 
+namespace
+{
+
+// Loads the bundle every command but help and version works on, then runs
+// the command; the loader is gone before the caller runs the last messages.
+int runOnBundle (const sonarith::host::ParsedCommand& command, sonarith::host::Output& out)
+{
+    using namespace sonarith::host;
+
+    PluginLoader loader;
+    juce::String error;
+
+    if (! loader.load (command.bundlePath, error))
+        return reportError (error.toStdString());
+
+    switch (command.command)
+    {
+        case Command::info:   return runInfo (command, loader, out);
+        case Command::render: return runRender (command, loader, out);
+        case Command::state:  return runState (command, loader, out);
+        case Command::help:
+        case Command::version: break;
+    }
+
+    return exitFailure;
+}
+
+} // namespace
+
 int main (int argc, char* argv[])
 {
     using namespace sonarith::host;
@@ -62,16 +91,7 @@ int main (int argc, char* argv[])
 
     {
         const juce::ScopedJuceInitialiser_GUI juceRuntime;
-
-        switch (command.command)
-        {
-            case Command::info:   result = runInfo (command, out); break;
-            case Command::render: result = runRender (command, out); break;
-            case Command::state:  result = runState (command, out); break;
-            case Command::help:
-            case Command::version: break;
-        }
-
+        result = runOnBundle (command, out);
         sonarith::host::runPendingMessages();
     }
 

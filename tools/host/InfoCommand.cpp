@@ -111,14 +111,8 @@ juce::String padded (const juce::String& s, int width)
 
 } // namespace
 
-int runInfo (const ParsedCommand& command, Output& out)
+int runInfo (const ParsedCommand& command, PluginLoader& loader, Output& out)
 {
-    PluginLoader loader;
-    juce::String loadError;
-
-    if (! loader.load (command.bundlePath, loadError))
-        return reportError (loadError.toStdString());
-
     const auto& options = command.info;
     HostedPlugin plugin;
     std::string error;

@@ -191,16 +191,9 @@ bool writeWav (const juce::File& file, const std::vector<std::vector<float>>& ch
 
 } // namespace
 
-int runRender (const ParsedCommand& command, Output& out)
+int runRender (const ParsedCommand& command, PluginLoader& loader, Output& out)
 {
     const auto& o = command.render;
-
-    PluginLoader loader;
-    juce::String loadError;
-
-    if (! loader.load (command.bundlePath, loadError))
-        return reportError (loadError.toStdString());
-
     InputAudio input;
     std::string error;
 

@@ -311,14 +311,8 @@ int runRoundTrip (const ParsedCommand& command, Output& out, PluginLoader& loade
 
 } // namespace
 
-int runState (const ParsedCommand& command, Output& out)
+int runState (const ParsedCommand& command, PluginLoader& loader, Output& out)
 {
-    PluginLoader loader;
-    juce::String error;
-
-    if (! loader.load (command.bundlePath, error))
-        return reportError (error.toStdString());
-
     if (! command.state.loadFile.empty())
         return runLoad (command, out, loader);
 
