@@ -50,6 +50,9 @@ std::vector<ParamSnapshot> snapshotParameters (juce::AudioPluginInstance& instan
 // Text of a parameter at a normalised value, as the plug-in formats it.
 juce::String parameterText (juce::AudioProcessorParameter& parameter, float normalised);
 
+// How reports name a parameter: its string ID, else its display name.
+juce::String parameterLabel (const ParameterEntry& entry);
+
 // Writes "index", "vstId", "id", "name" of an entry into an open JSON object.
 void writeParameterIdentity (JsonWriter& json, const ParameterEntry& entry);
 void writeSnapshot (JsonWriter& json, const ParamSnapshot& snapshot);

@@ -57,6 +57,11 @@ std::vector<ParamSnapshot> snapshotParameters (juce::AudioPluginInstance& instan
     return result;
 }
 
+juce::String parameterLabel (const ParameterEntry& e)
+{
+    return e.stringId.isNotEmpty() ? e.stringId : e.name;
+}
+
 void writeParameterIdentity (JsonWriter& json, const ParameterEntry& e)
 {
     json.key ("index").value (e.index);
@@ -190,8 +195,7 @@ std::vector<std::optional<double>> checkAppliedAssignments (juce::AudioPluginIns
         const auto plain = r.entry->stringId.isNotEmpty() ? state.plainValue (r.entry->stringId) : std::nullopt;
         result.push_back (plain);
 
-        const auto label = r.entry->stringId.isNotEmpty() ? r.entry->stringId.toStdString()
-                                                          : r.entry->name.toStdString();
+        const auto label = parameterLabel (*r.entry).toStdString();
 
         if (r.clamped)
             reportWarning (label + "=" + formatNumber (r.requested) + " lies outside "

@@ -403,11 +403,6 @@ int runRender (const ParsedCommand& command, PluginLoader& loader, Output& out)
         allFinite = allFinite && summaries.back().nonFinite == 0;
     }
 
-    auto parameterLabel = [] (const ParameterEntry& e)
-    {
-        return (e.stringId.isNotEmpty() ? e.stringId : e.name).toStdString();
-    };
-
     if (command.json)
     {
         JsonWriter json;
@@ -476,7 +471,7 @@ int runRender (const ParsedCommand& command, PluginLoader& loader, Output& out)
         {
             const auto& a = initial[i];
             json.beginObject();
-            json.key ("parameter").value (parameterLabel (*a.entry));
+            json.key ("parameter").value (parameterLabel (*a.entry).toStdString());
             json.key ("index").value (a.entry->index);
             json.key ("requested").value (a.requested);
             json.key ("requestedNormalised").value (a.requestedNormalised);
@@ -495,7 +490,7 @@ int runRender (const ParsedCommand& command, PluginLoader& loader, Output& out)
         {
             const auto& c = changes[i];
             json.beginObject();
-            json.key ("parameter").value (parameterLabel (*c.assignment.entry));
+            json.key ("parameter").value (parameterLabel (*c.assignment.entry).toStdString());
             json.key ("index").value (c.assignment.entry->index);
             json.key ("sample").value (c.sample);
             json.key ("appliedAtSample").value (appliedAt[i]);
@@ -564,7 +559,7 @@ int runRender (const ParsedCommand& command, PluginLoader& loader, Output& out)
         line ("  play head: none");
 
     for (size_t i = 0; i < changes.size(); ++i)
-        line ("  change: " + juce::String (parameterLabel (*changes[i].assignment.entry)) + " at sample " + juce::String (appliedAt[i]));
+        line ("  change: " + parameterLabel (*changes[i].assignment.entry) + " at sample " + juce::String (appliedAt[i]));
 
     line ("");
     line ("  channel  peak           peak dB   RMS            RMS dB    first sound  non-finite");

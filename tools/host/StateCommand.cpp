@@ -169,7 +169,7 @@ int runLoad (const ParsedCommand& command, Output& out, PluginLoader& loader)
     {
         const auto& a = before[(size_t) e.index];
         const auto& b = after[(size_t) e.index];
-        const auto label = (e.stringId.isNotEmpty() ? e.stringId : e.name).paddedRight (' ', 18);
+        const auto label = parameterLabel (e).paddedRight (' ', 18);
 
         if (sameParameter (a, b))
             line ("  " + label + " " + b.text);
@@ -289,7 +289,7 @@ int runRoundTrip (const ParsedCommand& command, Output& out, PluginLoader& loade
         {
             const auto i = (size_t) e.index;
             const bool match = i < after.size() && sameParameter (before[i], after[i]);
-            const auto label = (e.stringId.isNotEmpty() ? e.stringId : e.name).paddedRight (' ', 18);
+            const auto label = parameterLabel (e).paddedRight (' ', 18);
             line ("  " + label + " " + before[i].text.paddedRight (' ', 14)
                   + (match ? juce::String ("same") : "DIFFERS: " + (i < after.size() ? after[i].text : juce::String ("missing"))));
         }
