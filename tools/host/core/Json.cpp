@@ -29,30 +29,30 @@ void JsonWriter::beforeValue()
 
     if (! stack.empty())
     {
-        if (stack.back().count++ > 0)
+        if (stack.back()++ > 0)
             out += ',';
 
         newline();
     }
 }
 
-JsonWriter& JsonWriter::beginObject()
+JsonWriter& JsonWriter::open (char bracket)
 {
     beforeValue();
-    out += '{';
-    stack.push_back ({ true, 0 });
+    out += bracket;
+    stack.push_back (0);
     return *this;
 }
 
-JsonWriter& JsonWriter::endObject()
+JsonWriter& JsonWriter::close (char bracket)
 {
-    const bool empty = stack.back().count == 0;
+    const bool empty = stack.back() == 0;
     stack.pop_back();
 
     if (! empty)
         newline();
 
-    out += '}';
+    out += bracket;
 
     if (stack.empty() && pretty)
         out += '\n';
@@ -60,29 +60,10 @@ JsonWriter& JsonWriter::endObject()
     return *this;
 }
 
-JsonWriter& JsonWriter::beginArray()
-{
-    beforeValue();
-    out += '[';
-    stack.push_back ({ false, 0 });
-    return *this;
-}
-
-JsonWriter& JsonWriter::endArray()
-{
-    const bool empty = stack.back().count == 0;
-    stack.pop_back();
-
-    if (! empty)
-        newline();
-
-    out += ']';
-
-    if (stack.empty() && pretty)
-        out += '\n';
-
-    return *this;
-}
+JsonWriter& JsonWriter::beginObject() { return open ('{'); }
+JsonWriter& JsonWriter::endObject()   { return close ('}'); }
+JsonWriter& JsonWriter::beginArray()  { return open ('['); }
+JsonWriter& JsonWriter::endArray()    { return close (']'); }
 
 JsonWriter& JsonWriter::key (const std::string& name)
 {
@@ -122,29 +103,20 @@ JsonWriter& JsonWriter::value (std::int64_t v)
     return *this;
 }
 
-JsonWriter& JsonWriter::value (double v)
+JsonWriter& JsonWriter::number (double v, int significantDigits)
 {
     if (! std::isfinite (v))
         return null();
 
     beforeValue();
     char buffer[40];
-    std::snprintf (buffer, sizeof (buffer), "%.17g", v);
+    std::snprintf (buffer, sizeof (buffer), "%.*g", significantDigits, v);
     out += buffer;
     return *this;
 }
 
-JsonWriter& JsonWriter::valueFloat (float v)
-{
-    if (! std::isfinite (v))
-        return null();
-
-    beforeValue();
-    char buffer[40];
-    std::snprintf (buffer, sizeof (buffer), "%.9g", (double) v);
-    out += buffer;
-    return *this;
-}
+JsonWriter& JsonWriter::value (double v)        { return number (v, 17); }
+JsonWriter& JsonWriter::valueFloat (float v)    { return number ((double) v, 9); }
 
 JsonWriter& JsonWriter::null()
 {

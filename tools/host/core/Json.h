@@ -38,9 +38,11 @@ public:
 private:
     void beforeValue();
     void newline();
+    JsonWriter& open (char bracket);
+    JsonWriter& close (char bracket);
+    JsonWriter& number (double v, int significantDigits);
 
-    struct Level { bool isObject; int count; };
-    std::vector<Level> stack;
+    std::vector<int> stack;     // values written so far in each open container
     std::string out;
     bool pretty;
     bool afterKey = false;
