@@ -36,7 +36,10 @@ bool parseIntInRange (const std::string& text, std::int64_t lo, std::int64_t hi,
     return true;
 }
 
-bool parseSizeList (const std::string& text, std::vector<int>& out)
+// "a,b,c" with every item read by `parseItem` (bool (const std::string&, T&));
+// an empty item fails like any other unreadable one.
+template <typename T, typename ParseItem>
+bool parseCommaList (const std::string& text, std::vector<T>& out, ParseItem parseItem)
 {
     out.clear();
     std::string rest = text;
@@ -45,32 +48,9 @@ bool parseSizeList (const std::string& text, std::vector<int>& out)
     {
         std::string item, tail;
         const bool more = splitPair (rest, ',', item, tail);
-        std::int64_t v = 0;
+        T v {};
 
-        if (! parseIntInRange (more ? item : rest, 1, 1 << 20, v))
-            return false;
-
-        out.push_back ((int) v);
-
-        if (! more)
-            return true;
-
-        rest = tail;
-    }
-}
-
-bool parseRateList (const std::string& text, std::vector<double>& out)
-{
-    out.clear();
-    std::string rest = text;
-
-    for (;;)
-    {
-        std::string item, tail;
-        const bool more = splitPair (rest, ',', item, tail);
-        double v = 0;
-
-        if (! parseFiniteDouble (more ? item : rest, v) || v < 1000.0 || v > 768000.0)
+        if (! parseItem (more ? item : rest, v))
             return false;
 
         out.push_back (v);
@@ -80,6 +60,28 @@ bool parseRateList (const std::string& text, std::vector<double>& out)
 
         rest = tail;
     }
+}
+
+bool parseSizeList (const std::string& text, std::vector<int>& out)
+{
+    return parseCommaList (text, out, [] (const std::string& item, int& size)
+                           {
+                               std::int64_t v = 0;
+
+                               if (! parseIntInRange (item, 1, 1 << 20, v))
+                                   return false;
+
+                               size = (int) v;
+                               return true;
+                           });
+}
+
+bool parseRateList (const std::string& text, std::vector<double>& out)
+{
+    return parseCommaList (text, out, [] (const std::string& item, double& rate)
+                           {
+                               return parseFiniteDouble (item, rate) && rate >= 1000.0 && rate <= 768000.0;
+                           });
 }
 
 bool parseSignal (const std::string& text, SignalKind& out)
