@@ -229,16 +229,12 @@ int32_t _read_bank_set(const void* bank_bytes, int32_t bank_size, int32_t sample
   int32_t status = ZQENGINE_OK;
   if (starts_with(payload, payload_size, ZQENGINE_BZIP2_MAGIC, ZQENGINE_BZIP2_MAGIC_SIZE)) {
     status = _bzip2_restore(payload, payload_size, ZQ_MAX_CONTAINER_BYTES, &set->container, &set->container_size);
+    zero_and_free(payload, payload_size);
   } else {
-    set->container = allocate_bytes(payload_size);
-    if (set->container == nullptr) {
-      status = ZQENGINE_ERR_NO_MEMORY;
-    } else {
-      std::memcpy(set->container, payload, static_cast<size_t>(payload_size));
-      set->container_size = payload_size;
-    }
+    // Stored plain: the unscrambled payload is the container itself.
+    set->container = payload;
+    set->container_size = payload_size;
   }
-  zero_and_free(payload, payload_size);
   if (status != ZQENGINE_OK) {
     _release_restored_set(set);
     return status;
