@@ -103,7 +103,7 @@ void VstpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         }
 
         fifoPosition = 0;
-        if (! runFrame (buffer, i, bandGains))
+        if (! runFrame (buffer, i, frameSize, bandGains))
         {
             // No engine instances exist: the rest of the block is silent.
             clearFrom (buffer, i + 1);
@@ -115,10 +115,10 @@ void VstpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     outputLevelRight = qev::audio::peakLevelDecibels (right, numSamples);
 }
 
-bool VstpluginAudioProcessor::runFrame (juce::AudioBuffer<float>& buffer, int completingSample, const float* bandGains)
+bool VstpluginAudioProcessor::runFrame (juce::AudioBuffer<float>& buffer, int completingSample, int frameSize,
+                                        const float* bandGains)
 {
     using qev::audio::decibelsToGain;
-    const int frameSize = engineFrameSize.load();
     const int numSamples = buffer.getNumSamples();
 
     motion->processFrame (getPlayHead(), transport, frameSize, numSamples, completingSample);

@@ -222,8 +222,9 @@ private:
         VstpluginAudioProcessor& owner;
     };
 
-    /** One engine frame; false when no engine instances exist. */
-    bool runFrame (juce::AudioBuffer<float>& buffer, int completingSample, const float* bandGains);
+    /** One engine frame of frameSize samples, the length the block's
+        buffers were checked against; false when no engine instances exist. */
+    bool runFrame (juce::AudioBuffer<float>& buffer, int completingSample, int frameSize, const float* bandGains);
     void takeOverPendingSet();
     void discardPendingSet();
     void releaseActivePairs();
