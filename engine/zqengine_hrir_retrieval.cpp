@@ -161,11 +161,10 @@ void mix_three(const zqengine_config* cfg, zqengine_work_area* work, const zqeng
   for (double& weight : weights) weight /= sum;
 
   const int32_t points = 2 * work->block_size;
-  const size_t frame_bytes = sizeof(float) * 2 * static_cast<size_t>(points);
   float* left = frame_floats(work, 7);
   float* right = frame_floats(work, 9);
-  std::memset(left, 0, frame_bytes);
-  std::memset(right, 0, frame_bytes);
+  std::memset(left, 0, _frame_bytes(work));
+  std::memset(right, 0, _frame_bytes(work));
 
   const bool from_hash = hash_serves(cfg, work, hrtf, hash);
   for (int i = 0; i < 3; ++i) {

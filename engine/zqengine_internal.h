@@ -116,6 +116,12 @@ void _fft_forget_wisdom();
 // through this.
 int32_t _ring_position(int64_t position, int32_t length);
 
+// Bytes of one 2N-point complex frame (scratch, input, support or free-field
+// frame) for the work area's block size N.
+inline size_t _frame_bytes(const zqengine_work_area* work) {
+  return 2 * static_cast<size_t>(work->block_size) * sizeof(zqengine_complex);
+}
+
 // acc[n] += x[n] * conj(y[n]) for n = 0..points-1, interleaved complex floats.
 // acc must not overlap x or y. Straight loop, no modulo or branch: vectorises.
 void _spectrum_mac_conj(float* __restrict acc, const float* __restrict x, const float* __restrict y,

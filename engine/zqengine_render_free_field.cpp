@@ -16,10 +16,6 @@
 
 namespace {
 
-size_t frame_bytes(const zqengine_work_area* work) {
-  return 2 * static_cast<size_t>(work->block_size) * sizeof(zqengine_complex);
-}
-
 // This block's direction and gain; before the first block they also stand
 // for the previous block's.
 void begin_block(const zqengine_config* cfg, zqengine_work_area* work) {
@@ -78,8 +74,8 @@ const float* hrir_partition_spectrum(zqengine_work_area* work, const zqengine_hr
 void render_direction(const zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
                       const zqengine_hrtf_hash* hash, int32_t k, zqengine_complex* accumulator, fftwf_plan plan) {
   const int32_t q = work->hrir_partitions, points = 2 * work->block_size;
-  std::memset(accumulator, 0, frame_bytes(work));
-  if (hash == nullptr) std::memset(work->partition_frame, 0, frame_bytes(work));
+  std::memset(accumulator, 0, _frame_bytes(work));
+  if (hash == nullptr) std::memset(work->partition_frame, 0, _frame_bytes(work));
   for (int32_t j = 0; j < q; ++j) {
     // Partition Q-1-j meets the input spectrum of Q-1-j blocks ago.
     const float* x = work->input_spectra[_ring_position(static_cast<int64_t>(work->spectrum_slot) + j, q)][0];
@@ -96,7 +92,7 @@ void advance_delay_line(zqengine_work_area* work) {
   work->spectrum_slot = _ring_position(static_cast<int64_t>(work->spectrum_slot) + 1, q);
   fftwf_execute(work->plan_input_forward);
   std::memcpy(work->input_spectra[_ring_position(static_cast<int64_t>(work->spectrum_slot) - 1, q)],
-              work->input_frame_spectrum, frame_bytes(work));
+              work->input_frame_spectrum, _frame_bytes(work));
 }
 
 // The block just rendered becomes the lower half of the next input frame.
@@ -132,7 +128,7 @@ int32_t _render_free_field_partitioned(zqengine_config* cfg, zqengine_work_area*
   if (previous_rendered) {
     render_direction(cfg, work, hrtf, hash, previous, work->previous_accumulator, work->plan_previous_backward);
   } else {
-    std::memset(work->previous_output, 0, frame_bytes(work));
+    std::memset(work->previous_output, 0, _frame_bytes(work));
   }
   render_direction(cfg, work, hrtf, hash, current, work->current_accumulator, work->plan_current_backward);
 

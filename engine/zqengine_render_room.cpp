@@ -15,10 +15,6 @@
 
 namespace {
 
-size_t frame_bytes(const zqengine_work_area* work) {
-  return 2 * static_cast<size_t>(work->block_size) * sizeof(zqengine_complex);
-}
-
 // Orders 0..split_order-1 for the work area's current geometry. Without the
 // direct path the order-0 image is still placed (its length, direction and
 // partition marks), only silent.
@@ -40,7 +36,7 @@ void add_dynamic_part(zqengine_work_area* work) {
   zqengine_complex* s0 = work->scratch_spectra[0];
   float* s3 = work->scratch_spectra[3][0];
   const float* partition_spectrum = work->scratch_spectra[1][0];
-  std::memset(s0, 0, frame_bytes(work));  // placement rewrites the same points every time
+  std::memset(s0, 0, _frame_bytes(work));  // placement rewrites the same points every time
   for (int32_t j = 0; j < partitions; ++j) {
     if (work->touched_partitions[partitions - 1 - j] == 0) continue;
     const size_t first = static_cast<size_t>(j) * static_cast<size_t>(n);
@@ -72,7 +68,7 @@ geometry_render render_geometry(zqengine_config* cfg, zqengine_work_area* work, 
   if (g == 0.0f) return geometry_render::beyond_reach;
 
   const int32_t n = work->block_size, points = 2 * n;
-  std::memcpy(work->scratch_spectra[3], work->scratch_spectra[5], frame_bytes(work));
+  std::memcpy(work->scratch_spectra[3], work->scratch_spectra[5], _frame_bytes(work));
   add_dynamic_part(work);
   if (cfg->output_filter != nullptr) _apply_output_filter(work->scratch_spectra[3][0], cfg->output_filter, points);
   fftwf_execute(work->plan_s3_to_s2);

@@ -13,10 +13,6 @@
 
 namespace {
 
-size_t frame_bytes(const zqengine_work_area* work) {
-  return 2 * static_cast<size_t>(work->block_size) * sizeof(zqengine_complex);
-}
-
 void clear_floats(float* samples, size_t count) { std::memset(samples, 0, count * sizeof(float)); }
 
 // Response pair and partition marks back to zero.
@@ -32,12 +28,12 @@ void clear_response(zqengine_work_area* work) {
 void support_from_response(zqengine_work_area* work) {
   const int32_t n = work->block_size;
   zqengine_complex* s0 = work->scratch_spectra[0];
-  std::memset(s0, 0, frame_bytes(work));  // placement rewrites the same points every time
+  std::memset(s0, 0, _frame_bytes(work));  // placement rewrites the same points every time
   for (int32_t j = 0; j < work->response_partitions; ++j) {
     const size_t first = static_cast<size_t>(j) * static_cast<size_t>(n);
     _place_partition(s0, work->response_left + first, work->response_right + first, n);
     fftwf_execute(work->plan_s0_to_s1);
-    std::memcpy(work->support_spectra[j], work->scratch_spectra[1], frame_bytes(work));
+    std::memcpy(work->support_spectra[j], work->scratch_spectra[1], _frame_bytes(work));
   }
 }
 
@@ -48,7 +44,7 @@ void support_into(zqengine_work_area* work, float* left, float* right) {
   const float scale = 1.0f / (2.0f * static_cast<float>(n));
   const zqengine_complex* s2 = work->scratch_spectra[2];
   for (int32_t j = 0; j < work->response_partitions; ++j) {
-    std::memcpy(work->scratch_spectra[3], work->support_spectra[j], frame_bytes(work));
+    std::memcpy(work->scratch_spectra[3], work->support_spectra[j], _frame_bytes(work));
     fftwf_execute(work->plan_s3_to_s2);
     float* l = left + static_cast<size_t>(j) * static_cast<size_t>(n);
     float* r = right + static_cast<size_t>(j) * static_cast<size_t>(n);
@@ -110,7 +106,7 @@ void finish_static_part_from_bank(zqengine_config* cfg, zqengine_work_area* work
 
 int32_t _setup_free_field_source(zqengine_work_area* work) {
   _clear_input_history(work);
-  std::memset(work->partition_frame, 0, frame_bytes(work));
+  std::memset(work->partition_frame, 0, _frame_bytes(work));
   return ZQENGINE_OK;
 }
 

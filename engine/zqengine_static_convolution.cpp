@@ -32,7 +32,7 @@ void _spectrum_mac_conj(float* __restrict acc, const float* __restrict x, const 
 }
 
 void _clear_input_history(zqengine_work_area* work) {
-  const size_t frame_bytes = 2 * static_cast<size_t>(work->block_size) * sizeof(zqengine_complex);
+  const size_t frame_bytes = _frame_bytes(work);
   if (work->input_ring != nullptr) {
     std::memset(work->input_ring, 0, static_cast<size_t>(work->ring_length) * sizeof(float));
   }
@@ -83,8 +83,7 @@ void submit_room(zqengine_config* cfg, zqengine_work_area* work, const float* in
   // The newest spectrum goes one slot behind spectrum_slot: slot
   // (spectrum_slot + i) mod P then holds the one from P - 1 - i blocks ago.
   const int32_t newest_slot = work->spectrum_slot == 0 ? spectra - 1 : work->spectrum_slot - 1;
-  std::memcpy(work->input_spectra[newest_slot], work->scratch_spectra[1],
-              2 * static_cast<size_t>(n) * sizeof(zqengine_complex));
+  std::memcpy(work->input_spectra[newest_slot], work->scratch_spectra[1], _frame_bytes(work));
 }
 
 void submit_free_field(zqengine_work_area* work, const float* input) {
