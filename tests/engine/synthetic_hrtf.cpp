@@ -28,15 +28,6 @@ double chord(const Unit& u, const Unit& v) {
 
 }  // namespace
 
-int32_t synthetic_head_taps(int32_t sample_rate) {
-  if (sample_rate <= 16000) return 12;
-  if (sample_rate <= 24000) return 16;
-  if (sample_rate <= 32000) return 24;
-  if (sample_rate <= 48000) return 32;
-  if (sample_rate <= 96000) return 56;
-  return 80;
-}
-
 SyntheticHrtf::SyntheticHrtf(int32_t sample_rate, int32_t hrir_length, std::vector<SyntheticDirection> directions,
                              int32_t candidates_per_cell)
     : directions_(std::move(directions)) {
@@ -45,7 +36,7 @@ SyntheticHrtf::SyntheticHrtf(int32_t sample_rate, int32_t hrir_length, std::vect
   data_.sample_rate = sample_rate;
   data_.hrir_length = hrir_length;
   data_.candidates_per_cell = std::min<int32_t>(candidates_per_cell, count);
-  data_.head_taps = synthetic_head_taps(sample_rate);
+  data_.head_taps = _get_tdcl(sample_rate);  // as the engine's preparation assigns them
   qev::engine::writeHeadAndTorso(data_);
 
   elevations_.resize(count);

@@ -19,9 +19,6 @@ struct SyntheticDirection {
   float gain_right = 1.0f;
 };
 
-// Head samples per rate, as the engine's preparation assigns them.
-int32_t synthetic_head_taps(int32_t sample_rate);
-
 class SyntheticHrtf {
  public:
   // A set at sample_rate with hrir_length samples per response; each
