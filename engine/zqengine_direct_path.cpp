@@ -23,13 +23,10 @@ struct direct_path {
 
 direct_path direct_path_of(const zqengine_geometry& g, int32_t pose_mode) {
   direct_path path;
-  double relative[3];
   if (pose_mode == 0) {
     // The source is moved and turned into the listener's frame; occlusion
     // runs from there to listener_position.
-    for (int i = 0; i < 3; ++i) relative[i] = g.source_position[i] - g.listener_offset[i];
-    _pose_rotate_transposed(g.pose_rotation, relative, path.direction);
-    for (int i = 0; i < 3; ++i) path.direction[i] += g.pose_translation[i];
+    _pose_into_listener_frame(&g, g.source_position, path.direction);
     path.length = std::hypot(path.direction[0], path.direction[1], path.direction[2]);
     for (int i = 0; i < 3; ++i) {
       path.segment_start[i] = path.direction[i];
@@ -39,6 +36,7 @@ direct_path direct_path_of(const zqengine_geometry& g, int32_t pose_mode) {
   }
   // Pose mode 2: room coordinates; the translation turns the direction but
   // does not lengthen the path.
+  double relative[3];
   for (int i = 0; i < 3; ++i) {
     relative[i] = g.source_position[i] - (g.listener_position[i] + g.listener_offset[i]);
     path.segment_start[i] = g.source_position[i];

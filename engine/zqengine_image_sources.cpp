@@ -118,6 +118,13 @@ void _listener_point(const zqengine_work_area* work, double point[3]) {
   }
 }
 
+void _pose_into_listener_frame(const zqengine_geometry* geometry, const double point[3], double out[3]) {
+  const double relative[3] = {point[0] - geometry->listener_offset[0], point[1] - geometry->listener_offset[1],
+                              point[2] - geometry->listener_offset[2]};
+  _pose_rotate_transposed(geometry->pose_rotation, relative, out);
+  for (int axis = 0; axis < 3; ++axis) out[axis] += geometry->pose_translation[axis];
+}
+
 double _distance_gain(double distance_softening, double min_distance, double path_length) {
   const double length = min_distance > path_length ? min_distance : path_length;
   const double denominator = std::hypot(distance_softening, length);
@@ -316,10 +323,7 @@ void _make_hrir_with_reflections(const zqengine_config* cfg, zqengine_work_area*
   _prepare_occluders_for_build(cfg->occluders, &g, work->listener_pose_mode);
   double start[3];
   if (work->listener_pose_mode == 0) {
-    const double relative[3] = {g.source_position[0] - g.listener_offset[0], g.source_position[1] - g.listener_offset[1],
-                                g.source_position[2] - g.listener_offset[2]};
-    _pose_rotate_transposed(g.pose_rotation, relative, start);
-    for (int axis = 0; axis < 3; ++axis) start[axis] += g.pose_translation[axis];
+    _pose_into_listener_frame(&g, g.source_position, start);
   } else {
     for (int axis = 0; axis < 3; ++axis) start[axis] = g.source_position[axis];
   }

@@ -365,6 +365,10 @@ void _point_reflect_shoebox(zqengine_vecpnt* out, int32_t wall, zqengine_vecpnt 
 int32_t _add_to_lattice(int32_t bound, uint8_t* bits, zqengine_vecpnt image, zqengine_vecpnt room);
 // out = R^T vector for the pose rotation R of the three angles (radians).
 void _pose_rotate_transposed(const double angles[3], const double vector[3], double out[3]);
+// A room point moved into the listener's frame, as pose mode 0 moves the
+// source and the occluders: out = R^T (point - listener_offset) +
+// pose_translation. out may be point.
+void _pose_into_listener_frame(const zqengine_geometry* geometry, const double point[3], double out[3]);
 
 // Delay-jitter generator: multiplicative congruential (16807 mod 2^31 - 1)
 // behind a 32-entry shuffle table, in 64-bit arithmetic. seed_now non-zero

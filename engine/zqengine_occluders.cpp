@@ -113,13 +113,8 @@ void _place_occluders(zqengine_occluder* occluders, const zqengine_geometry* geo
     for (int32_t i = 0; i < occ->vertex_count; ++i) {
       double v[3];
       given_vertex(occ, i, v);
-      if (listener_pose_mode == 0) {
-        // Into the listener's frame, as the source is moved in this mode.
-        const double relative[3] = {v[0] - geometry->listener_offset[0], v[1] - geometry->listener_offset[1],
-                                    v[2] - geometry->listener_offset[2]};
-        _pose_rotate_transposed(geometry->pose_rotation, relative, v);
-        for (int axis = 0; axis < 3; ++axis) v[axis] += geometry->pose_translation[axis];
-      }
+      // Into the listener's frame, as the source is moved in this mode.
+      if (listener_pose_mode == 0) _pose_into_listener_frame(geometry, v, v);
       occ->placed_x[i] = v[0];
       occ->placed_y[i] = v[1];
       occ->placed_z[i] = v[2];
