@@ -78,8 +78,7 @@ double snowmanHRTF(const zqengine_hrtf_data* hrtf, int32_t ear, double* real_out
   const double w[3] = {uu * direction[0] - m * u[0], uu * direction[1] - m * u[1], uu * direction[2] - m * u[2]};
 
   const double theta_head = clamped_acos(dot(direction, axis));
-  const double lead_in = kLeadInSamples / hrtf->sample_rate;
-  const double delay = lead_in + woodworth_delay(a, theta_head);
+  const double delay = sphereT(hrtf, theta_head, a);
   const double phase_direct = 2.0 * kPi * frequency * delay;
 
   double real = 0.0, imag = 0.0;
@@ -131,7 +130,7 @@ double snowmanHRTF(const zqengine_hrtf_data* hrtf, int32_t ear, double* real_out
     const double phi = std::atan2(std::sin(alpha), ratio - std::cos(alpha));
     const double extra_path =
         std::sqrt(b * b + uu - 2.0 * b * u_length * std::cos(alpha)) * (1.0 + std::cos(2.0 * (phi + alpha)));
-    const double delay_reflection = lead_in + woodworth_delay(a, theta_reflection) + extra_path / kSpeed;
+    const double delay_reflection = sphereT(hrtf, theta_reflection, a) + extra_path / kSpeed;
     const double phase_reflection = 2.0 * kPi * frequency * delay_reflection;
     const double direct_gain = sphereH(hrtf, frequency, theta_head, a);
     const double reflection_gain = rho * sphereH(hrtf, frequency, theta_reflection, a);
