@@ -12,15 +12,19 @@ using namespace bundletest;
 namespace
 {
 
-// A silent block first and time for the room rebuild it posts to the
-// plug-in's message thread, so that the render proper starts with the room.
-const std::vector<std::string> settled { "--preroll-blocks", "1", "--settle-ms", "2500" };
+// A render of the bundle with these arguments, after a silent block and
+// time for the room rebuild it posts to the plug-in's message thread, so
+// that the render proper starts with the room.
+std::vector<std::string> settledRender (const std::vector<std::string>& args)
+{
+    std::vector<std::string> full { "render", bundlePath(), "--preroll-blocks", "1", "--settle-ms", "2500" };
+    full.insert (full.end(), args.begin(), args.end());
+    return full;
+}
 
 WavData renderToWav (const TempDir& dir, const std::string& name, std::vector<std::string> args)
 {
-    std::vector<std::string> full { "render", bundlePath() };
-    full.insert (full.end(), settled.begin(), settled.end());
-    full.insert (full.end(), args.begin(), args.end());
+    auto full = settledRender (args);
     full.push_back ("--output");
     full.push_back (dir.file (name));
     const auto run = runHost (full);
@@ -86,10 +90,9 @@ TEST (BundleRoom, AnImpulseComesOutAfterTheLatencyAndTheDirectPath)
     {
         SCOPED_TRACE (std::to_string (c.rate) + " " + c.quality);
         const int impulseAt = (int) (0.1 * c.rate);
-        const auto json = runHostJson ({ "render", bundlePath(), "--preroll-blocks", "1", "--settle-ms", "2500",
-                                         "--signal", "impulse", "--impulse-at", std::to_string (impulseAt),
-                                         "--rate", std::to_string ((int) c.rate), "--length", "0.5", "--block", "512",
-                                         c.quality, "--output", dir.file ("impulse.wav") });
+        const auto json = runHostJson (settledRender ({ "--signal", "impulse", "--impulse-at", std::to_string (impulseAt),
+                                                        "--rate", std::to_string ((int) c.rate), "--length", "0.5",
+                                                        "--block", "512", c.quality, "--output", dir.file ("impulse.wav") }));
         WavData wav;
         ASSERT_TRUE (readFloatWav (dir.file ("impulse.wav"), wav));
         const int latency = (int) json["latencySamples"].asInt();
@@ -192,10 +195,10 @@ TEST (BundleMotion, CircleAroundHeadSwingsLeftAndRightWithThePathsPeriod)
     // Free-running, two seconds per cycle, the default room (12 x 18 m) and
     // scaler 50: a circle of 3.5 m radius.
     TempDir dir;
-    const auto json = runHostJson ({ "render", bundlePath(), "--preroll-blocks", "1", "--settle-ms", "2500",
-                                     "--signal", "noise", "--rate", "48000", "--length", "6", "--block", "480",
-                                     "motionRun=1", "cartesian=0", "motionSpeed=2", "motionPreset=1",
-                                     "--trace", "x,z", "--trace-every", "10", "--output", dir.file ("circle.wav") });
+    const auto json = runHostJson (settledRender ({ "--signal", "noise", "--rate", "48000", "--length", "6", "--block", "480",
+                                                    "motionRun=1", "cartesian=0", "motionSpeed=2", "motionPreset=1",
+                                                    "--trace", "x,z", "--trace-every", "10",
+                                                    "--output", dir.file ("circle.wav") }));
 
     // The host saw x and z change: the path the plug-in wrote.
     const auto path = tracedPath (json);
@@ -234,11 +237,10 @@ TEST (BundleMotion, TempoLockTakesThePhaseFromTheHostsPosition)
     // 120 bpm at 48 kHz: 1/24000 quarter notes per sample; a one-bar cycle
     // (beat speed 1) with its offset of 2.99 quarter notes. After each block
     // of 256 the last frame completed at the block's last sample.
-    const auto json = runHostJson ({ "render", bundlePath(), "--preroll-blocks", "1", "--settle-ms", "2500",
-                                     "--signal", "silence", "--rate", "48000", "--samples", "96000", "--block", "256",
-                                     "--tempo", "120", "--ppq", "0",
-                                     "motionRun=1", "cartesian=0", "motionSync=1", "motionFree=0", "motionBeatSpeed=1",
-                                     "--trace", "x,z" });
+    const auto json = runHostJson (settledRender ({ "--signal", "silence", "--rate", "48000", "--samples", "96000",
+                                                    "--block", "256", "--tempo", "120", "--ppq", "0",
+                                                    "motionRun=1", "cartesian=0", "motionSync=1", "motionFree=0",
+                                                    "motionBeatSpeed=1", "--trace", "x,z" }));
     const auto path = tracedPath (json);
     ASSERT_EQ (path.size(), 96000u / 256u + 1u);
     const double pi = 3.14159265358979323846;
