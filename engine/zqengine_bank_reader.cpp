@@ -240,7 +240,6 @@ int32_t _read_bank_set(const void* bank_bytes, int32_t bank_size, int32_t sample
     return status;
   }
   set->entry_rate = entry.sample_rate;
-  set->check_value = entry.check_value;
 
   status = check_container_header(set, sample_rate);
   if (status == ZQENGINE_OK) {

@@ -28,7 +28,6 @@ struct zqengine_restored_set {
   uint8_t* container;       // restored inner container ("HRTFwqm2")
   int64_t container_size;   // bytes
   int32_t entry_rate;       // Hz, the chosen entry's sample_rate
-  uint32_t check_value;     // the chosen entry's check_value
   int32_t hrir_count;       // C, 1..32767
   int32_t stored_length;    // S, samples per stored HRIR
   int32_t candidates;       // D, 1..15
