@@ -1,5 +1,6 @@
 #include "BundleTestSupport.h"
 
+#include "core/JuceTrailer.h"
 #include "core/ParameterIds.h"
 
 #include <gtest/gtest.h>
@@ -190,20 +191,8 @@ std::string stateXml (const std::string& root, const std::vector<ParamValue>& pa
 
 std::string withoutJuceTrailer (const std::string& state)
 {
-    static const std::string id = "JUCEPrivateData";
-
-    if (state.size() < id.size() + 16 || state.compare (state.size() - id.size(), id.size(), id) != 0)
-        return state;
-
-    std::uint64_t privateSize = 0;
-
-    for (int i = 7; i >= 0; --i)
-        privateSize = (privateSize << 8) | (unsigned char) state[state.size() - id.size() - 8 + (size_t) i];
-
-    if (privateSize > state.size() - id.size() - 16)
-        return state;
-
-    return state.substr (0, state.size() - id.size() - 16 - (size_t) privateSize);
+    const auto length = sonarith::host::lengthBeforeJuceTrailer (state.data(), state.size());
+    return length ? state.substr (0, *length) : state;
 }
 
 bool readFloatWav (const std::string& path, WavData& out)

@@ -4,6 +4,7 @@
 #include "core/BlockPlan.h"
 #include "core/CommandLine.h"
 #include "core/Json.h"
+#include "core/JuceTrailer.h"
 #include "core/ParameterIds.h"
 #include "core/PlayHeadClock.h"
 #include "core/TestSignals.h"
@@ -324,6 +325,39 @@ TEST (HostParameterIds, FourCharacterCodes)
     EXPECT_EQ (fourCharText (0x4d616e75u), "Manu");
     EXPECT_EQ (fourCharText (0x4d716876u), "Mqhv");
     EXPECT_EQ (fourCharText (0x01020304u), "");
+}
+
+//==============================================================================
+TEST (HostJuceTrailer, SplitsOnlyATrailerWhoseSizeFits)
+{
+    // own state, int64 0, private data, its size (little-endian int64), id
+    auto withTrailer = [] (const std::string& own, const std::string& privateData, std::uint64_t sizeField)
+    {
+        std::string s = own + std::string (8, '\0') + privateData;
+
+        for (int i = 0; i < 8; ++i)
+            s += (char) ((sizeField >> (8 * i)) & 0xff);
+
+        return s + "JUCEPrivateData";
+    };
+
+    struct Case { const char* what; std::string bytes; std::optional<std::size_t> length; };
+    const std::vector<Case> cases {
+        { "own state and private data", withTrailer ("<own/>", "PRIV", 4),                 6 },
+        { "empty private data",         withTrailer ("<own/>", "", 0),                     6 },
+        { "no own state",               withTrailer ("", "PRIV", 4),                       0 },
+        { "size beyond the bytes",      withTrailer ("<own/>", "PRIV", 15),                std::nullopt },
+        { "size near 2^64",             withTrailer ("<own/>", "PRIV", ~(std::uint64_t) 0), std::nullopt },
+        { "no trailer",                 "<own/>",                                          std::nullopt },
+        { "id alone",                   "JUCEPrivateData",                                 std::nullopt },
+        { "empty",                      "",                                                std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (lengthBeforeJuceTrailer (c.bytes.data(), c.bytes.size()), c.length);
+    }
 }
 
 //==============================================================================

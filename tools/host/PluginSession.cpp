@@ -1,6 +1,7 @@
 #include "PluginSession.h"
 
 #include "core/CommandLine.h"
+#include "core/JuceTrailer.h"
 #include "core/ParameterIds.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
@@ -109,24 +110,10 @@ ProcessorState decodeComponentState (const juce::MemoryBlock& component)
     s.component = component;
     s.processor = component;
 
-    // JUCE's VST3 wrapper appends: int64 0, private data, int64 size of the
-    // private data, "JUCEPrivateData".
-    static constexpr char trailerId[] = "JUCEPrivateData";
-    constexpr size_t idLength = sizeof (trailerId) - 1;
-    const auto* bytes = static_cast<const char*> (component.getData());
-    const size_t size = component.getSize();
-
-    if (size >= idLength + 16 && std::memcmp (bytes + size - idLength, trailerId, idLength) == 0)
+    if (const auto length = lengthBeforeJuceTrailer (static_cast<const char*> (component.getData()), component.getSize()))
     {
-        std::uint64_t privateSize = 0;
-        std::memcpy (&privateSize, bytes + size - idLength - 8, 8);
-        privateSize = juce::ByteOrder::swapIfBigEndian (privateSize);
-
-        if (privateSize <= size - idLength - 16)
-        {
-            s.processor = juce::MemoryBlock (bytes, (size_t) (size - idLength - 16 - privateSize));
-            s.hadJuceTrailer = true;
-        }
+        s.processor = juce::MemoryBlock (component.getData(), *length);
+        s.hadJuceTrailer = true;
     }
 
     if (const auto xml = juce::AudioProcessor::getXmlFromBinary (s.processor.getData(), (int) s.processor.getSize()))
