@@ -21,9 +21,18 @@ bool sameParameter (const ParamSnapshot& a, const ParamSnapshot& b)
            && std::fabs (a.normalised - b.normalised) <= 1.0e-6f;
 }
 
+int paramsWithoutValue (const ProcessorState& state)
+{
+    int count = 0;
+
+    for (const auto& p : state.params)
+        count += p.hasValue ? 0 : 1;
+
+    return count;
+}
+
 void writeSavedParams (JsonWriter& json, const ProcessorState& state)
 {
-    int withoutValue = 0;
     json.key ("params").beginArray();
 
     for (const auto& p : state.params)
@@ -33,11 +42,10 @@ void writeSavedParams (JsonWriter& json, const ProcessorState& state)
         json.key ("value");
         p.hasValue ? json.value (p.valueText.toStdString()) : json.null();
         json.endObject();
-        withoutValue += p.hasValue ? 0 : 1;
     }
 
     json.endArray();
-    json.key ("paramsWithoutValue").value (withoutValue);
+    json.key ("paramsWithoutValue").value (paramsWithoutValue (state));
 }
 
 void writeStateSummary (JsonWriter& json, const ProcessorState& state)
@@ -177,13 +185,8 @@ int runLoad (const ParsedCommand& command, Output& out, PluginLoader& loader)
             line ("  " + label + " " + a.text + " -> " + b.text + "   (changed)");
     }
 
-    int withoutValue = 0;
-
-    for (const auto& p : nextSave.params)
-        withoutValue += p.hasValue ? 0 : 1;
-
     line ("Next save: " + (nextSave.isXml ? "root \"" + nextSave.root + "\", " + juce::String ((int) nextSave.params.size())
-                                             + " PARAM children, " + juce::String (withoutValue) + " without a value"
+                                             + " PARAM children, " + juce::String (paramsWithoutValue (nextSave)) + " without a value"
                                            : juce::String ("not JUCE binary XML")));
     line ("Processing afterwards: " + juce::String (blocksProcessed) + " blocks, output "
           + (finite ? "finite" : "NOT finite"));
