@@ -13,7 +13,7 @@ bundle_name="QEV Sonarith.vst3"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs" --target Sonarith_VST3 SonarithHost
 
-built_bundle="build/processor/Sonarith_artefacts/Release/VST3/$bundle_name"
+built_bundle="build/Sonarith_artefacts/Release/VST3/$bundle_name"
 installed_bundle="$HOME/.vst3/$bundle_name"
 host="build/tools/host/SonarithHost_artefacts/Release/sonarith-host"
 

@@ -4,7 +4,7 @@
 #include "processor/AudioMath.h"
 #include "processor/motionPresetPositions.h"
 
-#include <BinaryData.h>
+#include <HrtfBankData.h>
 
 #include <cmath>
 
@@ -32,7 +32,7 @@ VstpluginAudioProcessor::VstpluginAudioProcessor()
 
     fetchParameterPointers();
 
-    hrtfBankData.replaceAll (BinaryData::hrtf_bank_bin, (size_t) BinaryData::hrtf_bank_binSize);
+    hrtfBankData.replaceAll (HrtfBankData::hrtf_bank_bin, (size_t) HrtfBankData::hrtf_bank_binSize);
 
     sampleRate = 0.0;
     rebuildRequested = false;

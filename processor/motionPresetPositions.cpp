@@ -34,29 +34,29 @@ namespace qev
             scene->drawMotionShape (points);
     }
 
-    juce::Point<float> motionCircle::getPosition (double phase, float roomWidth, float roomLength, float scale)
+    juce::Point<float> motionCircle::getPosition (double pathPhase, float roomWidth, float roomLength, float scale)
     {
-        const auto [c, s] = pathAngle (phase);
+        const auto [c, s] = pathAngle (pathPhase);
         const float r = (std::min (roomWidth, roomLength) * 0.5f - 1.0f) * scale + 1.0f;
         return { r * c, r * s };
     }
 
-    juce::Point<float> motionEllipseLR::getPosition (double phase, float roomWidth, float roomLength, float scale)
+    juce::Point<float> motionEllipseLR::getPosition (double pathPhase, float roomWidth, float roomLength, float scale)
     {
-        const auto [c, s] = pathAngle (phase);
+        const auto [c, s] = pathAngle (pathPhase);
         return { scale * (roomWidth / 2.0f) * c, 0.25f * (roomLength / 2.0f) * s };
     }
 
-    juce::Point<float> motionEllipseFB::getPosition (double phase, float roomWidth, float roomLength, float scale)
+    juce::Point<float> motionEllipseFB::getPosition (double pathPhase, float roomWidth, float roomLength, float scale)
     {
-        const auto [c, s] = pathAngle (phase);
+        const auto [c, s] = pathAngle (pathPhase);
         return { 0.25f * (roomWidth / 2.0f) * c, scale * (roomLength / 2.0f) * s };
     }
 
     //==============================================================================
-    juce::Point<float> motionLine::getPosition (double phase, float roomWidth, float roomLength, float scale)
+    juce::Point<float> motionLine::getPosition (double pathPhase, float roomWidth, float roomLength, float scale)
     {
-        const float s = pathAngle (phase).s;
+        const float s = pathAngle (pathPhase).s;
         const float w = roomWidth / 2.0f, l = roomLength / 2.0f;
         if (across)
             return { scale * w * s, offsetFraction * l };
@@ -94,13 +94,13 @@ namespace qev
     }
 
     //==============================================================================
-    juce::Point<float> motionSquare::getPosition (double phase, float roomWidth, float roomLength, float scale)
+    juce::Point<float> motionSquare::getPosition (double pathPhase, float roomWidth, float roomLength, float scale)
     {
         const float k = (double) scale < 0.17 ? 0.17f : scale;
         const float a = std::min (roomWidth, roomLength) * k;
         const float h = a / 2.0f;
 
-        float u = (float) std::fmod (phase, 1.0);
+        float u = (float) std::fmod (pathPhase, 1.0);
         if (u < 0.0f)
             u += 1.0f;
         const float f = 4.0f * u;
@@ -121,10 +121,10 @@ namespace qev
     }
 
     //==============================================================================
-    juce::Point<float> motionAnglePan::getPosition (double phase, float roomWidth, float roomLength, float scale)
+    juce::Point<float> motionAnglePan::getPosition (double pathPhase, float roomWidth, float roomLength, float scale)
     {
         const float e = (double) scale < 0.8 ? -1.3f : -1.0f;
-        const float sine = (float) std::sin ((double) twoPi * phase);
+        const float sine = (float) std::sin ((double) twoPi * pathPhase);
         const float g = 0.5f + 0.5f * sine;
         const float x = (roomWidth / 2.0f + e) * g * scale + 1.0f;
         const float z = (roomLength / 2.0f + e) * g * scale + 1.0f;

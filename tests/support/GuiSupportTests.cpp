@@ -1,0 +1,65 @@
+#include "tests/support/GuiTestSupport.h"
+
+// The harness itself: assertions reach the recorder, probes read what was
+// drawn, screenshots land on disk, the pump delivers timers.
+
+namespace
+{
+    TEST (GuiSupport, JuceAssertionsAreLoggedToTheRecorder)
+    {
+        qev::test::ScopedExpectedAssertions expected ("GuiSupportTests.cpp");
+        const auto before = qev::test::loggedAssertions().size();
+        jassertfalse;
+        EXPECT_EQ (expected.count(), 1);
+        EXPECT_EQ (qev::test::loggedAssertions().size(), before);
+    }
+
+    TEST (GuiSupport, ProbesReadKnownFills)
+    {
+        juce::Image image (juce::Image::ARGB, 40, 30, true);
+        {
+            juce::Graphics g (image);
+            g.setColour (juce::Colour (0xff1d4ebf));
+            g.fillRect (10, 10, 10, 10);
+        }
+        EXPECT_TRUE (qev::test::pixelNear (image, 15, 15, juce::Colour (0xff1d4ebf), 0));
+        EXPECT_FALSE (qev::test::pixelNear (image, 5, 5, juce::Colour (0xff1d4ebf)));
+        EXPECT_TRUE (qev::test::pixelNearAround (image, 9, 9, juce::Colour (0xff1d4ebf), 0));
+        EXPECT_FALSE (qev::test::pixelNear (image, 40, 0, juce::Colours::transparentBlack));
+
+        const auto file = qev::test::saveScreenshot (image, "probe_fixture");
+        const auto back = juce::ImageFileFormat::loadFrom (file);
+        ASSERT_TRUE (back.isValid());
+        EXPECT_TRUE (qev::test::pixelNear (back, 15, 15, juce::Colour (0xff1d4ebf), 0));
+    }
+
+    TEST (GuiSupport, PumpDeliversTimers)
+    {
+        struct Counter : juce::Timer
+        {
+            int ticks = 0;
+            void timerCallback() override { ++ticks; }
+        } counter;
+        counter.startTimer (10);
+        qev::test::pump (200);
+        counter.stopTimer();
+        EXPECT_GT (counter.ticks, 3);
+    }
+
+    TEST (GuiSupport, AWindowOpensOnTheDisplay)
+    {
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+            GTEST_SKIP() << "no display";
+        struct Filled : juce::Component
+        {
+            void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
+        } window;
+        window.setSize (120, 80);
+        window.setOpaque (true);
+        window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        window.setVisible (true);
+        qev::test::pump (100);
+        EXPECT_TRUE (window.isShowing());
+        window.removeFromDesktop();
+    }
+}

@@ -1,0 +1,167 @@
+#include "tests/support/GuiTestSupport.h"
+
+#include <mutex>
+
+namespace qev::test
+{
+    namespace
+    {
+        struct AssertionLog
+        {
+            std::mutex lock;
+            juce::StringArray messages;
+            juce::String expectedFile;
+            int expectedCount = 0;
+        };
+
+        AssertionLog& assertionLog()
+        {
+            static AssertionLog log;
+            return log;
+        }
+
+        juce::String describe (juce::Colour c)
+        {
+            return "0x" + c.toDisplayString (true);
+        }
+    }
+
+    void pump (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    juce::File saveScreenshot (const juce::Image& image, const juce::String& name)
+    {
+        const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+        const auto folder = juce::File (SONARITH_SCREENSHOT_FOLDER).getChildFile (program.getFileNameWithoutExtension());
+        folder.createDirectory();
+        const auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat png;
+        if (! out.openedOk() || ! png.writeImageToStream (image, out))
+            ADD_FAILURE() << "could not write " << file.getFullPathName();
+        return file;
+    }
+
+    juce::StringArray loggedAssertions()
+    {
+        auto& log = assertionLog();
+        std::lock_guard<std::mutex> guard (log.lock);
+        return log.messages;
+    }
+
+    ScopedExpectedAssertions::ScopedExpectedAssertions (juce::String fileName)
+    {
+        auto& log = assertionLog();
+        std::lock_guard<std::mutex> guard (log.lock);
+        previous = log.expectedFile;
+        log.expectedFile = std::move (fileName);
+        countBefore = log.expectedCount;
+    }
+
+    int ScopedExpectedAssertions::count() const
+    {
+        auto& log = assertionLog();
+        std::lock_guard<std::mutex> guard (log.lock);
+        return log.expectedCount - countBefore;
+    }
+
+    ScopedExpectedAssertions::~ScopedExpectedAssertions()
+    {
+        auto& log = assertionLog();
+        std::lock_guard<std::mutex> guard (log.lock);
+        log.expectedFile = previous;
+    }
+
+    int channelDistance (juce::Colour a, juce::Colour b) noexcept
+    {
+        auto d = [] (juce::uint8 p, juce::uint8 q) { return std::abs ((int) p - (int) q); };
+        return std::max ({ d (a.getRed(), b.getRed()), d (a.getGreen(), b.getGreen()),
+                           d (a.getBlue(), b.getBlue()), d (a.getAlpha(), b.getAlpha()) });
+    }
+
+    ::testing::AssertionResult pixelNear (const juce::Image& image, int x, int y, juce::Colour expected, int tolerance)
+    {
+        if (! image.isValid() || x < 0 || y < 0 || x >= image.getWidth() || y >= image.getHeight())
+            return ::testing::AssertionFailure() << "(" << x << "," << y << ") lies outside the "
+                                                 << image.getWidth() << "x" << image.getHeight() << " image";
+        const auto actual = image.getPixelAt (x, y);
+        if (channelDistance (actual, expected) <= tolerance)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "pixel (" << x << "," << y << ") is " << describe (actual)
+                                             << ", expected " << describe (expected) << " within " << tolerance;
+    }
+
+    ::testing::AssertionResult pixelNearAround (const juce::Image& image, int x, int y, juce::Colour expected,
+                                                int tolerance)
+    {
+        juce::String seen;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+            {
+                const int px = x + dx, py = y + dy;
+                if (px < 0 || py < 0 || px >= image.getWidth() || py >= image.getHeight())
+                    continue;
+                const auto actual = image.getPixelAt (px, py);
+                if (channelDistance (actual, expected) <= tolerance)
+                    return ::testing::AssertionSuccess();
+                seen << " " << describe (actual);
+            }
+        return ::testing::AssertionFailure() << "no pixel around (" << x << "," << y << ") is near "
+                                             << describe (expected) << " within " << tolerance << "; seen:" << seen;
+    }
+
+    //==============================================================================
+    /** Records JUCE's assertion messages (the shared code logs them) and
+        passes everything else to standard error. */
+    class AssertionRecorder : public juce::Logger
+    {
+    public:
+        void logMessage (const juce::String& message) override
+        {
+            if (message.startsWith ("JUCE Assertion failure"))
+            {
+                auto& log = assertionLog();
+                std::lock_guard<std::mutex> guard (log.lock);
+                if (log.expectedFile.isNotEmpty() && message.contains (log.expectedFile))
+                    ++log.expectedCount;
+                else
+                    log.messages.add (message);
+            }
+            std::cerr << message << std::endl;
+        }
+    };
+
+    /** Fails the test during which a JUCE assertion was logged, the way
+        GoogleTest's own leak-checker example does (a failure added while the
+        test ends belongs to that test). */
+    class AssertionListener : public ::testing::EmptyTestEventListener
+    {
+    public:
+        void OnTestStart (const ::testing::TestInfo&) override { countAtStart = loggedAssertions().size(); }
+
+        void OnTestEnd (const ::testing::TestInfo&) override
+        {
+            const auto all = loggedAssertions();
+            for (int i = countAtStart; i < all.size(); ++i)
+                ADD_FAILURE() << all[i].toStdString();
+        }
+
+    private:
+        int countAtStart = 0;
+    };
+
+    void installAssertionChecks()
+    {
+        static AssertionRecorder recorder;
+        juce::Logger::setCurrentLogger (&recorder);
+        ::testing::UnitTest::GetInstance()->listeners().Append (new AssertionListener());
+    }
+
+    void removeAssertionLogger()
+    {
+        juce::Logger::setCurrentLogger (nullptr);
+    }
+}

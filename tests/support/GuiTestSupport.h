@@ -1,0 +1,57 @@
+#pragma once
+
+// Support for the tests that open windows, draw components or render
+// OpenGL frames: an X connection prepared the way a host prepares it, JUCE's
+// message manager for the whole run, every JUCE assertion turned into a test
+// failure, a message pump, screenshots under the build tree and pixel probes.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qev::test
+{
+    /** Runs the message loop for about this many milliseconds: posted
+        reactions, asynchronous notifications and timers are delivered. */
+    void pump (int milliseconds);
+
+    /** Writes the image as <build>/screenshots/<test program>/<name>.png for
+        a person to look at, and returns the file. */
+    juce::File saveScreenshot (const juce::Image& image, const juce::String& name);
+
+    /** JUCE assertion messages logged since the run began. The test
+        listener fails the current test when this grows during it. */
+    juce::StringArray loggedAssertions();
+
+    /** Assertions a test expects (a framework check it provokes on purpose):
+        while an instance lives, assertions from this file name are logged
+        but do not fail the test. */
+    class ScopedExpectedAssertions
+    {
+    public:
+        explicit ScopedExpectedAssertions (juce::String fileName);
+        ~ScopedExpectedAssertions();
+
+        /** How many expected assertions were logged while this lived. */
+        int count() const;
+
+    private:
+        juce::String previous;
+        int countBefore = 0;
+    };
+
+    /** The largest per-channel difference between two colours (alpha too). */
+    int channelDistance (juce::Colour a, juce::Colour b) noexcept;
+
+    /** A pixel probe: the colour at (x, y) is within tolerance of expected in
+        every channel. Failure messages name both colours. */
+    ::testing::AssertionResult pixelNear (const juce::Image& image, int x, int y, juce::Colour expected,
+                                          int tolerance = 8);
+
+    /** As pixelNear, but any pixel of the 3x3 block around (x, y) may match:
+        for lines and edges whose exact rasterisation may shift by one. */
+    ::testing::AssertionResult pixelNearAround (const juce::Image& image, int x, int y, juce::Colour expected,
+                                                int tolerance = 8);
+}
