@@ -64,13 +64,14 @@ namespace
     };
 
     // One decimal number from text (after white space), which moves past it.
-    // A '#' or the end leaves it missing; anything that is not a finite
-    // number in float range, or runs into other characters, is malformed.
+    // A '#' (a comment) or the end leaves it missing; anything that is not a
+    // finite number in float range, or runs into other characters, is
+    // malformed.
     Number readFloat (std::string_view& text, float& value)
     {
         text = skipBlanks (text);
         size_t end = 0;
-        while (end < text.size() && ! isBlank (text[end]))
+        while (end < text.size() && ! isBlank (text[end]) && text[end] != '#')
             ++end;
         const std::string_view token = text.substr (0, end);
         if (token.empty() || token.front() == '#')

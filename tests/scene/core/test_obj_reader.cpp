@@ -78,11 +78,11 @@ TEST (ObjReader, FacesBecomeTriangleFans)
 TEST (ObjReader, VertexNumbersKeepTheirPositions)
 {
     WavefrontObjFile reader;
-    reader.parseObjText ("v 1 2 3\nv -4.5 5e-1 +6\nv 7 8\nv 1.25 -0 .5 1.0\nf 4 2 3\n");
+    EXPECT_TRUE (reader.parseObjText ("v 1 2 3\nv -4.5 5e-1 +6\nv 7 8#c\nv 1.25 -0 .5 1.0\nf 4 2 3\n").wasOk());
     ASSERT_EQ (reader.shapes.size(), 1u);
     const auto& positions = reader.shapes[0].mesh.positions;
     ASSERT_EQ (positions.size(), 3u);
-    // A fourth number (w) is ignored; a missing one reads as 0.
+    // A fourth number (w) is ignored; a missing one, or one after a comment, reads as 0.
     EXPECT_TRUE (near (positions[0], { 1.25f, 0, 0.5f }, 0.0f));
     EXPECT_TRUE (near (positions[1], { -4.5f, 0.5f, 6 }, 0.0f));
     EXPECT_TRUE (near (positions[2], { 7, 8, 0 }, 0.0f));
