@@ -119,6 +119,15 @@ namespace qev::artgen
                                                  palette::wellRim, cx, cy + radius, false));
         g.drawEllipse (disc.reduced (0.5f), 1.2f * scale);
 
+        // Marks at the two ends of the dial's travel (the framework's default
+        // rotary angles, 1.2 pi to 2.8 pi clockwise from twelve o'clock).
+        g.setColour (palette::faint);
+        for (float angle : { 1.2f * juce::MathConstants<float>::pi, 2.8f * juce::MathConstants<float>::pi })
+        {
+            const float r = radius + 3.5f * scale, dot = 1.6f * scale;
+            g.fillEllipse (cx + r * std::sin (angle) - dot, cy - r * std::cos (angle) - dot, dot * 2.0f, dot * 2.0f);
+        }
+
         drawSlot (g, toFloat (layout::textBoxBelow (dial, textBox)), scale);
 
         const float captionHeight = 16.0f * scale;
