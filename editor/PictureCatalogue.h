@@ -52,7 +52,8 @@ namespace qev::artwork
         layout::Size size;
     };
 
-    /** X (symbol, number, subject, state, size mode, size in qev::layout). */
+    /** X (symbol, number, subject, state, size mode, size in qev::layout).
+        The thumbs serve both size modes and are listed under the regular one. */
     #define QEV_PICTURES(X) \
     X (temp_binary_data_3,            3,   windowBackground,    single,      regular,        regularWindow.background) \
     X (temp_binary_data_73,           73,  windowBackground,    single,      highResolution, highResolutionWindow.background) \
