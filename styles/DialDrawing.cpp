@@ -1,6 +1,6 @@
 #include "styles/DialDrawing.h"
 
-#include "shared/Colours.h"
+#include "shared/Palette.h"
 
 #include <cmath>
 
