@@ -68,14 +68,4 @@ namespace qev::artwork
 
         return images;
     }
-
-    juce::Image flatThumb()
-    {
-        return juce::ImageCache::getFromMemory (BinaryData::flatThumbPng, BinaryData::flatThumbPngSize);
-    }
-
-    juce::Image uprightThumb()
-    {
-        return juce::ImageCache::getFromMemory (BinaryData::uprightThumbPng, BinaryData::uprightThumbPngSize);
-    }
 }

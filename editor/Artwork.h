@@ -38,9 +38,4 @@ namespace qev::artwork
     };
 
     ButtonImages buttonImages (Subject subject, layout::SizeMode mode);
-
-    /** The slider thumbs: 40 x 40 capsules, flat (vertical sliders) and upright
-        (horizontal sliders). */
-    juce::Image flatThumb();
-    juce::Image uprightThumb();
 }

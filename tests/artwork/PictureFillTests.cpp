@@ -1,4 +1,5 @@
 #include "editor/Artwork.h"
+#include "styles/ControlDrawing.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <functional>
@@ -263,7 +264,7 @@ namespace
                                                 { 19, 11, body }, { 20, 27, body } };
 
         const std::pair<juce::Image, const std::vector<ThumbProbe>*> thumbs[] = {
-            { qev::artwork::flatThumb(), &flat }, { qev::artwork::uprightThumb(), &upright } };
+            { qev::styles::flatThumbSource(), &flat }, { qev::styles::uprightThumbSource(), &upright } };
 
         for (const auto& [image, probes] : thumbs)
             for (const auto& probe : *probes)

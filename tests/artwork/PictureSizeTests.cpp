@@ -1,4 +1,5 @@
 #include "editor/Artwork.h"
+#include "styles/ControlDrawing.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <set>
@@ -126,7 +127,7 @@ namespace
             EXPECT_EQ (image.getHeight(), row.height);
         }
 
-        for (const auto& thumb : { qev::artwork::flatThumb(), qev::artwork::uprightThumb() })
+        for (const auto& thumb : { qev::styles::flatThumbSource(), qev::styles::uprightThumbSource() })
         {
             ASSERT_TRUE (thumb.isValid());
             EXPECT_EQ (thumb.getWidth(), 40);
