@@ -8,7 +8,9 @@
 // walls, and the few partitions it leaves empty marked present, their
 // spectra being zero: same output, the full work), against zita-convolver's
 // uniform partitions in its vector mode on that response. Both then convolve
-// all partitions; "cpu / zita" is measured against that zita row. Below it:
+// all partitions; "cpu / zita" is measured against that zita row. The
+// headline runs on the engine's baseline kernels (the engine before its
+// AVX2/FMA kernels) and on the kernels chosen for this CPU. Below it:
 // the instances in the parameters' default room (standard quality, high
 // quality, the direct instance, the standard-quality pair) and zita-convolver
 // in its scalar mode and non-uniform.
@@ -31,6 +33,7 @@
 #include "bench_support.h"
 #include "plugin_instance_configs.h"
 #include "zqengine.h"
+#include "zqengine_internal.h"  // kernel sets
 
 #include <time.h>
 
@@ -264,19 +267,25 @@ int run_rate(const std::vector<uint8_t>& bank, int32_t rate, int32_t blocks, int
     };
 
     const std::string all = std::to_string(full.partitions());
+    const std::string headline =
+        "room, standard quality, all " + all + " partitions (" + std::to_string(built_present) + " built)";
     std::vector<row> rows;
-    rows.push_back(engine_row("room, standard quality, all " + all + " partitions (" +
-                                  std::to_string(built_present) + " built, 30 m, walls 0.95)",
-                              full, false));
+    if (_kernel_set() != ZQ_KERNELS_BASELINE && _use_kernel_set(ZQ_KERNELS_BASELINE)) {
+      rows.push_back(engine_row(headline + ", baseline kernels", full, false));
+      _use_best_kernel_set();
+    }
+    rows.push_back(engine_row(headline, full, false));
     rows.push_back(zita_row("zita-convolver uniform " + std::to_string(n) + ", vector mode", zita_vector));
     const double zita_us = rows.back().t.cpu_us;
-    rows.push_back(engine_row("room, standard quality (" + std::to_string(standard.present_partitions()) + " of " +
-                                  all + " partitions present)",
-                              standard, false));
+    const row standard_row = engine_row("room, standard quality (" + std::to_string(standard.present_partitions()) +
+                                            " of " + all + " partitions present)",
+                                        standard, false);
+    rows.push_back(standard_row);
     rows.push_back(engine_row("room, high quality (moving source)", high, true));
-    rows.push_back(engine_row("direct instance (moving source)", direct, true));
+    const row direct_row = engine_row("direct instance (moving source)", direct, true);
+    rows.push_back(direct_row);
     rows.push_back({"standard-quality pair (room + direct)",
-                    {rows[2].t.wall_us + rows[4].t.wall_us, rows[2].t.cpu_us + rows[4].t.cpu_us}});
+                    {standard_row.t.wall_us + direct_row.t.wall_us, standard_row.t.cpu_us + direct_row.t.cpu_us}});
     rows.push_back(zita_row("zita-convolver uniform " + std::to_string(n) + ", scalar mode", zita_scalar));
     if (n != 256) {
       rows.push_back(zita_row("zita-convolver uniform 256, vector (" + std::to_string(n / 256) + " cycles per block)",
