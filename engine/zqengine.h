@@ -55,6 +55,11 @@
  *   execute existing plans and, with a shoebox room, allocate nothing.
  * - Internal inconsistencies that the engine survives are reported as single
  *   lines on standard output beginning "*** "; they never change a status.
+ * - Arithmetic: rendering's spectrum multiply-accumulate runs on AVX2 with
+ *   fused multiply-adds where the CPU has them (chosen when the library
+ *   loads), else on the baseline instructions; the two round differently, so
+ *   outputs on two such machines differ in the last bits (about 1e-7
+ *   relative). On one machine every run gives the same output.
  *
  * Calling order for one source:
  *   1. zero-fill a zqengine_hrtf_data, write its six head-and-torso values,
@@ -517,7 +522,10 @@ int32_t _zqengine_verify_work_area(const zqengine_work_area* work /* optional */
 
 /* HRTF set from a bank in memory (bank_size bytes) at sample_rate Hz;
  * allow_nearest non-zero takes the nearest rate when none matches. The query
- * writes the pool size in bytes. */
+ * writes the pool size in bytes. The bank is read where it lies and never
+ * written (it may be read-only memory, such as data compiled into the
+ * program); the set keeps no pointer into it, so it need only outlive the
+ * call. */
 int32_t _zqengine_query_hrtf_mempool_size(const void* bank, int32_t bank_size, int32_t sample_rate,
                                           int32_t allow_nearest, int32_t* size);
 int32_t _zqengine_prepare_hrtf(const void* bank, int32_t bank_size, int32_t sample_rate, int32_t allow_nearest,
