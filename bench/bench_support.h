@@ -61,13 +61,15 @@ inline std::vector<float> uniform_noise(size_t count, unsigned seed, float scale
 // One input, two outputs (left and right response of `length` samples),
 // processed `quantum` samples per cycle with partitions from min_partition
 // up to max_partition (equal: uniform). A block of `block` samples runs
-// block / quantum cycles.
+// block / quantum cycles. vector_mode: zita-convolver's SIMD multiply-
+// accumulate (OPT_VECTOR_MODE), its fastest setting; off, its scalar loop.
 class zita_stereo {
  public:
   zita_stereo(const std::vector<float>& left, const std::vector<float>& right, uint32_t quantum,
-              uint32_t min_partition, uint32_t max_partition)
+              uint32_t min_partition, uint32_t max_partition, bool vector_mode)
       : quantum_(quantum) {
     const uint32_t length = static_cast<uint32_t>(left.size());
+    convolver_.set_options(vector_mode ? Convproc::OPT_VECTOR_MODE : 0);
     if (convolver_.configure(1, 2, length, quantum, min_partition, max_partition, 1.0f) != 0) return;
     std::vector<float> l(left), r(right);  // impdata_create takes non-const pointers
     if (convolver_.impdata_create(0, 0, 1, l.data(), 0, static_cast<int32_t>(length)) != 0) return;

@@ -6,10 +6,14 @@
 // The engine's rows: "submit + support" is what the audio thread pays for the
 // static part before block rendering; "+ inverse" adds the one backward
 // transform that turns S5 into samples, which makes it the like-for-like
-// figure against zita-convolver (which delivers samples). zita-convolver runs
-// its larger partitions on threads of its own, so the CPU time of the whole
-// process is the fair cost; wall time is printed beside it. Both process the
-// same input, and the first lines check that they give the same output.
+// figure against zita-convolver (which delivers samples). Each runs with the
+// baseline multiply-accumulate kernel and with the AVX2/FMA one (where the
+// CPU has it): the engine before and after that kernel, side by side.
+// zita-convolver runs in its vector mode (its SIMD multiply-accumulate, the
+// reference of the ratios) and in its scalar mode. It runs its larger
+// partitions on threads of its own, so the CPU time of the whole process is
+// the fair cost; wall time is printed beside it. Both process the same
+// input, and the first lines check that they give the same output.
 //
 // Usage: engine_bench [blocks per run] [runs]
 #include "bench_support.h"
@@ -22,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -102,8 +107,9 @@ class engine_static_part {
 // The same response through zita-convolver, one cycle per block.
 class zita_convolver {
  public:
-  zita_convolver(const std::vector<float>& left, const std::vector<float>& right, uint32_t max_partition)
-      : convolver_(left, right, kBlock, kBlock, max_partition), ready(convolver_.ready) {}
+  zita_convolver(const std::vector<float>& left, const std::vector<float>& right, uint32_t max_partition,
+                 bool vector_mode = true)
+      : convolver_(left, right, kBlock, kBlock, max_partition, vector_mode), ready(convolver_.ready) {}
   void render(const float* input, float* left, float* right) { convolver_.render(input, kBlock, left, right); }
 
  private:
@@ -111,6 +117,21 @@ class zita_convolver {
 
  public:
   const bool ready;
+};
+
+// Renders with the AVX2/FMA kernel, then puts the baseline back for the
+// other side of a comparison.
+class kernel_switch {
+ public:
+  explicit kernel_switch(engine_static_part& engine) : engine_(engine) {}
+  void render(const float* input, float* left, float* right) {
+    _use_kernel_set(ZQ_KERNELS_AVX2_FMA);
+    engine_.render(input, left, right);
+    _use_kernel_set(ZQ_KERNELS_BASELINE);
+  }
+
+ private:
+  engine_static_part& engine_;
 };
 
 // Largest |a - b| over the largest |b| across both ears of blocks rendered by
@@ -147,7 +168,8 @@ int main(int argc, char** argv) {
               kLength, static_cast<double>(kLength) / kRate, kRate, kBlock, partitions);
   std::printf("%d blocks per run, best of %d runs; block period %.1f us\n\n", blocks, runs, 1e6 * kBlock / kRate);
 
-  // Same output first: engine against zita-convolver on the same input.
+  // Same output first: engine against zita-convolver on the same input, and
+  // the two kernels against each other.
   {
     engine_static_part engine(left, right);
     zita_convolver uniform(left, right, kBlock);
@@ -165,43 +187,62 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "set-up failed (non-uniform)\n");
       return 1;
     }
-    std::printf("check: engine vs zita 256..8192 over %d blocks, max |difference| / peak = %.2e\n\n", check_blocks,
+    std::printf("check: engine vs zita 256..8192 over %d blocks, max |difference| / peak = %.2e\n", check_blocks,
                 output_difference(engine, nonuniform, input, check_blocks));
   }
+  const bool avx2 = _kernel_set_available(ZQ_KERNELS_AVX2_FMA);
+  if (avx2) {
+    engine_static_part baseline(left, right), vectorised(left, right);
+    kernel_switch switched(vectorised);
+    std::printf("check: AVX2/FMA kernel vs baseline over %d blocks, max |difference| / peak = %.2e\n",
+                check_blocks, output_difference(switched, baseline, input, check_blocks));
+  } else {
+    std::printf("check: this CPU has no AVX2/FMA: the baseline kernel only\n");
+  }
+  std::printf("\n");
 
   struct row {
-    const char* name;
+    std::string name;
     timing t;
   };
   std::vector<row> rows;
   {
+    zita_convolver uniform(left, right, kBlock);
+    rows.push_back({"zita-convolver uniform 256, vector mode", measure([&](int32_t b) {
+                      uniform.render(input.data() + (b % kInputBlocks) * kBlock, out_left.data(), out_right.data());
+                    }, blocks, runs)});
+  }
+  for (zqengine_kernel_set kernel : {ZQ_KERNELS_BASELINE, ZQ_KERNELS_AVX2_FMA}) {
+    if (!_use_kernel_set(kernel)) continue;
+    const std::string suffix = kernel == ZQ_KERNELS_BASELINE ? ", baseline kernel" : ", AVX2/FMA kernel";
     engine_static_part engine(left, right);
-    rows.push_back({"engine submit + support", measure([&](int32_t b) {
+    rows.push_back({"engine submit + support" + suffix, measure([&](int32_t b) {
                       engine.submit_and_support(input.data() + (b % kInputBlocks) * kBlock);
                     }, blocks, runs)});
-    rows.push_back({"engine submit + support + inverse", measure([&](int32_t b) {
+    rows.push_back({"engine submit + support + inverse" + suffix, measure([&](int32_t b) {
                       engine.render(input.data() + (b % kInputBlocks) * kBlock, out_left.data(), out_right.data());
                     }, blocks, runs)});
   }
+  _use_best_kernel_set();
   {
-    zita_convolver uniform(left, right, kBlock);
-    rows.push_back({"zita-convolver uniform 256", measure([&](int32_t b) {
+    zita_convolver uniform(left, right, kBlock, false);
+    rows.push_back({"zita-convolver uniform 256, scalar mode", measure([&](int32_t b) {
                       uniform.render(input.data() + (b % kInputBlocks) * kBlock, out_left.data(), out_right.data());
                     }, blocks, runs)});
   }
   {
     zita_convolver nonuniform(left, right, 8192);
-    rows.push_back({"zita-convolver non-uniform 256..8192", measure([&](int32_t b) {
+    rows.push_back({"zita-convolver non-uniform 256..8192, vector", measure([&](int32_t b) {
                       nonuniform.render(input.data() + (b % kInputBlocks) * kBlock, out_left.data(),
                                         out_right.data());
                     }, blocks, runs)});
   }
 
-  const double zita_uniform = rows[2].t.cpu_us, zita_nonuniform = rows[3].t.cpu_us;
-  std::printf("%-38s %12s %12s %10s %14s %18s\n", "", "wall us/blk", "cpu us/blk", "% period", "cpu / uniform",
+  const double zita_uniform = rows.front().t.cpu_us, zita_nonuniform = rows.back().t.cpu_us;
+  std::printf("%-52s %12s %12s %10s %14s %18s\n", "", "wall us/blk", "cpu us/blk", "% period", "cpu / uniform",
               "cpu / 256..8192");
   for (const row& r : rows) {
-    std::printf("%-38s %12.1f %12.1f %9.2f%% %14.2f %18.2f\n", r.name, r.t.wall_us, r.t.cpu_us,
+    std::printf("%-52s %12.1f %12.1f %9.2f%% %14.2f %18.2f\n", r.name.c_str(), r.t.wall_us, r.t.cpu_us,
                 100.0 * r.t.cpu_us / (1e6 * kBlock / kRate), r.t.cpu_us / zita_uniform, r.t.cpu_us / zita_nonuniform);
   }
   return 0;

@@ -1,25 +1,44 @@
 // Block rendering cost of the plug-in's engine instances, configured as the
-// room rebuild configures them, on the generated HRTF bank, at 48 and 96 kHz:
-// the room instance in standard and high quality, the direct instance, and
-// the standard-quality pair, next to zita-convolver (uniform and non-uniform
-// partitions) convolving a response of the room instance's length (the
-// standard-quality room instance's own response).
+// room rebuild configures them, on the generated HRTF bank, at 48, 96 and
+// 192 kHz, next to zita-convolver convolving a response of the room
+// instance's length.
+//
+// Headline: a standard-quality room instance whose static part covers every
+// partition of its response (the largest room with the most reflective
+// walls, and the few partitions it leaves empty marked present, their
+// spectra being zero: same output, the full work), against zita-convolver's
+// uniform partitions in its vector mode on that response. Both then convolve
+// all partitions; "cpu / zita" is measured against that zita row. The
+// headline runs on the engine's baseline kernels (the engine before its
+// AVX2/FMA kernels) and on the kernels chosen for this CPU. Below it:
+// the instances in the parameters' default room (standard quality, high
+// quality, the direct instance, the standard-quality pair) and zita-convolver
+// in its scalar mode and non-uniform.
 //
 // A block costs submit + support + produce, all that the audio callback asks
 // of an instance per frame; the moving instances get a new source position
 // every block. "RTF" is the real-time factor: CPU time per block over the
-// block's duration. The first lines check that the engine's room instance
-// and zita-convolver give the same output on the same input.
+// block's duration. The first lines check that the headline instance and
+// zita-convolver give the same output.
+//
+// Then the longest host callback: with host buffers of B < N samples the host
+// calls k = N / B times per frame. Whole: the callback that completes a frame
+// does all of its work. Spread: every callback also gathers 1/k of the next
+// frame's static-part convolution ahead (_zqengine_advance_support). Shares of
+// the callback period, from each callback's thread CPU time: mean, 99th
+// percentile and maximum over every callback.
 //
 // Usage: render_bench [blocks per run] [runs] [bank file]
+#include "bench_bank.h"
 #include "bench_support.h"
 #include "plugin_instance_configs.h"
 #include "zqengine.h"
+#include "zqengine_internal.h"  // kernel sets
+
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -32,7 +51,7 @@ constexpr int32_t kInputBlocks = 64;  // input cycles through this many blocks o
 
 using plugin_configs::frame_length;
 
-// The largest room with the most reflective walls: static content in (nearly)
+// The largest room with the most reflective walls: static content in nearly
 // every partition.
 constexpr double kLargestRoom[3] = {30.0, 30.0, 30.0};
 constexpr double kLargestWalls[ZQENGINE_WALL_COUNT] = {0.95, 0.95, 0.95, 0.95, 0.95, 0.95};
@@ -44,6 +63,12 @@ zqengine_config room_config(int32_t rate, bool high_quality, bool largest) {
                                 : plugin_configs::default_room_instance(rate, high_quality);
   cfg.report_flags = ZQENGINE_FLAG_KEEP_SUPPORT;
   return cfg;
+}
+
+double thread_cpu_us() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return 1e6 * static_cast<double>(now.tv_sec) + 1e-3 * static_cast<double>(now.tv_nsec);
 }
 
 // One engine instance: a prepared and set-up work area.
@@ -61,6 +86,12 @@ class instance {
   instance(const instance&) = delete;
   instance& operator=(const instance&) = delete;
 
+  // Every partition takes part in the static-part convolution: those the
+  // build left empty hold zero spectra, so the output stays the same.
+  void mark_every_partition_present() {
+    std::fill(work_.support_present, work_.support_present + work_.response_partitions, uint8_t{1});
+  }
+
   // One frame as the audio callback renders it; a moving source circles the
   // head once every seven seconds.
   void block(const float* input, int32_t b, bool moving) {
@@ -72,6 +103,10 @@ class instance {
     _zqengine_submit_idata(&cfg_, &work_, input);
     _zqengine_produce_support(&cfg_, &work_);
     last_status = _zqengine_produce_odata(&cfg_, &work_, hrtf_, hash_, left_.data(), right_.data(), nullptr);
+  }
+
+  void advance(int32_t slices) {
+    if (_zqengine_advance_support(&cfg_, &work_, slices) != ZQENGINE_OK) last_status = ZQENGINE_ERR_PROCESSING;
   }
 
   // The static part kept at set-up, in forward time.
@@ -107,14 +142,13 @@ class instance {
 struct row {
   std::string name;
   timing t;
-  bool reference;  // zita-convolver
 };
 
-void print_table(const std::vector<row>& rows, double period_us, double zita_uniform_us) {
-  std::printf("  %-62s %12s %12s %9s %16s\n", "", "wall us/blk", "cpu us/blk", "RTF", "cpu / zita unif.");
+void print_table(const std::vector<row>& rows, double period_us, double zita_us) {
+  std::printf("  %-72s %12s %12s %9s %10s\n", "", "wall us/blk", "cpu us/blk", "RTF", "cpu / zita");
   for (const row& r : rows) {
-    std::printf("  %-62s %12.1f %12.1f %9.4f %16.2f\n", r.name.c_str(), r.t.wall_us, r.t.cpu_us, r.t.cpu_us / period_us,
-                r.t.cpu_us / zita_uniform_us);
+    std::printf("  %-72s %12.1f %12.1f %9.4f %10.2f\n", r.name.c_str(), r.t.wall_us, r.t.cpu_us,
+                r.t.cpu_us / period_us, r.t.cpu_us / zita_us);
   }
 }
 
@@ -137,6 +171,42 @@ double room_against_zita(instance& room, bench::zita_stereo& zita, const std::ve
   return peak > 0.0 ? error / peak : error;
 }
 
+// Host callbacks of B samples over `frames` frames of the given instances
+// (each rendered as the audio callback renders it, moving or not): the
+// callback that completes a frame renders it; with spread, every callback
+// then advances each instance's next static part by one of k slices. Returns
+// each callback's thread CPU time in microseconds.
+std::vector<double> callback_times(const std::vector<std::pair<instance*, bool>>& instances,
+                                   const std::vector<float>& input, int32_t n, int32_t host_block, int32_t frames,
+                                   bool spread) {
+  const int32_t k = n / host_block;
+  std::vector<double> times;
+  times.reserve(static_cast<size_t>(frames) * k);
+  for (int32_t f = 0; f < frames; ++f) {
+    const float* in = input.data() + static_cast<size_t>(f % kInputBlocks) * n;
+    for (int32_t c = 0; c < k; ++c) {
+      const double start = thread_cpu_us();
+      if (c == k - 1) {
+        for (const auto& [one, moving] : instances) one->block(in, f, moving);
+      }
+      if (spread) {
+        for (const auto& entry : instances) entry.first->advance(k);
+      }
+      times.push_back(thread_cpu_us() - start);
+    }
+  }
+  return times;
+}
+
+void print_callbacks(const std::string& name, std::vector<double> times, double period_us) {
+  double sum = 0.0;
+  for (double t : times) sum += t;
+  std::sort(times.begin(), times.end());
+  const double p99 = times[static_cast<size_t>(0.99 * static_cast<double>(times.size() - 1))];
+  std::printf("  %-66s %9.1f%% %9.1f%% %9.1f%%\n", name.c_str(), 100.0 * sum / times.size() / period_us,
+              100.0 * p99 / period_us, 100.0 * times.back() / period_us);
+}
+
 int run_rate(const std::vector<uint8_t>& bank, int32_t rate, int32_t blocks, int32_t runs) {
   zqengine_hrtf_data hrtf;
   zqengine_hrtf_hash hash;
@@ -149,31 +219,36 @@ int run_rate(const std::vector<uint8_t>& bank, int32_t rate, int32_t blocks, int
   const std::vector<float> input = bench::uniform_noise(static_cast<size_t>(kInputBlocks) * n, 3, 0.5f);
   int status = 0;
   {
+    instance full(room_config(rate, false, true), &hrtf, &hash);
     instance standard(room_config(rate, false, false), &hrtf, &hash);
     instance high(room_config(rate, true, false), &hrtf, &hash);
     instance direct(plugin_configs::direct_instance(rate), &hrtf, &hash);
-    instance largest(room_config(rate, false, true), &hrtf, &hash);
-    if (standard.status != ZQENGINE_OK || high.status != ZQENGINE_OK || direct.status != ZQENGINE_OK ||
-        largest.status != ZQENGINE_OK) {
+    if (full.status != ZQENGINE_OK || standard.status != ZQENGINE_OK || high.status != ZQENGINE_OK ||
+        direct.status != ZQENGINE_OK) {
       std::fprintf(stderr, "instance set-up failed at %d Hz\n", rate);
       return 1;
     }
-    const std::vector<float> left = standard.response(true), right = standard.response(false);
+    const int32_t built_present = full.present_partitions();
+    full.mark_every_partition_present();
+    const std::vector<float> left = full.response(true), right = full.response(false);
     const int32_t l = static_cast<int32_t>(left.size());
     std::printf("%d Hz: N = %d, response %d samples (%d partitions), block period %.1f us\n", rate, n, l,
-                standard.partitions(), period_us);
+                full.partitions(), period_us);
 
-    bench::zita_stereo zita_uniform(left, right, n, n, n);
-    bench::zita_stereo zita_uniform_256(left, right, 256, 256, 256);
-    bench::zita_stereo zita_nonuniform(left, right, n, n, 8192);
-    if (!zita_uniform.ready || !zita_uniform_256.ready || !zita_nonuniform.ready) {
+    bench::zita_stereo zita_vector(left, right, n, n, n, true);
+    bench::zita_stereo zita_scalar(left, right, n, n, n, false);
+    bench::zita_stereo zita_256(left, right, 256, 256, 256, true);
+    bench::zita_stereo zita_nonuniform(left, right, n, n, 8192, true);
+    if (!zita_vector.ready || !zita_scalar.ready || !zita_256.ready || !zita_nonuniform.ready) {
       std::fprintf(stderr, "zita-convolver set-up failed at %d Hz\n", rate);
       return 1;
     }
     {
-      instance check(room_config(rate, false, false), &hrtf, &hash);
-      bench::zita_stereo zita_check(check.response(true), check.response(false), n, n, n);
-      std::printf("  check: standard-quality room vs zita uniform %d over %d blocks, max |difference| / peak = %.2e\n",
+      // An instance of its own (its own jitter seed): zita-convolver gets its response.
+      instance check(room_config(rate, false, true), &hrtf, &hash);
+      check.mark_every_partition_present();
+      bench::zita_stereo zita_check(check.response(true), check.response(false), n, n, n, true);
+      std::printf("  check: all-partitions room vs zita uniform %d over %d blocks, max |difference| / peak = %.2e\n",
                   n, l / n + 20, room_against_zita(check, zita_check, input, n, l / n + 20));
     }
 
@@ -181,38 +256,66 @@ int run_rate(const std::vector<uint8_t>& bank, int32_t rate, int32_t blocks, int
       const timing t = measure([&](int32_t b) { a.block(input.data() + static_cast<size_t>(b % kInputBlocks) * n, b, moving); },
                                blocks, runs);
       if (a.last_status != ZQENGINE_OK) status = 1;
-      return row{name, t, false};
+      return row{name, t};
     };
     auto zita_row = [&](const std::string& name, bench::zita_stereo& z) {
       std::vector<float> zl(n), zr(n);
       const timing t = measure(
           [&](int32_t b) { z.render(input.data() + static_cast<size_t>(b % kInputBlocks) * n, n, zl.data(), zr.data()); },
           blocks, runs);
-      return row{name, t, true};
+      return row{name, t};
     };
 
+    const std::string all = std::to_string(full.partitions());
+    const std::string headline =
+        "room, standard quality, all " + all + " partitions (" + std::to_string(built_present) + " built)";
     std::vector<row> rows;
-    rows.push_back(engine_row("room, standard quality (" + std::to_string(standard.present_partitions()) + " of " +
-                                  std::to_string(standard.partitions()) + " partitions present)",
-                              standard, false));
+    if (_kernel_set() != ZQ_KERNELS_BASELINE && _use_kernel_set(ZQ_KERNELS_BASELINE)) {
+      rows.push_back(engine_row(headline + ", baseline kernels", full, false));
+      _use_best_kernel_set();
+    }
+    rows.push_back(engine_row(headline, full, false));
+    rows.push_back(zita_row("zita-convolver uniform " + std::to_string(n) + ", vector mode", zita_vector));
+    const double zita_us = rows.back().t.cpu_us;
+    const row standard_row = engine_row("room, standard quality (" + std::to_string(standard.present_partitions()) +
+                                            " of " + all + " partitions present)",
+                                        standard, false);
+    rows.push_back(standard_row);
     rows.push_back(engine_row("room, high quality (moving source)", high, true));
-    rows.push_back(engine_row("direct instance (moving source)", direct, true));
+    const row direct_row = engine_row("direct instance (moving source)", direct, true);
+    rows.push_back(direct_row);
     rows.push_back({"standard-quality pair (room + direct)",
-                    {rows[0].t.wall_us + rows[2].t.wall_us, rows[0].t.cpu_us + rows[2].t.cpu_us}, false});
-    rows.push_back(engine_row("room, standard quality, 30 m room, walls 0.95 (" +
-                                  std::to_string(largest.present_partitions()) + " present)",
-                              largest, false));
-    rows.push_back(zita_row("zita-convolver uniform " + std::to_string(n), zita_uniform));
-    if (n != 256) rows.push_back(zita_row("zita-convolver uniform 256 (" + std::to_string(n / 256) + " cycles per block)", zita_uniform_256));
-    rows.push_back(zita_row("zita-convolver non-uniform " + std::to_string(n) + "..8192", zita_nonuniform));
-    double zita_uniform_us = 0.0;
-    for (const row& r : rows) {
-      if (r.reference) {
-        zita_uniform_us = r.t.cpu_us;
-        break;
+                    {standard_row.t.wall_us + direct_row.t.wall_us, standard_row.t.cpu_us + direct_row.t.cpu_us}});
+    rows.push_back(zita_row("zita-convolver uniform " + std::to_string(n) + ", scalar mode", zita_scalar));
+    if (n != 256) {
+      rows.push_back(zita_row("zita-convolver uniform 256, vector (" + std::to_string(n / 256) + " cycles per block)",
+                              zita_256));
+    }
+    rows.push_back(zita_row("zita-convolver non-uniform " + std::to_string(n) + "..8192, vector", zita_nonuniform));
+    print_table(rows, period_us, zita_us);
+
+    const int32_t frames = std::max(50, blocks / 4);
+    std::printf("\n  Host callbacks, %d frames: share of the callback period %21s %10s %10s\n", frames, "mean", "p99",
+                "max");
+    for (int32_t host_block : {32, 64, 256}) {
+      if (host_block >= n) continue;
+      const double callback_us = 1e6 * host_block / rate;
+      const std::string blocks_text = std::to_string(host_block) + "-sample host blocks (k = " +
+                                      std::to_string(n / host_block) + ")";
+      for (bool spread : {false, true}) {
+        const std::string how = spread ? "spread" : "whole ";
+        print_callbacks("standard pair, " + blocks_text + ", " + how,
+                        callback_times({{&standard, false}, {&direct, true}}, input, n, host_block, frames, spread),
+                        callback_us);
+        print_callbacks("high quality, " + blocks_text + ", " + how,
+                        callback_times({{&high, true}}, input, n, host_block, frames, spread), callback_us);
+        print_callbacks("all-partitions room, " + blocks_text + ", " + how,
+                        callback_times({{&full, false}}, input, n, host_block, frames, spread), callback_us);
       }
     }
-    print_table(rows, period_us, zita_uniform_us);
+    if (full.last_status != ZQENGINE_OK || standard.last_status != ZQENGINE_OK || high.last_status != ZQENGINE_OK ||
+        direct.last_status != ZQENGINE_OK)
+      status = 1;
     std::printf("\n");
   }
   _zqengine_cleanup_hrtf_hash(&hash);
@@ -223,23 +326,13 @@ int run_rate(const std::vector<uint8_t>& bank, int32_t rate, int32_t blocks, int
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef SONARITH_HRTF_BANK_PATH
-  const char* default_bank = SONARITH_HRTF_BANK_PATH;
-#else
-  const char* default_bank = "";
-#endif
   const int32_t blocks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
   const int32_t runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-  const char* bank_path = argc > 3 ? argv[3] : default_bank;
-  std::ifstream file(bank_path, std::ios::binary);
-  const std::vector<uint8_t> bank((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (bank.empty()) {
-    std::fprintf(stderr, "cannot read the HRTF bank '%s' (usage: render_bench [blocks] [runs] [bank file])\n", bank_path);
-    return 2;
-  }
+  const std::vector<uint8_t> bank = bench::read_bank(argc, argv, 3, "render_bench [blocks] [runs] [bank file]");
+  if (bank.empty()) return 2;
   std::printf("Plug-in engine instances per block (submit + support + produce), best of %d runs of %d blocks\n\n", runs,
               blocks);
   int status = 0;
-  for (int32_t rate : {48000, 96000}) status |= run_rate(bank, rate, blocks, runs);
+  for (int32_t rate : {48000, 96000, 192000}) status |= run_rate(bank, rate, blocks, runs);
   return status;
 }

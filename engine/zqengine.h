@@ -42,15 +42,24 @@
  *   outlive the object. Given no pool,
  *   the engine allocates every array itself (owns_memory 1) and the cleanup
  *   call releases it.
- * - Threads: the engine starts no threads. An object is used by one thread at
- *   a time; an HRTF set and its hash may be read by several work areas' calls
- *   in turn. Every FFT plan is made and destroyed under one process-wide lock
+ * - Threads: the engine starts no threads. A work area is used by one thread
+ *   at a time. A prepared HRTF set and its hash are never written by any call
+ *   but their own prepare and cleanup: one set and hash may serve any number
+ *   of work areas, also on different threads at once (for instance one set
+ *   per sample rate shared by every instance of a plug-in), as long as none
+ *   of them is cleaned up or prepared again while a call that was given it
+ *   runs. Every FFT plan is made and destroyed under one process-wide lock
  *   inside the engine, so prepare and cleanup calls of different objects may
  *   run on different threads. Rendering calls (setup_source, submit_idata,
- *   produce_support, produce_odata, flush_source) only execute existing plans
- *   and, with a shoebox room, allocate nothing.
+ *   produce_support, advance_support, produce_odata, flush_source) only
+ *   execute existing plans and, with a shoebox room, allocate nothing.
  * - Internal inconsistencies that the engine survives are reported as single
  *   lines on standard output beginning "*** "; they never change a status.
+ * - Arithmetic: rendering's spectrum multiply-accumulate runs on AVX2 with
+ *   fused multiply-adds where the CPU has them (chosen when the library
+ *   loads), else on the baseline instructions; the two round differently, so
+ *   outputs on two such machines differ in the last bits (about 1e-7
+ *   relative). On one machine every run gives the same output.
  *
  * Calling order for one source:
  *   1. zero-fill a zqengine_hrtf_data, write its six head-and-torso values,
@@ -61,6 +70,9 @@
  *      static part);
  *   5. per block of N samples: _zqengine_submit_idata,
  *      _zqengine_produce_support, _zqengine_produce_odata;
+ *      between blocks, optionally _zqengine_advance_support once per host
+ *      callback, to spread the next block's static-part convolution over
+ *      the callbacks that complete no block (section 9);
  *   6. optionally _zqengine_flush_source between blocks;
  *   7. _zqengine_cleanup_work_area, _zqengine_cleanup_hrtf_hash,
  *      _zqengine_cleanup_hrtf.
@@ -93,6 +105,11 @@ extern "C" {
 #define ZQENGINE_TAG_HRTF_DATA 20021102
 #define ZQENGINE_TAG_HRTF_HASH 20010827
 #define ZQENGINE_TAG_WORK_AREA 20121212
+
+/* zqengine_work_area.support_ahead_state. */
+#define ZQENGINE_AHEAD_NONE 0      /* nothing gathered ahead (set-up, flush, a block submitted twice) */
+#define ZQENGINE_AHEAD_GATHERING 1 /* after produce_support: S4 gathers the next block's static part */
+#define ZQENGINE_AHEAD_READY 2     /* after submit_idata: S4 holds part of this block's static part */
 
 /* Bits of zqengine_config.report_flags; other bits are ignored. */
 #define ZQENGINE_FLAG_KEEP_SUPPORT 1u /* keep a time-domain copy of the static part */
@@ -224,6 +241,10 @@ typedef struct zqengine_hrtf_data {
   double alpha_min;            /* minimum of the head-shadow factor */
   double theta_min;            /* radians, angle of that minimum */
   double torso_reflection;     /* torso reflection coefficient */
+  double* direction_vectors;   /* [C][3] unit vector of each measured direction in the head-and-torso
+                                  model's frame (x right, y up, z front), made once by preparation
+                                  (always engine-allocated); null in a set made otherwise: direction
+                                  lookups then work them out from the angles */
 } zqengine_hrtf_data;
 
 /* HRTF hash: every HRIR pair of one HRTF set as partitioned spectra for one
@@ -420,7 +441,8 @@ typedef struct zqengine_work_area {
   zqengine_geometry* current_geometry;  /* the geometry of the current call */
   float previous_gain;               /* linear, previous block's gain (1 before the first block) */
   float current_gain;                /* linear, this block's gain */
-  zqengine_complex** scratch_spectra; /* [10] pointers to 2N-point frames S0..S9 */
+  zqengine_complex** scratch_spectra; /* [10] pointers to 2N-point frames S0..S9; S4 holds the next
+                                         block's static part while _zqengine_advance_support gathers it */
   zqengine_complex** support_spectra; /* [P] pointers to 2N-point frames: static part, stored partition j */
   zqengine_complex** input_spectra;   /* [P] (room mode 0: [Q]) pointers to 2N-point frames: input delay line */
   zqengine_complex* partition_frame;      /* room mode 0: [2N] */
@@ -438,6 +460,11 @@ typedef struct zqengine_work_area {
   uint8_t* touched_partitions;       /* [P] 1 where a build wrote (forward-time partition) */
   struct zqengine_image_node* image_tree;     /* planar-face search tree, null outside a search */
   struct zqengine_chain_entry* visible_images; /* planar-face result list, null outside a build */
+  /* The static part's convolution for the next block, gathered ahead in S4
+     (_zqengine_advance_support); room mode 1. */
+  int32_t support_ahead_state;   /* ZQENGINE_AHEAD_ value */
+  int32_t support_ahead_next;    /* S4 holds stored partitions 0..next-1 (present ones), 0..P-1 */
+  int32_t support_ahead_present; /* present stored partitions among 0..P-2: the work to spread */
 } zqengine_work_area;
 
 /* ---------------------------------------------------------------------------
@@ -495,7 +522,10 @@ int32_t _zqengine_verify_work_area(const zqengine_work_area* work /* optional */
 
 /* HRTF set from a bank in memory (bank_size bytes) at sample_rate Hz;
  * allow_nearest non-zero takes the nearest rate when none matches. The query
- * writes the pool size in bytes. */
+ * writes the pool size in bytes. The bank is read where it lies and never
+ * written (it may be read-only memory, such as data compiled into the
+ * program); the set keeps no pointer into it, so it need only outlive the
+ * call. */
 int32_t _zqengine_query_hrtf_mempool_size(const void* bank, int32_t bank_size, int32_t sample_rate,
                                           int32_t allow_nearest, int32_t* size);
 int32_t _zqengine_prepare_hrtf(const void* bank, int32_t bank_size, int32_t sample_rate, int32_t allow_nearest,
@@ -520,6 +550,25 @@ int32_t _zqengine_setup_source(zqengine_config* cfg, zqengine_work_area* work, c
 int32_t _zqengine_submit_idata(zqengine_config* cfg, zqengine_work_area* work, const float* input);
 /* Convolves the input history with the static part. */
 int32_t _zqengine_produce_support(zqengine_config* cfg, zqengine_work_area* work);
+/* Spreads the next block's static-part convolution over the host's callbacks.
+ * Every stored partition of the static part but the last (the one that meets
+ * the newest input spectrum) meets input that is already submitted, so its
+ * share of the next block can be summed before that block's input arrives.
+ * A caller whose host calls it k times per block of N samples (host buffers
+ * shorter than N) calls this once per host callback with slices = k, also in
+ * the callback that completes a block (after its _zqengine_produce_odata).
+ * Each call adds the next ceil(present / slices) present partitions (present
+ * = support_ahead_present) into S4, in the order _zqengine_produce_support
+ * sums them; that call then adds only what is left and the newest partition.
+ * The output is bit for bit the same with or without these calls, whatever
+ * their number: fewer than slices leave more for _zqengine_produce_support,
+ * further calls do nothing. Frame length and latency do not change.
+ * Does nothing (ZQENGINE_OK) in room mode 0, with support_gain 0, before the
+ * first _zqengine_produce_support after set-up or flushing, and between
+ * _zqengine_submit_idata and _zqengine_produce_support. Runs after the
+ * configuration checks (as _zqengine_produce_support); slices < 1 gives
+ * ZQENGINE_ERR_CONFIG_RANGE. Audio thread: allocates nothing. */
+int32_t _zqengine_advance_support(zqengine_config* cfg, zqengine_work_area* work, int32_t slices);
 /* Writes N left and N right samples; fills info when given. left and right
  * hold cfg->block_size floats each and are cleared before any test, so a
  * refused call leaves silence (cfg null: nothing is written). Set-up and

@@ -101,8 +101,9 @@ enum {
     ZQENGINE_DIRECTION_ELEVATION_CELLS = 180,
     ZQENGINE_DIRECTION_CELLS = 360 * 180,
 
-    /* First-pass scratch of the engine's bzip2 size probe. */
-    ZQENGINE_BZIP2_SCRATCH_SIZE = 524288
+    /* Bytes of a scrambled payload the engine restores at a time while it
+       decompresses it where it lies. */
+    ZQENGINE_RESTORE_CHUNK_SIZE = 65536
 };
 
 /* Section positions and sizes of an HRTF set, in 64-bit arithmetic so that
@@ -322,14 +323,23 @@ static inline uint32_t zqengine_scrambler_next(zqengine_scrambler* scrambler)
     return mixed ^ (mixed >> 16);
 }
 
+/* Scrambles or restores the next size bytes of a payload from in into out
+   (in and out may be the same), continuing the scrambler's sequence: a
+   payload may be restored piece by piece. */
+static inline void zqengine_scramble_bytes(zqengine_scrambler* scrambler, const uint8_t* in, uint8_t* out,
+                                           size_t size)
+{
+    size_t i;
+    for (i = 0; i < size; ++i)
+        out[i] = (uint8_t)(in[i] ^ (uint8_t)(zqengine_scrambler_next(scrambler) & 0xFFu));
+}
+
 /* Scrambles or restores a payload in place (the operation is its own
    inverse). */
 static inline void zqengine_scramble_payload(uint8_t* payload, size_t size, uint32_t check_value)
 {
     zqengine_scrambler scrambler = zqengine_scrambler_seeded(check_value);
-    size_t i;
-    for (i = 0; i < size; ++i)
-        payload[i] ^= (uint8_t)(zqengine_scrambler_next(&scrambler) & 0xFFu);
+    zqengine_scramble_bytes(&scrambler, payload, payload, size);
 }
 
 #endif /* ZQENGINE_BANK_FORMAT_H */

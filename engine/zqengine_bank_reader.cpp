@@ -1,6 +1,8 @@
 // HRTF bank reader: entry choice, payload restoring, bzip2 and the inner
 // container's header checks. Every size taken from the bank is checked in
-// 64-bit arithmetic before anything is allocated or read.
+// 64-bit arithmetic before anything is allocated or read. The payload is read
+// where it lies in the caller's bank (never copied whole) and decompressed in
+// a single pass.
 #include "zqengine_bank_reader.h"
 
 #include "zqengine_bank_format.h"
@@ -8,6 +10,7 @@
 
 #include <bzlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -35,31 +38,126 @@ uint64_t stream_total_out(const bz_stream& stream) {
   return (static_cast<uint64_t>(stream.total_out_hi32) << 32) | stream.total_out_lo32;
 }
 
-// A fresh decompression stream (verbosity 0, small 0) reading the whole
-// payload; false when the decompressor cannot start.
-bool open_stream(bz_stream* stream, const uint8_t* payload, int64_t payload_size) {
-  std::memset(stream, 0, sizeof *stream);
-  if (BZ2_bzDecompressInit(stream, 0, 0) != BZ_OK) return false;
-  stream->next_in = const_cast<char*>(reinterpret_cast<const char*>(payload));
-  stream->avail_in = static_cast<unsigned int>(payload_size);
-  return true;
-}
+// Growing output of a decompression: doubles (up to a cap) whenever it is
+// full. Bytes it moves away from are overwritten with zeros before they are
+// freed, as the restored container is.
+class growing_output {
+ public:
+  growing_output() = default;
+  growing_output(const growing_output&) = delete;
+  growing_output& operator=(const growing_output&) = delete;
+  ~growing_output() { zero_and_free(bytes_, used_); }
 
-// First bzip2 pass: the stream's output size, discarding the output.
-int32_t measure_bzip2(const uint8_t* payload, int64_t payload_size, int64_t max_size, int64_t* total) {
-  uint8_t* scratch = allocate_bytes(ZQENGINE_BZIP2_SCRATCH_SIZE);
-  if (scratch == nullptr) return ZQENGINE_ERR_NO_MEMORY;
-  bz_stream stream;
-  if (!open_stream(&stream, payload, payload_size)) {
-    std::free(scratch);
-    return ZQENGINE_ERR_NO_MEMORY;
+  // Room for more output after `used` bytes, at least doubling, at most cap
+  // bytes in all; false when nothing more fits or memory runs out.
+  bool grow(int64_t used, int64_t first_capacity, int64_t cap) {
+    const int64_t wanted = std::min(cap, capacity_ == 0 ? first_capacity : 2 * capacity_);
+    if (wanted <= capacity_) return false;
+    uint8_t* larger = allocate_bytes(wanted);
+    if (larger == nullptr) return false;
+    if (used > 0) std::memcpy(larger, bytes_, static_cast<size_t>(used));
+    zero_and_free(bytes_, used);
+    bytes_ = larger;
+    capacity_ = wanted;
+    used_ = used;
+    return true;
   }
+  void set_used(int64_t used) { used_ = used; }
+  uint8_t* data() const { return bytes_; }
+  int64_t capacity() const { return capacity_; }
+
+  // Hands the buffer over; the caller frees it.
+  uint8_t* release() {
+    uint8_t* bytes = bytes_;
+    bytes_ = nullptr;
+    used_ = capacity_ = 0;
+    return bytes;
+  }
+
+ private:
+  uint8_t* bytes_ = nullptr;
+  int64_t capacity_ = 0;
+  int64_t used_ = 0;
+};
+
+// The compressed bytes of a payload as bzip2 takes them: where they lie in
+// the bank, restored a chunk at a time when they are scrambled.
+class payload_source {
+ public:
+  payload_source(const uint8_t* payload, int64_t size, const zqengine_scrambler* scrambler)
+      : payload_(payload), size_(size), scrambled_(scrambler != nullptr) {
+    if (scrambled_) {
+      scrambler_ = *scrambler;
+      chunk_ = allocate_bytes(ZQENGINE_RESTORE_CHUNK_SIZE);
+    }
+  }
+  payload_source(const payload_source&) = delete;
+  payload_source& operator=(const payload_source&) = delete;
+  ~payload_source() { zero_and_free(chunk_, ZQENGINE_RESTORE_CHUNK_SIZE); }
+
+  bool ready() const { return !scrambled_ || chunk_ != nullptr; }
+  bool exhausted() const { return taken_ == size_; }
+
+  // Points the stream's input at the next piece (call once it is used up).
+  void feed(bz_stream* stream) {
+    const int64_t limit = scrambled_ ? int64_t{ZQENGINE_RESTORE_CHUNK_SIZE}
+                                     : int64_t{std::numeric_limits<unsigned int>::max()};
+    const int64_t piece = std::min(size_ - taken_, limit);
+    const uint8_t* bytes = payload_ + taken_;
+    if (scrambled_) {
+      zqengine_scramble_bytes(&scrambler_, bytes, chunk_, static_cast<size_t>(piece));
+      bytes = chunk_;
+    }
+    stream->next_in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
+    stream->avail_in = static_cast<unsigned int>(piece);
+    taken_ += piece;
+  }
+
+ private:
+  const uint8_t* payload_;
+  int64_t size_;
+  int64_t taken_ = 0;
+  bool scrambled_;
+  zqengine_scrambler scrambler_{};
+  uint8_t* chunk_ = nullptr;
+};
+
+// Decompresses a whole bzip2 stream in one pass, reading the payload where it
+// lies (restoring it on the way when a scrambler is given), into a buffer
+// that grows as the output does. Statuses as _bzip2_restore.
+int32_t restore_bzip2(const uint8_t* payload, int64_t payload_size, const zqengine_scrambler* scrambler,
+                      int64_t max_size, uint8_t** output, int64_t* output_size) {
+  *output = nullptr;
+  *output_size = 0;
+  if (payload_size < 0 || payload_size > std::numeric_limits<unsigned int>::max() || max_size < 0 ||
+      max_size > std::numeric_limits<unsigned int>::max())
+    return ZQENGINE_ERR_BAD_HRTF_DATA;
+  payload_source source(payload, payload_size, scrambler);
+  if (!source.ready()) return ZQENGINE_ERR_NO_MEMORY;
+  bz_stream stream;
+  std::memset(&stream, 0, sizeof stream);
+  if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) return ZQENGINE_ERR_NO_MEMORY;
+
+  // One byte past the cap shows a stream that would grow beyond it.
+  const int64_t cap = max_size + 1;
+  const int64_t first_capacity = std::min(cap, std::max<int64_t>(ZQENGINE_RESTORE_CHUNK_SIZE, 4 * payload_size));
+  growing_output restored;
   int32_t status = ZQENGINE_OK;
   for (;;) {
-    stream.next_out = reinterpret_cast<char*>(scratch);
-    stream.avail_out = ZQENGINE_BZIP2_SCRATCH_SIZE;
-    const unsigned int input_before = stream.avail_in;
+    if (stream.avail_in == 0 && !source.exhausted()) source.feed(&stream);
+    const int64_t total = static_cast<int64_t>(stream_total_out(stream));
+    if (stream.avail_out == 0) {
+      if (!restored.grow(total, first_capacity, cap)) {
+        status = ZQENGINE_ERR_NO_MEMORY;
+        break;
+      }
+      stream.next_out = reinterpret_cast<char*>(restored.data() + total);
+      stream.avail_out = static_cast<unsigned int>(
+          std::min<int64_t>(restored.capacity() - total, std::numeric_limits<unsigned int>::max()));
+    }
+    const unsigned int input_before = stream.avail_in, output_before = stream.avail_out;
     const int result = BZ2_bzDecompress(&stream);
+    restored.set_used(static_cast<int64_t>(stream_total_out(stream)));
     if (stream_total_out(stream) > static_cast<uint64_t>(max_size)) {
       status = ZQENGINE_ERR_BAD_HRTF_DATA;
       break;
@@ -67,16 +165,19 @@ int32_t measure_bzip2(const uint8_t* payload, int64_t payload_size, int64_t max_
     if (result == BZ_STREAM_END) break;
     // A stream cut short keeps answering BZ_OK once its input is used up,
     // without taking or giving a byte: that is damage, not progress.
-    const bool progressed = stream.avail_in != input_before || stream.avail_out != ZQENGINE_BZIP2_SCRATCH_SIZE;
+    const bool progressed = stream.avail_in != input_before || stream.avail_out != output_before;
     if (result != BZ_OK || !progressed) {
       status = ZQENGINE_ERR_CORRUPT_DATA;
       break;
     }
   }
-  *total = static_cast<int64_t>(stream_total_out(stream));
+  const int64_t total = static_cast<int64_t>(stream_total_out(stream));
   BZ2_bzDecompressEnd(&stream);
-  std::free(scratch);
-  return status;
+  if (status != ZQENGINE_OK) return status;
+  *output_size = total;
+  *output = restored.release();
+  if (*output == nullptr) *output = allocate_bytes(0);  // an empty stream still gets a distinct block
+  return *output != nullptr ? ZQENGINE_OK : ZQENGINE_ERR_NO_MEMORY;
 }
 
 // Entry k's fields.
@@ -158,33 +259,7 @@ int32_t check_container_header(zqengine_restored_set* set, int32_t sample_rate) 
 
 int32_t _bzip2_restore(const uint8_t* payload, int64_t payload_size, int64_t max_size, uint8_t** output,
                        int64_t* output_size) {
-  *output = nullptr;
-  *output_size = 0;
-  if (payload_size < 0 || payload_size > std::numeric_limits<unsigned int>::max() || max_size < 0 ||
-      max_size > std::numeric_limits<unsigned int>::max())
-    return ZQENGINE_ERR_BAD_HRTF_DATA;
-  int64_t total = 0;
-  int32_t status = measure_bzip2(payload, payload_size, max_size, &total);
-  if (status != ZQENGINE_OK) return status;
-
-  uint8_t* restored = allocate_bytes(total);
-  if (restored == nullptr) return ZQENGINE_ERR_NO_MEMORY;
-  bz_stream stream;
-  if (!open_stream(&stream, payload, payload_size)) {
-    std::free(restored);
-    return ZQENGINE_ERR_NO_MEMORY;
-  }
-  stream.next_out = reinterpret_cast<char*>(restored);
-  stream.avail_out = static_cast<unsigned int>(total);
-  const int result = BZ2_bzDecompress(&stream);
-  BZ2_bzDecompressEnd(&stream);
-  if (result != BZ_STREAM_END || stream_total_out(stream) != static_cast<uint64_t>(total)) {
-    zero_and_free(restored, total);
-    return ZQENGINE_ERR_CORRUPT_DATA;
-  }
-  *output = restored;
-  *output_size = total;
-  return ZQENGINE_OK;
+  return restore_bzip2(payload, payload_size, nullptr, max_size, output, output_size);
 }
 
 void _release_restored_set(zqengine_restored_set* set) {
@@ -221,19 +296,26 @@ int32_t _read_bank_set(const void* bank_bytes, int32_t bank_size, int32_t sample
   const int64_t payload_size = entry.payload_size;
   if (offset < 0 || payload_size < ZQENGINE_BZIP2_MAGIC_SIZE || offset + payload_size > bank_size)
     return ZQENGINE_ERR_BANK_FORMAT;
-  uint8_t* payload = allocate_bytes(payload_size);
-  if (payload == nullptr) return ZQENGINE_ERR_NO_MEMORY;
-  std::memcpy(payload, bank + offset, static_cast<size_t>(payload_size));
-  zqengine_scramble_payload(payload, static_cast<size_t>(payload_size), entry.check_value);
+  // The payload is read where it lies: its first bytes restored on their own
+  // tell how it is stored.
+  const uint8_t* payload = bank + offset;
+  const zqengine_scrambler scrambler = zqengine_scrambler_seeded(entry.check_value);
+  zqengine_scrambler probe = scrambler;
+  uint8_t magic[ZQENGINE_BZIP2_MAGIC_SIZE];
+  zqengine_scramble_bytes(&probe, payload, magic, sizeof magic);
 
   int32_t status = ZQENGINE_OK;
-  if (starts_with(payload, payload_size, ZQENGINE_BZIP2_MAGIC, ZQENGINE_BZIP2_MAGIC_SIZE)) {
-    status = _bzip2_restore(payload, payload_size, ZQ_MAX_CONTAINER_BYTES, &set->container, &set->container_size);
-    zero_and_free(payload, payload_size);
+  if (starts_with(magic, sizeof magic, ZQENGINE_BZIP2_MAGIC, ZQENGINE_BZIP2_MAGIC_SIZE)) {
+    // Restored chunk by chunk as bzip2 reads it, decompressed in one pass.
+    status = restore_bzip2(payload, payload_size, &scrambler, ZQ_MAX_CONTAINER_BYTES, &set->container,
+                           &set->container_size);
   } else {
-    // Stored plain: the unscrambled payload is the container itself.
-    set->container = payload;
+    // Stored plain: the restored payload is the container itself.
+    set->container = allocate_bytes(payload_size);
+    if (set->container == nullptr) return ZQENGINE_ERR_NO_MEMORY;
     set->container_size = payload_size;
+    zqengine_scrambler restorer = scrambler;
+    zqengine_scramble_bytes(&restorer, payload, set->container, static_cast<size_t>(payload_size));
   }
   if (status != ZQENGINE_OK) {
     _release_restored_set(set);

@@ -70,11 +70,13 @@ int32_t _read_bank_set(const void* bank, int32_t bank_size, int32_t sample_rate,
 // Overwrites the container with zeros, frees it and zeroes the record.
 void _release_restored_set(zqengine_restored_set* set);
 
-// Decompresses a whole bzip2 stream in two passes (size, then data) into a
-// new buffer of exactly the stream's output size. A pass that stops making
-// progress, or a stream that does not end, gives CORRUPT_DATA; output past
-// max_size gives BAD_HRTF_DATA; a decompressor that cannot start NO_MEMORY.
-// On failure nothing stays allocated.
+// Decompresses a whole bzip2 stream in one pass into a new buffer, which
+// grows with the output (*output_size bytes are the stream's output). A
+// stream that stops making progress or does not end gives CORRUPT_DATA;
+// output past max_size gives BAD_HRTF_DATA; a decompressor that cannot start,
+// or memory that runs out, NO_MEMORY. On failure nothing stays allocated.
+// The bank reader runs the same pass on a payload still scrambled, restoring
+// it a chunk at a time where it lies.
 int32_t _bzip2_restore(const uint8_t* payload, int64_t payload_size, int64_t max_size, uint8_t** output,
                        int64_t* output_size);
 

@@ -248,11 +248,15 @@ void _compute_view_angles(double* azimuth, double* elevation, double* distance, 
   *elevation = up / kDegrees;
 }
 
+double _vector_distance(const double u[3], const double v[3]) {
+  return std::sqrt((u[0] - v[0]) * (u[0] - v[0]) + (u[1] - v[1]) * (u[1] - v[1]) + (u[2] - v[2]) * (u[2] - v[2]));
+}
+
 double _chordal_distance(double elevation1, double azimuth1, double elevation2, double azimuth2) {
   double u[3], v[3];
   _model_direction_vector(azimuth1, elevation1, u);
   _model_direction_vector(azimuth2, elevation2, v);
-  return std::sqrt((u[0] - v[0]) * (u[0] - v[0]) + (u[1] - v[1]) * (u[1] - v[1]) + (u[2] - v[2]) * (u[2] - v[2]));
+  return _vector_distance(u, v);
 }
 
 int64_t _direction_cell_start(double azimuth, double elevation, int32_t candidates_per_cell) {
@@ -273,15 +277,25 @@ int32_t _select_hrir_candidates(const zqengine_hrtf_data* hrtf, double azimuth, 
   const int64_t start = _direction_cell_start(azimuth, elevation, count);
   if (start < 0) return 0;
 
+  // The wanted direction's unit vector once; the measured ones come with the
+  // set (the same arithmetic, so the same distances to the bit).
+  double wanted_vector[3];
+  _model_direction_vector(azimuth, elevation, wanted_vector);
   int32_t entries[ZQENGINE_MAX_CANDIDATES];
   double entry_distances[ZQENGINE_MAX_CANDIDATES];
   for (int32_t c = 0; c < count; ++c) {
     const int32_t index = hrtf->direction_table[start + c];
     entries[c] = index;
     // An index outside the set never wins: it gets the out-of-reach distance.
-    entry_distances[c] = index >= 0 && index < hrtf->hrir_count
-                             ? _chordal_distance(elevation, azimuth, hrtf->elevations[index], hrtf->azimuths[index])
-                             : kReach;
+    if (index < 0 || index >= hrtf->hrir_count) {
+      entry_distances[c] = kReach;
+    } else if (hrtf->direction_vectors != nullptr) {
+      entry_distances[c] = _vector_distance(wanted_vector, hrtf->direction_vectors + 3 * static_cast<size_t>(index));
+    } else {
+      double measured[3];
+      _model_direction_vector(hrtf->azimuths[index], hrtf->elevations[index], measured);
+      entry_distances[c] = _vector_distance(wanted_vector, measured);
+    }
   }
   int32_t found = 0;
   while (found < wanted) {

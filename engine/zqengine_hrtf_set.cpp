@@ -3,8 +3,8 @@
 //
 // Without a pool the set's arrays are allocated one by one: elevations,
 // azimuths, the two HRIR pointer tables, each HRIR and direction_table with
-// the plain allocator. The onset arrays, the head pointer tables and the heads
-// are always engine-allocated (plain), pool or not. Pointer tables are
+// the plain allocator. The onset arrays, the head pointer tables, the heads
+// and the direction vectors are always engine-allocated (plain), pool or not. Pointer tables are
 // zero-filled when made, so a half-built set can be released entry by entry.
 //
 // The set is built in a local record and copied into the caller's only when
@@ -132,6 +132,15 @@ int32_t build_set(const zqengine_restored_set& restored, void* pool, zqengine_hr
     }
   }
 
+  // Unit vectors of the measured directions, so that direction lookups
+  // need no sine or cosine per candidate.
+  set->direction_vectors =
+      static_cast<double*>(_pool_take(nullptr, 3 * static_cast<size_t>(count) * sizeof(double), ZQ_ARRAY_PLAIN));
+  if (set->direction_vectors == nullptr) return ZQENGINE_ERR_NO_MEMORY;
+  for (int32_t k = 0; k < count; ++k) {
+    _model_direction_vector(set->azimuths[k], set->elevations[k], set->direction_vectors + 3 * static_cast<size_t>(k));
+  }
+
   for (int32_t k = 0; k < count; ++k) set->onsets_left[k] = _h_anal(set->hrirs_left[k], length, taps);
   for (int32_t k = 0; k < count; ++k) set->onsets_right[k] = _h_anal(set->hrirs_right[k], length, taps);
   // An onset lies at most at H - T, so every head ends inside its HRIR.
@@ -148,6 +157,7 @@ void _release_hrtf_data(zqengine_hrtf_data* hrtf) {
   const int32_t count = hrtf->hrir_count > 0 ? hrtf->hrir_count : 0;
   release_array(hrtf->onsets_left);
   release_array(hrtf->onsets_right);
+  release_array(hrtf->direction_vectors);
   release_table(hrtf->heads_left, count);
   release_table(hrtf->heads_right, count);
   if (hrtf->owns_memory == 1) {

@@ -83,12 +83,8 @@ bool all_zero(const double* values, int32_t count) {
 void write_pair(zqengine_work_area* work, int32_t hrir_length, int32_t delay, double gain) {
   const int32_t l = work->response_length;
   const int32_t count = hrir_length < l - delay ? hrir_length : l - delay;
-  float* left = work->response_left + (l - 1 - delay);
-  float* right = work->response_right + (l - 1 - delay);
-  for (int32_t i = 0; i < count; ++i) {
-    left[-i] = static_cast<float>(static_cast<double>(left[-i]) + static_cast<double>(work->hrir_left[i]) * gain);
-    right[-i] = static_cast<float>(static_cast<double>(right[-i]) + static_cast<double>(work->hrir_right[i]) * gain);
-  }
+  _add_scaled_reversed(work->response_left + (l - 1 - delay), work->hrir_left, count, gain);
+  _add_scaled_reversed(work->response_right + (l - 1 - delay), work->hrir_right, count, gain);
 }
 
 // Forward-time partitions floor(n/N) .. floor((n + H)/N) that the image reaches.

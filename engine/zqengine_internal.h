@@ -122,10 +122,37 @@ inline size_t _frame_bytes(const zqengine_work_area* work) {
   return 2 * static_cast<size_t>(work->block_size) * sizeof(zqengine_complex);
 }
 
+// ---------------------------------------------------------------------------
+// Vector kernels (zqengine_vector_kernels.cpp): the baseline build and an
+// AVX2 one (with FMA for the multiply-accumulate), chosen when the library
+// loads from what the CPU offers.
+// ---------------------------------------------------------------------------
 // acc[n] += x[n] * conj(y[n]) for n = 0..points-1, interleaved complex floats.
-// acc must not overlap x or y. Straight loop, no modulo or branch: vectorises.
+// acc must not overlap x or y. The FMA kernel rounds differently (relative
+// 1e-7 per term); each kernel is deterministic.
 void _spectrum_mac_conj(float* __restrict acc, const float* __restrict x, const float* __restrict y,
                         int32_t points);
+// end[-i] = float(double(end[-i]) + double(hrir[i]) x gain) for i < count:
+// one ear of an image added into a time-reversed response. The same to the
+// bit on every kernel set. hrir must not overlap end[-count+1..0].
+void _add_scaled_reversed(float* end, const float* __restrict hrir, int32_t count, double gain);
+
+// The kernel sets, for tests and benchmarks.
+enum zqengine_kernel_set { ZQ_KERNELS_BASELINE = 0, ZQ_KERNELS_AVX2_FMA = 1 };
+// Whether this CPU can run the set (the baseline always).
+bool _kernel_set_available(zqengine_kernel_set set);
+// The set the kernels run now.
+zqengine_kernel_set _kernel_set();
+// Makes the kernels run that set from now on, process-wide; false (nothing
+// changes) when the CPU cannot run it. Not while another thread renders
+// whose output must stay comparable.
+bool _use_kernel_set(zqengine_kernel_set set);
+// Back to the set chosen at load: AVX2/FMA where the CPU has both.
+void _use_best_kernel_set();
+// One run of that set's multiply-accumulate, whatever set is active; nothing
+// when the CPU cannot run it.
+void _spectrum_mac_conj_with(zqengine_kernel_set set, float* __restrict acc, const float* __restrict x,
+                             const float* __restrict y, int32_t points);
 
 // Forgets the signal history: clears input_ring and every input spectrum, and
 // in room mode 0 input_frame. Source set-up and flushing both use it, so no
@@ -193,6 +220,9 @@ void _model_direction_vector(double azimuth, double elevation, double vector[3])
 void _compute_view_angles(double* azimuth, double* elevation, double* distance, const double vector[3]);
 // |u1 - u2| of two directions (degrees in): 0..2; 1 means 60 degrees apart.
 double _chordal_distance(double elevation1, double azimuth1, double elevation2, double azimuth2);
+// |u - v| of two unit vectors: _chordal_distance of their directions, to the
+// bit, when each comes from _model_direction_vector.
+double _vector_distance(const double u[3], const double v[3]);
 // Angle folded into 0 <= a < 360 by fmod (no add-or-subtract loop); NaN for a
 // non-finite angle, so callers must test the result.
 double _fold_degrees(double degrees);

@@ -12,6 +12,12 @@
 // reversed) meets the input spectrum of P-1-j blocks ago; the sum of
 // input x conj(partition) over the present partitions, transformed back, gives
 // the block's output at points N..2N-1 with no latency inside the block.
+//
+// Spreading: every stored partition but the last meets input of one block
+// ago or older, so the next block's sum over them may be gathered ahead, a
+// slice per host callback, in S4 (_zqengine_advance_support). The sum is
+// always taken in increasing stored partition order, gathered ahead or not,
+// so the result is the same to the bit.
 #include "zqengine_internal.h"
 
 #include <cstring>
@@ -19,16 +25,6 @@
 int32_t _ring_position(int64_t position, int32_t length) {
   const int64_t remainder = position % length;
   return static_cast<int32_t>(remainder < 0 ? remainder + length : remainder);
-}
-
-void _spectrum_mac_conj(float* __restrict acc, const float* __restrict x, const float* __restrict y,
-                        int32_t points) {
-  const int32_t floats = 2 * points;
-  for (int32_t n = 0; n < floats; n += 2) {
-    const float xr = x[n], xi = x[n + 1], yr = y[n], yi = y[n + 1];
-    acc[n] += xr * yr + xi * yi;
-    acc[n + 1] += xi * yr - xr * yi;
-  }
 }
 
 void _clear_input_history(zqengine_work_area* work) {
@@ -43,6 +39,10 @@ void _clear_input_history(zqengine_work_area* work) {
     }
   }
   if (work->room_mode == 0 && work->input_frame != nullptr) std::memset(work->input_frame, 0, frame_bytes);
+  // What was gathered ahead came from the history just forgotten (and a
+  // set-up rebuilds the static part it was made with).
+  work->support_ahead_state = ZQENGINE_AHEAD_NONE;
+  work->support_ahead_next = 0;
 }
 
 namespace {
@@ -84,6 +84,11 @@ void submit_room(zqengine_config* cfg, zqengine_work_area* work, const float* in
   // (spectrum_slot + i) mod P then holds the one from P - 1 - i blocks ago.
   const int32_t newest_slot = work->spectrum_slot == 0 ? spectra - 1 : work->spectrum_slot - 1;
   std::memcpy(work->input_spectra[newest_slot], work->scratch_spectra[1], _frame_bytes(work));
+
+  // What S4 gathered was for this block; a second block submitted before
+  // its support was produced makes it stale.
+  work->support_ahead_state =
+      work->support_ahead_state == ZQENGINE_AHEAD_GATHERING ? ZQENGINE_AHEAD_READY : ZQENGINE_AHEAD_NONE;
 }
 
 void submit_free_field(zqengine_work_area* work, const float* input) {
@@ -93,22 +98,34 @@ void submit_free_field(zqengine_work_area* work, const float* input) {
   load_real(work->input_frame + n, input, n);
 }
 
-// S5 += input spectrum x conj(support spectrum) over the partitions that hold
-// static content. Stored partition j meets delay-line slot (j + slot) mod P;
-// the two runs below walk that without a modulo.
-void accumulate_static_part(zqengine_work_area* work, float* acc) {
+// acc += input spectrum x conj(support spectrum) over the stored partitions
+// first..end-1 that hold static content, in increasing order, for the block
+// whose delay-line position is slot: stored partition j meets slot
+// (j + slot) mod P. Stops once `budget` present partitions are summed and
+// returns the partition it stopped before (end when it got there).
+int32_t accumulate_static_part(zqengine_work_area* work, float* acc, int32_t slot, int32_t first, int32_t end,
+                               int32_t budget) {
   const int32_t spectra = work->response_partitions, points = 2 * work->block_size;
-  const int32_t slot = _ring_position(work->spectrum_slot, spectra);
   const uint8_t* present = work->support_present;
-  const int32_t wrap = spectra - slot;  // stored partitions before the delay line wraps
-  for (int32_t j = 0; j < wrap; ++j) {
+  int32_t position = _ring_position(static_cast<int64_t>(slot) + first, spectra);
+  for (int32_t j = first; j < end; ++j, position = position + 1 == spectra ? 0 : position + 1) {
     if (present[spectra - 1 - j] == 0) continue;
-    _spectrum_mac_conj(acc, work->input_spectra[slot + j][0], work->support_spectra[j][0], points);
+    if (budget-- == 0) return j;
+    _spectrum_mac_conj(acc, work->input_spectra[position][0], work->support_spectra[j][0], points);
   }
-  for (int32_t j = wrap; j < spectra; ++j) {
-    if (present[spectra - 1 - j] == 0) continue;
-    _spectrum_mac_conj(acc, work->input_spectra[j - wrap][0], work->support_spectra[j][0], points);
-  }
+  return end;
+}
+
+// After a block's support: S4 starts gathering the next block's, with the
+// count of the partitions there are to gather (all present but the last).
+void start_gathering(zqengine_work_area* work) {
+  const int32_t spectra = work->response_partitions;
+  int32_t present = 0;
+  // Stored partitions 0..P-2 are forward-time partitions P-1..1.
+  for (int32_t k = 1; k < spectra; ++k) present += work->support_present[k] != 0 ? 1 : 0;
+  work->support_ahead_state = ZQENGINE_AHEAD_GATHERING;
+  work->support_ahead_next = 0;
+  work->support_ahead_present = present;
 }
 
 }  // namespace
@@ -132,13 +149,45 @@ extern "C" int32_t _zqengine_produce_support(zqengine_config* cfg, zqengine_work
   if (work->room_mode == 0) return ZQENGINE_OK;
 
   _s0_internal_copy(cfg, work);
-  const int32_t points = 2 * work->block_size;
+  const int32_t points = 2 * work->block_size, spectra = work->response_partitions;
   float* acc = work->scratch_spectra[5][0];
-  std::memset(acc, 0, static_cast<size_t>(points) * sizeof(zqengine_complex));
+  const bool gathered = work->support_ahead_state == ZQENGINE_AHEAD_READY && work->support_ahead_next > 0;
+  const int32_t first = gathered ? work->support_ahead_next : 0;
   const float gain = static_cast<float>(cfg->support_gain);
-  if (gain == 0.0f) return ZQENGINE_OK;  // nothing to add: S5 stays exactly zero
-  accumulate_static_part(work, acc);
-  for (int32_t i = 0; i < 2 * points; ++i) acc[i] *= gain;
+  if (gain == 0.0f) {
+    // Nothing to add: S5 stays exactly zero.
+    std::memset(acc, 0, static_cast<size_t>(points) * sizeof(zqengine_complex));
+  } else {
+    if (gathered) {
+      std::memcpy(acc, work->scratch_spectra[4], _frame_bytes(work));
+    } else {
+      std::memset(acc, 0, static_cast<size_t>(points) * sizeof(zqengine_complex));
+    }
+    accumulate_static_part(work, acc, work->spectrum_slot, first, spectra, spectra);
+    for (int32_t i = 0; i < 2 * points; ++i) acc[i] *= gain;
+  }
+  start_gathering(work);
+  return ZQENGINE_OK;
+}
+
+extern "C" int32_t _zqengine_advance_support(zqengine_config* cfg, zqengine_work_area* work, int32_t slices) {
+  if (cfg == nullptr || work == nullptr) return ZQENGINE_ERR_NULL_ARGUMENT;
+  const int32_t status = _open_work_area_call(cfg, work);
+  if (status != ZQENGINE_OK) return status;
+  if (slices < 1) return ZQENGINE_ERR_CONFIG_RANGE;
+  if (work->room_mode == 0 || work->support_ahead_state != ZQENGINE_AHEAD_GATHERING) return ZQENGINE_OK;
+  if (static_cast<float>(cfg->support_gain) == 0.0f) return ZQENGINE_OK;  // the next support may need none
+
+  // The last stored partition meets the next block's own input: left to it.
+  const int32_t end = work->response_partitions - 1;
+  if (work->support_ahead_next >= end) return ZQENGINE_OK;
+  const int32_t present = work->support_ahead_present;
+  const int32_t budget = present / slices + (present % slices != 0 ? 1 : 0);
+  float* acc = work->scratch_spectra[4][0];
+  if (work->support_ahead_next == 0) std::memset(acc, 0, _frame_bytes(work));
+  // The next block's delay-line position is one further on.
+  const int32_t next_slot = _ring_position(static_cast<int64_t>(work->spectrum_slot) + 1, work->response_partitions);
+  work->support_ahead_next = accumulate_static_part(work, acc, next_slot, work->support_ahead_next, end, budget);
   return ZQENGINE_OK;
 }
 

@@ -255,6 +255,9 @@ int32_t build_work_area(zqengine_work_area& w, int32_t hrir_length, float* pool)
   w.snapshot_taken = 0;
   w.samples_in = 0;
   w.support_copy_kept = 0;
+  w.support_ahead_state = ZQENGINE_AHEAD_NONE;
+  w.support_ahead_next = 0;
+  w.support_ahead_present = 0;
   return ZQENGINE_OK;
 }
 

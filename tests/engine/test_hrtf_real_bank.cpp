@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -113,6 +117,30 @@ TEST_F(RealHrtfBank, EveryEntryPreparesAtItsOwnRateWithoutTheNearest) {
   }
   PreparedSet at_96k(bank_, 96000, 0);
   EXPECT_EQ(at_96k.status(), ZQENGINE_ERR_RATE_UNAVAILABLE);
+}
+
+// The bank is read where it lies: a bank in memory that cannot be written
+// prepares the same set as a writable copy.
+TEST_F(RealHrtfBank, PreparesFromReadOnlyMemory) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t mapped = (bank_.size() + page - 1) / page * page;
+  void* memory = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  std::memcpy(memory, bank_.data(), bank_.size());
+  ASSERT_EQ(mprotect(memory, mapped, PROT_READ), 0);
+  zqengine_hrtf_data from_read_only = hrtf_test::model_record();
+  const int32_t status =
+      _zqengine_prepare_hrtf(memory, static_cast<int32_t>(bank_.size()), 48000, 1, &from_read_only, nullptr);
+  PreparedSet from_copy(bank_, 48000, 1);
+  ASSERT_EQ(status, ZQENGINE_OK);
+  ASSERT_EQ(from_copy.status(), ZQENGINE_OK);
+  for (int32_t k = 0; k < from_copy->hrir_count; k += 37) {
+    EXPECT_EQ(0, std::memcmp(from_read_only.hrirs_left[k], from_copy->hrirs_left[k],
+                             sizeof(float) * static_cast<size_t>(from_copy->hrir_length)))
+        << k;
+  }
+  EXPECT_EQ(_zqengine_cleanup_hrtf(&from_read_only), ZQENGINE_OK);
+  munmap(memory, mapped);
 }
 
 // Every truncation of the real bank is refused cleanly (sanitizer builds

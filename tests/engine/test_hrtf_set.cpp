@@ -4,6 +4,7 @@
 #include "test_hrtf_support.h"
 #include "zqengine_bank_format.h"
 #include "zqengine_bank_reader.h"
+#include "zqengine_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -266,6 +267,8 @@ TEST(HrtfPool, QueryReportsTheFormulaAndAPoolOfThatSizeHoldsTheSetInOrder) {
     EXPECT_TRUE(outside(carved->onsets_left));
     EXPECT_TRUE(outside(carved->heads_left));
     EXPECT_TRUE(outside(carved->heads_right[0]));
+    EXPECT_TRUE(outside(carved->direction_vectors));
+    EXPECT_EQ(0, std::memcmp(carved->direction_vectors, owned->direction_vectors, sizeof(double) * 3 * c));
   }
 }
 
@@ -285,7 +288,7 @@ TEST(HrtfLifecycle, CleanupReleasesClearsAndRefusesTwice) {
                         static_cast<const void*>(hrtf.azimuths), static_cast<const void*>(hrtf.onsets_left),
                         static_cast<const void*>(hrtf.onsets_right), static_cast<const void*>(hrtf.hrirs_left),
                         static_cast<const void*>(hrtf.hrirs_right), static_cast<const void*>(hrtf.heads_left),
-                        static_cast<const void*>(hrtf.heads_right)})
+                        static_cast<const void*>(hrtf.heads_right), static_cast<const void*>(hrtf.direction_vectors)})
     EXPECT_EQ(p, nullptr);
   EXPECT_EQ(_zqengine_cleanup_hrtf(&hrtf), ZQENGINE_ERR_HRTF_NOT_READY);
 }
@@ -304,6 +307,36 @@ TEST(HrtfLifecycle, RepeatedPrepareAndFailureLeaveNothingAllocated) {
     ASSERT_EQ(_zqengine_cleanup_hrtf(&hrtf), ZQENGINE_OK);
     ASSERT_EQ(_zqengine_prepare_hrtf(broken.data(), static_cast<int32_t>(broken.size()), 96000, 1, &hrtf, nullptr),
               ZQENGINE_ERR_BAD_HRTF_DATA);
+  }
+}
+
+// ---- Direction vectors ----------------------------------------------------------
+
+// The set carries each measured direction's unit vector, made as lookups
+// make the wanted one, so candidate lookups give the same choices and the
+// same distances, to the bit, as a set without them (which works them out
+// from the angles).
+TEST(HrtfDirections, SetCarriesEachUnitVectorAndLookupsAgreeWithoutThem) {
+  PreparedSet set(make_bank(small_set(48000, 6, 40, 3)), 48000, 0);
+  ASSERT_EQ(set.status(), ZQENGINE_OK);
+  for (int32_t k = 0; k < set->hrir_count; ++k) {
+    double expected[3];
+    _model_direction_vector(set->azimuths[k], set->elevations[k], expected);
+    EXPECT_EQ(0, std::memcmp(set->direction_vectors + 3 * k, expected, sizeof expected)) << k;
+  }
+  zqengine_hrtf_data without = *set;
+  without.direction_vectors = nullptr;
+  for (double azimuth = 0.0; azimuth < 360.0; azimuth += 7.5) {
+    for (double elevation = -87.5; elevation <= 87.5; elevation += 12.5) {
+      int32_t with_indices[3] = {-1, -1, -1}, without_indices[3] = {-1, -1, -1};
+      double with_distances[3] = {0, 0, 0}, without_distances[3] = {0, 0, 0};
+      const int32_t found = _select_hrir_candidates(set.get(), azimuth, elevation, 3, with_indices, with_distances);
+      ASSERT_EQ(found, _select_hrir_candidates(&without, azimuth, elevation, 3, without_indices, without_distances));
+      for (int32_t i = 0; i < found; ++i) {
+        EXPECT_EQ(with_indices[i], without_indices[i]) << azimuth << " " << elevation;
+        EXPECT_EQ(0, std::memcmp(&with_distances[i], &without_distances[i], sizeof(double)));
+      }
+    }
   }
 }
 
@@ -340,7 +373,7 @@ TEST(HrtfInternals, Bzip2RestoreEndsTruncatedStreamsAndCapsTheOutput) {
             ZQENGINE_ERR_BAD_HRTF_DATA);
   EXPECT_EQ(output, nullptr);
 
-  // Every cut of the stream ends as corrupt data (a cut stream used to keep
+  // Every cut of the stream ends as corrupt data (a cut stream keeps
   // answering "go on" without progress).
   for (size_t kept : {size_t{4}, size_t{10}, stream.size() / 3, stream.size() - 1}) {
     EXPECT_EQ(_bzip2_restore(stream.data(), static_cast<int64_t>(kept), 1 << 20, &output, &size),
@@ -348,6 +381,28 @@ TEST(HrtfInternals, Bzip2RestoreEndsTruncatedStreamsAndCapsTheOutput) {
         << kept;
     EXPECT_EQ(output, nullptr);
   }
+}
+
+// The single pass grows its output as the stream goes: a stream that
+// restores to many times its own size comes out whole, and the cap still
+// holds to the byte.
+TEST(HrtfInternals, Bzip2RestoreGrowsItsOutputInOnePass) {
+  std::vector<uint8_t> data(3 << 20);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>((i / 4096) * 7);
+  const std::vector<uint8_t> stream = hrtf_bank::compress_bzip2(data);
+  ASSERT_FALSE(stream.empty());
+  ASSERT_LT(stream.size() * 64, data.size());  // far beyond the first guess of the output size
+  const int64_t size_of_data = static_cast<int64_t>(data.size());
+  uint8_t* output = nullptr;
+  int64_t size = 0;
+  ASSERT_EQ(_bzip2_restore(stream.data(), static_cast<int64_t>(stream.size()), size_of_data, &output, &size),
+            ZQENGINE_OK);
+  ASSERT_EQ(size, size_of_data);
+  EXPECT_EQ(0, std::memcmp(output, data.data(), data.size()));
+  std::free(output);
+  EXPECT_EQ(_bzip2_restore(stream.data(), static_cast<int64_t>(stream.size()), size_of_data - 1, &output, &size),
+            ZQENGINE_ERR_BAD_HRTF_DATA);
+  EXPECT_EQ(output, nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The audio thread never allocates: submit, support, flush, source set-up
-// and block rendering, over 1000 blocks, make no call to operator new or to
-// the C allocator (malloc, calloc, realloc and the aligned allocators that
-// the FFT library's allocator uses).
+// The audio thread never allocates: submit, support, gathering ahead, flush,
+// source set-up and block rendering, over 1000 blocks, make no call to
+// operator new or to the C allocator (malloc, calloc, realloc and the
+// aligned allocators that the FFT library's allocator uses).
 //
 // A binary of its own, since it replaces the process-wide allocators:
 // - operator new and delete are replaced here and counted;
@@ -160,7 +160,7 @@ struct streaming_case {
   bool pool;
 };
 
-TEST(WorkAreaAllocations, SubmitSupportAndFlushAllocateNothingOver1000Blocks) {
+TEST(WorkAreaAllocations, SubmitSupportGatheringAndFlushAllocateNothingOver1000Blocks) {
   const streaming_case table[] = {
       {"room, N 256, 4 s at 48 kHz would be 750 partitions: 40 here", 1, 256, 40 * 256, 256, false},
       {"room, N 512, pool", 1, 512, 8 * 512, 512, true},
@@ -183,6 +183,7 @@ TEST(WorkAreaAllocations, SubmitSupportAndFlushAllocateNothingOver1000Blocks) {
         const float* block = input.data() + (b % 16) * row.block;
         failures += _zqengine_submit_idata(&prepared.cfg, &w, block) != ZQENGINE_OK;
         failures += _zqengine_produce_support(&prepared.cfg, &w) != ZQENGINE_OK;
+        for (int c = 0; c < 4; ++c) failures += _zqengine_advance_support(&prepared.cfg, &w, 4) != ZQENGINE_OK;
         if (b % 250 == 249) failures += _zqengine_flush_source(&prepared.cfg, &w) != ZQENGINE_OK;
       }
     });
@@ -245,6 +246,7 @@ TEST(WorkAreaAllocations, SetUpAndRenderingAllocateNothingOver1000Blocks) {
         failures += _zqengine_produce_support(&cfg, &work) != ZQENGINE_OK;
         failures += _zqengine_produce_odata(&cfg, &work, set.get(), used_hash, left.data(), right.data(), &info) !=
                     ZQENGINE_OK;
+        for (int c = 0; c < 3; ++c) failures += _zqengine_advance_support(&cfg, &work, 3) != ZQENGINE_OK;
         if (b == 400) failures += _zqengine_flush_source(&cfg, &work) != ZQENGINE_OK;
         if (b == 700) failures += _zqengine_setup_source(&cfg, &work, set.get(), nullptr, 0) != ZQENGINE_OK;
       }
