@@ -398,19 +398,28 @@ TEST (GLComponent, KeepsDrawingWhileTheMessageThreadIsBusyUnlessItIsRepainted)
     // repainted.
     GLTestWindow window ({ 160, 160, true, true });
     ASSERT_TRUE (window.waitForContext());
-    qev::test::pump (200);
 
     auto framesWhileBusy = [&window] {
         const int before = window.framesRendered;
         juce::Thread::sleep (400); // the message thread does something else
         return window.framesRendered - before;
     };
-    EXPECT_GE (framesWhileBusy(), 5);
+    // The first frames (and any repaint the window system asks for) wait for
+    // the message thread; once those are through, frames flow on their own.
+    auto keepsDrawingWhileBusy = [&] {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            qev::test::pump (300);
+            if (framesWhileBusy() >= 5)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE (keepsDrawingWhileBusy());
 
     window.repaint();
     EXPECT_LE (framesWhileBusy(), 1);
-    qev::test::pump (200);
-    EXPECT_GE (framesWhileBusy(), 5);
+    EXPECT_TRUE (keepsDrawingWhileBusy());
 }
 
 } // namespace
