@@ -51,6 +51,13 @@ ShaderProgramSet::~ShaderProgramSet()
 void ShaderProgramSet::createShader (const juce::String& name, const juce::String& vertexText,
                                      const juce::String& fragmentText)
 {
+    // Programs are built only with their context current.
+    if (juce::OpenGLContext::getCurrentContext() != &context)
+    {
+        jassertfalse;
+        return;
+    }
+
     // The partly built program is released with this object on every
     // failure path, while the context is current.
     auto program = std::make_unique<juce::OpenGLShaderProgram> (context);

@@ -42,8 +42,13 @@ Shape::VertexBuffer::~VertexBuffer()
     vertexList->clear();
     vertexList.reset();
 
-    if (bufferId != 0 && mark != nullptr && mark->isCurrent())
+    if (isLive())
         context.extensions.glDeleteBuffers (1, &bufferId);
+}
+
+bool Shape::VertexBuffer::isLive() const
+{
+    return bufferId != 0 && mark != nullptr && mark->isCurrent();
 }
 
 Shape::Shape (juce::OpenGLContext& context, std::unique_ptr<VertexList> vertices, std::unique_ptr<IndexList> indices)
@@ -101,7 +106,7 @@ void Shape::drawBuffers (juce::OpenGLContext& context, Attributes& attributes, G
 {
     for (auto* buffer : vertexBuffers)
     {
-        if (buffer->bufferId == 0)
+        if (! buffer->isLive())
             continue;
 
         context.extensions.glBindBuffer (GL_ARRAY_BUFFER, buffer->bufferId);

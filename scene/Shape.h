@@ -3,11 +3,11 @@
 // and a model transform T · R · S (scene/core's ShapeTransform).
 //
 // Shapes are made, drawn and destroyed with the scene's context current (the
-// context callbacks and frames). A buffer name is deleted only while the
-// context that made it is current; a shape destroyed after its context has
-// closed, or while a newer context is current, lets its names go without a
-// GL call (they died with their context, and the newer context may already
-// use the same numbers for its own buffers).
+// context callbacks and frames). A buffer name is drawn and deleted only
+// while the context that made it is current; a shape destroyed after its
+// context has closed, or while a newer context is current, lets its names go
+// without a GL call (they died with their context, and the newer context may
+// already use the same numbers for its own buffers).
 #pragma once
 
 #include "Attributes.h"
@@ -41,6 +41,10 @@ public:
 
         /** Frees the lists, then deletes the buffer if its context is current. */
         ~VertexBuffer();
+
+        /** True while the context that made the buffer is current: only then
+            may it be drawn or deleted. */
+        bool isLive() const;
 
         GLuint bufferId = 0;
         int numIndices = 0; // entries of the index list, or the vertex count without one
@@ -97,7 +101,9 @@ protected:
 
     /** Each buffer in order: bind it, enable the attributes, draw (indexed
         when it has an index list, as arrays otherwise), disable the arrays
-        that were enabled. The array buffer stays bound. */
+        that were enabled. The array buffer stays bound. Buffers of a context
+        that is not current (a shape kept past its context) draw nothing: in
+        another context their names are nobody's or another buffer's. */
     void drawBuffers (juce::OpenGLContext& context, Attributes& attributes, GLenum primitive);
 
     static std::unique_ptr<VertexList> toVertexList (const sonarith::scene::VertexList& vertices);

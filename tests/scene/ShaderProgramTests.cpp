@@ -336,6 +336,20 @@ TEST_F (ShaderProgramsOnMesa, EachFailureWritesOneLineAndKeepsWhatWasStored)
     }
 }
 
+TEST_F (ShaderProgramsOnMesa, NothingIsBuiltWithoutItsContextCurrent)
+{
+    buildPrograms();
+    const auto* before = programs->get ("unlitShader").get();
+    const auto texts = ShaderProgramSet::sceneProgramTexts()[0];
+    {
+        // The message thread between frames: no context is current.
+        qev::test::ScopedExpectedAssertions check ("ShaderProgramSet.cpp");
+        programs->createShader (texts.name, texts.vertexText, texts.fragmentText);
+        EXPECT_EQ (check.count(), 1);
+    }
+    EXPECT_EQ (programs->get ("unlitShader").get(), before);
+}
+
 TEST_F (ShaderProgramsOnMesa, BuildingUnderAStoredNameReplacesIt)
 {
     buildPrograms();

@@ -364,15 +364,21 @@ TEST_F (MeshShapesOnMesa, BuffersAreDeletedOnlyInTheContextThatMadeThem)
         clearFrame();
         QuadShape fresh (context);
         newId = fresh.vertexBuffers[0]->bufferId;
-        shapes.clear(); // the old quad, made in the closed context
-        EXPECT_TRUE (glIsBuffer (newId));
         fresh.setTransform ({}, juce::Vector3D<float>(), uniformScale (0.5f));
+
+        // The old quad draws nothing here, wherever it is put.
+        shapes[0]->setTransform ({ 0.6f, 0.6f, 0 }, juce::Vector3D<float>(), uniformScale (0.2f));
+        drawWith (context, program (ShaderProgramSet::unlitShaderName), *shapes[0], juce::Colours::red);
+
+        shapes.clear(); // the old quad goes while the new context is current
+        EXPECT_TRUE (glIsBuffer (newId));
         drawWith (context, program (ShaderProgramSet::unlitShaderName), fresh, fill);
     });
     qev::test::saveScreenshot (frame, "shape_after_new_context");
     EXPECT_EQ (newId, oldId) << "the new context did not reuse the number, so this run proves less";
-    const auto centre = pixelAt (0, 0);
+    const auto centre = pixelAt (0, 0), oldPlace = pixelAt (0.6f, 0.6f);
     EXPECT_TRUE (qev::test::pixelNear (frame, centre.x, centre.y, fill, 2));
+    EXPECT_TRUE (qev::test::pixelNear (frame, oldPlace.x, oldPlace.y, background, 0));
 
     // With no context current (the message thread, between frames) a shape
     // makes no GL call when it goes.
