@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace juce
+{
+    /** The high-resolution twin of the panel control style: the same dial and a
+        17 px slider text box; linear sliders and buttons are the framework's.
+
+        The component side draws nothing; owners install the object with
+        setLookAndFeel and clear it before the object dies. */
+    class Modified_LookAndFeel5 : public Component,
+                                  public LookAndFeel_V4
+    {
+    public:
+        Modified_LookAndFeel5() = default;
+
+        void resized() override {}
+
+        void drawRotarySlider (Graphics&, int x, int y, int width, int height, float sliderPosProportional,
+                               float rotaryStartAngle, float rotaryEndAngle, Slider&) override;
+        Label* createSliderTextBox (Slider&) override;
+    };
+}
