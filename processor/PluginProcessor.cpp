@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+
 #include "processor/ParameterIDs.h"
 #include "processor/AudioMath.h"
 #include "processor/motionPresetPositions.h"
@@ -162,10 +164,12 @@ bool VstpluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts
         && (input == juce::AudioChannelSet::stereo() || input == juce::AudioChannelSet::mono());
 }
 
-// The window is not part of this build yet: hosts show their generic
-// parameter view instead.
-bool VstpluginAudioProcessor::hasEditor() const { return false; }
-juce::AudioProcessorEditor* VstpluginAudioProcessor::createEditor() { return nullptr; }
+bool VstpluginAudioProcessor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* VstpluginAudioProcessor::createEditor()
+{
+    return new VstpluginAudioProcessorEditor (*this, valueTreeState);
+}
 
 //==============================================================================
 int VstpluginAudioProcessor::frameSizeForSampleRate (double rate) noexcept

@@ -1,5 +1,7 @@
 #include "tests/support/GuiTestSupport.h"
 
+#include "editor/UrlLauncher.h"
+
 // The harness itself: assertions reach the recorder, probes read what was
 // drawn, screenshots land on disk, the pump delivers timers.
 
@@ -31,6 +33,16 @@ namespace
         const auto back = juce::ImageFileFormat::loadFrom (file);
         ASSERT_TRUE (back.isValid());
         EXPECT_TRUE (qev::test::pixelNear (back, 15, 15, juce::Colour (0xff1d4ebf), 0));
+    }
+
+    TEST (GuiSupport, AddressesAreRecordedInsteadOfOpened)
+    {
+        const auto before = qev::test::launchedUrls().size();
+        qev::urls::open (juce::URL ("https://example.org/manual"));
+        qev::urls::open (juce::URL());
+        const auto after = qev::test::launchedUrls();
+        ASSERT_EQ (after.size(), before + 1) << "an empty address opens nothing";
+        EXPECT_EQ (after[before], "https://example.org/manual");
     }
 
     TEST (GuiSupport, PumpDeliversTimers)

@@ -665,6 +665,7 @@ std::string usageText()
         "  info     identity, buses, layouts, latency and every parameter\n"
         "  render   process a WAV file or a test signal and summarise the output\n"
         "  state    save/restore round trip, or apply an arbitrary state blob\n"
+        "  editor   open the plug-in's window, photograph it, switch parameters, close it\n"
         "  help [command]   this text, or the options of one command\n"
         "  version          the host's version\n"
         "\n"
