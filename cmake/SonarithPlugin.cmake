@@ -54,6 +54,15 @@ target_link_libraries(Sonarith
     quillorant_equalizer
     juce::juce_recommended_config_flags)
 
+# The window's pictures (resources/CMakeLists.txt). Their header lists the
+# symbols and needs nothing generated, so this code compiles first; the data
+# is drawn by tools/artgen, which itself runs on this shared code. Every
+# program that uses the shared code links the pictures, except the generator
+# (target property SONARITH_DRAWS_PICTURES).
+target_include_directories(Sonarith PUBLIC ${PROJECT_SOURCE_DIR}/resources/images)
+target_link_libraries(Sonarith INTERFACE
+  "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:SONARITH_DRAWS_PICTURES>>>:SonarithImages>")
+
 # Only the ThreadSanitizer build sets flags here (the sanitizer builds of the
 # libraries leave the plug-in out).
 sonarith_sanitize(Sonarith)

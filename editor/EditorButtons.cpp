@@ -3,49 +3,48 @@
 
 #include "editor/PluginEditor.h"
 
-#include "editor/EditorPictures.h"
 #include "editor/PanelControls.h"
 
 namespace
 {
     using Editor = VstpluginAudioProcessorEditor;
 
-    /** Picture numbers of an image button of the window: normal, mouse over,
-        pressed; zero where the button has none in that mode. */
-    struct ButtonPictureNumbers
+    /** The pictures of each image button of the window. */
+    struct ButtonPictures
     {
         juce::ImageButton Editor::*button;
-        int regular[3];
-        int highResolution[3];
+        qev::artwork::Subject pictures;
     };
 
-    const ButtonPictureNumbers windowButtonPictures[] = {
-        { &Editor::sphericalTab, { 58, 74, 75 }, { 144, 145, 146 } },
-        { &Editor::cartesianTab, { 59, 71, 72 }, { 88, 89, 90 } },
-        { &Editor::motionTab, { 53, 69, 70 }, { 123, 124, 125 } },
-        { &Editor::sizeTab, { 55, 65, 66 }, { 140, 141, 142 } },
-        { &Editor::hrtfTab, { 54, 67, 68 }, { 114, 115, 116 } },
-        { &Editor::roomTab, { 56, 63, 64 }, { 131, 132, 133 } },
-        { &Editor::filterTab, { 57, 60, 62 }, { 92, 93, 94 } },
-        { &Editor::threeDViewButton, { 50, 51, 52 }, { 79, 80, 81 } },
-        { &Editor::sideViewButton, { 41, 42, 43 }, { 137, 138, 139 } },
-        { &Editor::frontViewButton, { 44, 45, 46 }, { 104, 105, 106 } },
-        { &Editor::topViewButton, { 47, 48, 49 }, { 152, 153, 154 } },
-        { &Editor::zoomInButton, { 23, 24, 18 }, { 158, 159, 160 } },
-        { &Editor::zoomOutButton, { 25, 26, 19 }, { 161, 162, 163 } },
-        { &Editor::resetViewButton, { 27, 28, 17 }, { 128, 129, 130 } },
-        { &Editor::enlargeButton, { 178, 61, 61 }, { 0, 0, 0 } },
-        { &Editor::shrinkButton, { 0, 0, 0 }, { 121, 122, 122 } },
+    const ButtonPictures windowButtonPictures[] = {
+        { &Editor::sphericalTab, qev::artwork::Subject::sphericalTab },
+        { &Editor::cartesianTab, qev::artwork::Subject::cartesianTab },
+        { &Editor::motionTab, qev::artwork::Subject::motionTab },
+        { &Editor::sizeTab, qev::artwork::Subject::sizeTab },
+        { &Editor::hrtfTab, qev::artwork::Subject::hrtfTab },
+        { &Editor::roomTab, qev::artwork::Subject::roomTab },
+        { &Editor::filterTab, qev::artwork::Subject::filterTab },
+        { &Editor::threeDViewButton, qev::artwork::Subject::threeDView },
+        { &Editor::sideViewButton, qev::artwork::Subject::sideView },
+        { &Editor::frontViewButton, qev::artwork::Subject::frontView },
+        { &Editor::topViewButton, qev::artwork::Subject::topView },
+        { &Editor::zoomInButton, qev::artwork::Subject::zoomIn },
+        { &Editor::zoomOutButton, qev::artwork::Subject::zoomOut },
+        { &Editor::resetViewButton, qev::artwork::Subject::resetView },
+        { &Editor::enlargeButton, qev::artwork::Subject::enlarge },
+        { &Editor::shrinkButton, qev::artwork::Subject::shrink },
     };
 
-    void setWindowButtonPictures (Editor& editor, bool highResolution)
+    /** Every image button of the window that has pictures in the size mode
+        takes them (enlarge has none in high resolution, shrink none in the
+        regular size). */
+    void setWindowButtonPictures (Editor& editor, qev::layout::SizeMode mode)
     {
         for (const auto& entry : windowButtonPictures)
         {
-            const int* numbers = highResolution ? entry.highResolution : entry.regular;
-            if (numbers[0] != 0)
-                qev::panel::setButtonPictures (editor.*entry.button, qev::pictures::image (numbers[0]),
-                                               qev::pictures::image (numbers[1]), qev::pictures::image (numbers[2]));
+            const auto pictures = qev::artwork::buttonImages (entry.pictures, mode);
+            if (pictures.normal.isValid())
+                qev::panel::setButtonPictures (editor.*entry.button, pictures.normal, pictures.over, pictures.down);
         }
     }
 
@@ -84,7 +83,7 @@ namespace
 
 void VstpluginAudioProcessorEditor::setRegularImages()
 {
-    setWindowButtonPictures (*this, false);
+    setWindowButtonPictures (*this, qev::layout::SizeMode::regular);
 }
 
 //==============================================================================
@@ -215,7 +214,7 @@ void VstpluginAudioProcessorEditor::switchToHighResolution()
     isHiRes = true;
     const auto& l = qev::layout::highResolutionWindow;
     setSize (l.window.width, l.window.height);
-    setWindowButtonPictures (*this, true);
+    setWindowButtonPictures (*this, qev::layout::SizeMode::highResolution);
     enlargeButton.setVisible (false);
 
     switchPanelToHighResolution (sphericalPanel.get());

@@ -480,6 +480,12 @@ namespace qev::layout
     }
 
     //==============================================================================
+    // Slider thumbs: the styles draw 40 x 40 capsules (flat for vertical
+    // sliders, upright for horizontal ones) scaled down to 18 x 18.
+
+    inline constexpr Size sliderThumbPicture { 40, 40 };
+
+    //==============================================================================
     // Consistency of the tables that follows from the window's construction.
 
     static_assert (regularWindow.toolbar.y + regularToolbar.background.height == regularWindow.window.height);

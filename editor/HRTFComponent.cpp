@@ -1,6 +1,5 @@
 #include "editor/HRTFComponent.h"
 
-#include "editor/EditorPictures.h"
 #include "editor/PanelControls.h"
 
 namespace qev
@@ -36,10 +35,7 @@ namespace qev
 
     void HRTFComponent::paint (juce::Graphics& g)
     {
-        if (isHiRes)
-            panel::paintBackground (g, *this, backgroundHiRes, pictures::named ("hrtfBackgroundHiRes"));
-        else
-            panel::paintBackground (g, *this, background, pictures::named ("hrtfBackground"));
+        panel::paintBackground (g, *this, isHiRes ? backgroundHiRes : background, artwork::Subject::hrtfBackground, isHiRes);
     }
 
     void HRTFComponent::resized() { placeControls (layout::SizeMode::regular); }
@@ -47,10 +43,10 @@ namespace qev
     void HRTFComponent::placeHiResControls()
     {
         placeControls (layout::SizeMode::highResolution);
-        setTogglePictures ("HiRes");
+        setTogglePictures (layout::SizeMode::highResolution);
     }
 
-    void HRTFComponent::setRegularImagesHRTF() { setTogglePictures ({}); }
+    void HRTFComponent::setRegularImagesHRTF() { setTogglePictures (layout::SizeMode::regular); }
 
     void HRTFComponent::placeControls (layout::SizeMode mode)
     {
@@ -60,13 +56,10 @@ namespace qev
         standardQualityButton.setBounds (panel::bounds (l.standardQualityButton));
     }
 
-    void HRTFComponent::setTogglePictures (const juce::String& suffix)
+    void HRTFComponent::setTogglePictures (layout::SizeMode mode)
     {
-        panel::setButtonPictures (standardQualityButton, pictures::named ("standardQualityNormal" + suffix),
-                                  pictures::named ("standardQualityOver" + suffix),
-                                  pictures::named ("standardQualityOn" + suffix));
-        panel::setButtonPictures (highQualityButton, pictures::named ("highQualityNormal" + suffix),
-                                  pictures::named ("highQualityOver" + suffix), pictures::named ("highQualityOn" + suffix));
+        panel::setButtonPictures (standardQualityButton, artwork::Subject::standardQuality, mode);
+        panel::setButtonPictures (highQualityButton, artwork::Subject::highQuality, mode);
     }
 
     void HRTFComponent::setSliderTextFont()

@@ -48,7 +48,7 @@ namespace qev
 
     private:
         void placeControls (layout::SizeMode mode);
-        void setTogglePictures (const juce::String& suffix);
+        void setTogglePictures (layout::SizeMode mode);
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HRTFComponent)
     };

@@ -3,9 +3,9 @@
 namespace qev::panel
 {
     void paintBackground (juce::Graphics& g, const juce::Component& component, juce::Image& cache,
-                          const juce::Image& picture)
+                          artwork::Subject background, bool isHiRes)
     {
-        cache = picture;
+        cache = artwork::image (background, artwork::State::single, sizeMode (isHiRes));
         if (cache.isValid())
             g.drawImage (cache, component.getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
     }
@@ -15,6 +15,12 @@ namespace qev::panel
     {
         const juce::Colour noOverlay;
         button.setImages (true, false, true, normal, 1.0f, noOverlay, over, 1.0f, noOverlay, down, 1.0f, noOverlay, 0.0f);
+    }
+
+    void setButtonPictures (juce::ImageButton& button, artwork::Subject subject, layout::SizeMode mode)
+    {
+        const auto pictures = artwork::buttonImages (subject, mode);
+        setButtonPictures (button, pictures.normal, pictures.over, pictures.down);
     }
 
     void setDialLooks (std::initializer_list<juce::Slider*> dials, juce::LookAndFeel& look, layout::Size textBox)

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/Artwork.h"
 #include "editor/EditorLayout.h"
 
 #include <array>
@@ -22,10 +23,10 @@ namespace qev::panel
         return isHiRes ? layout::SizeMode::highResolution : layout::SizeMode::regular;
     }
 
-    /** Keeps the picture in `cache` and, when it is valid, draws it stretched
-        over the component's whole area. */
+    /** Fetches the background picture of a size mode into `cache` and,
+        when it is valid, draws it stretched over the component's whole area. */
     void paintBackground (juce::Graphics& g, const juce::Component& component, juce::Image& cache,
-                          const juce::Image& picture);
+                          artwork::Subject background, bool isHiRes);
 
     /** Gives an image button its normal, mouse-over and pressed pictures (the
         pressed one also shows while a toggle is on) the way every image button
@@ -34,6 +35,9 @@ namespace qev::panel
         without overlay, and the whole button answers clicks. */
     void setButtonPictures (juce::ImageButton& button, const juce::Image& normal, const juce::Image& over,
                             const juce::Image& down);
+
+    /** The same with a button's pictures of a size mode. */
+    void setButtonPictures (juce::ImageButton& button, artwork::Subject subject, layout::SizeMode mode);
 
     /** A rotary dial named `name`, added to `parent` and shown. */
     template <typename Dial = juce::Slider>

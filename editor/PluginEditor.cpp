@@ -1,6 +1,5 @@
 #include "editor/PluginEditor.h"
 
-#include "editor/EditorPictures.h"
 #include "editor/PanelControls.h"
 #include "editor/RoomPresets.h"
 #include "processor/ParameterIDs.h"
@@ -237,10 +236,8 @@ qev::layout::SizeMode VstpluginAudioProcessorEditor::sizeMode() const noexcept
 
 void VstpluginAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    if (isHiRes)
-        qev::panel::paintBackground (g, *this, hiResBackground, qev::pictures::image (73));
-    else
-        qev::panel::paintBackground (g, *this, regularBackground, qev::pictures::image (3));
+    qev::panel::paintBackground (g, *this, isHiRes ? hiResBackground : regularBackground,
+                                 qev::artwork::Subject::windowBackground, isHiRes);
 
     // What shows in the scene's place until the scene is in the window.
     if (sceneEditor != nullptr)

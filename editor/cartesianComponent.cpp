@@ -1,6 +1,5 @@
 #include "editor/cartesianComponent.h"
 
-#include "editor/EditorPictures.h"
 #include "editor/PanelControls.h"
 
 namespace qev
@@ -24,10 +23,7 @@ namespace qev
 
     void cartesianComponent::paint (juce::Graphics& g)
     {
-        if (isHiRes)
-            panel::paintBackground (g, *this, backgroundHiRes, pictures::named ("cartesianBackgroundHiRes"));
-        else
-            panel::paintBackground (g, *this, background, pictures::named ("cartesianBackground"));
+        panel::paintBackground (g, *this, isHiRes ? backgroundHiRes : background, artwork::Subject::cartesianBackground, isHiRes);
     }
 
     void cartesianComponent::resized()

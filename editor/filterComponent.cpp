@@ -1,6 +1,5 @@
 #include "editor/filterComponent.h"
 
-#include "editor/EditorPictures.h"
 #include "editor/PanelControls.h"
 
 namespace qev
@@ -22,10 +21,7 @@ namespace qev
 
     void filterComponent::paint (juce::Graphics& g)
     {
-        if (isHiRes)
-            panel::paintBackground (g, *this, backgroundHiRes, pictures::named ("filterBackgroundHiRes"));
-        else
-            panel::paintBackground (g, *this, background, pictures::named ("filterBackground"));
+        panel::paintBackground (g, *this, isHiRes ? backgroundHiRes : background, artwork::Subject::filterBackground, isHiRes);
     }
 
     void filterComponent::resized() { placeDials (layout::SizeMode::regular); }

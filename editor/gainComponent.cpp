@@ -1,6 +1,5 @@
 #include "editor/gainComponent.h"
 
-#include "editor/EditorPictures.h"
 #include "editor/PanelControls.h"
 
 namespace qev
@@ -29,10 +28,7 @@ namespace qev
 
     void gainComponent::paint (juce::Graphics& g)
     {
-        if (isHiRes)
-            panel::paintBackground (g, *this, backgroundHiRes, pictures::named ("gainBackgroundHiRes"));
-        else
-            panel::paintBackground (g, *this, background, pictures::named ("gainBackground"));
+        panel::paintBackground (g, *this, isHiRes ? backgroundHiRes : background, artwork::Subject::gainBackground, isHiRes);
     }
 
     void gainComponent::resized() { placeDials (layout::SizeMode::regular); }

@@ -1,6 +1,5 @@
 #include "editor/masterControlComponent.h"
 
-#include "editor/EditorPictures.h"
 #include "editor/PanelControls.h"
 
 masterControlComponent::masterControlComponent (VstpluginAudioProcessor& processor,
@@ -14,10 +13,8 @@ masterControlComponent::~masterControlComponent() = default;
 
 void masterControlComponent::paint (juce::Graphics& g)
 {
-    if (isHiRes)
-        qev::panel::paintBackground (g, *this, hiResBackground, qev::pictures::image (120));
-    else
-        qev::panel::paintBackground (g, *this, regularBackground, qev::pictures::image (14));
+    qev::panel::paintBackground (g, *this, isHiRes ? hiResBackground : regularBackground,
+                                 qev::artwork::Subject::masterBackground, isHiRes);
 }
 
 // The dial, balance slider, boost toggles, meters and read-outs take their

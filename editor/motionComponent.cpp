@@ -1,7 +1,6 @@
 #include "editor/motionComponent.h"
 
 #include "editor/EditorLayout.h"
-#include "editor/EditorPictures.h"
 #include "editor/PanelControls.h"
 
 namespace qev
@@ -17,10 +16,8 @@ namespace qev
 
     void motionComponent::paint (juce::Graphics& g)
     {
-        if (isHiRes)
-            panel::paintBackground (g, *this, hiResBackground, pictures::image (118));
-        else
-            panel::paintBackground (g, *this, regularBackground, pictures::image (9));
+        panel::paintBackground (g, *this, isHiRes ? hiResBackground : regularBackground, artwork::Subject::motionBackground,
+                                isHiRes);
     }
 
     void motionComponent::resized() { placeControls (false); }

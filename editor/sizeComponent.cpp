@@ -1,6 +1,5 @@
 #include "editor/sizeComponent.h"
 
-#include "editor/EditorPictures.h"
 #include "editor/PanelControls.h"
 
 namespace qev
@@ -24,10 +23,7 @@ namespace qev
 
     void sizeComponent::paint (juce::Graphics& g)
     {
-        if (isHiRes)
-            panel::paintBackground (g, *this, backgroundHiRes, pictures::named ("sizeBackgroundHiRes"));
-        else
-            panel::paintBackground (g, *this, background, pictures::named ("sizeBackground"));
+        panel::paintBackground (g, *this, isHiRes ? backgroundHiRes : background, artwork::Subject::sizeBackground, isHiRes);
     }
 
     void sizeComponent::resized()

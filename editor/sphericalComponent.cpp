@@ -1,6 +1,5 @@
 #include "editor/sphericalComponent.h"
 
-#include "editor/EditorPictures.h"
 #include "editor/PanelControls.h"
 
 namespace qev
@@ -24,10 +23,7 @@ namespace qev
 
     void sphericalComponent::paint (juce::Graphics& g)
     {
-        if (isHiRes)
-            panel::paintBackground (g, *this, backgroundHiRes, pictures::named ("sphericalBackgroundHiRes"));
-        else
-            panel::paintBackground (g, *this, background, pictures::named ("sphericalBackground"));
+        panel::paintBackground (g, *this, isHiRes ? backgroundHiRes : background, artwork::Subject::sphericalBackground, isHiRes);
     }
 
     void sphericalComponent::resized()

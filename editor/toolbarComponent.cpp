@@ -1,7 +1,7 @@
 #include "editor/toolbarComponent.h"
 
 #include "editor/EditorLayout.h"
-#include "editor/EditorPictures.h"
+#include "editor/Artwork.h"
 #include "editor/PanelControls.h"
 #include "editor/UrlLauncher.h"
 
@@ -26,8 +26,9 @@ toolbarComponent::~toolbarComponent()
 void toolbarComponent::paint (juce::Graphics& g)
 {
     // The picture is drawn at the toolbar's visible height, from the origin.
-    const auto& l = qev::layout::toolbar (qev::panel::sizeMode (isHiRes));
-    background = qev::pictures::image (isHiRes ? 82 : 4);
+    const auto mode = qev::panel::sizeMode (isHiRes);
+    const auto& l = qev::layout::toolbar (mode);
+    background = qev::artwork::image (qev::artwork::Subject::toolbarBackground, qev::artwork::State::single, mode);
     if (background.isValid())
         g.drawImage (background, juce::Rectangle<float> ((float) l.background.width, (float) l.background.height),
                      juce::RectanglePlacement::stretchToFit);
@@ -47,7 +48,15 @@ void toolbarComponent::buttonClicked (juce::Button* button)
 
 void toolbarComponent::setRegularToolbarImages()
 {
-    const auto logo = qev::pictures::image (5), help = qev::pictures::image (7);
+    setPictures (qev::layout::SizeMode::regular);
+}
+
+void toolbarComponent::setPictures (qev::layout::SizeMode mode)
+{
+    // One picture serves every state of each button.
+    using qev::artwork::Subject;
+    const auto logo = qev::artwork::image (Subject::logo, qev::artwork::State::single, mode);
+    const auto help = qev::artwork::image (Subject::help, qev::artwork::State::single, mode);
     qev::panel::setButtonPictures (logoButton, logo, logo, logo);
     qev::panel::setButtonPictures (helpButton, help, help, help);
 }
@@ -56,7 +65,5 @@ void toolbarComponent::placeHiResControls()
 {
     logoButton.setBounds (qev::panel::bounds (qev::layout::highResolutionToolbar.logoButton));
     helpButton.setBounds (qev::panel::bounds (qev::layout::highResolutionToolbar.helpButton));
-    const auto logo = qev::pictures::image (126), help = qev::pictures::image (108);
-    qev::panel::setButtonPictures (logoButton, logo, logo, logo);
-    qev::panel::setButtonPictures (helpButton, help, help, help);
+    setPictures (qev::layout::SizeMode::highResolution);
 }

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/EditorLayout.h"
+
 /** The strip along the bottom of the window: the maker's logo, which opens
     the maker's home page, and the help button. */
 class toolbarComponent : public juce::Component,
@@ -32,6 +34,8 @@ public:
     bool isHiRes = false;
 
 private:
+    void setPictures (qev::layout::SizeMode mode);
+
     juce::Image background;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (toolbarComponent)
