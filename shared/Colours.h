@@ -1,5 +1,7 @@
-// The colours the editor and its panels draw with. The scene view's own
-// palette entries join these when the scene arrives, with the same names.
+// The colours the window, its panels, the dial styles and the scene view draw
+// with. Only the entries they use so far are here: the full qev::colours
+// palette (scene colours and defaults) replaces this header when the two are
+// brought together, with the same names and values.
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>

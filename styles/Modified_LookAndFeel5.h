@@ -1,23 +1,24 @@
-// Stand-in until the drawn styles arrive: the class, its bases and what the
-// panels rely on of it, drawing as the framework does.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace juce
 {
-    /** The high-resolution twin of the wall dials' style: 17-point slider text boxes. */
+    /** The high-resolution twin of the panel control style: the same dial and a
+        17 px slider text box; linear sliders and buttons are the framework's.
+
+        The component side draws nothing; owners install the object with
+        setLookAndFeel and clear it before the object dies. */
     class Modified_LookAndFeel5 : public Component,
                                   public LookAndFeel_V4
     {
     public:
         Modified_LookAndFeel5() = default;
 
-        Label* createSliderTextBox (Slider& slider) override
-        {
-            auto* box = LookAndFeel_V2::createSliderTextBox (slider);
-            box->setFont (Font (17.0f, Font::plain));
-            return box;
-        }
+        void resized() override {}
+
+        void drawRotarySlider (Graphics&, int x, int y, int width, int height, float sliderPosProportional,
+                               float rotaryStartAngle, float rotaryEndAngle, Slider&) override;
+        Label* createSliderTextBox (Slider&) override;
     };
 }

@@ -1,0 +1,47 @@
+// Drawing that the base and panel control styles share besides the dial
+// (linear sliders with thumb pictures, shaded buttons and their text), the
+// thumb pictures themselves, and the larger slider text box of the
+// high-resolution twins.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace qev::styles
+{
+    /** A thumb picture decoded from the plug-in's embedded data through the
+        image cache (shared by every style that loads it); empty when the
+        data does not decode. */
+    juce::Image loadThumb (const void* data, int size);
+
+    /** The 40 x 40 capsule lying flat: the thumb of vertical sliders. */
+    juce::Image flatThumbSource();
+
+    /** The 40 x 40 capsule standing upright: the thumb of horizontal sliders. */
+    juce::Image uprightThumbSource();
+
+    /** The thumb at scale times its size, whole pixels (0.45 of 40 -> 18). */
+    juce::Image scaledThumb (const juce::Image& source, float scale, juce::Graphics::ResamplingQuality quality);
+
+    /** Bar styles: a track-colour rectangle up to the value. Other styles: a
+        dark round-ended track and the thumb picture centred on the value
+        point, unscaled (verticalThumb on vertical sliders). */
+    void drawThumbLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
+                                float sliderPos, float minSliderPos, float maxSliderPos,
+                                juce::Slider::SliderStyle style, juce::Slider& slider,
+                                const juce::Image& verticalThumb, const juce::Image& horizontalThumb);
+
+    /** A square-cornered shaded button in its background colour, paler
+        while disabled, contrasted while highlighted or pressed. */
+    void drawShadedButtonBackground (juce::Graphics& g, juce::Button& button, juce::Colour background,
+                                     bool highlighted, bool down);
+
+    /** Fills the outline with a vertical shade of the colour and edges it. */
+    void drawShadedButtonShape (juce::Graphics& g, const juce::Path& outline, juce::Colour colour, float height);
+
+    /** The button's text in "Source Sans Pro" at the given height, centred
+        on at most two lines, half transparent while disabled. */
+    void drawStyledButtonText (juce::Graphics& g, juce::TextButton& button, float fontHeight);
+
+    /** Gives a slider's text box the 17 px font of the high-resolution size. */
+    juce::Label* withLargeTextBoxFont (juce::Label* textBox);
+}
