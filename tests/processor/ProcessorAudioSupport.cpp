@@ -1,4 +1,5 @@
 #include "ProcessorAudioSupport.h"
+#include "ProcessorProbe.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -36,7 +37,7 @@ namespace processor_test
         block.clear();
         juce::MidiBuffer midi;
         processor->processBlock (block, midi);
-        pumpUntil ([&] { return ! processor->processingSuspended.load(); });
+        pumpUntil ([&] { return ! ProcessorProbe (*processor).processingSuspended().load(); });
         return processor;
     }
 
@@ -73,7 +74,7 @@ namespace processor_test
             for (int channel = 0; channel < 2; ++channel)
                 output.copyFrom (channel, start, block, channel, 0, count);
             if (pumpMessages)
-                pumpUntil ([&] { return ! processor.processingSuspended.load(); });
+                pumpUntil ([&] { return ! ProcessorProbe (processor).processingSuspended().load(); });
         }
         return output;
     }

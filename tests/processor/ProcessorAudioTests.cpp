@@ -1,4 +1,5 @@
 #include "ProcessorAudioSupport.h"
+#include "ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -193,7 +194,7 @@ TEST (ProcessorAudio, ShortHostBlocksMixOnlyWhatTheyHoldForTheLowFrequencySample
     filter.design (48000.0);
     filter.process (expected.data(), 256);
 
-    const float* mix = processor->lowFrequencyBuffer.getReadPointer (0);
+    const float* mix = ProcessorProbe (*processor).lowFrequencyBuffer().getReadPointer (0);
     for (int k = 0; k < 256; ++k)
         ASSERT_FLOAT_EQ (mix[k], expected[(size_t) k]) << k;
     EXPECT_FLOAT_EQ (processor->lowFrequencySample.load(), expected[0]);
@@ -285,7 +286,7 @@ TEST (ProcessorAudio, SampleRateChangeRebuildsAndFadesIn)
     const auto steady = sine (96000, 440.0, 96000.0);
     const auto out = render (*processor, steady, 256, true);
     ASSERT_TRUE (allFinite (out));
-    EXPECT_EQ (processor->engineFrameSize.load(), 512);
+    EXPECT_EQ (processor->getLatencySamples(), 512);
 
     EXPECT_GT (out.getRMSLevel (0, 48000, 48000), 1e-3f);
     EXPECT_LE (worstStepRatio (out, 96000.0, 0, 96000), 1.2f);
@@ -294,8 +295,9 @@ TEST (ProcessorAudio, SampleRateChangeRebuildsAndFadesIn)
 TEST (ProcessorAudio, RestoringAStateWithAnotherRoomRebuildsIt)
 {
     auto processor = makeReadyProcessor ({});
+    ProcessorProbe probe (*processor);
     render (*processor, silence (4800), 256, true);
-    const double widthBefore = processor->roomConfig->geometry.room_size[0];
+    const double widthBefore = probe.active().roomConfig->geometry.room_size[0];
 
     VstpluginAudioProcessor other;
     setValue (other, "width", 7.0f);
@@ -306,7 +308,7 @@ TEST (ProcessorAudio, RestoringAStateWithAnotherRoomRebuildsIt)
 
     render (*processor, silence (9600), 256, true);
     EXPECT_EQ (widthBefore, 12.0);
-    EXPECT_EQ (processor->roomConfig->geometry.room_size[0], 7.0);
+    EXPECT_EQ (probe.active().roomConfig->geometry.room_size[0], 7.0);
 
     // Restoring the same room again asks for nothing.
     processor->setStateInformation (state.getData(), (int) state.getSize());
@@ -326,9 +328,10 @@ TEST (ProcessorAudio, OutgoingObjectsAreFreedOnTheMessageThreadNotAtTheHandOver)
     processor->processBlock (block, midi); // posts the rebuild
     processor->handleAsyncUpdate();         // runs it here, as the poller would
     processor->processBlock (block, midi); // takes the new set over
-    EXPECT_TRUE (processor->hasRetiredObjects());
-    processor->releaseRetiredObjects();
-    EXPECT_FALSE (processor->hasRetiredObjects());
+    ProcessorProbe probe (*processor);
+    EXPECT_TRUE (probe.hasRetiredObjects());
+    probe.releaseRetiredObjects();
+    EXPECT_FALSE (probe.hasRetiredObjects());
 }
 
 TEST (ProcessorAudio, HighQualityRefusedRenderDoesNotReplayTheLastFrame)
@@ -338,9 +341,10 @@ TEST (ProcessorAudio, HighQualityRefusedRenderDoesNotReplayTheLastFrame)
     ASSERT_GT (loud.getMagnitude (0, warmUp, 4800), 0.0f);
 
     // A hash that lost its tag makes every room render refuse.
-    processor->hrtfHolder.hash.kind_tag = 0;
+    auto& hash = ProcessorProbe (*processor).hrtfHolder().hash;
+    hash.kind_tag = 0;
     const auto out = render (*processor, noise (48000), 256);
-    processor->hrtfHolder.hash.kind_tag = ZQENGINE_TAG_HRTF_HASH;
+    hash.kind_tag = ZQENGINE_TAG_HRTF_HASH;
     EXPECT_EQ (out.getMagnitude (0, 1024, 48000 - 1024), 0.0f);
     EXPECT_TRUE (allFinite (out));
 }
@@ -348,31 +352,32 @@ TEST (ProcessorAudio, HighQualityRefusedRenderDoesNotReplayTheLastFrame)
 TEST (ProcessorAudio, TheActiveSetIsRenderedInTheQualityItWasBuiltFor)
 {
     auto processor = makeReadyProcessor ({});
-    ASSERT_TRUE (processor->activeIsStandardQuality);
+    ProcessorProbe probe (*processor);
+    ASSERT_TRUE (probe.active().isStandardQuality);
 
     // The parameter changes without a gesture: no rebuild follows.
     setValue (*processor, "standardQuality", 0.0f);
     setValue (*processor, "x", 2.5f);
     render (*processor, noise (2048), 256);
-    EXPECT_EQ (processor->directConfig->geometry.source_position[0], 2.5);
-    EXPECT_TRUE (processor->activeIsStandardQuality);
+    EXPECT_EQ (probe.active().directConfig->geometry.source_position[0], 2.5);
+    EXPECT_TRUE (probe.active().isStandardQuality);
 }
 
 TEST (ProcessorAudio, AFreshDirectInstanceStartsAtTheCurrentHrtfGain)
 {
     auto processor = makeReadyProcessor ({}, [] (VstpluginAudioProcessor& p) { setValue (p, "HRTFGain", -12.0f); });
-    EXPECT_NEAR (processor->pendingDirectConfig->direct_gain, std::pow (10.0, -12.0 / 20.0), 1e-6);
+    EXPECT_NEAR (ProcessorProbe (*processor).pending().directConfig->direct_gain, std::pow (10.0, -12.0 / 20.0), 1e-6);
 }
 
 TEST (ProcessorAudio, NonFiniteSourcePositionsNeverReachTheEngine)
 {
     auto processor = makeReadyProcessor ({});
     render (*processor, noise (512), 256);
-    *processor->xValue = std::numeric_limits<float>::quiet_NaN();
-    *processor->zValue = std::numeric_limits<float>::infinity();
+    *processor->valueTreeState.getRawParameterValue ("x") = std::numeric_limits<float>::quiet_NaN();
+    *processor->valueTreeState.getRawParameterValue ("z") = std::numeric_limits<float>::infinity();
     const auto out = render (*processor, noise (4096), 256);
     EXPECT_TRUE (allFinite (out));
-    for (double coordinate : processor->directConfig->geometry.source_position)
+    for (double coordinate : ProcessorProbe (*processor).active().directConfig->geometry.source_position)
         EXPECT_TRUE (std::isfinite (coordinate));
 }
 
@@ -380,14 +385,15 @@ TEST (ProcessorAudio, ARebuildThatCannotMakeAnEqualiserRunsWithoutOne)
 {
     auto processor = makeReadyProcessor ({});
     render (*processor, noise (512), 256);
-    ASSERT_NE (processor->equalizer, nullptr);
+    ProcessorProbe probe (*processor);
+    ASSERT_NE (probe.active().equalizer, nullptr);
     setValue (*processor, "eq_band_5", 6.0f);
 
     // At a rate below 1 Hz the equaliser cannot be made; the old one was made
     // for 48 kHz and is not kept for another rate.
     processor->prepareToPlay (0.5, 256);
     const auto out = render (*processor, noise (4096), 256, true);
-    EXPECT_EQ (processor->equalizer, nullptr);
+    EXPECT_EQ (probe.active().equalizer, nullptr);
     EXPECT_TRUE (allFinite (out));
 }
 
