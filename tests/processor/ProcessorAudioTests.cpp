@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 using namespace processor_test;
@@ -411,4 +412,127 @@ TEST (ProcessorAudio, EveryInstanceRendersTheSameRoom)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < a.getNumSamples(); ++i)
             ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << i;
+}
+
+//==============================================================================
+// What the listener hears of where the source is and of the room's filter.
+
+namespace
+{
+    /** Sets the six walls' reflectances, in wall order. */
+    void setWalls (VstpluginAudioProcessor& p, std::array<float, 6> walls)
+    {
+        const char* ids[] = { "left", "right", "front", "back", "ceiling", "floor" };
+        for (size_t wall = 0; wall < walls.size(); ++wall)
+            setValue (p, ids[wall], walls[wall]);
+    }
+}
+
+TEST (ProcessorAudio, TheEarsTellFrontFromBackAndAboveFromBelow)
+{
+    // Left and right levels and arrival times do not change when a source
+    // moves from front to back or from above to below; the ear's spectral
+    // cues do. As in human hearing, a source in front is brighter around
+    // 4 kHz and above 12 kHz than one behind, and a source above is
+    // brighter around 8 kHz than one below. The walls are silent, so both
+    // renders hold the direct path alone; both qualities place the source.
+    struct Position { float x, y, z; };
+    struct Case { const char* brighter; Position source, mirrored; double lowHz, highHz, leastDb; };
+    const Case cases[] = {
+        { "in front, not behind", { 0, 0, 3 }, { 0, 0, -3 }, 12000, 16000, 5.0 },
+        { "front right, not back right", { 2, 0, 2 }, { 2, 0, -2 }, 3000, 6000, 4.0 },
+        { "above, not below (in front)", { 0, 2, 2 }, { 0, -2, 2 }, 6000, 9000, 4.0 },
+        { "above, not below (behind)", { 0, 2, -2 }, { 0, -2, -2 }, 6000, 9000, 3.0 },
+    };
+    const auto input = impulseAfter (warmUp, warmUp + 6144);
+    auto bandDb = [&] (float quality, Position at, double lowHz, double highHz)
+    {
+        auto processor = makeReadyProcessor ({}, [&] (VstpluginAudioProcessor& p) {
+            setValue (p, "standardQuality", quality);
+            setWalls (p, { 0, 0, 0, 0, 0, 0 });
+            setValue (p, "x", at.x);
+            setValue (p, "y", at.y);
+            setValue (p, "z", at.z);
+        });
+        const auto out = render (*processor, input, 256);
+        // The response lies well inside the analysis window.
+        double power = 0.0;
+        for (int channel = 0; channel < 2; ++channel)
+            power += std::pow (10.0, bandEnergyDb (out, channel, warmUp - 2048, 8192, 48000.0, lowHz, highHz) / 10.0);
+        return 10.0 * std::log10 (power);
+    };
+    for (float quality : { 1.0f, 0.0f })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.brighter) + (quality > 0.0f ? ", standard quality" : ", high quality"));
+            EXPECT_GT (bandDb (quality, c.source, c.lowHz, c.highHz) - bandDb (quality, c.mirrored, c.lowHz, c.highHz), c.leastDb);
+        }
+}
+
+TEST (ProcessorAudio, DirectPathAndRoomFollowTheirDistanceLaws)
+{
+    // Standard quality, a source straight ahead at z metres: d = sqrt(z^2 + 1).
+    // The direct instance renders in a free field, so distance reaches the
+    // direct path through its gain alone, master / d. The reflections and the
+    // late part come from the room instance, whose source stays put; only
+    // the room path's gain, master x d^(-1/8), follows the distance. The late
+    // window is reverberation only.
+    const int total = warmUp + 48000;
+    const int direct = warmUp + 256 + 10;
+    const auto input = impulseAfter (warmUp, total);
+    auto measure = [&] (float z)
+    {
+        auto processor = makeReadyProcessor ({}, [&] (VstpluginAudioProcessor& p) { setValue (p, "z", z); });
+        const auto out = render (*processor, input, 256);
+        return std::make_pair (windowDb (out, direct - 10, direct + 120), windowDb (out, warmUp + 6000, total));
+    };
+    const auto reference = measure (2.0f); // d = sqrt 5
+    for (float z : { 1.0f, 5.0f, 7.5f })
+    {
+        SCOPED_TRACE (z);
+        const double tenLogRatio = 10.0 * std::log10 ((z * z + 1.0) / 5.0); // 20 log10 (d / sqrt 5)
+        const auto at = measure (z);
+        EXPECT_NEAR (at.first - reference.first, -tenLogRatio, 0.1);
+        EXPECT_NEAR (at.second - reference.second, -tenLogRatio / 8.0, 0.02);
+    }
+}
+
+TEST (ProcessorAudio, TheHighShelfLowersTheLatePartAboveItsCorner)
+{
+    // "highShelfGain" is how far the late part's highs fall, "cutOff_freq"
+    // where the fall begins. Compared with no shelf, band by band.
+    struct Band { double low, high; };
+    struct Case { float gain, corner; Band band; double lowestDb, highestDb; };
+    const Case cases[] = {
+        { -24.0f, 1000.0f, { 6000, 12000 }, -25.0, -23.0 },  // far above the corner: the whole gain
+        { -24.0f, 1000.0f, { 100, 250 }, -0.5, 0.5 },        // far below: nothing
+        { -12.0f, 1000.0f, { 6000, 12000 }, -13.0, -11.0 },  // half the gain, half the fall
+        { -24.0f, 8000.0f, { 1000, 2000 }, -0.5, 0.5 },      // a higher corner spares the middle
+        { -24.0f, 8000.0f, { 16000, 22000 }, -25.0, -22.0 }, // and lowers what lies above it
+    };
+    const int total = warmUp + 48000;
+    const int late = warmUp + 6000;
+    const auto input = impulseAfter (warmUp, total);
+    auto renderWithShelf = [&] (float gain, float corner)
+    {
+        auto processor = makeReadyProcessor ({}, [&] (VstpluginAudioProcessor& p) {
+            setValue (p, "highShelfGain", gain);
+            setValue (p, "cutOff_freq", corner);
+        });
+        return processor_test::render (*processor, input, 256);
+    };
+    const auto plain = renderWithShelf (0.0f, 20000.0f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.gain) + " dB at " + juce::String (c.corner) + " Hz, band " + juce::String (c.band.low)
+                      + ".." + juce::String (c.band.high) + " Hz");
+        const auto shelved = renderWithShelf (c.gain, c.corner);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const double change = bandEnergyDb (shelved, channel, late, 32768, 48000.0, c.band.low, c.band.high)
+                                - bandEnergyDb (plain, channel, late, 32768, 48000.0, c.band.low, c.band.high);
+            EXPECT_GE (change, c.lowestDb) << "channel " << channel;
+            EXPECT_LE (change, c.highestDb) << "channel " << channel;
+        }
+    }
 }
