@@ -352,22 +352,37 @@ TEST (ProcessorAudio, HighQualityRefusedRenderDoesNotReplayTheLastFrame)
 
 TEST (ProcessorAudio, TheActiveSetIsRenderedInTheQualityItWasBuiltFor)
 {
-    auto processor = makeReadyProcessor ({});
-    ProcessorProbe probe (*processor);
-    ASSERT_TRUE (probe.active().isStandardQuality);
+    // The quality parameter changes without a gesture, so no rebuild
+    // follows: the set built for standard quality goes on sounding exactly
+    // as that of a twin whose parameter never changed.
+    const auto input = noise (warmUp + 9600);
+    auto switched = makeReadyProcessor ({});
+    auto twin = makeReadyProcessor ({});
+    for (auto* p : { switched.get(), twin.get() })
+        setValue (*p, "x", 2.5f);
+    setValue (*switched, "standardQuality", 0.0f);
 
-    // The parameter changes without a gesture: no rebuild follows.
-    setValue (*processor, "standardQuality", 0.0f);
-    setValue (*processor, "x", 2.5f);
-    render (*processor, noise (2048), 256);
-    EXPECT_EQ (probe.active().directConfig->geometry.source_position[0], 2.5);
-    EXPECT_TRUE (probe.active().isStandardQuality);
+    const auto a = render (*switched, input, 256);
+    const auto b = render (*twin, input, 256);
+    ASSERT_GT (b.getMagnitude (0, warmUp, 9600), 0.0f);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << i;
 }
 
 TEST (ProcessorAudio, AFreshDirectInstanceStartsAtTheCurrentHrtfGain)
 {
-    auto processor = makeReadyProcessor ({}, [] (VstpluginAudioProcessor& p) { setValue (p, "HRTFGain", -12.0f); });
-    EXPECT_NEAR (ProcessorProbe (*processor).pending().directConfig->direct_gain, std::pow (10.0, -12.0 / 20.0), 1e-6);
+    // An impulse in the very first frame after the first rebuild: its direct
+    // path is already 12 dB down, not one frame later.
+    const auto input = impulseAfter (100, 2048);
+    const int direct = 256 + 100 + 10; // one frame late, plus the HRIR's onset
+    auto firstFrameDb = [&] (float hrtfDecibels)
+    {
+        auto processor = makeReadyProcessor ({}, [&] (VstpluginAudioProcessor& p) { setValue (p, "HRTFGain", hrtfDecibels); });
+        const auto out = render (*processor, input, 256);
+        return windowDb (out, direct - 10, direct + 120);
+    };
+    EXPECT_NEAR (firstFrameDb (-12.0f) - firstFrameDb (0.0f), -12.0, 0.5);
 }
 
 TEST (ProcessorAudio, NonFiniteSourcePositionsNeverReachTheEngine)

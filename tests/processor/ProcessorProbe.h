@@ -30,7 +30,6 @@ public:
     HRTFData& hrtfHolder() { return processor.hrtfHolder; }
 
     const EngineSet& active() const { return processor.active; }
-    const EngineSet& pending() const { return processor.pending; }
     bool hasRetiredObjects() const { return processor.retiredWaiting.load(); }
     void releaseRetiredObjects() { processor.releaseRetiredObjects(); }
 
