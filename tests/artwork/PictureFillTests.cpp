@@ -2,7 +2,6 @@
 #include "tests/support/GuiTestSupport.h"
 
 #include <functional>
-#include <map>
 #include <vector>
 
 // Known fills at known places, never text pixels: button states by the
@@ -20,22 +19,12 @@ namespace
 
     const juce::Colour brandBlue { 0xff1d4ebf };
 
-    /** The colour most pixels of the picture's central area have: a
+    /** The colour most pixels of the picture's central half have: a
         button's face colour, whatever label or icon lies over it. */
     juce::Colour dominantCentreColour (const juce::Image& image)
     {
-        std::map<juce::uint32, int> counts;
         const int w = image.getWidth(), h = image.getHeight();
-        for (int y = h / 4; y < h - h / 4; ++y)
-            for (int x = w / 4; x < w - w / 4; ++x)
-                ++counts[image.getPixelAt (x, y).getARGB()];
-
-        auto best = counts.begin();
-        for (auto it = counts.begin(); it != counts.end(); ++it)
-            if (it->second > best->second)
-                best = it;
-
-        return juce::Colour (best->first);
+        return qev::test::dominantColour (image, { w / 4, h / 4, w - 2 * (w / 4), h - 2 * (h / 4) });
     }
 
     int maxChannel (juce::Colour c) { return juce::jmax (c.getRed(), c.getGreen(), c.getBlue()); }

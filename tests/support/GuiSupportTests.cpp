@@ -28,6 +28,8 @@ namespace
         EXPECT_FALSE (qev::test::pixelNear (image, 5, 5, juce::Colour (0xff1d4ebf)));
         EXPECT_TRUE (qev::test::pixelNearAround (image, 9, 9, juce::Colour (0xff1d4ebf), 0));
         EXPECT_FALSE (qev::test::pixelNear (image, 40, 0, juce::Colours::transparentBlack));
+        EXPECT_EQ (qev::test::dominantColour (image, { 8, 8, 14, 14 }), juce::Colour (0xff1d4ebf));
+        EXPECT_EQ (qev::test::dominantColour (image, { 0, 0, 40, 30 }), juce::Colours::transparentBlack);
 
         const auto file = qev::test::saveScreenshot (image, "probe_fixture");
         const auto back = juce::ImageFileFormat::loadFrom (file);

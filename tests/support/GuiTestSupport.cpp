@@ -2,6 +2,7 @@
 
 #include "editor/UrlLauncher.h"
 
+#include <map>
 #include <mutex>
 
 namespace qev::test
@@ -123,6 +124,28 @@ namespace qev::test
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "pixel (" << x << "," << y << ") is " << describe (actual)
                                              << ", expected " << describe (expected) << " within " << tolerance;
+    }
+
+    juce::Colour dominantColour (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        std::map<juce::uint32, int> counts;
+        const auto clipped = area.getIntersection (image.getBounds());
+        for (int y = clipped.getY(); y < clipped.getBottom(); ++y)
+            for (int x = clipped.getX(); x < clipped.getRight(); ++x)
+                ++counts[image.getPixelAt (x, y).getARGB()];
+
+        juce::uint32 best = 0;
+        int bestCount = 0;
+        for (const auto& [argb, count] : counts)
+        {
+            if (count > bestCount)
+            {
+                best = argb;
+                bestCount = count;
+            }
+        }
+
+        return juce::Colour (best);
     }
 
     ::testing::AssertionResult pixelNearAround (const juce::Image& image, int x, int y, juce::Colour expected,

@@ -55,6 +55,10 @@ namespace qev::test
     ::testing::AssertionResult pixelNear (const juce::Image& image, int x, int y, juce::Colour expected,
                                           int tolerance = 8);
 
+    /** The colour most pixels of the area have (the area is clipped to the
+        image): a control's fill, whatever text or icon lies over part of it. */
+    juce::Colour dominantColour (const juce::Image& image, juce::Rectangle<int> area);
+
     /** As pixelNear, but any pixel of the 3x3 block around (x, y) may match:
         for lines and edges whose exact rasterisation may shift by one. */
     ::testing::AssertionResult pixelNearAround (const juce::Image& image, int x, int y, juce::Colour expected,
