@@ -163,12 +163,16 @@ namespace
         qev::test::saveScreenshot (after, "window-regular");
         EXPECT_TRUE (qev::test::pixelNear (after, (int) scene.centreX(), (int) scene.centreY(),
                                            qev::colours::gl::background, 0));
-        // The on tabs show their pressed picture (brand blue in the artwork),
-        // the off ones their normal picture.
-        const auto onTab = qev::layout::regularWindow.cartesianTab;
-        const auto offTab = qev::layout::regularWindow.sphericalTab;
-        EXPECT_TRUE (qev::test::pixelNear (after, (int) onTab.centreX(), onTab.y + 3, qev::colours::qevBlue));
-        EXPECT_FALSE (qev::test::pixelNear (after, (int) offTab.centreX(), offTab.y + 3, qev::colours::qevBlue));
+        // The toggles that are on show their pressed picture (brand blue in
+        // the artwork), the others their normal picture.
+        const auto& l = qev::layout::regularWindow;
+        for (auto [box, on] : { std::pair { l.cartesianTab, true }, { l.sizeTab, true }, { l.threeDViewButton, true },
+                                { l.sphericalTab, false }, { l.hrtfTab, false }, { l.topViewButton, false } })
+        {
+            const auto fill = qev::test::dominantColour (after, rect (box));
+            EXPECT_EQ (qev::test::channelDistance (fill, qev::colours::qevBlue) <= 8, on)
+                << box.x << "," << box.y << " shows 0x" << fill.toDisplayString (true);
+        }
     }
 
     TEST_F (EditorWindow, ASavedRegularSizeSwitchOpensInHighResolution)
