@@ -63,14 +63,15 @@ class engine_static_part {
     place_static_part(left, right);
   }
   ~engine_static_part() {
-    if (work_.kind_tag == ZQENGINE_TAG_WORK_AREA) _zqengine_cleanup_work_area(&cfg_, &work_);
+    if (work_.kind_tag == ZQENGINE_TAG_WORK_AREA) (void)_zqengine_cleanup_work_area(&cfg_, &work_);
   }
   engine_static_part(const engine_static_part&) = delete;
   engine_static_part& operator=(const engine_static_part&) = delete;
 
+  // The timed calls; the set-up checked the statuses once.
   void submit_and_support(const float* input) {
-    _zqengine_submit_idata(&cfg_, &work_, input);
-    _zqengine_produce_support(&cfg_, &work_);
+    (void)_zqengine_submit_idata(&cfg_, &work_, input);
+    (void)_zqengine_produce_support(&cfg_, &work_);
   }
 
   // The static part's samples of the block, as rendering takes them from S5.

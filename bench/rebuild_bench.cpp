@@ -71,7 +71,7 @@ instant instance_time(zqengine_config cfg, const zqengine_hrtf_data* hrtf, bool*
   int32_t status = _zqengine_prepare_work_area(&cfg, &work, hrtf, nullptr);
   if (status == ZQENGINE_OK) status = _zqengine_setup_source(&cfg, &work, hrtf, nullptr, 0);
   const instant elapsed = since(start);
-  if (work.kind_tag == ZQENGINE_TAG_WORK_AREA) _zqengine_cleanup_work_area(&cfg, &work);
+  if (work.kind_tag == ZQENGINE_TAG_WORK_AREA) (void)_zqengine_cleanup_work_area(&cfg, &work);
   if (status != ZQENGINE_OK) *ok = false;
   return elapsed;
 }
@@ -99,8 +99,8 @@ int run_rate(const std::vector<uint8_t>& bank, int32_t rate, int32_t runs) {
     const instant room_standard = instance_time(plugin_configs::default_room_instance(rate, false), &hrtf, &ok);
     const instant direct = instance_time(plugin_configs::direct_instance(rate), &hrtf, &ok);
     const instant room_high = instance_time(plugin_configs::default_room_instance(rate, true), &hrtf, &ok);
-    _zqengine_cleanup_hrtf_hash(&h);
-    _zqengine_cleanup_hrtf(&hrtf);
+    (void)_zqengine_cleanup_hrtf_hash(&h);
+    (void)_zqengine_cleanup_hrtf(&hrtf);
     if (!ok) {
       std::fprintf(stderr, "instance set-up failed at %d Hz\n", rate);
       return 1;

@@ -81,7 +81,7 @@ class instance {
     if (status == ZQENGINE_OK) status = _zqengine_setup_source(&cfg_, &work_, hrtf_, nullptr, 0);
   }
   ~instance() {
-    if (work_.kind_tag == ZQENGINE_TAG_WORK_AREA) _zqengine_cleanup_work_area(&cfg_, &work_);
+    if (work_.kind_tag == ZQENGINE_TAG_WORK_AREA) (void)_zqengine_cleanup_work_area(&cfg_, &work_);
   }
   instance(const instance&) = delete;
   instance& operator=(const instance&) = delete;
@@ -100,8 +100,8 @@ class instance {
       cfg_.geometry.source_position[0] = 2.0 * std::sin(angle);
       cfg_.geometry.source_position[1] = -2.0 * std::cos(angle);
     }
-    _zqengine_submit_idata(&cfg_, &work_, input);
-    _zqengine_produce_support(&cfg_, &work_);
+    (void)_zqengine_submit_idata(&cfg_, &work_, input);  // a refusal shows in last_status too
+    (void)_zqengine_produce_support(&cfg_, &work_);
     last_status = _zqengine_produce_odata(&cfg_, &work_, hrtf_, hash_, left_.data(), right_.data(), nullptr);
   }
 
@@ -318,8 +318,8 @@ int run_rate(const std::vector<uint8_t>& bank, int32_t rate, int32_t blocks, int
       status = 1;
     std::printf("\n");
   }
-  _zqengine_cleanup_hrtf_hash(&hash);
-  _zqengine_cleanup_hrtf(&hrtf);
+  (void)_zqengine_cleanup_hrtf_hash(&hash);
+  (void)_zqengine_cleanup_hrtf(&hrtf);
   return status;
 }
 

@@ -501,24 +501,33 @@ typedef uint8_t zqengine_tail_bank;
 /* ---------------------------------------------------------------------------
  * 9. Entry points, in the order a caller uses them. Pointers marked
  *    "optional" may be null; a null required pointer gives
- *    ZQENGINE_ERR_NULL_ARGUMENT.
+ *    ZQENGINE_ERR_NULL_ARGUMENT. A caller that drops a status is warned at
+ *    compile time; where dropping one is meant, cast the call to void.
  * ------------------------------------------------------------------------- */
 
+#if defined(__cplusplus) && __cplusplus >= 201703L
+#define ZQENGINE_MUST_USE [[nodiscard]]
+#elif defined(__GNUC__)
+#define ZQENGINE_MUST_USE __attribute__((warn_unused_result))
+#else
+#define ZQENGINE_MUST_USE
+#endif
+
 /* Writes 5, 3 and 20220318; with any null pointer writes nothing. */
-int32_t _zqengine_get_version(int32_t* major, int32_t* minor, int32_t* build);
+ZQENGINE_MUST_USE int32_t _zqengine_get_version(int32_t* major, int32_t* minor, int32_t* build);
 /* Writes "build date Mar 23 2022 15:53:22" and its terminator (32 bytes). */
-int32_t _zqengine_get_timestamp(char* text);
+ZQENGINE_MUST_USE int32_t _zqengine_get_timestamp(char* text);
 /* Seeds rand() from the clock, then from seed when non-zero, and stores a new
  * instance word (random apart from a fixed bit pattern). */
-int32_t _zqengine_init(int32_t* instance_word, int32_t seed);
+ZQENGINE_MUST_USE int32_t _zqengine_init(int32_t* instance_word, int32_t seed);
 /* Checks the word's pattern (else ZQENGINE_ERR_BAD_INSTANCE), sets it to 0 and
  * makes the FFT library forget its accumulated wisdom. */
-int32_t _zqengine_exit(int32_t* instance_word);
+ZQENGINE_MUST_USE int32_t _zqengine_exit(int32_t* instance_word);
 
 /* 1 when non-null and tagged as that object, else 0 (not a status). */
-int32_t _zqengine_verify_hrtf_data(const zqengine_hrtf_data* hrtf /* optional */);
-int32_t _zqengine_verify_hrtf_hash(const zqengine_hrtf_hash* hash /* optional */);
-int32_t _zqengine_verify_work_area(const zqengine_work_area* work /* optional */);
+ZQENGINE_MUST_USE int32_t _zqengine_verify_hrtf_data(const zqengine_hrtf_data* hrtf /* optional */);
+ZQENGINE_MUST_USE int32_t _zqengine_verify_hrtf_hash(const zqengine_hrtf_hash* hash /* optional */);
+ZQENGINE_MUST_USE int32_t _zqengine_verify_work_area(const zqengine_work_area* work /* optional */);
 
 /* HRTF set from a bank in memory (bank_size bytes) at sample_rate Hz;
  * allow_nearest non-zero takes the nearest rate when none matches. The query
@@ -526,30 +535,30 @@ int32_t _zqengine_verify_work_area(const zqengine_work_area* work /* optional */
  * written (it may be read-only memory, such as data compiled into the
  * program); the set keeps no pointer into it, so it need only outlive the
  * call. */
-int32_t _zqengine_query_hrtf_mempool_size(const void* bank, int32_t bank_size, int32_t sample_rate,
-                                          int32_t allow_nearest, int32_t* size);
-int32_t _zqengine_prepare_hrtf(const void* bank, int32_t bank_size, int32_t sample_rate, int32_t allow_nearest,
-                               zqengine_hrtf_data* hrtf, void* pool /* optional */);
-int32_t _zqengine_cleanup_hrtf(zqengine_hrtf_data* hrtf);
+ZQENGINE_MUST_USE int32_t _zqengine_query_hrtf_mempool_size(const void* bank, int32_t bank_size, int32_t sample_rate,
+                                                            int32_t allow_nearest, int32_t* size);
+ZQENGINE_MUST_USE int32_t _zqengine_prepare_hrtf(const void* bank, int32_t bank_size, int32_t sample_rate, int32_t allow_nearest,
+                                                 zqengine_hrtf_data* hrtf, void* pool /* optional */);
+ZQENGINE_MUST_USE int32_t _zqengine_cleanup_hrtf(zqengine_hrtf_data* hrtf);
 
 /* HRTF hash of a prepared set for block_size N. The query writes the pool size in bytes. */
-int32_t _zqengine_query_hrtf_hash_mempool_size(const zqengine_hrtf_data* hrtf, int32_t block_size, uint32_t* size);
-int32_t _zqengine_prepare_hrtf_hash(const zqengine_hrtf_data* hrtf, int32_t block_size, zqengine_hrtf_hash* hash,
-                                    void* pool /* optional */);
-int32_t _zqengine_cleanup_hrtf_hash(zqengine_hrtf_hash* hash);
+ZQENGINE_MUST_USE int32_t _zqengine_query_hrtf_hash_mempool_size(const zqengine_hrtf_data* hrtf, int32_t block_size, uint32_t* size);
+ZQENGINE_MUST_USE int32_t _zqengine_prepare_hrtf_hash(const zqengine_hrtf_data* hrtf, int32_t block_size, zqengine_hrtf_hash* hash,
+                                                      void* pool /* optional */);
+ZQENGINE_MUST_USE int32_t _zqengine_cleanup_hrtf_hash(zqengine_hrtf_hash* hash);
 
 /* Work area for a configuration. The query writes the pool size in bytes. */
-int32_t _zqengine_query_work_area_mempool_size(zqengine_config* cfg, const zqengine_hrtf_data* hrtf, uint32_t* size);
-int32_t _zqengine_prepare_work_area(zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
-                                    float* pool /* optional */);
+ZQENGINE_MUST_USE int32_t _zqengine_query_work_area_mempool_size(zqengine_config* cfg, const zqengine_hrtf_data* hrtf, uint32_t* size);
+ZQENGINE_MUST_USE int32_t _zqengine_prepare_work_area(zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
+                                                      float* pool /* optional */);
 /* Clears the signal history and builds the static part; tail_bank is null or
  * tail_bank_size bytes of precomputed static parts. */
-int32_t _zqengine_setup_source(zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
-                               const void* tail_bank /* optional */, int32_t tail_bank_size);
+ZQENGINE_MUST_USE int32_t _zqengine_setup_source(zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
+                                                 const void* tail_bank /* optional */, int32_t tail_bank_size);
 /* Takes N mono input samples. */
-int32_t _zqengine_submit_idata(zqengine_config* cfg, zqengine_work_area* work, const float* input);
+ZQENGINE_MUST_USE int32_t _zqengine_submit_idata(zqengine_config* cfg, zqengine_work_area* work, const float* input);
 /* Convolves the input history with the static part. */
-int32_t _zqengine_produce_support(zqengine_config* cfg, zqengine_work_area* work);
+ZQENGINE_MUST_USE int32_t _zqengine_produce_support(zqengine_config* cfg, zqengine_work_area* work);
 /* Spreads the next block's static-part convolution over the host's callbacks.
  * Every stored partition of the static part but the last (the one that meets
  * the newest input spectrum) meets input that is already submitted, so its
@@ -568,21 +577,21 @@ int32_t _zqengine_produce_support(zqengine_config* cfg, zqengine_work_area* work
  * _zqengine_submit_idata and _zqengine_produce_support. Runs after the
  * configuration checks (as _zqengine_produce_support); slices < 1 gives
  * ZQENGINE_ERR_CONFIG_RANGE. Audio thread: allocates nothing. */
-int32_t _zqengine_advance_support(zqengine_config* cfg, zqengine_work_area* work, int32_t slices);
+ZQENGINE_MUST_USE int32_t _zqengine_advance_support(zqengine_config* cfg, zqengine_work_area* work, int32_t slices);
 /* Writes N left and N right samples; fills info when given. left and right
  * hold cfg->block_size floats each and are cleared before any test, so a
  * refused call leaves silence (cfg null: nothing is written). Set-up and
  * this call refuse an HRTF set whose hrir_length is not the work area's
  * (ZQENGINE_ERR_WORK_AREA_MISMATCH, after the configuration checks). */
-int32_t _zqengine_produce_odata(zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
-                                const zqengine_hrtf_hash* hash /* optional */, float* left, float* right,
-                                zqengine_info* info /* optional */);
+ZQENGINE_MUST_USE int32_t _zqengine_produce_odata(zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
+                                                  const zqengine_hrtf_hash* hash /* optional */, float* left, float* right,
+                                                  zqengine_info* info /* optional */);
 /* Forgets the signal history. */
-int32_t _zqengine_flush_source(zqengine_config* cfg, zqengine_work_area* work);
+ZQENGINE_MUST_USE int32_t _zqengine_flush_source(zqengine_config* cfg, zqengine_work_area* work);
 /* Releases the work area. Depends only on the work area's tag and recorded
  * sizes: the configuration is not checked, so one that no longer passes the
  * checks or match (NaN, source outside, other sizes) still releases it. */
-int32_t _zqengine_cleanup_work_area(zqengine_config* cfg, zqengine_work_area* work);
+ZQENGINE_MUST_USE int32_t _zqengine_cleanup_work_area(zqengine_config* cfg, zqengine_work_area* work);
 
 /* Planar faces and occluders. */
 /* Sets the face's unit normal ((C - B) x (B - A) of its first three vertices)
@@ -592,13 +601,16 @@ int32_t _zqengine_cleanup_work_area(zqengine_config* cfg, zqengine_work_area* wo
  * nothing is written then. A face whose normal pointer is set keeps that
  * record; otherwise the engine allocates one, which the caller releases with
  * free(). Faces of zqengine_config.faces must have passed this call. */
-int32_t _zqengine_assign_normal(zqengine_face* face);
-int32_t _zqengine_check_occluder(zqengine_occluder* occ);
+ZQENGINE_MUST_USE int32_t _zqengine_assign_normal(zqengine_face* face);
+ZQENGINE_MUST_USE int32_t _zqengine_check_occluder(zqengine_occluder* occ);
 
 /* ---------------------------------------------------------------------------
  * 10. Offered helper functions (no caller in the rendering paths)
  * ------------------------------------------------------------------------- */
 
+/* The name of a status as section 3 spells it ("ZQENGINE_OK",
+ * "ZQENGINE_ERR_NAN", ...); "unknown status" for any other value. */
+const char* _zqengine_status_name(int32_t status);
 /* Rounds half up: floor(x + 0.5) as an integer, saturated to the int32 range;
  * NaN gives 0. */
 int32_t _m_round(double x);

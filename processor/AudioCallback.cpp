@@ -76,8 +76,7 @@ void VstpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
             left[i] = (1.0f - b) * left[i] + b * right[i];
     }
 
-    if (swapPending.load (std::memory_order_acquire) && pendingDirectConfig != nullptr && pendingDirectWorkArea != nullptr
-        && pendingRoomConfig != nullptr && pendingRoomWorkArea != nullptr)
+    if (swapPending.load (std::memory_order_acquire) && pending.hasInstances())
         takeOverPendingSet();
 
     float bandGains[10];
@@ -119,71 +118,86 @@ bool VstpluginAudioProcessor::runFrame (juce::AudioBuffer<float>& buffer, int co
                                         const float* bandGains)
 {
     using qev::audio::decibelsToGain;
-    const int numSamples = buffer.getNumSamples();
 
-    motion->processFrame (getPlayHead(), transport, frameSize, numSamples, completingSample);
-
-    // Low-frequency sample for the scene's head light: the half sum of the
-    // first N samples of the host buffer as they stand now. A block shorter
-    // than N contributes what it has; the rest of the frame reads as silence.
-    {
-        float* lf = lowFrequencyBuffer.getWritePointer (0);
-        const float* left = buffer.getReadPointer (0);
-        const float* right = buffer.getReadPointer (1);
-        const int available = std::min (frameSize, numSamples);
-        for (int k = 0; k < available; ++k)
-            lf[k] = 0.5f * left[k] + 0.5f * right[k];
-        juce::FloatVectorOperations::clear (lf + available, frameSize - available);
-        lowFrequencyFilter.process (lf, frameSize);
-        lowFrequencySample = lf[0];
-    }
-
+    motion->processFrame (getPlayHead(), transport, frameSize, buffer.getNumSamples(), completingSample, sampleRate.load());
+    publishLowFrequencySample (buffer, frameSize);
     roomPresetIndex = (int) roomPresetValue->load();
 
-    // Source position: scaled, never non-finite, pushed out to the 1 m sphere.
-    const float scale = distScalerValue->load();
-    float x = finiteOrZero (xValue->load() * scale);
-    float y = finiteOrZero (yValue->load() * scale);
-    float z = finiteOrZero (zValue->load() * scale);
-    {
-        const float squared = x * x + y * y + z * z;
-        if (squared < 1.0f)
-        {
-            const float r = std::sqrt (squared);
-            if (r > 1.1920929e-07f)
-            {
-                x /= r;
-                y /= r;
-                z /= r;
-            }
-        }
-    }
-
-    if (directConfig == nullptr || roomConfig == nullptr)
+    if (active.directConfig == nullptr || active.roomConfig == nullptr)
         return false;
 
-    // Clamp into the room of the last rebuild, 1 m inside each wall.
-    {
-        const double* size = roomConfig->geometry.room_size;
-        auto clamp = [] (float c, float h) { return (c < -h || c > h) ? (c < 0.0f ? -h : h) : c; };
-        x = clamp (x, (float) size[0] * 0.5f - 1.0f);
-        z = clamp (z, (float) size[1] * 0.5f - 1.0f);
-        y = clamp (y, (float) size[2] * 0.5f - 1.0f);
-    }
-
-    const bool standardQuality = activeIsStandardQuality;
-    zqengine_config* moving = standardQuality ? directConfig : roomConfig;
-    moving->geometry.source_position[0] = (double) x;
-    moving->geometry.source_position[1] = (double) -z;
-    moving->geometry.source_position[2] = (double) -y;
+    // The moving source: the direct instance in standard quality, the room
+    // instance in high quality.
+    const Position source = sourcePositionForFrame();
+    const bool standardQuality = active.isStandardQuality;
+    zqengine_config* moving = standardQuality ? active.directConfig : active.roomConfig;
+    const auto engine = qev::frame::engineFromPlugin (qev::frame::Triple<double> { source.x, source.y, source.z });
+    moving->geometry.source_position[0] = engine.x;
+    moving->geometry.source_position[1] = engine.y;
+    moving->geometry.source_position[2] = engine.z;
 
     const float master = decibelsToGain (masterGainValue->load());
     const float roomDecibels = roomGainValue->load() + (standardQuality ? 6.0f : 0.0f);
-    roomConfig->support_gain = (double) decibelsToGain (roomDecibels);
+    active.roomConfig->support_gain = (double) decibelsToGain (roomDecibels);
     const float hrtfGain = decibelsToGain (hrtfGainValue->load());
 
-    // Rebuild fade. Other threads only ever store 0; the steps of the cycle
-    // are compare-and-swap so that such a request is never overwritten.
+    advanceRebuildFade();
+
+    if (standardQuality)
+        renderStandardQualityFrame (source, master, hrtfGain, bandGains, frameSize);
+    else
+        renderHighQualityFrame (master, hrtfGain, bandGains, frameSize);
+    return true;
+}
+
+void VstpluginAudioProcessor::publishLowFrequencySample (const juce::AudioBuffer<float>& buffer, int frameSize)
+{
+    // The scene's head light follows the half sum of the first N samples of
+    // the host buffer as they stand now. A block shorter than N contributes
+    // what it has; the rest of the frame reads as silence.
+    float* lf = lowFrequencyBuffer.getWritePointer (0);
+    const float* left = buffer.getReadPointer (0);
+    const float* right = buffer.getReadPointer (1);
+    const int available = std::min (frameSize, buffer.getNumSamples());
+    for (int k = 0; k < available; ++k)
+        lf[k] = 0.5f * left[k] + 0.5f * right[k];
+    juce::FloatVectorOperations::clear (lf + available, frameSize - available);
+    lowFrequencyFilter.process (lf, frameSize);
+    lowFrequencySample = lf[0];
+}
+
+VstpluginAudioProcessor::Position VstpluginAudioProcessor::sourcePositionForFrame() const noexcept
+{
+    // Scaled, never non-finite, pushed out to the 1 m sphere.
+    const float scale = distScalerValue->load();
+    Position p { finiteOrZero (xValue->load() * scale), finiteOrZero (yValue->load() * scale),
+                 finiteOrZero (zValue->load() * scale) };
+    const float squared = p.x * p.x + p.y * p.y + p.z * p.z;
+    if (squared < 1.0f)
+    {
+        const float r = std::sqrt (squared);
+        if (r > 1.1920929e-07f)
+        {
+            p.x /= r;
+            p.y /= r;
+            p.z /= r;
+        }
+    }
+
+    // Then 1 m inside each wall of the room of the last rebuild. The push-out
+    // comes first, so a clamped source can lie closer than 1 m.
+    const auto room = qev::frame::pluginExtentsFromEngine (active.roomConfig->geometry.room_size);
+    auto clamp = [] (float c, float h) { return (c < -h || c > h) ? (c < 0.0f ? -h : h) : c; };
+    p.x = clamp (p.x, (float) room.x * 0.5f - 1.0f);
+    p.z = clamp (p.z, (float) room.z * 0.5f - 1.0f);
+    p.y = clamp (p.y, (float) room.y * 0.5f - 1.0f);
+    return p;
+}
+
+void VstpluginAudioProcessor::advanceRebuildFade() noexcept
+{
+    // Other threads only ever store 0; the steps of the cycle are
+    // compare-and-swap so that such a request is never overwritten.
     int state = fadeState.load();
     if (state == 0)
     {
@@ -209,85 +223,98 @@ bool VstpluginAudioProcessor::runFrame (juce::AudioBuffer<float>& buffer, int co
     {
         fadeGain.setTarget (1.0f);
     }
+}
+
+void VstpluginAudioProcessor::renderStandardQualityFrame (const Position& source, float master, float hrtfGain,
+                                                          const float* bandGains, int frameSize)
+{
+    using namespace qev::audio;
+
+    float* roomLeft = roomOutput.getWritePointer (0);
+    float* roomRight = roomOutput.getWritePointer (1);
+    float* directLeft = directOutput.getWritePointer (0);
+    float* directRight = directOutput.getWritePointer (1);
+    const float* frameIn = engineInput.getReadPointer (0);
+
+    roomOutput.clear();
+    renderInstance (active.roomConfig, active.roomWorkArea, frameIn, roomLeft, roomRight);
+    directOutput.clear();
+    renderInstance (active.directConfig, active.directWorkArea, frameIn, directLeft, directRight);
+
+    // The direct instance's HRTF gain applies from the next frame on.
+    const float distance = lawDistance (source.x, source.y, source.z);
+    directPathGain.setTarget (directPathLaw (master, distance));
+    active.directConfig->direct_gain = (double) hrtfGain;
+    roomPathGain.setTarget (roomPathLaw (master, distance));
 
     const float trim = outputTrim.load();
-    const float* frameIn = engineInput.getReadPointer (0);
+    for (int j = 0; j < frameSize; ++j)
+    {
+        const float g = directPathGain.next();
+        const float f = fadeGain.next();
+        directLeft[j] *= trim * g * f;
+        directRight[j] *= trim * g * f;
+        const float r = roomPathGain.next();
+        roomLeft[j] *= trim * f * r;
+        roomRight[j] *= trim * f * r;
+    }
+
+    juce::FloatVectorOperations::add (outputFifo.getWritePointer (0), roomLeft, directLeft, frameSize);
+    juce::FloatVectorOperations::add (outputFifo.getWritePointer (1), roomRight, directRight, frameSize);
+
+    equaliseOutputFifo (bandGains);
+}
+
+void VstpluginAudioProcessor::renderHighQualityFrame (float master, float hrtfGain, const float* bandGains, int frameSize)
+{
+    // The first orders follow the HRTF gain: at 1 they keep full level, at 0
+    // they fall to standard quality's fixed values (0, 0.5012, 0.7079).
+    zqengine_config* room = active.roomConfig;
+    room->order_gain[0] = (double) hrtfGain;
+    room->order_gain[1] = (double) (0.4988f * hrtfGain + 0.5012f);
+    room->order_gain[2] = (double) (0.2921f * hrtfGain + 0.7079f);
+
+    // A refused render must not leave the previous frame to be played,
+    // equalised and scaled again.
     float* outLeft = outputFifo.getWritePointer (0);
     float* outRight = outputFifo.getWritePointer (1);
+    outputFifo.clear();
+    renderInstance (room, active.roomWorkArea, engineInput.getReadPointer (0), outLeft, outRight);
 
-    if (standardQuality)
+    equaliseOutputFifo (bandGains);
+
+    // The whole output carries the master gain, through the direct path's
+    // ramp (see directPathGain).
+    LinearGainRamp& masterGain = directPathGain;
+    masterGain.setTarget (master);
+    const float trim = outputTrim.load();
+    for (int j = 0; j < frameSize; ++j)
     {
-        float* roomLeft = roomOutput.getWritePointer (0);
-        float* roomRight = roomOutput.getWritePointer (1);
-        float* directLeft = directOutput.getWritePointer (0);
-        float* directRight = directOutput.getWritePointer (1);
-
-        roomOutput.clear();
-        renderInstance (roomConfig, roomWorkArea, frameIn, roomLeft, roomRight);
-        directOutput.clear();
-        renderInstance (directConfig, directWorkArea, frameIn, directLeft, directRight);
-
-        const float distance = std::sqrt (x * x + y * y + z * z + 1.0f);
-        directPathGain.setTarget (master / distance);
-        directConfig->direct_gain = (double) hrtfGain;
-        roomPathGain.setTarget (master * (1.0f / std::sqrt (std::sqrt (std::sqrt (distance)))));
-
-        for (int j = 0; j < frameSize; ++j)
-        {
-            const float g = directPathGain.next();
-            const float f = fadeGain.next();
-            directLeft[j] *= trim * g * f;
-            directRight[j] *= trim * g * f;
-            const float r = roomPathGain.next();
-            roomLeft[j] *= trim * f * r;
-            roomRight[j] *= trim * f * r;
-        }
-
-        juce::FloatVectorOperations::add (outLeft, roomLeft, directLeft, frameSize);
-        juce::FloatVectorOperations::add (outRight, roomRight, directRight, frameSize);
-
-        equaliseOutputFifo (bandGains);
+        const float g = masterGain.next();
+        const float f = fadeGain.next();
+        outLeft[j] *= trim * g * f;
+        outRight[j] *= trim * g * f;
     }
-    else
-    {
-        roomConfig->order_gain[0] = (double) hrtfGain;
-        roomConfig->order_gain[1] = (double) (0.4988f * hrtfGain + 0.5012f);
-        roomConfig->order_gain[2] = (double) (0.2921f * hrtfGain + 0.7079f);
-
-        // A refused render must not leave the previous frame to be played,
-        // equalised and scaled again.
-        outputFifo.clear();
-        renderInstance (roomConfig, roomWorkArea, frameIn, outLeft, outRight);
-
-        equaliseOutputFifo (bandGains);
-
-        directPathGain.setTarget (master);
-        for (int j = 0; j < frameSize; ++j)
-        {
-            const float g = directPathGain.next();
-            const float f = fadeGain.next();
-            outLeft[j] *= trim * g * f;
-            outRight[j] *= trim * g * f;
-        }
-    }
-    return true;
 }
 
 void VstpluginAudioProcessor::equaliseOutputFifo (const float* bandGains)
 {
-    if (equalizer == nullptr)
+    if (active.equalizer == nullptr)
         return;
     float* channels[] = { outputFifo.getWritePointer (0), outputFifo.getWritePointer (1) };
-    quillorant_equalizer_Update (equalizer, bandGains);
-    quillorant_equalizer_Process (equalizer, channels, channels);
+    quillorant_equalizer_Update (active.equalizer, bandGains);
+    quillorant_equalizer_Process (active.equalizer, channels, channels);
 }
 
 void VstpluginAudioProcessor::renderInstance (zqengine_config* config, zqengine_work_area* work, const float* input,
                                               float* left, float* right)
 {
-    _zqengine_submit_idata (config, work, input);
-    _zqengine_produce_support (config, work);
-    _zqengine_produce_odata (config, work, &hrtfHolder.hrtf, &hrtfHolder.hash, left, right, nullptr);
+    // The statuses are not examined: a refused call writes silence (an
+    // instance whose preparation failed, an unprepared hash), which is what
+    // the frame should then hold.
+    (void) _zqengine_submit_idata (config, work, input);
+    (void) _zqengine_produce_support (config, work);
+    (void) _zqengine_produce_odata (config, work, &hrtfHolder.hrtf, &hrtfHolder.hash, left, right, nullptr);
 }
 
 void VstpluginAudioProcessor::takeOverPendingSet()
@@ -299,36 +326,19 @@ void VstpluginAudioProcessor::takeOverPendingSet()
 
     swapPending.store (false, std::memory_order_relaxed);
 
-    if (pendingEqualizer != nullptr)
-    {
-        retiredEqualizer = equalizer;
-        equalizer = pendingEqualizer;
-        pendingEqualizer = nullptr;
-    }
-    else if (equalizer != nullptr
-             && (equalizer->settings.sample_rate != (int64_t) sampleRate
-                 || equalizer->settings.block_size != (int64_t) engineFrameSize.load()))
-    {
-        // The rebuild could not make a new equaliser and the old one was made
-        // for another rate or frame length: run without one.
-        retiredEqualizer = equalizer;
-        equalizer = nullptr;
-    }
+    retired.takeFrom (active);
+    active.takeFrom (pending);
 
-    retiredDirectConfig = directConfig;
-    retiredDirectWorkArea = directWorkArea;
-    retiredRoomConfig = roomConfig;
-    retiredRoomWorkArea = roomWorkArea;
-
-    directConfig = pendingDirectConfig;
-    directWorkArea = pendingDirectWorkArea;
-    roomConfig = pendingRoomConfig;
-    roomWorkArea = pendingRoomWorkArea;
-    pendingDirectConfig = nullptr;
-    pendingDirectWorkArea = nullptr;
-    pendingRoomConfig = nullptr;
-    pendingRoomWorkArea = nullptr;
-    activeIsStandardQuality = pendingIsStandardQuality;
+    // A rebuild that could not make an equaliser keeps the old one, unless
+    // it was made for another rate or frame length: then the set runs
+    // without one.
+    if (active.equalizer == nullptr && retired.equalizer != nullptr
+        && retired.equalizer->settings.sample_rate == (int64_t) sampleRate
+        && retired.equalizer->settings.block_size == (int64_t) engineFrameSize.load())
+    {
+        active.equalizer = retired.equalizer;
+        retired.equalizer = nullptr;
+    }
 
     retiredWaiting.store (true, std::memory_order_release);
 
@@ -343,6 +353,6 @@ void VstpluginAudioProcessor::takeOverPendingSet()
     // the direct instance is unprepared and the engine refuses these calls.
     primingInput.clear();
     primingOutput.clear();
-    renderInstance (directConfig, directWorkArea, primingInput.getReadPointer (0),
+    renderInstance (active.directConfig, active.directWorkArea, primingInput.getReadPointer (0),
                     primingOutput.getWritePointer (0), primingOutput.getWritePointer (1));
 }

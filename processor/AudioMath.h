@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-/** Level and gain conversions shared by the processor's callback. */
+/** Level and gain conversions and the distance laws of the processor's
+    callback. */
 namespace qev::audio
 {
     /** Decibels to a linear gain in single precision; -100 dB or less is
@@ -25,5 +26,26 @@ namespace qev::audio
             return -100.0f;
 
         return std::max (-100.0f, 20.0f * std::log10 (peak));
+    }
+
+    /** The distance both distance laws take for a source at (x, y, z) metres
+        from the centre of the head: sqrt(|p|^2 + 1), so that a source at the
+        centre stays finite (sqrt 2 on the 1 m sphere). */
+    inline float lawDistance (float x, float y, float z) noexcept
+    {
+        return std::sqrt (x * x + y * y + z * z + 1.0f);
+    }
+
+    /** Standard quality's direct path: the master gain over the distance. */
+    inline float directPathLaw (float master, float distance) noexcept
+    {
+        return master / distance;
+    }
+
+    /** Standard quality's room path: the master gain times distance^(-1/8),
+        computed as one over the square root taken three times. */
+    inline float roomPathLaw (float master, float distance) noexcept
+    {
+        return master * (1.0f / std::sqrt (std::sqrt (std::sqrt (distance))));
     }
 }

@@ -18,8 +18,10 @@ HRTFData::~HRTFData()
 void HRTFData::release()
 {
     isReady = false;
-    _zqengine_cleanup_hrtf (&hrtf);
-    _zqengine_cleanup_hrtf_hash (&hash);
+    // Refused for a set or hash that was never prepared, which leaves
+    // nothing to release.
+    (void) _zqengine_cleanup_hrtf (&hrtf);
+    (void) _zqengine_cleanup_hrtf_hash (&hash);
 }
 
 int HRTFData::prepare (const juce::MemoryBlock& bank, int rate, int frameLength)

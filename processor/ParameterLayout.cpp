@@ -27,10 +27,22 @@ namespace
         return (float) qev::paramtext::readNumber (text);
     }
 
+    /** What the position and distance texts read of their processor: where
+        it keeps the room size's raw values (filled in after the layout is
+        built, hence pointers to the pointers) and the editor's distance
+        bound. All null without a processor. */
+    struct TextSources
+    {
+        std::atomic<float>* const* width = nullptr;
+        std::atomic<float>* const* height = nullptr;
+        std::atomic<float>* const* length = nullptr;
+        const std::atomic<float>* editorDistanceBound = nullptr;
+    };
+
     class LayoutBuilder
     {
     public:
-        explicit LayoutBuilder (VstpluginAudioProcessor* owner) : processor (owner) {}
+        explicit LayoutBuilder (const TextSources& textSources) : sources (textSources) {}
 
         void addFloat (const FloatRow& row)
         {
@@ -66,7 +78,7 @@ namespace
         FloatAttributes withTextConversions (FloatAttributes attributes, Text text)
         {
             using namespace qev::paramtext;
-            auto* owner = processor;
+            const auto owner = sources;
 
             // The scale parameter is created first, so its pointer is set
             // before any conversion that reads it is built.
@@ -75,17 +87,16 @@ namespace
 
             auto roomDimension = [owner, text]
             {
-                std::atomic<float>* dimension = nullptr;
-                if (owner != nullptr)
-                    dimension = text == Text::positionX ? owner->widthValue
-                              : text == Text::positionY ? owner->heightValue
-                                                        : owner->lengthValue;
+                auto* const* where = text == Text::positionX ? owner.width
+                                   : text == Text::positionY ? owner.height
+                                                             : owner.length;
+                const std::atomic<float>* dimension = where != nullptr ? *where : nullptr;
                 return dimension != nullptr ? dimension->load() : 300.0f;
             };
 
             auto editorBound = [owner]
             {
-                return owner != nullptr ? owner->editorDistanceSliderMaximum.load() : 0.0f;
+                return owner.editorDistanceBound != nullptr ? owner.editorDistanceBound->load() : 0.0f;
             };
 
             switch (text)
@@ -113,7 +124,7 @@ namespace
             return attributes;
         }
 
-        VstpluginAudioProcessor* processor;
+        TextSources sources;
         juce::AudioParameterFloat* distScaler = nullptr;
         Layout layout;
     };
@@ -123,7 +134,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout VstpluginAudioProcessor::cre
 {
     namespace ids = qev::ids;
     constexpr bool yes = true, no = false;
-    LayoutBuilder builder (processor);
+    TextSources sources;
+    if (processor != nullptr)
+        sources = { &processor->widthValue, &processor->heightValue, &processor->lengthValue,
+                    &processor->editorDistanceSliderMaximum };
+    LayoutBuilder builder (sources);
 
     // Index 0..25: placement, room, gains, shelf and motion.
     const FloatRow upperRows[] = {

@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+
 #include "processor/ParameterIDs.h"
 #include "processor/AudioMath.h"
 #include "processor/motionPresetPositions.h"
@@ -53,7 +55,7 @@ VstpluginAudioProcessor::VstpluginAudioProcessor()
     // frame length below 88.2 kHz is the best answer until then.
     setLatencySamples (engineFrameSize.load());
 
-    motion = std::make_unique<motionProcessor> (valueTreeState, *this);
+    motion = std::make_unique<motionProcessor> (valueTreeState);
     motion->presets = qev::createMotionPresets();
 
     // The motion panel of an editor publishes the path map when it is first
@@ -72,9 +74,7 @@ VstpluginAudioProcessor::~VstpluginAudioProcessor()
 
     releaseRetiredObjects();
     discardPendingSet();
-    quillorant_equalizer_Free (equalizer);
-    equalizer = nullptr;
-    releaseActivePairs();
+    active.release (false);
 }
 
 void VstpluginAudioProcessor::MessageThreadPoller::timerCallback()
@@ -115,19 +115,8 @@ void VstpluginAudioProcessor::fetchParameterPointers()
     cutOffFreqValue = rawValue (ids::cutOffFreq);
     standardQualityValue = rawValue (ids::standardQuality);
     roomPresetValue = rawValue (ids::roomPreset);
-    sphericalValue = rawValue (ids::spherical);
-    cartesianValue = rawValue (ids::cartesian);
     for (size_t band = 0; band < eqBandValues.size(); ++band)
         eqBandValues[band] = rawValue (ids::eqBand[band]);
-
-    motionFlipValue = rawValue (ids::motionFlip);
-    motionRunValue = rawValue (ids::motionRun);
-    motionScalerValue = rawValue (ids::motionScaler);
-    motionSpeedValue = rawValue (ids::motionSpeed);
-    motionPresetValue = rawValue (ids::motionPreset);
-    motionFreeValue = rawValue (ids::motionFree);
-    motionSyncValue = rawValue (ids::motionSync);
-    motionBeatSpeedValue = rawValue (ids::motionBeatSpeed);
 }
 
 //==============================================================================
@@ -162,10 +151,12 @@ bool VstpluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts
         && (input == juce::AudioChannelSet::stereo() || input == juce::AudioChannelSet::mono());
 }
 
-// The window is not part of this build yet: hosts show their generic
-// parameter view instead.
-bool VstpluginAudioProcessor::hasEditor() const { return false; }
-juce::AudioProcessorEditor* VstpluginAudioProcessor::createEditor() { return nullptr; }
+bool VstpluginAudioProcessor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* VstpluginAudioProcessor::createEditor()
+{
+    return new VstpluginAudioProcessorEditor (*this, valueTreeState);
+}
 
 //==============================================================================
 int VstpluginAudioProcessor::frameSizeForSampleRate (double rate) noexcept

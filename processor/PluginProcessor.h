@@ -6,21 +6,51 @@
 #include <atomic>
 #include <mutex>
 
-#include "engine/zqengine.h"
-#include "equaliser/quillorant_equalizer.h"
+#include "processor/EngineSet.h"
 #include "processor/HRTFData.h"
 #include "processor/LinearGainRamp.h"
 #include "processor/LowFrequencyFilter.h"
 #include "processor/Transport.h"
 #include "processor/motionProcessor.h"
+#include "shared/RoomFrame.h"
 
 /** The audio processor the VST3 client creates for every plug-in instance.
+
+    Its public face is what the host, the editor and the scene use: the host
+    contract below, the parameters (valueTreeState), the motion state, the
+    published levels, the low-frequency sample and the room preset index, the
+    rebuild request (fadeState) and the editor's distance bound. Everything
+    else is the processor's own.
 
     Threads: construction, destruction, state calls and handleAsyncUpdate run
     on the message thread; processBlock runs on the host's audio thread and
     never allocates, locks or waits. Everything both threads touch is atomic.
     prepareToPlay resizes the frame buffers and relies on no block running
-    while it does. */
+    while it does.
+
+    The rebuild cycle. Three engine sets take part: `active` (rendered by the
+    audio thread), `pending` (finished by a rebuild, not yet taken over) and
+    `retired` (taken out of use, waiting to be freed). Each step names the
+    thread that takes it and the flags it moves:
+
+    | step      | thread  | when                                  | does                                                      |
+    |-----------|---------|---------------------------------------|-----------------------------------------------------------|
+    | request   | any     | a room parameter's gesture ends, an   | fadeState = 0                                             |
+    |           |         | editor reaction, a restored room      |                                                           |
+    | fade out  | audio   | fadeState 0, each frame               | fadeGain towards 0; below 0.01: rebuildRequested,         |
+    |           |         |                                       | fadeState 1                                               |
+    | post      | audio   | rebuildRequested at a block's start   | silent block; processingSuspended, rebuildPosted;         |
+    |           |         | (prepareToPlay enters here, no fade)  | rebuildRequested cleared                                  |
+    | rebuild   | message | the poller finds rebuildPosted        | recreateRoom builds `pending`, then swapPending;          |
+    |           |         |                                       | processingSuspended cleared                               |
+    | hand over | audio   | swapPending, pending complete and     | active -> retired, pending -> active; retiredWaiting      |
+    |           |         | retiredWaiting clear                  |                                                           |
+    | fade in   | audio   | fadeState 1, rebuildRequested clear   | fadeState 2; fadeGain towards 1                           |
+    | release   | message | the poller finds retiredWaiting       | `retired` freed; retiredWaiting cleared                   |
+
+    Blocks that start while processingSuspended is set are silent and touch
+    no engine object, so the rebuild never overlaps the engine calls of a
+    block. A rebuild that finds an untaken pending set discards it first. */
 class VstpluginAudioProcessor : public juce::AudioProcessor,
                                 public juce::AudioProcessorListener,
                                 public juce::AsyncUpdater
@@ -59,33 +89,135 @@ public:
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
 
+    /** Runs a posted room rebuild (message thread; the poller calls it). */
     void handleAsyncUpdate() override;
 
     //==============================================================================
+    /** The 58 parameters in host order. */
+    juce::AudioProcessorValueTreeState valueTreeState;
+
+    /** The motion state with its sixteen paths. */
+    std::unique_ptr<motionProcessor> motion;
+
+    // Peak levels in decibels, published once per host block.
+    std::atomic<float> inputLevelLeft { -49.99f };
+    std::atomic<float> inputLevelRight { -49.99f };
+    std::atomic<float> outputLevelLeft { -49.99f };
+    std::atomic<float> outputLevelRight { -49.99f };
+
+    /** First sample of each frame's 100 Hz low-passed mono mix. */
+    std::atomic<float> lowFrequencySample { 0.0f };
+
+    /** "roomPreset" truncated to an integer, stored once per engine frame. */
+    std::atomic<int> roomPresetIndex { 0 };
+
+    /** The rebuild cycle's fade: 2 running, 0 fade-out towards a rebuild
+        requested, 1 waiting for the rebuild. Other threads only ever store
+        0, which asks for a new room. */
+    std::atomic<int> fadeState { 2 };
+
+    /** Upper end of the editor's distance slider range while an editor with
+        its spherical panel is open, else 0. The distance text conversions
+        read it instead of reaching into an editor that may be closing. */
+    std::atomic<float> editorDistanceSliderMaximum { 0.0f };
+
+private:
+    friend class ProcessorProbe; // the processor tests' view of the inside
+
+    /** Polls, on the message thread, the flags the audio thread raises: a
+        posted rebuild and retired objects to free. Posting through an atomic
+        keeps the audio thread free of the message queue's lock. */
+    struct MessageThreadPoller : juce::Timer
+    {
+        explicit MessageThreadPoller (VstpluginAudioProcessor& p) : owner (p) {}
+        void timerCallback() override;
+        VstpluginAudioProcessor& owner;
+    };
+
+    /** A source position in the plug-in's frame, metres. */
+    using Position = qev::frame::Triple<float>;
+
+    //==============================================================================
     /** Builds the 58 parameters in host order. The text conversions of the
-        position and distance parameters keep the processor pointer to read
-        the room size, the distance scale and the editor's distance bound. */
+        position and distance parameters read the room size, the distance
+        scale and the editor's distance bound of the processor given (none
+        for a null one). */
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (VstpluginAudioProcessor* processor);
 
     /** Engine frame length for a sample rate: 256 samples per whole multiple
         of 44.1 kHz, and never less than 256 (lower rates use 256 too). */
     static int frameSizeForSampleRate (double sampleRate) noexcept;
 
+    void fetchParameterPointers();
+    std::atomic<float>* rawValue (const char* parameterID);
+
+    //==============================================================================
+    // The audio callback's steps (AudioCallback.cpp).
+
+    /** One engine frame of frameSize samples, the length the block's
+        buffers were checked against; false when no engine instances exist. */
+    bool runFrame (juce::AudioBuffer<float>& buffer, int completingSample, int frameSize, const float* bandGains);
+
+    /** Filters the half sum of the first frameSize samples of the host
+        buffer as they stand and publishes its first sample. */
+    void publishLowFrequencySample (const juce::AudioBuffer<float>& buffer, int frameSize);
+
+    /** The source for this frame: the parameters times the distance scale,
+        never non-finite, pushed out to the 1 m sphere, then kept 1 m inside
+        each wall of the active set's room (the room of the last rebuild, not
+        the current parameters). Needs the active set's instances. */
+    Position sourcePositionForFrame() const noexcept;
+
+    /** Advances the fade-out, rebuild and fade-in cycle by one frame. */
+    void advanceRebuildFade() noexcept;
+
+    /** Standard quality: the room instance (fixed source) and the direct
+        instance (moving source) render; each gets its distance gain and the
+        fade, the sum is equalised into outputFifo. */
+    void renderStandardQualityFrame (const Position& source, float master, float hrtfGain, const float* bandGains, int frameSize);
+
+    /** High quality: the room instance renders everything with the moving
+        source into outputFifo, which is equalised, then scaled by the master
+        gain and the fade. */
+    void renderHighQualityFrame (float master, float hrtfGain, const float* bandGains, int frameSize);
+
+    /** Redesigns the equaliser for the band gains and filters outputFifo in
+        place; nothing while there is no equaliser. */
+    void equaliseOutputFifo (const float* bandGains);
+
+    /** One engine frame of one instance: submit, support and output. */
+    void renderInstance (zqengine_config* config, zqengine_work_area* work, const float* input, float* left, float* right);
+
+    /** Takes the pending set over as the active one and retires the old. */
+    void takeOverPendingSet();
+
+    //==============================================================================
+    // The room rebuild (RoomRebuild.cpp).
+
     /** Builds a new HRTF set, equaliser and engine instances from the current
-        parameters into the pending members. Message thread, while the audio
+        parameters into the pending set. Message thread, while the audio
         callback is suspended. */
     void recreateRoom (double sampleRate, int frameSize);
 
-    /** Frees engine objects and an equaliser that the audio thread retired at
-        a hand-over. Message thread. */
+    /** Frees the set the audio thread retired at a hand-over. Message thread. */
     void releaseRetiredObjects();
 
-    /** True while objects retired by the audio thread wait to be freed. */
-    bool hasRetiredObjects() const noexcept { return retiredWaiting.load(); }
+    /** Releases an untaken pending set, reporting failed clean-ups. */
+    void discardPendingSet();
+
+    /** The twelve room parameters a rebuild reads, in a fixed order. */
+    void roomParameters (double* values) const;
+
+    /** Fills in every parameter that a restored tree lacks or holds without a
+        complete finite value with the parameter's current value, so that a
+        restore never resets a parameter to its default and the next save
+        writes every value. */
+    void completeRestoredTree (juce::ValueTree& restored) const;
 
     //==============================================================================
-    // Raw parameter values, fetched once by ID in the constructor; each points
-    // at the parameter's current value in its own units.
+    // Raw parameter values the callback and the rebuild read, fetched once
+    // by ID in the constructor; each points at the parameter's current value
+    // in its own units.
     std::atomic<float>* xValue = nullptr;
     std::atomic<float>* yValue = nullptr;
     std::atomic<float>* zValue = nullptr;
@@ -107,53 +239,24 @@ public:
     std::atomic<float>* cutOffFreqValue = nullptr;
     std::atomic<float>* standardQualityValue = nullptr;
     std::atomic<float>* roomPresetValue = nullptr;
-    std::atomic<float>* sphericalValue = nullptr;
-    std::atomic<float>* cartesianValue = nullptr;
     std::array<std::atomic<float>*, 10> eqBandValues {};
-
-    // Peak levels in decibels, published once per host block.
-    std::atomic<float> inputLevelLeft { -49.99f };
-    std::atomic<float> inputLevelRight { -49.99f };
-    std::atomic<float> outputLevelLeft { -49.99f };
-    std::atomic<float> outputLevelRight { -49.99f };
 
     /** A room rebuild is wanted; the next audio block posts it. */
     std::atomic<bool> rebuildRequested { false };
 
-    /** First sample of each frame's 100 Hz low-passed mono mix. */
-    std::atomic<float> lowFrequencySample { 0.0f };
+    /** Set by the audio callback instead of triggering the update; the
+        poller runs handleAsyncUpdate when it finds it. */
+    std::atomic<bool> rebuildPosted { false };
 
-    std::atomic<float>* motionFlipValue = nullptr;
-    std::atomic<float>* motionRunValue = nullptr;
-    std::atomic<float>* motionScalerValue = nullptr;
-    std::atomic<float>* motionSpeedValue = nullptr;
-    std::atomic<float>* motionPresetValue = nullptr;
-    std::atomic<float>* motionFreeValue = nullptr;
-    std::atomic<float>* motionSyncValue = nullptr;
-    std::atomic<float>* motionBeatSpeedValue = nullptr;
-
-    juce::AudioProcessorValueTreeState valueTreeState;
-
-    /** The motion state with its sixteen paths. */
-    std::unique_ptr<motionProcessor> motion;
-
-    /** "roomPreset" truncated to an integer, stored once per engine frame. */
-    std::atomic<int> roomPresetIndex { 0 };
-
-    /** Rebuild cycle: 2 running, 0 fade-out towards a rebuild requested,
-        1 waiting for the rebuild. Other threads only ever store 0. */
-    std::atomic<int> fadeState { 2 };
+    /** While set the audio callback outputs silence and touches no engine
+        object. */
+    std::atomic<bool> processingSuspended { false };
 
     /** N, the engine frame length in samples. */
     std::atomic<int> engineFrameSize { 256 };
 
     /** Output scale 1/k, k = N/256. */
     std::atomic<float> outputTrim { 1.0f };
-
-    /** Upper end of the editor's distance slider range while an editor with
-        its spherical panel is open, else 0. The distance text conversions
-        read it instead of reaching into an editor that may be closing. */
-    std::atomic<float> editorDistanceSliderMaximum { 0.0f };
 
     /** Hz of the last prepareToPlay. Atomic: the host may prepare on its own
         thread while a rebuild runs on the plug-in's message thread. */
@@ -167,8 +270,17 @@ public:
     juce::AudioBuffer<float> outputFifo;
     int fifoPosition = 0;
 
+    /** The rebuild cycle's fade over the whole output. */
     LinearGainRamp fadeGain;
+
+    /** The direct path's gain in standard quality (master over distance). In
+        high quality the direct path is part of the room instance's output and
+        this same ramp carries the master gain over that whole output, so that
+        a change of quality continues from its value. */
     LinearGainRamp directPathGain;
+
+    /** The room path's gain in standard quality (master times its distance
+        law). */
     LinearGainRamp roomPathGain;
 
     /** Fades the engine's input in after a hand-over. A new set starts with
@@ -181,71 +293,22 @@ public:
 
     Transport transport;
 
-    // The engine instances in use and those built by the last rebuild. The
-    // rebuild writes the pending ones while the callback is suspended and
-    // publishes them through swapPending; the callback takes them over.
-    zqengine_config* directConfig = nullptr;
-    zqengine_work_area* directWorkArea = nullptr;
-    zqengine_config* pendingDirectConfig = nullptr;
-    zqengine_work_area* pendingDirectWorkArea = nullptr;
-    zqengine_config* roomConfig = nullptr;
-    zqengine_work_area* roomWorkArea = nullptr;
-    zqengine_config* pendingRoomConfig = nullptr;
-    zqengine_work_area* pendingRoomWorkArea = nullptr;
-    quillorant_equalizer_handle* equalizer = nullptr;
-    quillorant_equalizer_handle* pendingEqualizer = nullptr;
+    // The engine sets of the rebuild cycle (see the table above).
+    EngineSet active;
+    EngineSet pending;
+    EngineSet retired;
+
+    /** The pending set is complete and waits for the audio thread. */
     std::atomic<bool> swapPending { false };
 
-    /** The quality each set was built for: the callback renders the active
-        set the way it was built, whatever the parameter says meanwhile. */
-    bool pendingIsStandardQuality = true;
-    bool activeIsStandardQuality = true;
-
-    /** While set the audio callback outputs silence and touches no engine
-        object. */
-    std::atomic<bool> processingSuspended { false };
+    /** The retired set holds objects the message thread has yet to free. */
+    std::atomic<bool> retiredWaiting { false };
 
     juce::MemoryBlock hrtfBankData;
     HRTFData hrtfHolder;
 
     juce::AudioBuffer<float> lowFrequencyBuffer;
     LowFrequencyFilter lowFrequencyFilter;
-
-private:
-    /** Polls, on the message thread, the flags the audio thread raises: a
-        posted rebuild and retired objects to free. Posting through an atomic
-        keeps the audio thread free of the message queue's lock. */
-    struct MessageThreadPoller : juce::Timer
-    {
-        explicit MessageThreadPoller (VstpluginAudioProcessor& p) : owner (p) {}
-        void timerCallback() override;
-        VstpluginAudioProcessor& owner;
-    };
-
-    /** One engine frame of frameSize samples, the length the block's
-        buffers were checked against; false when no engine instances exist. */
-    bool runFrame (juce::AudioBuffer<float>& buffer, int completingSample, int frameSize, const float* bandGains);
-    void takeOverPendingSet();
-    void discardPendingSet();
-    void releaseActivePairs();
-    /** Redesigns the equaliser for the band gains and filters outputFifo in
-        place; nothing while there is no equaliser. */
-    void equaliseOutputFifo (const float* bandGains);
-    void renderInstance (zqengine_config* config, zqengine_work_area* work, const float* input, float* left, float* right);
-    void roomParameters (double* values) const;
-
-    /** Set by the audio callback instead of triggering the update; the
-        poller runs handleAsyncUpdate when it finds it. */
-    std::atomic<bool> rebuildPosted { false };
-
-    // Objects the audio thread took out of use at a hand-over, freed by the
-    // message thread (retiredWaiting tells it there are some).
-    zqengine_config* retiredDirectConfig = nullptr;
-    zqengine_work_area* retiredDirectWorkArea = nullptr;
-    zqengine_config* retiredRoomConfig = nullptr;
-    zqengine_work_area* retiredRoomWorkArea = nullptr;
-    quillorant_equalizer_handle* retiredEqualizer = nullptr;
-    std::atomic<bool> retiredWaiting { false };
 
     /** The room parameters the last rebuild read, so that a restored state
         that changes the room asks for a new one. The rebuild and the host's
@@ -257,14 +320,6 @@ private:
     bool roomBuiltOnce = false;
 
     MessageThreadPoller poller { *this };
-    void fetchParameterPointers();
-    std::atomic<float>* rawValue (const char* parameterID);
-
-    /** Fills in every parameter that a restored tree lacks or holds without a
-        complete finite value with the parameter's current value, so that a
-        restore never resets a parameter to its default and the next save
-        writes every value. */
-    void completeRestoredTree (juce::ValueTree& restored) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VstpluginAudioProcessor)
 };

@@ -24,27 +24,9 @@ namespace
         std::fflush (stderr);
     }
 
-    void reportLine (const char* text)
-    {
-        std::fputs (text, stderr);
-        std::fputs ("\n", stderr);
-        std::fflush (stderr);
-    }
-
     int truncatedRate (double rate)
     {
         return (std::isfinite (rate) && rate > 0.0 && rate < 2147483647.0) ? (int) rate : 0;
-    }
-
-    /** Cleans up and deletes one engine pair; reports a failed clean-up. */
-    void releasePair (zqengine_config*& config, zqengine_work_area*& work, const char* failureText)
-    {
-        if (config != nullptr && work != nullptr && _zqengine_cleanup_work_area (config, work) < 0 && failureText != nullptr)
-            reportLine (failureText);
-        delete config;
-        delete work;
-        config = nullptr;
-        work = nullptr;
     }
 }
 
@@ -63,25 +45,13 @@ void VstpluginAudioProcessor::releaseRetiredObjects()
     if (! retiredWaiting.load (std::memory_order_acquire))
         return;
 
-    releasePair (retiredDirectConfig, retiredDirectWorkArea, nullptr);
-    releasePair (retiredRoomConfig, retiredRoomWorkArea, nullptr);
-    quillorant_equalizer_Free (retiredEqualizer);
-    retiredEqualizer = nullptr;
+    retired.release (false);
     retiredWaiting.store (false, std::memory_order_release);
-}
-
-void VstpluginAudioProcessor::releaseActivePairs()
-{
-    releasePair (directConfig, directWorkArea, nullptr);
-    releasePair (roomConfig, roomWorkArea, nullptr);
 }
 
 void VstpluginAudioProcessor::discardPendingSet()
 {
-    releasePair (pendingDirectConfig, pendingDirectWorkArea, "Problem cleaning up src work area");
-    releasePair (pendingRoomConfig, pendingRoomWorkArea, "Problem cleaning up work area");
-    quillorant_equalizer_Free (pendingEqualizer);
-    pendingEqualizer = nullptr;
+    pending.release (true);
     swapPending.store (false, std::memory_order_relaxed);
 }
 
@@ -121,19 +91,19 @@ void VstpluginAudioProcessor::recreateRoom (double rebuildSampleRate, int frameS
     settings.channels = 2;
     settings.sample_rate = fs;
     settings.block_size = n;
-    if (quillorant_equalizer_Grab (&pendingEqualizer, settings) == QUILLORANT_EQUALIZER_OK)
-        quillorant_equalizer_Reset (pendingEqualizer);
+    if (quillorant_equalizer_Grab (&pending.equalizer, settings) == QUILLORANT_EQUALIZER_OK)
+        quillorant_equalizer_Reset (pending.equalizer);
     else
-        pendingEqualizer = nullptr;
+        pending.equalizer = nullptr;
 
     // Zero-filled records: every field not written below stays 0 or null.
-    pendingDirectConfig = new zqengine_config {};
-    pendingDirectWorkArea = new zqengine_work_area {};
-    pendingRoomConfig = new zqengine_config {};
-    pendingRoomWorkArea = new zqengine_work_area {};
+    pending.directConfig = new zqengine_config {};
+    pending.directWorkArea = new zqengine_work_area {};
+    pending.roomConfig = new zqengine_config {};
+    pending.roomWorkArea = new zqengine_work_area {};
 
     const bool standardQuality = (float) room[standardAt] > 0.0f;
-    pendingIsStandardQuality = standardQuality;
+    pending.isStandardQuality = standardQuality;
 
     auto prepareInstance = [this] (zqengine_config* config, zqengine_work_area* work)
     {
@@ -152,8 +122,8 @@ void VstpluginAudioProcessor::recreateRoom (double rebuildSampleRate, int frameS
     {
         // The direct path starts at the current HRTF gain, so that the first
         // frames after a rebuild do not ignore it.
-        *pendingDirectConfig = qev::engine::directInstance (n, (double) decibelsToGain (hrtfGainValue->load()));
-        prepareInstance (pendingDirectConfig, pendingDirectWorkArea);
+        *pending.directConfig = qev::engine::directInstance (n, (double) decibelsToGain (hrtfGainValue->load()));
+        prepareInstance (pending.directConfig, pending.directWorkArea);
     }
 
     qev::engine::RoomSettings roomSettings {};
@@ -166,8 +136,8 @@ void VstpluginAudioProcessor::recreateRoom (double rebuildSampleRate, int frameS
     if (corner < 20.01f)
         corner = 20.01f;
     roomSettings.shelfFrequency = (double) corner;
-    *pendingRoomConfig = qev::engine::roomInstance (fs, n, standardQuality, roomSettings);
-    prepareInstance (pendingRoomConfig, pendingRoomWorkArea);
+    *pending.roomConfig = qev::engine::roomInstance (fs, n, standardQuality, roomSettings);
+    prepareInstance (pending.roomConfig, pending.roomWorkArea);
 
     swapPending.store (true, std::memory_order_release);
 }

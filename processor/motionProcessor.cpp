@@ -1,17 +1,36 @@
 #include "processor/motionProcessor.h"
 
 #include "processor/ParameterIDs.h"
-#include "processor/PluginProcessor.h"
 
 #include <cmath>
 
-motionProcessor::motionProcessor (juce::AudioProcessorValueTreeState& state, VstpluginAudioProcessor& processor)
-    : valueTreeState (state), pluginProcessor (processor)
+motionProcessor::motionProcessor (juce::AudioProcessorValueTreeState& state)
+    : valueTreeState (state)
 {
-    // The two parameters the step writes never change for the processor's
-    // life, so they are found once instead of every frame.
-    xParameter = valueTreeState.getParameter (qev::ids::x);
-    zParameter = valueTreeState.getParameter (qev::ids::z);
+    namespace ids = qev::ids;
+
+    // The parameters never change for the processor's life, so they are
+    // found once instead of every frame.
+    xParameter = valueTreeState.getParameter (ids::x);
+    zParameter = valueTreeState.getParameter (ids::z);
+
+    auto raw = [this] (const char* id)
+    {
+        auto* value = valueTreeState.getRawParameterValue (id);
+        jassert (value != nullptr);
+        return value;
+    };
+    values.run = raw (ids::motionRun);
+    values.flip = raw (ids::motionFlip);
+    values.spherical = raw (ids::spherical);
+    values.cartesian = raw (ids::cartesian);
+    values.sync = raw (ids::motionSync);
+    values.width = raw (ids::width);
+    values.length = raw (ids::length);
+    values.preset = raw (ids::motionPreset);
+    values.scaler = raw (ids::motionScaler);
+    values.speed = raw (ids::motionSpeed);
+    values.beatSpeed = raw (ids::motionBeatSpeed);
 }
 
 int motionProcessor::cycleBeats (float beatSpeed) noexcept
@@ -61,7 +80,7 @@ std::shared_ptr<qev::motionPreset> motionProcessor::publishedPreset() const
 void motionProcessor::followHostTempo (juce::AudioPlayHead* playHead, Transport& transport,
                                        int hostBlockSamples, int completingSampleIndex)
 {
-    const int beats = cycleBeats (pluginProcessor.motionBeatSpeedValue->load());
+    const int beats = cycleBeats (values.beatSpeed->load());
 
     if (playHead == nullptr || ! isRunning)
         return;
@@ -110,23 +129,22 @@ void motionProcessor::writePosition (juce::RangedAudioParameter* parameter, floa
 }
 
 void motionProcessor::processFrame (juce::AudioPlayHead* playHead, Transport& transport,
-                                    int frameSize, int hostBlockSamples, int completingSampleIndex)
+                                    int frameSize, int hostBlockSamples, int completingSampleIndex, double hostSampleRate)
 {
-    auto& p = pluginProcessor;
     auto isOn = [] (const std::atomic<float>* value) { return value->load() != 0.0f; };
 
-    sampleRate = p.sampleRate;
+    sampleRate = hostSampleRate;
     sampleCount.fetch_add ((std::uint64_t) frameSize);
-    isRunning = isOn (p.motionRunValue);
-    isFlipped = isOn (p.motionFlipValue);
-    isSpherical = isOn (p.sphericalValue);
-    isCartesian = isOn (p.cartesianValue);
-    isSynced = isOn (p.motionSyncValue);
-    roomWidth.store (p.widthValue->load(), std::memory_order_relaxed);
-    roomLength.store (p.lengthValue->load(), std::memory_order_relaxed);
-    presetIndex.store ((int) p.motionPresetValue->load(), std::memory_order_relaxed);
-    scaler = p.motionScalerValue->load();
-    speed = p.motionSpeedValue->load();
+    isRunning = isOn (values.run);
+    isFlipped = isOn (values.flip);
+    isSpherical = isOn (values.spherical);
+    isCartesian = isOn (values.cartesian);
+    isSynced = isOn (values.sync);
+    roomWidth.store (values.width->load(), std::memory_order_relaxed);
+    roomLength.store (values.length->load(), std::memory_order_relaxed);
+    presetIndex.store ((int) values.preset->load(), std::memory_order_relaxed);
+    scaler = values.scaler->load();
+    speed = values.speed->load();
 
     if (isSynced)
         followHostTempo (playHead, transport, hostBlockSamples, completingSampleIndex);

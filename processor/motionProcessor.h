@@ -12,8 +12,6 @@
 #include <unordered_map>
 #include <vector>
 
-class VstpluginAudioProcessor;
-
 /** The motion state: which path runs, how fast, and where it is.
 
     The audio thread runs processFrame once per engine frame and owns every
@@ -23,14 +21,17 @@ class VstpluginAudioProcessor;
 class motionProcessor
 {
 public:
-    motionProcessor (juce::AudioProcessorValueTreeState& state, VstpluginAudioProcessor& processor);
+    /** Finds the parameters the motion step reads and writes in the state's
+        tree; the state must outlive the motion state. */
+    explicit motionProcessor (juce::AudioProcessorValueTreeState& state);
 
     /** One motion step for the engine frame that the host block's sample
-        completingSampleIndex completed: copies the parameters, follows the
-        host tempo when locked, advances the selected path and writes "x" and
-        "z" as host parameter changes wrapped in gestures. Audio thread. */
+        completingSampleIndex completed, at hostSampleRate (Hz, as last
+        prepared): copies the parameters, follows the host tempo when locked,
+        advances the selected path and writes "x" and "z" as host parameter
+        changes wrapped in gestures. Audio thread. */
     void processFrame (juce::AudioPlayHead* playHead, Transport& transport,
-                       int frameSize, int hostBlockSamples, int completingSampleIndex);
+                       int frameSize, int hostBlockSamples, int completingSampleIndex, double hostSampleRate);
 
     /** Fills presetMap (index 1..16) and presetNames from presets and
         publishes them; later calls find them filled and change nothing.
@@ -70,7 +71,6 @@ public:
     std::atomic<bool> presetMapReady { false };
 
     juce::AudioProcessorValueTreeState& valueTreeState;
-    VstpluginAudioProcessor& pluginProcessor;
 
 private:
     void followHostTempo (juce::AudioPlayHead* playHead, Transport& transport, int hostBlockSamples, int completingSampleIndex);
@@ -78,4 +78,21 @@ private:
 
     juce::RangedAudioParameter* xParameter = nullptr;
     juce::RangedAudioParameter* zParameter = nullptr;
+
+    // The parameter values the step reads, fetched once from the tree.
+    struct Values
+    {
+        std::atomic<float>* run = nullptr;
+        std::atomic<float>* flip = nullptr;
+        std::atomic<float>* spherical = nullptr;
+        std::atomic<float>* cartesian = nullptr;
+        std::atomic<float>* sync = nullptr;
+        std::atomic<float>* width = nullptr;
+        std::atomic<float>* length = nullptr;
+        std::atomic<float>* preset = nullptr;
+        std::atomic<float>* scaler = nullptr;
+        std::atomic<float>* speed = nullptr;
+        std::atomic<float>* beatSpeed = nullptr;
+    };
+    Values values;
 };

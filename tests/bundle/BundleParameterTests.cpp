@@ -1,7 +1,7 @@
 // The parameter table as a DAW sees it through VST3: every row's ID, name,
 // range, step, default, texts and flags, plus the framework's bypass.
 #include "BundleTestSupport.h"
-#include "ParameterTable.h"
+#include "tests/support/ParameterTable.h"
 
 #include "core/ParameterIds.h"
 
@@ -12,6 +12,7 @@
 #include <set>
 
 using namespace bundletest;
+using namespace qev::test;
 
 namespace
 {

@@ -2,7 +2,7 @@
 // between instances, and blobs a DAW may hand back that are not (or not
 // quite) the plug-in's own.
 #include "BundleTestSupport.h"
-#include "ParameterTable.h"
+#include "tests/support/ParameterTable.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <map>
 
 using namespace bundletest;
+using namespace qev::test;
 
 namespace
 {

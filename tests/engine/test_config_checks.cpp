@@ -3,6 +3,7 @@
 // with the work area (walign), and the hard-wall flag and geometry copy.
 #include "engine_test_support.h"
 #include "zqengine_internal.h"
+#include "engine_status_assertions.h"
 
 #include <gtest/gtest.h>
 
@@ -36,14 +37,14 @@ void run_table(const std::vector<config_case>& table) {
   for (const auto& row : table) {
     zqengine_config cfg = valid_config();
     row.change(cfg);
-    EXPECT_EQ(query_status(cfg), row.expected) << row.what;
+    EXPECT_STATUS(query_status(cfg), row.expected) << row.what;
   }
 }
 
 TEST(EngineConfigCheck, ValidConfigurationPasses) {
   zqengine_config cfg = valid_config();
-  EXPECT_EQ(_check_configuration(&cfg), ZQENGINE_OK);
-  EXPECT_EQ(query_status(cfg), ZQENGINE_OK);
+  EXPECT_STATUS(_check_configuration(&cfg), ZQENGINE_OK);
+  EXPECT_STATUS(query_status(cfg), ZQENGINE_OK);
 }
 
 TEST(EngineConfigCheck, NonFiniteCheckedFieldsAreRefused) {
@@ -149,7 +150,7 @@ TEST(EngineConfigCheck, WallCoefficientsAreClampedIntoTheCallersRecord) {
   cfg.wall_reflectance[3][30] = -kInf;
   cfg.wall_reflectance[4][40] = 0.999;
   cfg.wall_reflectance[5][47] = 0.0;
-  ASSERT_EQ(query_status(cfg), ZQENGINE_OK);
+  ASSERT_STATUS(query_status(cfg), ZQENGINE_OK);
   EXPECT_EQ(cfg.wall_reflectance[0][0], 1.0);
   EXPECT_EQ(cfg.wall_reflectance[1][10], 0.0);
   EXPECT_EQ(cfg.wall_reflectance[2][20], 1.0);
@@ -170,7 +171,7 @@ TEST(EngineConfigCheck, NoClampingUnlessEveryRangeTestPasses) {
     cfg.wall_reflectance[0][0] = 1.5;
     cfg.wall_reflectance[1][1] = -0.2;
     row.change(cfg);
-    EXPECT_EQ(query_status(cfg), row.expected) << row.what;
+    EXPECT_STATUS(query_status(cfg), row.expected) << row.what;
     EXPECT_EQ(cfg.wall_reflectance[0][0], 1.5) << row.what;
     EXPECT_EQ(cfg.wall_reflectance[1][1], -0.2) << row.what;
   }
@@ -232,8 +233,8 @@ TEST(EngineConfigCheck, ConfigurationMustMatchTheWorkArea) {
     zqengine_work_area work = engine_test::tagged_work_area();
     row.change(cfg, work);
     EXPECT_EQ(_s0_walign_check(&cfg, &work), row.expected) << row.what;
-    EXPECT_EQ(_check_configuration_for(&cfg, &work),
-              row.expected == 0 ? ZQENGINE_OK : ZQENGINE_ERR_WORK_AREA_MISMATCH)
+    EXPECT_STATUS(_check_configuration_for(&cfg, &work),
+                  row.expected == 0 ? ZQENGINE_OK : ZQENGINE_ERR_WORK_AREA_MISMATCH)
         << row.what;
   }
 }

@@ -1,6 +1,7 @@
 // The sample-by-sample direct path: the sinc table, the 22-tap read of the
 // input ring, and _produce_eXHQ_output against delayed and scaled input.
 #include "test_direct_path_support.h"
+#include "engine_status_assertions.h"
 
 #include <cstdio>
 #include <limits>
@@ -53,7 +54,7 @@ class FractionalDelayRead : public ::testing::Test {
  protected:
   FractionalDelayRead() : rig(256, 1024, compass()) {}
   void SetUp() override {
-    ASSERT_EQ(rig.status, ZQENGINE_OK);
+    ASSERT_STATUS(rig.status, ZQENGINE_OK);
     const std::vector<float> contents = noise(static_cast<size_t>(rig.work.ring_length), 7);
     std::copy(contents.begin(), contents.end(), rig.work.input_ring);
     rig.work.samples_in = 3 * rig.n();
@@ -139,7 +140,7 @@ TEST(DirectPath, StillSourceIsTheInputDelayedAndScaledByTheDistanceLaw) {
   const std::vector<float> input = noise(8 * 256, 11);
   for (const auto& row : table) {
     DirectPathRig rig(256, 2048, compass());
-    ASSERT_EQ(rig.status, ZQENGINE_OK);
+    ASSERT_STATUS(rig.status, ZQENGINE_OK);
     rig.cfg.distance_softening = row.softening;
     rig.cfg.min_distance = row.min_distance;
     rig.cfg.order_gain[0] = row.order_gain;
@@ -158,7 +159,7 @@ TEST(DirectPath, StillSourceIsTheInputDelayedAndScaledByTheDistanceLaw) {
 
 TEST(DirectPath, GainsRampLinearlyAcrossTheBlock) {
   DirectPathRig rig(256, 2048, compass());
-  ASSERT_EQ(rig.status, ZQENGINE_OK);
+  ASSERT_STATUS(rig.status, ZQENGINE_OK);
   const std::vector<float> input = noise(6 * 256, 12);
   for (int b = 0; b < 5; ++b) rig.block(input.data() + b * 256, 0.0f);  // faded out
   rig.block(input.data() + 5 * 256, 1.0f);                                 // fades in over this block
@@ -176,7 +177,7 @@ TEST(DirectPath, HeadsCrossFadeBetweenMeasuredDirections) {
   std::vector<SyntheticDirection> directions = compass();
   directions[1] = {90, 0, 20, 20, 0.5f, 0.25f};
   DirectPathRig rig(256, 2048, directions);
-  ASSERT_EQ(rig.status, ZQENGINE_OK);
+  ASSERT_STATUS(rig.status, ZQENGINE_OK);
   const std::vector<float> ones(256, 1.0f);
   for (int b = 0; b < 4; ++b) rig.block(ones.data());
   rig.set_source(3.43, 0.0, 0.0);  // same distance, 90 degrees to the right
@@ -194,7 +195,7 @@ TEST(DirectPath, HeadsCrossFadeBetweenMeasuredDirections) {
 
 TEST(DirectPath, MovingSourceStaysContinuousAndFollowsTheDelay) {
   DirectPathRig rig(256, 2048, compass());
-  ASSERT_EQ(rig.status, ZQENGINE_OK);
+  ASSERT_STATUS(rig.status, ZQENGINE_OK);
   const int blocks = 24;
   const double omega = 2.0 * kPi * 500.0 / kRate;
   std::vector<float> input(blocks * 256);
@@ -232,7 +233,7 @@ TEST(DirectPath, TapsAtOrPastTheWritePositionReadZero) {
   // has its upper taps at and past the newest sample, where the ring still
   // holds what it took a whole ring ago. That audio must not come back.
   DirectPathRig rig(256, 1024, compass(0));
-  ASSERT_EQ(rig.status, ZQENGINE_OK);
+  ASSERT_STATUS(rig.status, ZQENGINE_OK);
   rig.set_source(0.0, -3.5 * 343.0 / kRate, 0.0);  // inside min_distance: gain 1/0.1
   const int32_t ring_blocks = rig.work.ring_length / 256;
   const std::vector<float> loud = noise(256, 5);
@@ -277,7 +278,7 @@ TEST(DirectPath, PoseEntersDirectionAndLengthAsEachModeSays) {
   const std::vector<float> input = noise(6 * 256, 13);
   for (const auto& row : table) {
     DirectPathRig rig(256, 2048, compass());
-    ASSERT_EQ(rig.status, ZQENGINE_OK);
+    ASSERT_STATUS(rig.status, ZQENGINE_OK);
     rig.cfg.listener_pose_mode = row.mode;
     for (int i = 0; i < 3; ++i) {
       rig.cfg.geometry.pose_rotation[i] = row.rotation[i];
@@ -325,9 +326,9 @@ TEST(DirectPath, OccludersWeakenThePathTheyCross) {
   const std::vector<float> input = noise(4 * 256, 17);
   for (const auto& row : table) {
     DirectPathRig rig(256, 2048, compass());
-    ASSERT_EQ(rig.status, ZQENGINE_OK);
+    ASSERT_STATUS(rig.status, ZQENGINE_OK);
     zqengine_occluder occ = square_occluder(row.centre_x, row.transmission);
-    ASSERT_EQ(_zqengine_check_occluder(&occ), ZQENGINE_OK) << row.what;
+    ASSERT_STATUS(_zqengine_check_occluder(&occ), ZQENGINE_OK) << row.what;
     _prepare_occluders_for_build(&occ, &rig.cfg.geometry, rig.cfg.listener_pose_mode);
     occ.active = row.active;
     rig.cfg.occluders = &occ;
@@ -357,7 +358,7 @@ TEST(DirectPathFaults, PathsLongerThanTheRingHoldsAreSilent) {
   // L = 1024: the ring holds 2048 samples, about 14 m of path; the source is
   // 35 m away in a long room.
   DirectPathRig rig(256, 1024, compass());
-  ASSERT_EQ(rig.status, ZQENGINE_OK);
+  ASSERT_STATUS(rig.status, ZQENGINE_OK);
   rig.cfg.geometry.room_size[1] = 80.0;
   rig.set_source(0.0, -35.0, 0.0);
   EXPECT_EQ(events_of_a_silent_run(rig, 4, ZQDIAG_NAN_ATTACK), 4u);
@@ -365,10 +366,10 @@ TEST(DirectPathFaults, PathsLongerThanTheRingHoldsAreSilent) {
 
 TEST(DirectPathFaults, NonFiniteOrHugeLengthsAreSilentAndPrintedOnce) {
   DirectPathRig rig(256, 2048, compass());
-  ASSERT_EQ(rig.status, ZQENGINE_OK);
+  ASSERT_STATUS(rig.status, ZQENGINE_OK);
   const std::vector<float> input = noise(256, 23);
   for (double coordinate : {1e300, 1.5e308, -1.7e308}) {
-    ASSERT_EQ(_zqengine_submit_idata(&rig.cfg, &rig.work, input.data()), ZQENGINE_OK);
+    ASSERT_STATUS(_zqengine_submit_idata(&rig.cfg, &rig.work, input.data()), ZQENGINE_OK);
     // Coordinates no configuration check would pass reach the snapshots
     // only through arithmetic; set them directly.
     for (zqengine_geometry* g : {rig.work.previous_geometry, rig.work.current_geometry}) {
@@ -401,7 +402,7 @@ TEST(DirectPathFaults, NonFiniteOrHugeLengthsAreSilentAndPrintedOnce) {
 TEST(DirectPathFaults, NoMeasuredDirectionWithinReachIsSilent) {
   // Only frontal measurements: a source behind has none within 60 degrees.
   DirectPathRig rig(256, 2048, {{0, 0, 20, 20}, {20, 0, 20, 20}, {340, 0, 20, 20}});
-  ASSERT_EQ(rig.status, ZQENGINE_OK);
+  ASSERT_STATUS(rig.status, ZQENGINE_OK);
   rig.set_source(0.0, 3.43, 0.0);
   EXPECT_EQ(events_of_a_silent_run(rig, 3, ZQDIAG_RH02), 3u);  // the block's start fails first
 }

@@ -2,6 +2,7 @@
 // per-ear renderer that the room's direct path and free-field rendering
 // share refuses what the ring cannot hold.
 #include "test_direct_path_support.h"
+#include "engine_status_assertions.h"
 
 #include <limits>
 
@@ -40,7 +41,7 @@ TEST(InputRing, HoldsTheFarthestReadOfEveryWorkArea) {
     cfg.room_mode = row.room_mode;
     cfg.max_order = 4;
     PreparedWorkArea prepared(cfg, row.hrir_length, /*use_pool=*/true);
-    ASSERT_EQ(prepared.status, ZQENGINE_OK) << row.what;
+    ASSERT_STATUS(prepared.status, ZQENGINE_OK) << row.what;
     const zqengine_work_area& w = prepared.work;
     EXPECT_EQ(w.ring_length, row.expected) << row.what;
     EXPECT_EQ(w.ring_length % row.block, 0) << row.what;
@@ -55,12 +56,12 @@ TEST(InputRing, HoldsTheFarthestReadOfEveryWorkArea) {
 TEST(InputRing, PoolSizeCountsTheLongerRing) {
   // Room, N = L = 128, H = 64, max_order 4: the ring is 512 samples, not 2L.
   uint32_t size = 0;
-  ASSERT_EQ(_work_area_pool_size(1, 128, 128, 4, 64, &size), ZQENGINE_OK);
+  ASSERT_STATUS(_work_area_pool_size(1, 128, 128, 4, 64, &size), ZQENGINE_OK);
   const uint32_t n = 128, l = 128, h = 64, p = 1, cells = 9 * 9 * 9;
   EXPECT_EQ(size, 28 * n + 18432 + 16 * l + 4 * 512 + cells / 8 + 2 * p + 12 * h + 969 + 160 * n + 16 * p +
                       32 * p * n + 12288);
   // Free field, N = H = 256: 768 ring samples in place of 2 max(N, H).
-  ASSERT_EQ(_work_area_pool_size(0, 256, 1024, 4, 256, &size), ZQENGINE_OK);
+  ASSERT_STATUS(_work_area_pool_size(0, 256, 1024, 4, 256, &size), ZQENGINE_OK);
   EXPECT_EQ(size, 8u * 1 + 4u * 768 + 16u * 1 * 256 + 128u * 256 + 4096);
 }
 
@@ -69,7 +70,7 @@ TEST(InputRing, LongestPathOfAShortResponseRendersWithoutWrapping) {
   // back 256 + 260 + 31 + 10 samples, past twice the response length.
   std::vector<SyntheticDirection> directions = compass();
   DirectPathRig rig(256, 256, directions);
-  ASSERT_EQ(rig.status, ZQENGINE_OK);
+  ASSERT_STATUS(rig.status, ZQENGINE_OK);
   const int32_t taps = rig.hrtf().get()->head_taps;
   const std::vector<float> head = decaying_head(taps);
   std::vector<float> response(256, 0.0f);
@@ -91,7 +92,7 @@ TEST(InputRing, FreeFieldOnsetNearTheHrirEndRendersWithoutWrapping) {
   cfg.room_mode = 0;
   cfg.exhq_output = 1;
   PreparedWorkArea prepared(cfg, 256);
-  ASSERT_EQ(prepared.status, ZQENGINE_OK);
+  ASSERT_STATUS(prepared.status, ZQENGINE_OK);
   const int32_t taps = 32;
   const std::vector<float> head = decaying_head(taps);
   const zqengine_moving_head ear = {230.0, 230.0, head.data(), head.data(), 1.0f, 1.0f};
@@ -99,7 +100,7 @@ TEST(InputRing, FreeFieldOnsetNearTheHrirEndRendersWithoutWrapping) {
   std::vector<float> output;
   std::vector<float> block(256);
   for (size_t start = 0; start < input.size(); start += 256) {
-    ASSERT_EQ(_zqengine_submit_idata(&prepared.cfg, &prepared.work, input.data() + start), ZQENGINE_OK);
+    ASSERT_STATUS(_zqengine_submit_idata(&prepared.cfg, &prepared.work, input.data() + start), ZQENGINE_OK);
     ASSERT_EQ(_render_moving_head(&prepared.work, taps, &ear, block.data()), 1);
     output.insert(output.end(), block.begin(), block.end());
   }
@@ -108,7 +109,7 @@ TEST(InputRing, FreeFieldOnsetNearTheHrirEndRendersWithoutWrapping) {
 
 TEST(MovingHead, RefusesWhatTheRingCannotHold) {
   DirectPathRig rig(256, 1024, compass());
-  ASSERT_EQ(rig.status, ZQENGINE_OK);
+  ASSERT_STATUS(rig.status, ZQENGINE_OK);
   const std::vector<float> input = noise(256, 41);
   rig.block(input.data());
   const std::vector<float> head = decaying_head(ZQ_MAX_HEAD_TAPS + 1);

@@ -6,6 +6,7 @@
 #define TEST_DIRECT_PATH_SUPPORT_H
 
 #include "test_work_area_support.h"
+#include "engine_status_assertions.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,9 @@ class DirectPathRig {
     status = _zqengine_prepare_work_area(&cfg, &work, hrtf_->get(), nullptr);
   }
   ~DirectPathRig() {
-    if (work.kind_tag == ZQENGINE_TAG_WORK_AREA) _zqengine_cleanup_work_area(&cfg, &work);
+    if (work.kind_tag == ZQENGINE_TAG_WORK_AREA) {
+      EXPECT_STATUS(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_OK);
+    }
   }
   DirectPathRig(const DirectPathRig&) = delete;
   DirectPathRig& operator=(const DirectPathRig&) = delete;
@@ -77,7 +80,7 @@ class DirectPathRig {
   // Submits input and renders one block with this block's distance fade;
   // appends both ears to left/right.
   void block(const float* input, float fade = 1.0f) {
-    ASSERT_EQ(_zqengine_submit_idata(&cfg, &work, input), ZQENGINE_OK);
+    ASSERT_STATUS(_zqengine_submit_idata(&cfg, &work, input), ZQENGINE_OK);
     if (work.snapshot_taken == 0) {
       *work.previous_geometry = *work.current_geometry;
       work.snapshot_taken = 1;

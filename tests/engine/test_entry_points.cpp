@@ -3,6 +3,7 @@
 // for fully built, half-built, pool-based and zero-filled objects.
 #include "engine_test_support.h"
 #include "zqengine_internal.h"
+#include "engine_status_assertions.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ TEST(EngineEntryPoints, EveryRequiredNullPointerIsRefused) {
   };
   for (const auto& row : table) {
     call_state state;
-    EXPECT_EQ(row.call(state), ZQENGINE_ERR_NULL_ARGUMENT) << row.what;
+    EXPECT_STATUS(row.call(state), ZQENGINE_ERR_NULL_ARGUMENT) << row.what;
     EXPECT_EQ(state.work.kind_tag, ZQENGINE_TAG_WORK_AREA) << row.what << ": a null argument must touch nothing";
     EXPECT_EQ(state.hrtf.kind_tag, ZQENGINE_TAG_HRTF_DATA) << row.what << ": a null argument must touch nothing";
   }
@@ -162,7 +163,7 @@ TEST(EngineEntryPoints, EachCallRunsItsTestsInItsOwnOrder) {
     for (const auto& row : point.cases) {
       call_state state;
       apply(state, row.faults);
-      EXPECT_EQ(point.call(state), row.expected) << point.name << " with faults 0x" << std::hex << row.faults;
+      EXPECT_STATUS(point.call(state), row.expected) << point.name << " with faults 0x" << std::hex << row.faults;
     }
   }
 }
@@ -173,8 +174,8 @@ TEST(EngineEntryPoints, FailedCheckWritesNothingButTheClampAndASilentBlock) {
   state.work.block_size = 512;  // mismatch: fails after clamping
   for (float& sample : state.left) sample = 0.75f;
   state.info.response_end = 7.0f;
-  EXPECT_EQ(_zqengine_produce_odata(&state.cfg, &state.work, &state.hrtf, nullptr, state.left, state.right, &state.info),
-            ZQENGINE_ERR_WORK_AREA_MISMATCH);
+  EXPECT_STATUS(_zqengine_produce_odata(&state.cfg, &state.work, &state.hrtf, nullptr, state.left, state.right, &state.info),
+                ZQENGINE_ERR_WORK_AREA_MISMATCH);
   EXPECT_EQ(state.cfg.wall_reflectance[2][2], 1.0);
   // A refused block is silence, never the caller's previous block replayed.
   for (float sample : state.left) ASSERT_EQ(sample, 0.0f);
@@ -231,7 +232,7 @@ TEST(EngineEntryPoints, FailedPrepareNeverLeavesTheObjectMarkedReady) {
     call_state state;
     state.hash.kind_tag = ZQENGINE_TAG_HRTF_HASH;
     const int32_t status = row.call(state);
-    EXPECT_NE(status, ZQENGINE_OK) << row.what;
+    EXPECT_STATUS_NOT(status, ZQENGINE_OK) << row.what;
     EXPECT_EQ(*row.tag(state), 0) << row.what << " left the object tagged";
   }
 }
@@ -286,11 +287,11 @@ TEST(EngineCleanup, HrtfSetReleasesWhatTheEngineAllocatedAndLeavesThePool) {
     std::vector<unsigned char> pool(1 << 20);
     build_hrtf_arrays(hrtf, zqengine_pool_cursor{row.pooled ? pool.data() : nullptr}, row.stop_after);
     hrtf.head_radius = 0.089916;
-    EXPECT_EQ(_zqengine_cleanup_hrtf(&hrtf), ZQENGINE_OK) << row.what;
+    EXPECT_STATUS(_zqengine_cleanup_hrtf(&hrtf), ZQENGINE_OK) << row.what;
     EXPECT_EQ(hrtf.kind_tag, 0) << row.what;
     EXPECT_EQ(hrtf.head_radius, 0.089916) << row.what << ": model values are the caller's";
     expect_hrtf_pointers_cleared(hrtf, row.what);
-    EXPECT_EQ(_zqengine_cleanup_hrtf(&hrtf), ZQENGINE_ERR_HRTF_NOT_READY) << row.what << ": second cleanup";
+    EXPECT_STATUS(_zqengine_cleanup_hrtf(&hrtf), ZQENGINE_ERR_HRTF_NOT_READY) << row.what << ": second cleanup";
   }
 }
 
@@ -298,7 +299,7 @@ TEST(EngineCleanup, HalfBuiltAndZeroFilledHrtfSetsReleaseCleanly) {
   zqengine_hrtf_data half = tagged_hrtf(64, 5);
   half.kind_tag = 0;  // a failed prepare leaves it untagged
   build_hrtf_arrays(half, no_pool(), 2);
-  EXPECT_EQ(_zqengine_cleanup_hrtf(&half), ZQENGINE_ERR_HRTF_NOT_READY) << "untagged: the entry point does nothing";
+  EXPECT_STATUS(_zqengine_cleanup_hrtf(&half), ZQENGINE_ERR_HRTF_NOT_READY) << "untagged: the entry point does nothing";
   ASSERT_NE(half.hrirs_left, nullptr);
   _release_hrtf_data(&half);
   expect_hrtf_pointers_cleared(half, "half-built");
@@ -336,12 +337,12 @@ TEST(EngineCleanup, HashReleasesEverySpectrumAndPoolHashesFreeNothing) {
     } else {
       hash.spectra = reinterpret_cast<float***>(pool_table.data());
     }
-    EXPECT_EQ(_zqengine_cleanup_hrtf_hash(&hash), ZQENGINE_OK) << row.what;
+    EXPECT_STATUS(_zqengine_cleanup_hrtf_hash(&hash), ZQENGINE_OK) << row.what;
     EXPECT_EQ(hash.kind_tag, 0) << row.what;
     EXPECT_EQ(hash.spectra, nullptr) << row.what;
   }
   zqengine_hrtf_hash zero{};
-  EXPECT_EQ(_zqengine_cleanup_hrtf_hash(&zero), ZQENGINE_ERR_HASH_NOT_READY);
+  EXPECT_STATUS(_zqengine_cleanup_hrtf_hash(&zero), ZQENGINE_ERR_HASH_NOT_READY);
   _release_hrtf_hash(&zero);
 }
 
@@ -418,10 +419,10 @@ TEST(EngineCleanup, RoomWorkAreaReleasesArraysAndPlans) {
   zqengine_work_area work = tagged_work_area();
   build_room_work_area(work, engine_test::kHrirLength);
   ASSERT_NE(work.plan_s0_to_s1, nullptr);
-  EXPECT_EQ(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_OK);
+  EXPECT_STATUS(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_OK);
   EXPECT_EQ(work.kind_tag, 0);
   expect_work_area_released(work, "room work area");
-  EXPECT_EQ(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_ERR_WORK_AREA_NOT_READY);
+  EXPECT_STATUS(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_ERR_WORK_AREA_NOT_READY);
 }
 
 TEST(EngineCleanup, FreeFieldWorkAreaReleasesItsFrames) {
@@ -431,7 +432,7 @@ TEST(EngineCleanup, FreeFieldWorkAreaReleasesItsFrames) {
   work.room_mode = 0;
   work.hrir_partitions = 2;
   build_free_field_work_area(work);
-  EXPECT_EQ(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_OK);
+  EXPECT_STATUS(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_OK);
   expect_work_area_released(work, "free-field work area");
 }
 
@@ -442,7 +443,7 @@ TEST(EngineCleanup, MismatchedCleanupStillReleasesTheWorkArea) {
   zqengine_work_area work = tagged_work_area();
   build_room_work_area(work, engine_test::kHrirLength);
   cfg.block_size = 512;
-  EXPECT_EQ(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_OK);
+  EXPECT_STATUS(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_OK);
   EXPECT_EQ(work.kind_tag, 0);
   expect_work_area_released(work, "after a mismatched cleanup");
 }
@@ -471,7 +472,7 @@ TEST(EngineCleanup, HalfBuiltPoolAndZeroFilledWorkAreasReleaseCleanly) {
   fftwf_complex* in = fftwf_alloc_complex(16);
   fftwf_complex* out = fftwf_alloc_complex(16);
   pooled.plan_s0_to_s1 = _fft_plan_dft_1d(16, in, out, FFTW_FORWARD);
-  EXPECT_EQ(_zqengine_cleanup_work_area(&cfg, &pooled), ZQENGINE_OK);
+  EXPECT_STATUS(_zqengine_cleanup_work_area(&cfg, &pooled), ZQENGINE_OK);
   expect_work_area_released(pooled, "pool-based");
   fftwf_free(in);
   fftwf_free(out);

@@ -18,6 +18,7 @@
 
 #ifdef SONARITH_HRTF_BANK_PATH
 #include "hrtf_bank_writer.h"
+#include "engine_status_assertions.h"
 #endif
 
 namespace {
@@ -76,9 +77,9 @@ TEST(RealBank, SidesAreLouderAndEarlierThroughHrtfSetPreparation) {
   write_model_values(&hrtf);
   const int32_t status =
       _zqengine_prepare_hrtf(bank.data(), static_cast<int32_t>(bank.size()), 48000, 1, &hrtf, nullptr);
-  ASSERT_EQ(status, ZQENGINE_OK);
+  ASSERT_STATUS(status, ZQENGINE_OK);
   expect_sides_louder_and_earlier(&hrtf, "prepared set");
-  EXPECT_EQ(_zqengine_cleanup_hrtf(&hrtf), ZQENGINE_OK);
+  EXPECT_STATUS(_zqengine_cleanup_hrtf(&hrtf), ZQENGINE_OK);
 }
 
 // The stored 48 kHz entry as an HRTF set record (no resampling needed).

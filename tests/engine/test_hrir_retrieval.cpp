@@ -2,6 +2,7 @@
 // and the three-point mix with its minimum-phase rebuild and model delays.
 #include "synthetic_hrtf.h"
 #include "test_hrir_fixture.h"
+#include "engine_status_assertions.h"
 
 #include <gtest/gtest.h>
 
@@ -485,7 +486,7 @@ TEST(HrirPreparedWorkArea, RetrievalAndBandFilterRunOnAPreparedWorkArea) {
   zqengine_config cfg = engine_test::valid_config();
   zqengine_work_area work;
   std::memset(&work, 0, sizeof work);
-  ASSERT_EQ(_zqengine_prepare_work_area(&cfg, &work, set.get(), nullptr), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_prepare_work_area(&cfg, &work, set.get(), nullptr), ZQENGINE_OK);
   const int32_t length = engine_test::kHrirLength;
 
   _retrieve_hrir(&cfg, &work, set.get(), nullptr, 0, 90.0, 0.0);
@@ -498,5 +499,5 @@ TEST(HrirPreparedWorkArea, RetrievalAndBandFilterRunOnAPreparedWorkArea) {
   bands[30] = 0.9;
   _bpfilter_hrir(&work, length, bands);
   EXPECT_NEAR(work.hrir_right[32 + 48], 0.5 + 0.4 / 48, 1e-6);
-  EXPECT_EQ(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_OK);
+  EXPECT_STATUS(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_OK);
 }

@@ -2,6 +2,7 @@
 // back), partition rule, block-size refusals, pool layout and cleanup.
 #include "test_hrtf_support.h"
 #include "zqengine_internal.h"
+#include "engine_status_assertions.h"
 
 #include <gtest/gtest.h>
 
@@ -62,14 +63,14 @@ class HrtfHashLayout : public testing::TestWithParam<LayoutCase> {};
 TEST_P(HrtfHashLayout, SpectraHoldTheTimeReversedPartitionsInTheUpperHalf) {
   const LayoutCase& c = GetParam();
   PreparedSet set(hrtf_test::make_bank(ramp_set(3, c.hrir_length)), 48000, 0);
-  ASSERT_EQ(set.status(), ZQENGINE_OK);
+  ASSERT_STATUS(set.status(), ZQENGINE_OK);
   uint32_t size = 0;
-  ASSERT_EQ(_zqengine_query_hrtf_hash_mempool_size(set.get(), c.block_size, &size), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_query_hrtf_hash_mempool_size(set.get(), c.block_size, &size), ZQENGINE_OK);
   const uint64_t n = c.block_size, q = c.partitions, count = 3;
   EXPECT_EQ(size, 8 * count + 8 * count * q + 16 * n * q * count + 4096);
 
   PreparedHash hash(set.get(), c.block_size);
-  ASSERT_EQ(hash.status(), ZQENGINE_OK);
+  ASSERT_STATUS(hash.status(), ZQENGINE_OK);
   EXPECT_EQ(hash->block_size, c.block_size);
   EXPECT_EQ(hash->sample_rate, 48000);
   EXPECT_EQ(hash->hrir_length, c.hrir_length);
@@ -102,17 +103,17 @@ INSTANTIATE_TEST_SUITE_P(Shapes, HrtfHashLayout,
 
 TEST(HrtfHash, H768WithN512IsNotABlockMultiple) {
   PreparedSet set(hrtf_test::make_bank(ramp_set(2, 768)), 48000, 0);
-  ASSERT_EQ(set.status(), ZQENGINE_OK);
+  ASSERT_STATUS(set.status(), ZQENGINE_OK);
   uint32_t size = 0;
-  EXPECT_EQ(_zqengine_query_hrtf_hash_mempool_size(set.get(), 512, &size), -16669);
+  EXPECT_STATUS(_zqengine_query_hrtf_hash_mempool_size(set.get(), 512, &size), -16669);
   PreparedHash hash(set.get(), 512);
-  EXPECT_EQ(hash.status(), ZQENGINE_ERR_NOT_BLOCK_MULTIPLE);
+  EXPECT_STATUS(hash.status(), ZQENGINE_ERR_NOT_BLOCK_MULTIPLE);
   EXPECT_EQ(hash->kind_tag, 0);
 }
 
 TEST(HrtfHash, RefusalsInOrder) {
   PreparedSet set(hrtf_test::make_bank(ramp_set(2, 256)), 48000, 0);
-  ASSERT_EQ(set.status(), ZQENGINE_OK);
+  ASSERT_STATUS(set.status(), ZQENGINE_OK);
   zqengine_hrtf_data untagged = *set;
   untagged.kind_tag = 0;
   const struct {
@@ -131,21 +132,21 @@ TEST(HrtfHash, RefusalsInOrder) {
   };
   for (const auto& c : cases) {
     uint32_t size = 12345;
-    EXPECT_EQ(_zqengine_query_hrtf_hash_mempool_size(c.hrtf, c.block_size, &size), c.status) << c.name;
+    EXPECT_STATUS(_zqengine_query_hrtf_hash_mempool_size(c.hrtf, c.block_size, &size), c.status) << c.name;
     EXPECT_EQ(size, 12345u) << c.name;
     zqengine_hrtf_hash hash;
     std::memset(&hash, 0, sizeof hash);
     hash.kind_tag = ZQENGINE_TAG_HRTF_HASH;  // stale
-    EXPECT_EQ(_zqengine_prepare_hrtf_hash(c.hrtf, c.block_size, &hash, nullptr), c.status) << c.name;
+    EXPECT_STATUS(_zqengine_prepare_hrtf_hash(c.hrtf, c.block_size, &hash, nullptr), c.status) << c.name;
     EXPECT_EQ(hash.kind_tag, c.hrtf == nullptr ? ZQENGINE_TAG_HRTF_HASH : 0) << c.name;
     EXPECT_EQ(hash.spectra, nullptr) << c.name;
   }
-  EXPECT_EQ(_zqengine_query_hrtf_hash_mempool_size(set.get(), 256, nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
-  EXPECT_EQ(_zqengine_prepare_hrtf_hash(set.get(), 256, nullptr, nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
-  EXPECT_EQ(_zqengine_cleanup_hrtf_hash(nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
+  EXPECT_STATUS(_zqengine_query_hrtf_hash_mempool_size(set.get(), 256, nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
+  EXPECT_STATUS(_zqengine_prepare_hrtf_hash(set.get(), 256, nullptr, nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
+  EXPECT_STATUS(_zqengine_cleanup_hrtf_hash(nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
   zqengine_hrtf_hash zero;
   std::memset(&zero, 0, sizeof zero);
-  EXPECT_EQ(_zqengine_cleanup_hrtf_hash(&zero), ZQENGINE_ERR_HASH_NOT_READY);
+  EXPECT_STATUS(_zqengine_cleanup_hrtf_hash(&zero), ZQENGINE_ERR_HASH_NOT_READY);
 }
 
 // Pool: the top table, the per-direction tables, then from the next
@@ -154,18 +155,18 @@ TEST(HrtfHash, RefusalsInOrder) {
 TEST(HrtfHash, PoolLayoutAndCleanupThatFreesNothing) {
   for (const int32_t count : {256, 5}) {
     PreparedSet set(hrtf_test::make_bank(ramp_set(count, 256)), 48000, 0);
-    ASSERT_EQ(set.status(), ZQENGINE_OK);
+    ASSERT_STATUS(set.status(), ZQENGINE_OK);
     const int32_t n = 256;
     uint32_t size = 0;
-    ASSERT_EQ(_zqengine_query_hrtf_hash_mempool_size(set.get(), n, &size), ZQENGINE_OK);
+    ASSERT_STATUS(_zqengine_query_hrtf_hash_mempool_size(set.get(), n, &size), ZQENGINE_OK);
     const size_t rounded = (size + 4095u) / 4096u * 4096u;
     std::unique_ptr<unsigned char, decltype(&std::free)> pool(
         static_cast<unsigned char*>(std::aligned_alloc(4096, rounded)), &std::free);
     unsigned char* base = pool.get();
     PreparedHash carved(set.get(), n, base);
     PreparedHash owned(set.get(), n);
-    ASSERT_EQ(carved.status(), ZQENGINE_OK);
-    ASSERT_EQ(owned.status(), ZQENGINE_OK);
+    ASSERT_STATUS(carved.status(), ZQENGINE_OK);
+    ASSERT_STATUS(owned.status(), ZQENGINE_OK);
     EXPECT_EQ(carved->owns_memory, 0);
     EXPECT_EQ(reinterpret_cast<unsigned char*>(carved->spectra), base);
     const uintptr_t tables_end = reinterpret_cast<uintptr_t>(base) + 8u * count + 8u * count;
@@ -181,25 +182,25 @@ TEST(HrtfHash, PoolLayoutAndCleanupThatFreesNothing) {
     EXPECT_LE(spectra + 16u * n * count, reinterpret_cast<uintptr_t>(base) + size);
 
     zqengine_hrtf_hash* hash = carved.get();
-    EXPECT_EQ(_zqengine_cleanup_hrtf_hash(hash), ZQENGINE_OK);  // a free of pool memory would abort here
+    EXPECT_STATUS(_zqengine_cleanup_hrtf_hash(hash), ZQENGINE_OK);  // a free of pool memory would abort here
     EXPECT_EQ(hash->kind_tag, 0);
     EXPECT_EQ(hash->spectra, nullptr);
     EXPECT_EQ(_zqengine_verify_hrtf_hash(hash), 0);
-    EXPECT_EQ(_zqengine_cleanup_hrtf_hash(hash), ZQENGINE_ERR_HASH_NOT_READY);
+    EXPECT_STATUS(_zqengine_cleanup_hrtf_hash(hash), ZQENGINE_ERR_HASH_NOT_READY);
   }
 }
 
 TEST(HrtfHash, CleaningTheHashLeavesTheSetAndTheSetLeavesTheHash) {
   PreparedSet set(hrtf_test::make_bank(ramp_set(2, 256)), 48000, 0);
-  ASSERT_EQ(set.status(), ZQENGINE_OK);
+  ASSERT_STATUS(set.status(), ZQENGINE_OK);
   PreparedHash hash(set.get(), 256);
-  ASSERT_EQ(hash.status(), ZQENGINE_OK);
-  EXPECT_EQ(_zqengine_cleanup_hrtf_hash(hash.get()), ZQENGINE_OK);
+  ASSERT_STATUS(hash.status(), ZQENGINE_OK);
+  EXPECT_STATUS(_zqengine_cleanup_hrtf_hash(hash.get()), ZQENGINE_OK);
   EXPECT_EQ(_zqengine_verify_hrtf_data(set.get()), 1);
   PreparedHash again(set.get(), 256);
-  ASSERT_EQ(again.status(), ZQENGINE_OK);
+  ASSERT_STATUS(again.status(), ZQENGINE_OK);
   const std::vector<float> before = frame_of(again->spectra[1][0], 256);
-  ASSERT_EQ(_zqengine_cleanup_hrtf(set.get()), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_cleanup_hrtf(set.get()), ZQENGINE_OK);
   EXPECT_EQ(_zqengine_verify_hrtf_hash(again.get()), 1);
   EXPECT_EQ(frame_of(again->spectra[1][0], 256), before);
 }

@@ -2,6 +2,7 @@
 // hash prepare at every common host rate, and the engine's own reader agrees
 // with the bank tool's independent reader.
 #include "test_hrtf_support.h"
+#include "engine_status_assertions.h"
 
 #include <gtest/gtest.h>
 
@@ -53,14 +54,14 @@ TEST_F(RealHrtfBank, PreparesAtEveryCommonHostRateWithItsHash) {
               hrtf_bank::ReadStatus::ok);
 
     int32_t pool_size = 0;
-    ASSERT_EQ(_zqengine_query_hrtf_mempool_size(bank_.data(), static_cast<int32_t>(bank_.size()), r.rate, 1,
+    ASSERT_STATUS(_zqengine_query_hrtf_mempool_size(bank_.data(), static_cast<int32_t>(bank_.size()), r.rate, 1,
                                                 &pool_size),
-              ZQENGINE_OK);
+                  ZQENGINE_OK);
     const auto started = std::chrono::steady_clock::now();
     PreparedSet set(bank_, r.rate, 1);
     const double prepare_ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    ASSERT_EQ(set.status(), ZQENGINE_OK) << r.rate;
+    ASSERT_STATUS(set.status(), ZQENGINE_OK) << r.rate;
     EXPECT_EQ(set->hrir_count, 710);
     EXPECT_EQ(set->sample_rate, r.rate);
     EXPECT_EQ(set->head_taps, r.taps);
@@ -95,12 +96,12 @@ TEST_F(RealHrtfBank, PreparesAtEveryCommonHostRateWithItsHash) {
 
     const int32_t block_size = block_size_for(r.rate);
     uint32_t hash_size = 0;
-    ASSERT_EQ(_zqengine_query_hrtf_hash_mempool_size(set.get(), block_size, &hash_size), ZQENGINE_OK) << r.rate;
+    ASSERT_STATUS(_zqengine_query_hrtf_hash_mempool_size(set.get(), block_size, &hash_size), ZQENGINE_OK) << r.rate;
     const auto hash_started = std::chrono::steady_clock::now();
     PreparedHash hash(set.get(), block_size);
     const double hash_ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - hash_started).count();
-    ASSERT_EQ(hash.status(), ZQENGINE_OK) << r.rate << " N " << block_size;
+    ASSERT_STATUS(hash.status(), ZQENGINE_OK) << r.rate << " N " << block_size;
     std::printf("%6d Hz from %d: H %d, T %d, N %d, Q %d, set pool %d bytes, hash pool %u bytes, "
                 "prepare %.1f ms, hash %.1f ms\n",
                 r.rate, r.entry_rate, set->hrir_length, set->head_taps, block_size,
@@ -111,12 +112,12 @@ TEST_F(RealHrtfBank, PreparesAtEveryCommonHostRateWithItsHash) {
 TEST_F(RealHrtfBank, EveryEntryPreparesAtItsOwnRateWithoutTheNearest) {
   for (int32_t rate : {16000, 22050, 24000, 32000, 44100, 48000}) {
     PreparedSet set(bank_, rate, 0);
-    ASSERT_EQ(set.status(), ZQENGINE_OK) << rate;
+    ASSERT_STATUS(set.status(), ZQENGINE_OK) << rate;
     EXPECT_EQ(set->hrir_count, 710);
     EXPECT_EQ(set->head_taps, _get_tdcl(rate));
   }
   PreparedSet at_96k(bank_, 96000, 0);
-  EXPECT_EQ(at_96k.status(), ZQENGINE_ERR_RATE_UNAVAILABLE);
+  EXPECT_STATUS(at_96k.status(), ZQENGINE_ERR_RATE_UNAVAILABLE);
 }
 
 // The bank is read where it lies: a bank in memory that cannot be written
@@ -139,7 +140,7 @@ TEST_F(RealHrtfBank, PreparesFromReadOnlyMemory) {
                              sizeof(float) * static_cast<size_t>(from_copy->hrir_length)))
         << k;
   }
-  EXPECT_EQ(_zqengine_cleanup_hrtf(&from_read_only), ZQENGINE_OK);
+  EXPECT_STATUS(_zqengine_cleanup_hrtf(&from_read_only), ZQENGINE_OK);
   munmap(memory, mapped);
 }
 
@@ -149,10 +150,10 @@ TEST_F(RealHrtfBank, TruncatedCopiesAreRefused) {
   for (size_t cut : {size_t{63}, size_t{64 + 16 * 6 - 1}, size_t{200}, bank_.size() / 2, bank_.size() - 1}) {
     std::vector<uint8_t> part(bank_.begin(), bank_.begin() + static_cast<long>(cut));
     PreparedSet set(part, 48000, 1);
-    EXPECT_NE(set.status(), ZQENGINE_OK) << cut;
+    EXPECT_STATUS_NOT(set.status(), ZQENGINE_OK) << cut;
     int32_t size = 0;
-    EXPECT_EQ(_zqengine_query_hrtf_mempool_size(part.data(), static_cast<int32_t>(part.size()), 48000, 1, &size),
-              set.status())
+    EXPECT_STATUS(_zqengine_query_hrtf_mempool_size(part.data(), static_cast<int32_t>(part.size()), 48000, 1, &size),
+                  set.status())
         << cut;
   }
 }

@@ -4,6 +4,7 @@
 // that no refusal reads out of bounds or leaks what it allocated.
 #include "test_hrtf_support.h"
 #include "zqengine_bank_format.h"
+#include "engine_status_assertions.h"
 
 #include <gtest/gtest.h>
 
@@ -209,9 +210,9 @@ TEST_P(HrtfRefusal, PrepareRefusesAndLeavesTheRecordUnprepared) {
   zqengine_hrtf_data hrtf = hrtf_test::model_record();
   hrtf.kind_tag = ZQENGINE_TAG_HRTF_DATA;  // a stale tag must not survive a failed prepare
   const zqengine_hrtf_data before = hrtf;
-  EXPECT_EQ(_zqengine_prepare_hrtf(bank.data(), static_cast<int32_t>(bank.size()), c.rate, c.allow_nearest, &hrtf,
+  EXPECT_STATUS(_zqengine_prepare_hrtf(bank.data(), static_cast<int32_t>(bank.size()), c.rate, c.allow_nearest, &hrtf,
                                    nullptr),
-            c.prepare_status);
+                c.prepare_status);
   EXPECT_EQ(hrtf.kind_tag, 0);
   EXPECT_EQ(_zqengine_verify_hrtf_data(&hrtf), 0);
   EXPECT_EQ(hrtf.direction_table, nullptr);
@@ -219,16 +220,16 @@ TEST_P(HrtfRefusal, PrepareRefusesAndLeavesTheRecordUnprepared) {
   EXPECT_EQ(hrtf.onsets_left, nullptr);
   EXPECT_EQ(hrtf.head_radius, before.head_radius);
   EXPECT_EQ(hrtf.torso_reflection, before.torso_reflection);
-  EXPECT_EQ(_zqengine_cleanup_hrtf(&hrtf), ZQENGINE_ERR_HRTF_NOT_READY);
+  EXPECT_STATUS(_zqengine_cleanup_hrtf(&hrtf), ZQENGINE_ERR_HRTF_NOT_READY);
 }
 
 TEST_P(HrtfRefusal, QueryRefusesWhatItReads) {
   const RefusalCase& c = GetParam();
   const std::vector<uint8_t> bank = c.bank();
   int32_t size = -7;
-  EXPECT_EQ(_zqengine_query_hrtf_mempool_size(bank.data(), static_cast<int32_t>(bank.size()), c.rate,
+  EXPECT_STATUS(_zqengine_query_hrtf_mempool_size(bank.data(), static_cast<int32_t>(bank.size()), c.rate,
                                               c.allow_nearest, &size),
-            c.query_status);
+                c.query_status);
   if (c.query_status != ZQENGINE_OK) {
     EXPECT_EQ(size, -7) << "a refused query wrote its size";
   }
@@ -239,9 +240,9 @@ TEST_P(HrtfRefusal, PrepareWithAPoolRefusesAlike) {
   const std::vector<uint8_t> bank = c.bank();
   std::vector<uint8_t> pool(1 << 16, 0xA5);
   zqengine_hrtf_data hrtf = hrtf_test::model_record();
-  EXPECT_EQ(_zqengine_prepare_hrtf(bank.data(), static_cast<int32_t>(bank.size()), c.rate, c.allow_nearest, &hrtf,
+  EXPECT_STATUS(_zqengine_prepare_hrtf(bank.data(), static_cast<int32_t>(bank.size()), c.rate, c.allow_nearest, &hrtf,
                                    pool.data()),
-            c.prepare_status);
+                c.prepare_status);
   EXPECT_EQ(hrtf.kind_tag, 0);
 }
 
@@ -258,19 +259,19 @@ TEST(HrtfRefusal, NullArguments) {
   const auto size = static_cast<int32_t>(bank.size());
   zqengine_hrtf_data hrtf = hrtf_test::model_record();
   int32_t pool_size = 0;
-  EXPECT_EQ(_zqengine_prepare_hrtf(nullptr, size, kRate, 0, &hrtf, nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
-  EXPECT_EQ(_zqengine_prepare_hrtf(bank.data(), size, kRate, 0, nullptr, nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
-  EXPECT_EQ(_zqengine_query_hrtf_mempool_size(nullptr, size, kRate, 0, &pool_size), ZQENGINE_ERR_NULL_ARGUMENT);
-  EXPECT_EQ(_zqengine_query_hrtf_mempool_size(bank.data(), size, kRate, 0, nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
-  EXPECT_EQ(_zqengine_cleanup_hrtf(nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
+  EXPECT_STATUS(_zqengine_prepare_hrtf(nullptr, size, kRate, 0, &hrtf, nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
+  EXPECT_STATUS(_zqengine_prepare_hrtf(bank.data(), size, kRate, 0, nullptr, nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
+  EXPECT_STATUS(_zqengine_query_hrtf_mempool_size(nullptr, size, kRate, 0, &pool_size), ZQENGINE_ERR_NULL_ARGUMENT);
+  EXPECT_STATUS(_zqengine_query_hrtf_mempool_size(bank.data(), size, kRate, 0, nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
+  EXPECT_STATUS(_zqengine_cleanup_hrtf(nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
 }
 
 TEST(HrtfRefusal, NegativeBankSizeIsAFormatError) {
   const std::vector<uint8_t> bank = bank_with({});
   zqengine_hrtf_data hrtf = hrtf_test::model_record();
-  EXPECT_EQ(_zqengine_prepare_hrtf(bank.data(), -1, kRate, 0, &hrtf, nullptr), ZQENGINE_ERR_BANK_FORMAT);
-  EXPECT_EQ(_zqengine_prepare_hrtf(bank.data(), std::numeric_limits<int32_t>::min(), kRate, 0, &hrtf, nullptr),
-            ZQENGINE_ERR_BANK_FORMAT);
+  EXPECT_STATUS(_zqengine_prepare_hrtf(bank.data(), -1, kRate, 0, &hrtf, nullptr), ZQENGINE_ERR_BANK_FORMAT);
+  EXPECT_STATUS(_zqengine_prepare_hrtf(bank.data(), std::numeric_limits<int32_t>::min(), kRate, 0, &hrtf, nullptr),
+                ZQENGINE_ERR_BANK_FORMAT);
 }
 
 // A bzip2 stream that would restore past the engine's cap is stopped while
@@ -281,11 +282,11 @@ TEST(HrtfRefusal, ContainerPastTheDecompressionCapIsRefused) {
   const std::vector<uint8_t> bank = bank_with(faults);
   ASSERT_LT(bank.size(), size_t{1} << 20);
   zqengine_hrtf_data hrtf = hrtf_test::model_record();
-  EXPECT_EQ(_zqengine_prepare_hrtf(bank.data(), static_cast<int32_t>(bank.size()), kRate, 0, &hrtf, nullptr),
-            ZQENGINE_ERR_BAD_HRTF_DATA);
+  EXPECT_STATUS(_zqengine_prepare_hrtf(bank.data(), static_cast<int32_t>(bank.size()), kRate, 0, &hrtf, nullptr),
+                ZQENGINE_ERR_BAD_HRTF_DATA);
   int32_t size = 0;
-  EXPECT_EQ(_zqengine_query_hrtf_mempool_size(bank.data(), static_cast<int32_t>(bank.size()), kRate, 0, &size),
-            ZQENGINE_ERR_BAD_HRTF_DATA);
+  EXPECT_STATUS(_zqengine_query_hrtf_mempool_size(bank.data(), static_cast<int32_t>(bank.size()), kRate, 0, &size),
+                ZQENGINE_ERR_BAD_HRTF_DATA);
 }
 
 // The same zero-extension below the cap is a valid (padded) set: trailing
@@ -295,7 +296,7 @@ TEST(HrtfRefusal, ContainerWithTrailingBytesBelowTheCapPrepares) {
   faults.container_size = zqengine_hrtf_set_size(3, 40, 2) + 1000;
   const std::vector<uint8_t> bank = bank_with(faults);
   hrtf_test::PreparedSet set(bank, kRate, 0);
-  EXPECT_EQ(set.status(), ZQENGINE_OK);
+  EXPECT_STATUS(set.status(), ZQENGINE_OK);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "test_hrtf_support.h"
 #include "zqengine_bank_format.h"
 #include "zqengine_bank_reader.h"
+#include "engine_status_assertions.h"
 #include "zqengine_internal.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ TEST_P(HrtfSelection, PicksTheNearestEntryLaterOnTies) {
   const auto sets = hrtf_test::six_rate_sets(4, 96);
   const std::vector<uint8_t> bank = make_bank(sets);
   PreparedSet set(bank, c.rate, c.allow_nearest);
-  ASSERT_EQ(set.status(), c.status) << c.rate;
+  ASSERT_STATUS(set.status(), c.status) << c.rate;
   if (c.status != ZQENGINE_OK) return;
   EXPECT_EQ(set->elevations[0], c.chosen_rate / 1000.0) << "entry chosen for " << c.rate;
   const auto& chosen = *std::find_if(sets.begin(), sets.end(), [&](const auto& s) { return s.sample_rate == c.chosen_rate; });
@@ -72,14 +73,14 @@ TEST(HrtfSelection, EqualRatesWithinTheTableLaterEntryWins) {
   auto second = small_set(48000, 3, 40, 2, 2.0);
   const auto bank = make_bank(std::vector<hrtf_bank::HrirSet>{first, second});
   PreparedSet set(bank, 48000, 0);
-  ASSERT_EQ(set.status(), ZQENGINE_OK);
+  ASSERT_STATUS(set.status(), ZQENGINE_OK);
   EXPECT_EQ(set->elevations[0], 2.0);
 }
 
 TEST(HrtfSelection, DoubleRateFromThe48kEntryGivesTwiceTheLength) {
   const auto bank = make_bank(hrtf_test::six_rate_sets(4, 96));
   PreparedSet set(bank, 96000, 1);
-  ASSERT_EQ(set.status(), ZQENGINE_OK);
+  ASSERT_STATUS(set.status(), ZQENGINE_OK);
   EXPECT_EQ(set->hrir_length, 192);  // floor(2 S + 0.5)
   EXPECT_EQ(set->head_taps, 56);
 }
@@ -98,8 +99,8 @@ TEST(HrtfHeadTaps, PreparedSetCarriesThemAt48000And48001) {
   const auto bank = make_bank(small_set(48000, 3, 64));
   PreparedSet at_48000(bank, 48000, 0);
   PreparedSet at_48001(bank, 48001, 1);
-  ASSERT_EQ(at_48000.status(), ZQENGINE_OK);
-  ASSERT_EQ(at_48001.status(), ZQENGINE_OK);
+  ASSERT_STATUS(at_48000.status(), ZQENGINE_OK);
+  ASSERT_STATUS(at_48001.status(), ZQENGINE_OK);
   EXPECT_EQ(at_48000->head_taps, 32);
   EXPECT_EQ(at_48001->head_taps, 56);
 }
@@ -112,7 +113,7 @@ TEST(HrtfContent, AtTheEntrysRateHrirsAreTheConvertedStoredSamples) {
     hrtf_bank::EntryFaults faults;
     faults.compress = compress;
     PreparedSet set(make_bank(stored, faults), 48000, 0);
-    ASSERT_EQ(set.status(), ZQENGINE_OK) << compress;
+    ASSERT_STATUS(set.status(), ZQENGINE_OK) << compress;
     ASSERT_EQ(set->hrir_length, 48);
     for (int k = 0; k < 5; ++k) {
       EXPECT_EQ(set->elevations[k], stored.elevations[static_cast<size_t>(k)]);
@@ -137,7 +138,7 @@ TEST(HrtfContent, ResamplingByTwoMovesEachPeakToTwiceItsIndexWithoutBleeding) {
   stored.samples[64 * 2] = 30000;
   stored.samples[64 * 2 + 1] = 30000;
   PreparedSet set(make_bank(stored), 96000, 1);
-  ASSERT_EQ(set.status(), ZQENGINE_OK);
+  ASSERT_STATUS(set.status(), ZQENGINE_OK);
   ASSERT_EQ(set->hrir_length, 128);
   for (int i = 0; i < 128; ++i) {
     ASSERT_EQ(set->hrirs_left[0][i], 0.0f) << i;
@@ -156,7 +157,7 @@ TEST(HrtfContent, ResamplingByTwoMovesEachPeakToTwiceItsIndexWithoutBleeding) {
 
 TEST(HrtfContent, DownsamplingKeepsOnsetsInProportion) {
   PreparedSet set(make_bank(small_set(48000, 3, 96)), 24000, 1);
-  ASSERT_EQ(set.status(), ZQENGINE_OK);
+  ASSERT_STATUS(set.status(), ZQENGINE_OK);
   ASSERT_EQ(set->hrir_length, 48);
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(argmax_abs(set->hrirs_right[k], 48), (14 + k % 3) / 2.0, 1.0) << k;
 }
@@ -175,7 +176,7 @@ TEST(HrtfOnsets, OnsetRuleOnPreparedHrirs) {
   direction1[2 * 31 + 1] = -8000; // right peak at H - T - 1: an ordinary onset
   // direction 2 stays silent: onset 0
   PreparedSet set(make_bank(stored), 48000, 0);
-  ASSERT_EQ(set.status(), ZQENGINE_OK);
+  ASSERT_STATUS(set.status(), ZQENGINE_OK);
   ASSERT_EQ(set->head_taps, 32);
   EXPECT_EQ(set->onsets_left[0], 9.0f);
   EXPECT_EQ(set->onsets_right[0], 0.0f);  // silent right ear of direction 0
@@ -232,9 +233,9 @@ TEST(HrtfPool, QueryReportsTheFormulaAndAPoolOfThatSizeHoldsTheSetInOrder) {
   const int32_t bank_size = static_cast<int32_t>(bank.size());
   for (int32_t rate : {48000, 96000, 44100}) {
     int32_t size = 0;
-    ASSERT_EQ(_zqengine_query_hrtf_mempool_size(bank.data(), bank_size, rate, 1, &size), ZQENGINE_OK);
+    ASSERT_STATUS(_zqengine_query_hrtf_mempool_size(bank.data(), bank_size, rate, 1, &size), ZQENGINE_OK);
     PreparedSet owned(bank, rate, 1);
-    ASSERT_EQ(owned.status(), ZQENGINE_OK);
+    ASSERT_STATUS(owned.status(), ZQENGINE_OK);
     const int32_t c = 5, h = owned->hrir_length, d = 3;
     ASSERT_EQ(size, d * 129600 + c * (8 * h + 32)) << rate;
 
@@ -242,7 +243,7 @@ TEST(HrtfPool, QueryReportsTheFormulaAndAPoolOfThatSizeHoldsTheSetInOrder) {
     std::unique_ptr<unsigned char, decltype(&std::free)> pool(static_cast<unsigned char*>(std::malloc(size)), &std::free);
     unsigned char* base = pool.get();
     PreparedSet carved(bank, rate, 1, base);
-    ASSERT_EQ(carved.status(), ZQENGINE_OK);
+    ASSERT_STATUS(carved.status(), ZQENGINE_OK);
     EXPECT_EQ(carved->owns_memory, 0);
     EXPECT_EQ(owned->owns_memory, 1);
     EXPECT_EQ(reinterpret_cast<unsigned char*>(carved->elevations), base);
@@ -275,13 +276,13 @@ TEST(HrtfPool, QueryReportsTheFormulaAndAPoolOfThatSizeHoldsTheSetInOrder) {
 TEST(HrtfLifecycle, CleanupReleasesClearsAndRefusesTwice) {
   const auto bank = make_bank(small_set(48000, 3, 40));
   zqengine_hrtf_data hrtf = hrtf_test::model_record();
-  ASSERT_EQ(_zqengine_cleanup_hrtf(&hrtf), ZQENGINE_ERR_HRTF_NOT_READY);  // zero-filled
-  ASSERT_EQ(_zqengine_prepare_hrtf(bank.data(), static_cast<int32_t>(bank.size()), 48000, 0, &hrtf, nullptr),
-            ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_cleanup_hrtf(&hrtf), ZQENGINE_ERR_HRTF_NOT_READY);  // zero-filled
+  ASSERT_STATUS(_zqengine_prepare_hrtf(bank.data(), static_cast<int32_t>(bank.size()), 48000, 0, &hrtf, nullptr),
+                ZQENGINE_OK);
   EXPECT_EQ(_zqengine_verify_hrtf_data(&hrtf), 1);
   EXPECT_EQ(hrtf.head_radius, 0.089916);  // left as the caller wrote it
   EXPECT_EQ(hrtf.theta_min, 2.6179938779914944);
-  EXPECT_EQ(_zqengine_cleanup_hrtf(&hrtf), ZQENGINE_OK);
+  EXPECT_STATUS(_zqengine_cleanup_hrtf(&hrtf), ZQENGINE_OK);
   EXPECT_EQ(hrtf.kind_tag, 0);
   EXPECT_EQ(_zqengine_verify_hrtf_data(&hrtf), 0);
   for (const void* p : {static_cast<const void*>(hrtf.direction_table), static_cast<const void*>(hrtf.elevations),
@@ -290,7 +291,7 @@ TEST(HrtfLifecycle, CleanupReleasesClearsAndRefusesTwice) {
                         static_cast<const void*>(hrtf.hrirs_right), static_cast<const void*>(hrtf.heads_left),
                         static_cast<const void*>(hrtf.heads_right), static_cast<const void*>(hrtf.direction_vectors)})
     EXPECT_EQ(p, nullptr);
-  EXPECT_EQ(_zqengine_cleanup_hrtf(&hrtf), ZQENGINE_ERR_HRTF_NOT_READY);
+  EXPECT_STATUS(_zqengine_cleanup_hrtf(&hrtf), ZQENGINE_ERR_HRTF_NOT_READY);
 }
 
 // Rebuilds repeat: preparing, failing and cleaning up many times must leave
@@ -302,11 +303,11 @@ TEST(HrtfLifecycle, RepeatedPrepareAndFailureLeaveNothingAllocated) {
   const auto broken = make_bank(broken_set);
   for (int round = 0; round < 20; ++round) {
     zqengine_hrtf_data hrtf = hrtf_test::model_record();
-    ASSERT_EQ(_zqengine_prepare_hrtf(good.data(), static_cast<int32_t>(good.size()), 96000, 1, &hrtf, nullptr),
-              ZQENGINE_OK);
-    ASSERT_EQ(_zqengine_cleanup_hrtf(&hrtf), ZQENGINE_OK);
-    ASSERT_EQ(_zqengine_prepare_hrtf(broken.data(), static_cast<int32_t>(broken.size()), 96000, 1, &hrtf, nullptr),
-              ZQENGINE_ERR_BAD_HRTF_DATA);
+    ASSERT_STATUS(_zqengine_prepare_hrtf(good.data(), static_cast<int32_t>(good.size()), 96000, 1, &hrtf, nullptr),
+                  ZQENGINE_OK);
+    ASSERT_STATUS(_zqengine_cleanup_hrtf(&hrtf), ZQENGINE_OK);
+    ASSERT_STATUS(_zqengine_prepare_hrtf(broken.data(), static_cast<int32_t>(broken.size()), 96000, 1, &hrtf, nullptr),
+                  ZQENGINE_ERR_BAD_HRTF_DATA);
   }
 }
 
@@ -348,12 +349,12 @@ TEST(HrtfInternals, ResamplerThatCannotOpenIsOutOfMemory) {
   std::vector<float> left(16), right(16);
   float* left_table[] = {left.data()};
   float* right_table[] = {right.data()};
-  EXPECT_EQ(_resample_hrirs(samples.data(), 1, 16, 1.0f, 0, 0.0, 16, left_table, right_table),
-            ZQENGINE_ERR_NO_MEMORY);
-  EXPECT_EQ(_resample_hrirs(samples.data(), 1, 16, 1.0f, 0, -2.0, 16, left_table, right_table),
-            ZQENGINE_ERR_NO_MEMORY);
-  EXPECT_EQ(_resample_hrirs(samples.data(), 1, 16, 1.0f, 0, std::nan(""), 16, left_table, right_table),
-            ZQENGINE_ERR_PROCESSING);
+  EXPECT_STATUS(_resample_hrirs(samples.data(), 1, 16, 1.0f, 0, 0.0, 16, left_table, right_table),
+                ZQENGINE_ERR_NO_MEMORY);
+  EXPECT_STATUS(_resample_hrirs(samples.data(), 1, 16, 1.0f, 0, -2.0, 16, left_table, right_table),
+                ZQENGINE_ERR_NO_MEMORY);
+  EXPECT_STATUS(_resample_hrirs(samples.data(), 1, 16, 1.0f, 0, std::nan(""), 16, left_table, right_table),
+                ZQENGINE_ERR_PROCESSING);
 }
 
 TEST(HrtfInternals, Bzip2RestoreEndsTruncatedStreamsAndCapsTheOutput) {
@@ -364,20 +365,20 @@ TEST(HrtfInternals, Bzip2RestoreEndsTruncatedStreamsAndCapsTheOutput) {
   uint8_t* output = nullptr;
   int64_t size = 0;
 
-  ASSERT_EQ(_bzip2_restore(stream.data(), static_cast<int64_t>(stream.size()), 100000, &output, &size), ZQENGINE_OK);
+  ASSERT_STATUS(_bzip2_restore(stream.data(), static_cast<int64_t>(stream.size()), 100000, &output, &size), ZQENGINE_OK);
   ASSERT_EQ(size, 100000);
   EXPECT_EQ(0, std::memcmp(output, data.data(), data.size()));
   std::free(output);
 
-  EXPECT_EQ(_bzip2_restore(stream.data(), static_cast<int64_t>(stream.size()), 99999, &output, &size),
-            ZQENGINE_ERR_BAD_HRTF_DATA);
+  EXPECT_STATUS(_bzip2_restore(stream.data(), static_cast<int64_t>(stream.size()), 99999, &output, &size),
+                ZQENGINE_ERR_BAD_HRTF_DATA);
   EXPECT_EQ(output, nullptr);
 
   // Every cut of the stream ends as corrupt data (a cut stream keeps
   // answering "go on" without progress).
   for (size_t kept : {size_t{4}, size_t{10}, stream.size() / 3, stream.size() - 1}) {
-    EXPECT_EQ(_bzip2_restore(stream.data(), static_cast<int64_t>(kept), 1 << 20, &output, &size),
-              ZQENGINE_ERR_CORRUPT_DATA)
+    EXPECT_STATUS(_bzip2_restore(stream.data(), static_cast<int64_t>(kept), 1 << 20, &output, &size),
+                  ZQENGINE_ERR_CORRUPT_DATA)
         << kept;
     EXPECT_EQ(output, nullptr);
   }

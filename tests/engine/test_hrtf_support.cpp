@@ -1,6 +1,7 @@
 #include "test_hrtf_support.h"
 
 #include "processor/EngineInstances.h"
+#include "engine_status_assertions.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,9 @@ PreparedSet::PreparedSet(const std::vector<uint8_t>& bank, int32_t rate, int32_t
 }
 
 PreparedSet::~PreparedSet() {
-  if (_zqengine_verify_hrtf_data(&data_) == 1) _zqengine_cleanup_hrtf(&data_);
+  if (_zqengine_verify_hrtf_data(&data_) == 1) {
+    EXPECT_STATUS(_zqengine_cleanup_hrtf(&data_), ZQENGINE_OK);
+  }
 }
 
 PreparedHash::PreparedHash(const zqengine_hrtf_data* hrtf, int32_t block_size, void* pool) {
@@ -84,7 +87,9 @@ PreparedHash::PreparedHash(const zqengine_hrtf_data* hrtf, int32_t block_size, v
 }
 
 PreparedHash::~PreparedHash() {
-  if (_zqengine_verify_hrtf_hash(&hash_) == 1) _zqengine_cleanup_hrtf_hash(&hash_);
+  if (_zqengine_verify_hrtf_hash(&hash_) == 1) {
+    EXPECT_STATUS(_zqengine_cleanup_hrtf_hash(&hash_), ZQENGINE_OK);
+  }
 }
 
 std::vector<uint8_t> real_bank() {

@@ -3,6 +3,7 @@
 // partitions it marks, and how jitter, orders, poses, walls and directivity
 // change that.
 #include "test_image_sources_support.h"
+#include "engine_status_assertions.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,8 @@ constexpr double kFloorImageDistance = 6.911215523;  // sqrt(3.43^2 + 6^2)
 
 TEST(ImageSources, DirectPathAndFloorImageLandAtTheirDelaysWithTheirGains) {
   BuildBench bench(floor_only_config());
-  ASSERT_EQ(bench.status, ZQENGINE_OK);
-  ASSERT_EQ(bench.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(bench.status, ZQENGINE_OK);
+  ASSERT_STATUS(bench.build(0), ZQENGINE_OK);
 
   // 3.43 m is 480 samples at 48 kHz; the floor image is 6 m below, 6.9112 m
   // away: 967.16 samples. Gains 1/d and 0.5/d.
@@ -41,14 +42,14 @@ TEST(ImageSources, DirectPathAndFloorImageLandAtTheirDelaysWithTheirGains) {
 
 TEST(ImageSources, FloorImageIsTheSameInTheStaticPartAsInTheRebuiltPart) {
   BuildBench rebuilt(floor_only_config());
-  ASSERT_EQ(rebuilt.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(rebuilt.build(0), ZQENGINE_OK);
 
   zqengine_config split = floor_only_config();
   split.split_order = 1;  // direct path alone rebuilt, first order static
   split.top_order = 2;
   BuildBench dynamic(split), fixed(split);
-  ASSERT_EQ(dynamic.build(0), ZQENGINE_OK);
-  ASSERT_EQ(fixed.build(1), ZQENGINE_OK);
+  ASSERT_STATUS(dynamic.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(fixed.build(1), ZQENGINE_OK);
 
   const auto direct_only = nonzero_samples(dynamic.left());
   ASSERT_EQ(direct_only.size(), 1u);
@@ -94,7 +95,7 @@ std::vector<ExpectedImage> expected_images(const zqengine_config& cfg, int first
 
 TEST(ImageSources, OrdersOneAndTwoGiveTwentyFourImagesEachAtItsRoundedDelay) {
   BuildBench bench(asymmetric_room_config());
-  ASSERT_EQ(bench.build(1), ZQENGINE_OK);
+  ASSERT_STATUS(bench.build(1), ZQENGINE_OK);
 
   const auto images = expected_images(bench.cfg, 1, 3);
   int per_order[3] = {0, 0, 0};
@@ -131,7 +132,7 @@ TEST(ImageSources, ImageCountPerOrderFollowsTheLatticeUpToOrderFive) {
     cfg.split_order = order;
     cfg.top_order = order + 1;
     BuildBench bench(cfg);
-    ASSERT_EQ(bench.build(1), ZQENGINE_OK);
+    ASSERT_STATUS(bench.build(1), ZQENGINE_OK);
     const auto images = expected_images(cfg, order, order + 1);
     std::set<int> delays;
     for (const auto& image : images) {
@@ -148,7 +149,7 @@ TEST(ImageSources, ImageCountPerOrderFollowsTheLatticeUpToOrderFive) {
 
 TEST(ImageSources, MarksEveryPartitionAnImageReachesAndClearingUndoesTheBuild) {
   BuildBench bench(floor_only_config());
-  ASSERT_EQ(bench.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(bench.build(0), ZQENGINE_OK);
   // Each image marks partitions floor(n/N) .. floor((n + 128)/N), the silent
   // ones (walls at 0) too: direct path at 480: 1, 2; front image at 640: 2,
   // 3; floor and ceiling at 967: 3, 4; left and right at 1479: 5, 6; back at
@@ -175,7 +176,7 @@ TEST(ImageSources, ImageNearTheResponseEndWritesOnlyWhatFitsAndMarksNothingBeyon
     saved_right.emplace_back(set.get()->hrirs_right[k], set.get()->hrirs_right[k] + kImpulseLength);
     set.set_responses(k, ramp, ramp);
   }
-  ASSERT_EQ(bench.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(bench.build(0), ZQENGINE_OK);
   for (int k = 0; k < set.get()->hrir_count; ++k) set.set_responses(k, saved_left[k], saved_right[k]);
 
   const auto left = bench.left();
@@ -191,7 +192,7 @@ TEST(ImageSources, ImagesArrivingAfterTheResponseEndAreNotSearched) {
     for (double& coefficient : wall) coefficient = 1.0;
   }
   BuildBench bench(cfg);
-  ASSERT_EQ(bench.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(bench.build(0), ZQENGINE_OK);
   const auto samples = nonzero_samples(bench.left());
   ASSERT_EQ(samples.size(), 1u);
   EXPECT_EQ(samples[0].index, 480);
@@ -201,7 +202,7 @@ TEST(ImageSources, DirectPathBeyondTheResponseLeavesNoDirectPath) {
   zqengine_config cfg = floor_only_config();
   cfg.response_length = 256;  // 1.83 m: the source at 3.43 m is out of reach
   BuildBench bench(cfg);
-  ASSERT_EQ(bench.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(bench.build(0), ZQENGINE_OK);
   EXPECT_EQ(bench.work.direct_distance_now, -1.0);
   EXPECT_TRUE(nonzero_samples(bench.left()).empty());
 }
@@ -211,7 +212,7 @@ TEST(ImageSources, OrderGainsScaleTheirOrderAndAZeroDirectGainStillReportsTheDir
   cfg.order_gain[0] = 0.0;
   cfg.order_gain[1] = 0.25;
   BuildBench bench(cfg);
-  ASSERT_EQ(bench.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(bench.build(0), ZQENGINE_OK);
   const auto samples = nonzero_samples(bench.left());
   ASSERT_EQ(samples.size(), 1u);
   EXPECT_EQ(samples[0].index, 967);
@@ -227,12 +228,12 @@ TEST(ImageSources, SourceOnAWallHasNoImageInThatWall) {
   for (double& coefficient : cfg.wall_reflectance[ZQENGINE_WALL_LEFT]) coefficient = 1.0;
   cfg.geometry.source_position[0] = -5.0;  // on the left wall
   BuildBench on_wall(cfg);
-  ASSERT_EQ(on_wall.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(on_wall.build(0), ZQENGINE_OK);
   EXPECT_EQ(nonzero_samples(on_wall.left()).size(), 1u);
 
   cfg.geometry.source_position[0] = -4.9;  // inside: the image appears
   BuildBench inside(cfg);
-  ASSERT_EQ(inside.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(inside.build(0), ZQENGINE_OK);
   EXPECT_EQ(nonzero_samples(inside.left()).size(), 2u);
 }
 
@@ -241,7 +242,7 @@ TEST(ImageSources, ZeroLengthPathStaysFiniteWithNoSofteningAndNoMinimumDistance)
   zqengine_config cfg = floor_only_config();
   cfg.geometry.source_position[1] = 0.0;  // source at the listener
   BuildBench bench(cfg);
-  ASSERT_EQ(bench.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(bench.build(0), ZQENGINE_OK);
   const auto left = bench.left();
   for (float v : left) ASSERT_TRUE(std::isfinite(v));
   EXPECT_FLOAT_EQ(left[0], 1000.0f);  // the law's denominator floored at 1 mm
@@ -262,7 +263,7 @@ TEST(ImageSourceJitter, FloorImageTakesTheEighthDrawOfTheReseededGenerator) {
   for (int32_t seed : {1, 12345, 0x7FFF7FFF, 987654321}) {
     BuildBench bench(cfg);
     bench.work.jitter_seed = seed;
-    ASSERT_EQ(bench.build(0), ZQENGINE_OK);
+    ASSERT_STATUS(bench.build(0), ZQENGINE_OK);
     ReferenceJitter reference(seed);
     long long draw = 0;
     for (int i = 0; i < 8; ++i) draw = reference.next();
@@ -280,7 +281,7 @@ TEST(ImageSourceJitter, ZeroSeedShortensEveryReflectionByTheFullJitter) {
   cfg.delay_jitter = 0.1;
   BuildBench bench(cfg);
   bench.work.jitter_seed = 0;
-  ASSERT_EQ(bench.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(bench.build(0), ZQENGINE_OK);
   const auto samples = nonzero_samples(bench.left());
   ASSERT_EQ(samples.size(), 2u);
   EXPECT_EQ(samples[0].index, 480);
@@ -302,7 +303,7 @@ TEST(ImageSourceJitter, ReflectionsMoveByAtMostOnePercentAndKeepTheirGains) {
   for (int32_t seed : {7, 77, 777, 7777, 77777, 777777}) {
     BuildBench bench(cfg);
     bench.work.jitter_seed = seed;
-    ASSERT_EQ(bench.build(1), ZQENGINE_OK);
+    ASSERT_STATUS(bench.build(1), ZQENGINE_OK);
     double sum = 0.0;
     std::vector<int> layout;
     for (const auto& s : nonzero_samples(bench.left())) {
@@ -324,7 +325,7 @@ TEST(ImageSourceJitter, DirectPathNeverMoves) {
   for (int32_t seed : {0, 3, 300, 30000, 3000000}) {
     BuildBench bench(cfg);
     bench.work.jitter_seed = seed;
-    ASSERT_EQ(bench.build(0), ZQENGINE_OK);
+    ASSERT_STATUS(bench.build(0), ZQENGINE_OK);
     const auto samples = nonzero_samples(bench.left());
     ASSERT_FALSE(samples.empty());
     EXPECT_EQ(samples[0].index, 480) << "seed " << seed;
@@ -338,11 +339,11 @@ TEST(ImageSourceJitter, StillSceneRepeatsBitForBit) {
   cfg.split_order = 4;
   cfg.top_order = 4;
   BuildBench bench(cfg);
-  ASSERT_EQ(bench.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(bench.build(0), ZQENGINE_OK);
   const auto first_left = bench.left(), first_right = bench.right();
   const auto first_marks = bench.touched();
   for (int block = 0; block < 3; ++block) {
-    ASSERT_EQ(bench.build(0), ZQENGINE_OK);
+    ASSERT_STATUS(bench.build(0), ZQENGINE_OK);
     const auto left = bench.left(), right = bench.right();
     ASSERT_EQ(0, std::memcmp(left.data(), first_left.data(), sizeof(float) * left.size()));
     ASSERT_EQ(0, std::memcmp(right.data(), first_right.data(), sizeof(float) * right.size()));
@@ -357,9 +358,9 @@ TEST(ImageSourceSavings, BuildClearsOnlyTheLatticeItUsesAndIgnoresWhatLiesThere)
   cfg.max_order = 8;
   cfg.split_order = 3;
   BuildBench clean(cfg), dirty(cfg);
-  ASSERT_EQ(clean.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(clean.build(0), ZQENGINE_OK);
   std::memset(dirty.work.lattice_bits, 0xFF, static_cast<size_t>(dirty.work.lattice_bytes));
-  ASSERT_EQ(dirty.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(dirty.build(0), ZQENGINE_OK);
   EXPECT_EQ(clean.left(), dirty.left());
   EXPECT_EQ(clean.right(), dirty.right());
   // Past the bytes an order bound of 3 uses, the bits are left as they were.
@@ -380,7 +381,7 @@ TEST(ImageSourceSavings, SilentImagesAreNotLookedUp) {
   cfg.split_order = 3;
   BuildBench silent(cfg, front_only.get());
   const uint64_t before = _diag_total(ZQDIAG_RH02);
-  ASSERT_EQ(silent.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(silent.build(0), ZQENGINE_OK);
   EXPECT_EQ(_diag_total(ZQDIAG_RH02), before);
   EXPECT_EQ(nonzero_samples(silent.left()).size(), 1u);  // the direct path alone
 
@@ -388,7 +389,7 @@ TEST(ImageSourceSavings, SilentImagesAreNotLookedUp) {
     for (double& coefficient : wall) coefficient = 0.5;
   }
   BuildBench audible(cfg, front_only.get());
-  ASSERT_EQ(audible.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(audible.build(0), ZQENGINE_OK);
   EXPECT_GT(_diag_total(ZQDIAG_RH02), before);
 }
 
@@ -399,12 +400,12 @@ TEST(ImageSourcePoses, TurningTheListenerInModeTwoTurnsDirectionsButKeepsDelays)
   cfg.split_order = 3;
   cfg.geometry.source_position[0] = 0.4;  // straight ahead of the listener
   BuildBench still(cfg);
-  ASSERT_EQ(still.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(still.build(0), ZQENGINE_OK);
   EXPECT_NEAR(still.work.direct_azimuth_now, 0.0, 1e-9);
 
   cfg.geometry.pose_rotation[0] = M_PI / 2;  // a quarter turn about the vertical
   BuildBench turned(cfg);
-  ASSERT_EQ(turned.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(turned.build(0), ZQENGINE_OK);
   EXPECT_NEAR(turned.work.direct_azimuth_now, 270.0, 1e-9);  // now on the left
   EXPECT_NEAR(turned.work.direct_distance_now, still.work.direct_distance_now, 1e-12);
   // Impulse HRIRs: only delays and gains show, and neither moves.
@@ -426,7 +427,7 @@ TEST(ImageSourcePoses, ModeTwoDirectionsComeFromTheEngineConvention) {
     cfg.geometry.room_size[2] = 8.0;
     for (int axis = 0; axis < 3; ++axis) cfg.geometry.source_position[axis] = c.source[axis];
     BuildBench bench(cfg);
-    ASSERT_EQ(bench.build(0), ZQENGINE_OK);
+    ASSERT_STATUS(bench.build(0), ZQENGINE_OK);
     EXPECT_NEAR(bench.work.direct_azimuth_now, c.azimuth, 1e-9);
     EXPECT_NEAR(bench.work.direct_elevation_now, c.elevation, 1e-9);
   }
@@ -436,7 +437,7 @@ TEST(ImageSourcePoses, TranslationInModeTwoLengthensThePath) {
   zqengine_config cfg = floor_only_config();
   cfg.geometry.pose_translation[1] = -1.0;  // the source one metre further ahead
   BuildBench bench(cfg);
-  ASSERT_EQ(bench.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(bench.build(0), ZQENGINE_OK);
   EXPECT_NEAR(bench.work.direct_distance_now, 4.43, 1e-12);
   EXPECT_EQ(nonzero_samples(bench.left())[0].index, static_cast<int>(std::floor(path_delay(4.43) + 0.5)));
 }
@@ -448,8 +449,8 @@ TEST(ImageSourcePoses, ModeZeroWithTheOffsetAtTheListenerMatchesModeTwo) {
   zero.listener_pose_mode = 0;
   for (int axis = 0; axis < 3; ++axis) zero.geometry.listener_offset[axis] = zero.geometry.listener_position[axis];
   BuildBench a(two), b(zero);
-  ASSERT_EQ(a.build(0), ZQENGINE_OK);
-  ASSERT_EQ(b.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(a.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(b.build(0), ZQENGINE_OK);
   const auto left_a = a.left(), left_b = b.left();
   ASSERT_EQ(nonzero_samples(left_a).size(), nonzero_samples(left_b).size());
   for (size_t t = 0; t < left_a.size(); ++t) ASSERT_NEAR(left_a[t], left_b[t], 1e-7) << t;
@@ -466,7 +467,7 @@ TEST(ImageSourcePoses, ModeZeroRotationMovesTheSourceBeforeTheImagesAreFormed) {
   cfg.geometry.pose_rotation[0] = M_PI / 2;
   cfg.listener_pose_mode = 0;
   BuildBench zero(cfg);
-  ASSERT_EQ(zero.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(zero.build(0), ZQENGINE_OK);
   const auto samples = nonzero_samples(zero.left());
   ASSERT_EQ(samples.size(), 2u);
   EXPECT_EQ(samples[0].index, 480);
@@ -476,7 +477,7 @@ TEST(ImageSourcePoses, ModeZeroRotationMovesTheSourceBeforeTheImagesAreFormed) {
 
   cfg.listener_pose_mode = 2;
   BuildBench two(cfg);
-  ASSERT_EQ(two.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(two.build(0), ZQENGINE_OK);
   EXPECT_EQ(nonzero_samples(two.left())[1].index,
             static_cast<int>(std::floor(path_delay(std::hypot(10.0, 3.43)) + 0.5)));
 }
@@ -499,7 +500,7 @@ TEST(ImageSourceBands, WallMixingBlendsTheFourNeighbouringWalls) {
     cfg.geometry.source_position[2] = -1.0;
     cfg.wall_mixing = c.mixing;
     BuildBench bench(cfg);
-    ASSERT_EQ(bench.build(0), ZQENGINE_OK);
+    ASSERT_STATUS(bench.build(0), ZQENGINE_OK);
     const double d = std::hypot(3.43, 7.0);  // floor image at z = 6 - (-1)
     const int delay = static_cast<int>(std::floor(path_delay(d) + 0.5));
     EXPECT_NEAR(bench.left()[delay], c.floor_gain / d, 1e-7) << "mixing " << c.mixing;
@@ -520,7 +521,7 @@ TEST(ImageSourceBands, WallsThatVaryAcrossBandsFilterTheImageAndDelayItBy48Sampl
   zqengine_config cfg = floor_only_config();
   for (int j = 0; j < ZQENGINE_BANDS; ++j) cfg.wall_reflectance[ZQENGINE_WALL_FLOOR][j] = 0.9 - 0.8 * j / 47.0;
   BuildBench bench(cfg);
-  ASSERT_EQ(bench.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(bench.build(0), ZQENGINE_OK);
   ASSERT_EQ(bench.work.all_walls_hard, 0);
   const auto left = bench.left();
   // The direct path's bands are all 1: no filter, no lag.
@@ -550,7 +551,7 @@ TEST(ImageSourceBands, DirectivityLeavesAFacingSourceAloneAndDimsTheHighsOfATurn
   cfg.source_directivity = 1;
   cfg.source_orientation = 180.0;  // facing the listener behind it
   BuildBench facing(cfg);
-  ASSERT_EQ(facing.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(facing.build(0), ZQENGINE_OK);
   const auto samples = nonzero_samples(facing.left());
   ASSERT_EQ(samples.size(), 1u);
   EXPECT_EQ(samples[0].index, 480);
@@ -558,7 +559,7 @@ TEST(ImageSourceBands, DirectivityLeavesAFacingSourceAloneAndDimsTheHighsOfATurn
 
   cfg.source_orientation = 0.0;  // turned away
   BuildBench away(cfg);
-  ASSERT_EQ(away.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(away.build(0), ZQENGINE_OK);
   const auto left = away.left();
   EXPECT_NEAR(band_magnitude(left, 480, 0), 1.0 / 3.43, 1e-5);  // lowest band: no directivity
   for (int j : {10, 24, 40, 47}) {
@@ -578,7 +579,7 @@ TEST(ImageSourceBands, DirectivityTurnsWithTheMirroredHeadingOfEachImage) {
   cfg.source_directivity = 1;
   cfg.source_orientation = 180.0;
   BuildBench bench(cfg);
-  ASSERT_EQ(bench.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(bench.build(0), ZQENGINE_OK);
   const auto left = bench.left();
   const double image_distance = 8.0 - 3.43;  // front wall image at y = -8 + 3.43
   const int start = static_cast<int>(std::floor(path_delay(image_distance) + 0.5));

@@ -10,6 +10,7 @@
 #include "engine_test_support.h"
 #include "synthetic_hrtf.h"
 #include "zqengine_internal.h"
+#include "engine_status_assertions.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -65,7 +66,9 @@ class BuildBench {
     status = _zqengine_prepare_work_area(&cfg, &work, hrtf_, nullptr);
   }
   ~BuildBench() {
-    if (work.kind_tag == ZQENGINE_TAG_WORK_AREA) _zqengine_cleanup_work_area(&cfg, &work);
+    if (work.kind_tag == ZQENGINE_TAG_WORK_AREA) {
+      EXPECT_STATUS(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_OK);
+    }
   }
   BuildBench(const BuildBench&) = delete;
   BuildBench& operator=(const BuildBench&) = delete;

@@ -2,6 +2,7 @@
 // loading, and the tail shelf.
 #include "test_work_area_support.h"
 #include "zqengine_internal.h"
+#include "engine_status_assertions.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ TEST(ResponseEnd, MeasuresWhereBothEarsDieAway) {
   };
   for (const EndCase& row : table) {
     PreparedWorkArea prepared(room_config(256, row.length), 64);
-    ASSERT_EQ(prepared.status, ZQENGINE_OK) << row.what;
+    ASSERT_STATUS(prepared.status, ZQENGINE_OK) << row.what;
     for (int s = 0; s < row.span_count; ++s) {
       const auto& span = row.spans[s];
       write_span(prepared.work, span.ear, span.from, span.to, span.value, 1000);
@@ -78,7 +79,7 @@ TEST(ResponseEnd, MeasuresWhereBothEarsDieAway) {
 TEST(ResponseEnd, DynamicAndStaticPartsAddUp) {
   // Each part alone is loud to the end; only their sum dies away at 5220.
   PreparedWorkArea prepared(room_config(256, 16384), 64);
-  ASSERT_EQ(prepared.status, ZQENGINE_OK);
+  ASSERT_STATUS(prepared.status, ZQENGINE_OK);
   zqengine_work_area& w = prepared.work;
   for (int ear = 0; ear < 2; ++ear) {
     write_span(w, ear, 100, 16384, 1.0f, 16384);  // dynamic part
@@ -91,7 +92,7 @@ TEST(ResponseEnd, DynamicAndStaticPartsAddUp) {
 
 TEST(ResponseEnd, WithoutASampleRateItIsNotMeasurable) {
   PreparedWorkArea prepared(room_config(256, 16384), 64);
-  ASSERT_EQ(prepared.status, ZQENGINE_OK);
+  ASSERT_STATUS(prepared.status, ZQENGINE_OK);
   for (int ear = 0; ear < 2; ++ear) write_span(prepared.work, ear, 100, 5220, 1.0f, 1000);
   zqengine_info info{};
   _punctuate_reverb(&prepared.work, 0, &info);
@@ -252,7 +253,7 @@ TEST(TailBank, RandomBanksAreWalkedInsideTheirBounds) {
 
 TEST(TailBank, LoadsThePresentSpectraAndClearsTheRest) {
   PreparedWorkArea prepared(tail_config(), 64);
-  ASSERT_EQ(prepared.status, ZQENGINE_OK);
+  ASSERT_STATUS(prepared.status, ZQENGINE_OK);
   zqengine_work_area& w = prepared.work;
   std::vector<uint8_t> bank;
   append_record(bank, tail_header_for(prepared.cfg), {1, 0, 1, 0}, 10.0f);
@@ -281,8 +282,8 @@ TEST(TailBank, LoadsThePresentSpectraAndClearsTheRest) {
 
 TEST(TailBank, EmptyMaskRendersExactlyLikeNoLatePart) {
   PreparedWorkArea from_bank(tail_config(), 64), without(tail_config(), 64);
-  ASSERT_EQ(from_bank.status, ZQENGINE_OK);
-  ASSERT_EQ(without.status, ZQENGINE_OK);
+  ASSERT_STATUS(from_bank.status, ZQENGINE_OK);
+  ASSERT_STATUS(without.status, ZQENGINE_OK);
   // Leftovers of an earlier late part must not survive the empty record.
   place_static_part(from_bank.work, noise(kTailLength, 3), noise(kTailLength, 4));
   std::vector<uint8_t> bank;
@@ -299,8 +300,8 @@ TEST(TailBank, EmptyMaskRendersExactlyLikeNoLatePart) {
   std::vector<float> left_a(kTailBlock), right_a(kTailBlock), left_b(kTailBlock), right_b(kTailBlock);
   for (size_t start = 0; start < input.size(); start += kTailBlock) {
     for (PreparedWorkArea* p : {&from_bank, &without}) {
-      ASSERT_EQ(_zqengine_submit_idata(&p->cfg, &p->work, input.data() + start), ZQENGINE_OK);
-      ASSERT_EQ(_zqengine_produce_support(&p->cfg, &p->work), ZQENGINE_OK);
+      ASSERT_STATUS(_zqengine_submit_idata(&p->cfg, &p->work, input.data() + start), ZQENGINE_OK);
+      ASSERT_STATUS(_zqengine_produce_support(&p->cfg, &p->work), ZQENGINE_OK);
     }
     ASSERT_EQ(std::memcmp(from_bank.work.scratch_spectra[5], without.work.scratch_spectra[5], frame_bytes), 0);
     static_block_output(from_bank.work, left_a.data(), right_a.data());
@@ -318,7 +319,7 @@ class TailShelf : public ::testing::Test {
  protected:
   TailShelf() : prepared(room_config(256, 8192), 64) {}
   void SetUp() override {
-    ASSERT_EQ(prepared.status, ZQENGINE_OK);
+    ASSERT_STATUS(prepared.status, ZQENGINE_OK);
     hrtf = tagged_hrtf();
   }
   void impulse() {

@@ -2,6 +2,7 @@
 // verify calls.
 #include "engine_test_support.h"
 #include "zqengine_internal.h"
+#include "engine_status_assertions.h"
 
 #include <gtest/gtest.h>
 
@@ -91,9 +92,52 @@ TEST(EngineConstants, HaveTheirContractValues) {
   EXPECT_EQ(ZQENGINE_INFO_SILENT, -5.0f);
 }
 
+TEST(EngineStatusNames, EveryCodeIsNamedAsTheHeaderSpellsIt) {
+  struct Row {
+    int32_t status;
+    const char* name;
+  };
+  const Row rows[] = {
+      {ZQENGINE_OK, "ZQENGINE_OK"},
+      {-16640, "ZQENGINE_ERR_PROCESSING"},
+      {-16641, "ZQENGINE_ERR_CONFIG_RANGE"},
+      {-16642, "ZQENGINE_ERR_NO_MEMORY"},
+      {-16643, "ZQENGINE_ERR_FFT_PLAN"},
+      {-16645, "ZQENGINE_ERR_BANK_FORMAT"},
+      {-16646, "ZQENGINE_ERR_TOO_MANY_CANDIDATES"},
+      {-16647, "ZQENGINE_ERR_BAD_INSTANCE"},
+      {-16648, "ZQENGINE_ERR_WORK_AREA_MISMATCH"},
+      {-16649, "ZQENGINE_ERR_OUTSIDE_ROOM"},
+      {-16651, "ZQENGINE_ERR_FACE_VERTICES"},
+      {-16656, "ZQENGINE_ERR_BAD_HRTF_DATA"},
+      {-16657, "ZQENGINE_ERR_CORRUPT_DATA"},
+      {-16658, "ZQENGINE_ERR_RATE_UNAVAILABLE"},
+      {-16659, "ZQENGINE_ERR_UNSUPPORTED_FORMAT"},
+      {-16660, "ZQENGINE_ERR_HRTF_NOT_READY"},
+      {-16661, "ZQENGINE_ERR_HASH_NOT_READY"},
+      {-16662, "ZQENGINE_ERR_WORK_AREA_NOT_READY"},
+      {-16663, "ZQENGINE_ERR_NAN"},
+      {-16664, "ZQENGINE_ERR_NULL_ARGUMENT"},
+      {-16665, "ZQENGINE_ERR_TOO_MANY_ENTRIES"},
+      {-16666, "ZQENGINE_ERR_OCCLUDER_VERTICES"},
+      {-16667, "ZQENGINE_ERR_OCCLUDER_DEGENERATE"},
+      {-16668, "ZQENGINE_ERR_OCCLUDER_NOT_PLANAR"},
+      {-16669, "ZQENGINE_ERR_NOT_BLOCK_MULTIPLE"},
+      {-16672, "ZQENGINE_ERR_HASH_MISMATCH"},
+      {-16674, "ZQENGINE_ERR_OCCLUDER_EDGE_WIDTH"},
+      // Codes the engine never returns.
+      {1, "unknown status"},
+      {-16644, "unknown status"},
+      {-16675, "unknown status"},
+      {INT32_MIN, "unknown status"},
+  };
+  for (const auto& row : rows) EXPECT_STREQ(_zqengine_status_name(row.status), row.name) << row.status;
+  EXPECT_EQ(engine_test::status_text(ZQENGINE_ERR_NAN), "ZQENGINE_ERR_NAN (-16663)");
+}
+
 TEST(EngineVersion, WritesVersionFiveThreeAndBuildNumber) {
   int32_t major = -1, minor = -1, build = -1;
-  ASSERT_EQ(_zqengine_get_version(&major, &minor, &build), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_get_version(&major, &minor, &build), ZQENGINE_OK);
   EXPECT_EQ(major, 5);
   EXPECT_EQ(minor, 3);
   EXPECT_EQ(build, 20220318);
@@ -104,7 +148,7 @@ TEST(EngineVersion, AnyNullPointerWritesNothing) {
     int32_t values[3] = {-7, -7, -7};
     int32_t* pointers[3] = {&values[0], &values[1], &values[2]};
     pointers[missing] = nullptr;
-    EXPECT_EQ(_zqengine_get_version(pointers[0], pointers[1], pointers[2]), ZQENGINE_ERR_NULL_ARGUMENT)
+    EXPECT_STATUS(_zqengine_get_version(pointers[0], pointers[1], pointers[2]), ZQENGINE_ERR_NULL_ARGUMENT)
         << "null argument " << missing;
     for (int32_t value : values) EXPECT_EQ(value, -7) << "null argument " << missing;
   }
@@ -113,23 +157,23 @@ TEST(EngineVersion, AnyNullPointerWritesNothing) {
 TEST(EngineVersion, TimestampIsTheFixedBuildTextInThirtyTwoBytes) {
   char text[40];
   std::memset(text, 'x', sizeof text);
-  ASSERT_EQ(_zqengine_get_timestamp(text), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_get_timestamp(text), ZQENGINE_OK);
   EXPECT_STREQ(text, "build date Mar 23 2022 15:53:22");
   EXPECT_EQ(std::strlen(text), 31u);
   for (size_t i = 32; i < sizeof text; ++i) EXPECT_EQ(text[i], 'x') << "byte " << i << " written";
-  EXPECT_EQ(_zqengine_get_timestamp(nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
+  EXPECT_STATUS(_zqengine_get_timestamp(nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
 }
 
 TEST(EngineInstance, InitThenExitSucceedsOnceForEverySeed) {
   const int32_t seeds[] = {0, 1, 42, -5, INT_MAX, INT_MIN};
   for (int32_t seed : seeds) {
     int32_t word = 0;
-    ASSERT_EQ(_zqengine_init(&word, seed), ZQENGINE_OK) << "seed " << seed;
+    ASSERT_STATUS(_zqengine_init(&word, seed), ZQENGINE_OK) << "seed " << seed;
     EXPECT_NE(word, 0) << "seed " << seed;
     EXPECT_EQ(static_cast<uint32_t>(word) & ZQ_INSTANCE_MASK, ZQ_INSTANCE_PATTERN) << "seed " << seed;
-    EXPECT_EQ(_zqengine_exit(&word), ZQENGINE_OK) << "seed " << seed;
+    EXPECT_STATUS(_zqengine_exit(&word), ZQENGINE_OK) << "seed " << seed;
     EXPECT_EQ(word, 0) << "seed " << seed;
-    EXPECT_EQ(_zqengine_exit(&word), ZQENGINE_ERR_BAD_INSTANCE) << "second exit, seed " << seed;
+    EXPECT_STATUS(_zqengine_exit(&word), ZQENGINE_ERR_BAD_INSTANCE) << "second exit, seed " << seed;
   }
 }
 
@@ -137,28 +181,28 @@ TEST(EngineInstance, PatternHasOneBitsAndSameSeedGivesSameWord) {
   EXPECT_NE(ZQ_INSTANCE_PATTERN, 0u);
   EXPECT_EQ(ZQ_INSTANCE_PATTERN & ~ZQ_INSTANCE_MASK, 0u);
   int32_t first = 0, second = 0, other = 0;
-  ASSERT_EQ(_zqengine_init(&first, 1234), ZQENGINE_OK);
-  ASSERT_EQ(_zqengine_init(&second, 1234), ZQENGINE_OK);
-  ASSERT_EQ(_zqengine_init(&other, 4321), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_init(&first, 1234), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_init(&second, 1234), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_init(&other, 4321), ZQENGINE_OK);
   EXPECT_EQ(first, second);
   EXPECT_NE(first, other);
 }
 
 TEST(EngineInstance, ExitRefusesAWordWithAnyPatternBitFlipped) {
   int32_t valid = 0;
-  ASSERT_EQ(_zqengine_init(&valid, 99), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_init(&valid, 99), ZQENGINE_OK);
   for (int bit = 0; bit < 32; ++bit) {
     if ((ZQ_INSTANCE_MASK & (1u << bit)) == 0) continue;
     int32_t word = static_cast<int32_t>(static_cast<uint32_t>(valid) ^ (1u << bit));
     const int32_t before = word;
-    EXPECT_EQ(_zqengine_exit(&word), ZQENGINE_ERR_BAD_INSTANCE) << "bit " << bit;
+    EXPECT_STATUS(_zqengine_exit(&word), ZQENGINE_ERR_BAD_INSTANCE) << "bit " << bit;
     EXPECT_EQ(word, before) << "bit " << bit;
   }
   // Bits outside the pattern are free.
   int32_t word = static_cast<int32_t>(static_cast<uint32_t>(valid) ^ 0x80000001u);
-  EXPECT_EQ(_zqengine_exit(&word), ZQENGINE_OK);
-  EXPECT_EQ(_zqengine_init(nullptr, 1), ZQENGINE_ERR_NULL_ARGUMENT);
-  EXPECT_EQ(_zqengine_exit(nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
+  EXPECT_STATUS(_zqengine_exit(&word), ZQENGINE_OK);
+  EXPECT_STATUS(_zqengine_init(nullptr, 1), ZQENGINE_ERR_NULL_ARGUMENT);
+  EXPECT_STATUS(_zqengine_exit(nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
 }
 
 struct verify_case {
@@ -195,9 +239,9 @@ TEST(EngineVerify, ObjectsAreUnverifiedAfterTheirCleanup) {
   hash.kind_tag = ZQENGINE_TAG_HRTF_HASH;
   zqengine_work_area work = engine_test::tagged_work_area();
   zqengine_config cfg = engine_test::valid_config();
-  ASSERT_EQ(_zqengine_cleanup_hrtf(&hrtf), ZQENGINE_OK);
-  ASSERT_EQ(_zqengine_cleanup_hrtf_hash(&hash), ZQENGINE_OK);
-  ASSERT_EQ(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_cleanup_hrtf(&hrtf), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_cleanup_hrtf_hash(&hash), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_OK);
   EXPECT_EQ(_zqengine_verify_hrtf_data(&hrtf), 0);
   EXPECT_EQ(_zqengine_verify_hrtf_hash(&hash), 0);
   EXPECT_EQ(_zqengine_verify_work_area(&work), 0);

@@ -2,6 +2,7 @@
 // one, the factor by which they weaken a path segment, and their effect on
 // the images of a response build.
 #include "test_image_sources_support.h"
+#include "engine_status_assertions.h"
 
 #include <gtest/gtest.h>
 
@@ -75,15 +76,15 @@ TEST(OccluderCheck, RefusesEachFaultWithItsStatusInOrder) {
   for (const auto& c : cases) {
     zqengine_occluder occ = panel(-1.0, 1.0, 0.5, 0.1);
     c.spoil(occ);
-    EXPECT_EQ(_zqengine_check_occluder(&occ), c.status) << c.name;
+    EXPECT_STATUS(_zqengine_check_occluder(&occ), c.status) << c.name;
   }
-  EXPECT_EQ(_zqengine_check_occluder(nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
+  EXPECT_STATUS(_zqengine_check_occluder(nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
 }
 
 TEST(OccluderCheck, StoresTheUnitNormalAndOffsetOnlyOnSuccess) {
   zqengine_occluder occ = panel(-1.5, 0.5, 0.5, 0.0);
   occ.active = 0;
-  ASSERT_EQ(_zqengine_check_occluder(&occ), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_check_occluder(&occ), ZQENGINE_OK);
   // (C - B) x (B - A) with A (-h,-h), B (h,-h), C (h,h) in x, z: along +y.
   EXPECT_DOUBLE_EQ(occ.normal[0], 0.0);
   EXPECT_DOUBLE_EQ(occ.normal[1], 1.0);
@@ -96,7 +97,7 @@ TEST(OccluderCheck, StoresTheUnitNormalAndOffsetOnlyOnSuccess) {
   bad.vertex_y[3] = -1.0;  // not planar
   bad.normal[0] = 7.0;
   bad.plane_offset = 9.0;
-  ASSERT_EQ(_zqengine_check_occluder(&bad), ZQENGINE_ERR_OCCLUDER_NOT_PLANAR);
+  ASSERT_STATUS(_zqengine_check_occluder(&bad), ZQENGINE_ERR_OCCLUDER_NOT_PLANAR);
   EXPECT_EQ(bad.normal[0], 7.0);
   EXPECT_EQ(bad.plane_offset, 9.0);
 }
@@ -262,7 +263,7 @@ TEST(OccludersInABuild, PanelBetweenSourceAndListenerDimsTheDirectPathOnly) {
     zqengine_config cfg = floor_only_config();
     cfg.occluders = &occ;
     BuildBench bench(cfg);
-    ASSERT_EQ(bench.build(0), ZQENGINE_OK);
+    ASSERT_STATUS(bench.build(0), ZQENGINE_OK);
     const auto left = bench.left();
     EXPECT_EQ(nonzero_samples(left).size(), transmission > 0.0 ? 2u : 1u);
     EXPECT_NEAR(left[480], transmission / 3.43, 1e-7);
@@ -283,7 +284,7 @@ TEST(OccludersInABuild, OccluderWithTooManyVerticesIsSkippedAndTheListStaysIntac
   zqengine_config cfg = floor_only_config();
   cfg.occluders = &broken;
   BuildBench bench(cfg);
-  ASSERT_EQ(bench.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(bench.build(0), ZQENGINE_OK);
   EXPECT_EQ(broken.next, &working);
   const auto samples = nonzero_samples(bench.left());
   ASSERT_EQ(samples.size(), 2u);
@@ -300,7 +301,7 @@ TEST(OccludersInABuild, ModeZeroOccluderTurnsWithTheSource) {
   zqengine_occluder occ = panel(-1.5, 0.5, 0.5, 0.0);  // in front of the unturned listener
   cfg.occluders = &occ;
   BuildBench bench(cfg);
-  ASSERT_EQ(bench.build(0), ZQENGINE_OK);
+  ASSERT_STATUS(bench.build(0), ZQENGINE_OK);
   EXPECT_NEAR(nonzero_samples(bench.left())[0].value, 0.5 / 3.43, 1e-7);
   EXPECT_NEAR(occ.placed_x[0], -1.5, 1e-12);
 }

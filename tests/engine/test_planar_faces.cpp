@@ -2,6 +2,7 @@
 // functions, the visibility search over a box and over single panels, and
 // the response of a box of six faces against the shoebox road.
 #include "test_planar_faces_support.h"
+#include "engine_status_assertions.h"
 
 #include <gtest/gtest.h>
 
@@ -62,19 +63,19 @@ TEST(FaceChecks, FacesAndOccludersGiveTheirStatusForEachFault) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PlanarRoom room;
-    EXPECT_EQ(room.add_face(c.corners), c.face_status);
+    EXPECT_STATUS(room.add_face(c.corners), c.face_status);
     zqengine_occluder occ = occluder_of(c.corners);
     occ.edge_width = c.edge_width;
-    EXPECT_EQ(_zqengine_check_occluder(&occ), c.occluder_status);
+    EXPECT_STATUS(_zqengine_check_occluder(&occ), c.occluder_status);
   }
-  EXPECT_EQ(_zqengine_assign_normal(nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
-  EXPECT_EQ(_zqengine_check_occluder(nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
+  EXPECT_STATUS(_zqengine_assign_normal(nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
+  EXPECT_STATUS(_zqengine_check_occluder(nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
 }
 
 TEST(FaceChecks, UnitSquareNormalPointsDownAndTheOffsetFollowsTheFirstVertex) {
   PlanarRoom room;
-  ASSERT_EQ(room.add_face(kUnitSquare), ZQENGINE_OK);
-  ASSERT_EQ(room.add_face({{0, 0, 2}, {1, 0, 2}, {1, 1, 2}, {0, 1, 2}}), ZQENGINE_OK);
+  ASSERT_STATUS(room.add_face(kUnitSquare), ZQENGINE_OK);
+  ASSERT_STATUS(room.add_face({{0, 0, 2}, {1, 0, 2}, {1, 1, 2}, {0, 1, 2}}), ZQENGINE_OK);
   for (size_t i = 0; i < 2; ++i) {
     const zqengine_vecpnt& n = *room.face(i)->normal;
     EXPECT_DOUBLE_EQ(n.x, 0.0);
@@ -86,7 +87,7 @@ TEST(FaceChecks, UnitSquareNormalPointsDownAndTheOffsetFollowsTheFirstVertex) {
   EXPECT_DOUBLE_EQ(room.face(1)->plane_offset, -2.0);
 
   zqengine_occluder occ = occluder_of(kUnitSquare);
-  ASSERT_EQ(_zqengine_check_occluder(&occ), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_check_occluder(&occ), ZQENGINE_OK);
   EXPECT_DOUBLE_EQ(occ.normal[2], -1.0);
 }
 
@@ -100,18 +101,18 @@ TEST(FaceChecks, RefusedFaceIsUntouchedAndACheckedFaceKeepsItsNormalRecord) {
   face.normal = &caller_normal;
   face.plane_offset = 42.0;
   // Off-plane fourth vertex: refused before anything is written.
-  EXPECT_EQ(_zqengine_assign_normal(&face), ZQENGINE_ERR_FACE_VERTICES);
+  EXPECT_STATUS(_zqengine_assign_normal(&face), ZQENGINE_ERR_FACE_VERTICES);
   EXPECT_EQ(caller_normal.x, 7.0);
   EXPECT_EQ(face.plane_offset, 42.0);
   // Mended, the caller's record takes the normal (nothing allocated).
   corners[3].z = 0.0;
-  EXPECT_EQ(_zqengine_assign_normal(&face), ZQENGINE_OK);
+  EXPECT_STATUS(_zqengine_assign_normal(&face), ZQENGINE_OK);
   EXPECT_EQ(face.normal, &caller_normal);
   EXPECT_DOUBLE_EQ(caller_normal.z, -1.0);
   EXPECT_EQ(caller_normal.flag, 1);
   // A face with no vertex list has fewer than three vertices.
   zqengine_face empty{};
-  EXPECT_EQ(_zqengine_assign_normal(&empty), ZQENGINE_ERR_FACE_VERTICES);
+  EXPECT_STATUS(_zqengine_assign_normal(&empty), ZQENGINE_ERR_FACE_VERTICES);
   EXPECT_EQ(empty.normal, nullptr);
 }
 
@@ -177,7 +178,7 @@ TEST(FaceGeometry, PointsReflectOnlyFromInFrontOfAFace) {
   PlanarRoom room;
   // The plane x = 2 with its normal along +x: points with x < 2 lie in front.
   const Corner along_x{1, 0, 0};
-  ASSERT_EQ(room.add_face({{2, -1, -1}, {2, 1, -1}, {2, 1, 1}, {2, -1, 1}}, nullptr, 1, &along_x), ZQENGINE_OK);
+  ASSERT_STATUS(room.add_face({{2, -1, -1}, {2, 1, -1}, {2, 1, 1}, {2, -1, 1}}, nullptr, 1, &along_x), ZQENGINE_OK);
   const zqengine_face* face = room.face(0);
   ASSERT_DOUBLE_EQ(face->normal->x, 1.0);
   ASSERT_DOUBLE_EQ(face->plane_offset, 2.0);
@@ -193,7 +194,7 @@ TEST(FaceGeometry, PointsReflectOnlyFromInFrontOfAFace) {
 
 TEST(FaceGeometry, LinePlaneCrossingAndTheParallelCaution) {
   PlanarRoom room;
-  ASSERT_EQ(room.add_face(kUnitSquare), ZQENGINE_OK);  // z = 0
+  ASSERT_STATUS(room.add_face(kUnitSquare), ZQENGINE_OK);  // z = 0
   const zqengine_face* face = room.face(0);
   const zqengine_vecpnt origin = pt(0.5, 0.5, 2), down = pt(0, 0, -4), level = pt(1, 0, 0);
   EXPECT_DOUBLE_EQ(_lpi_alpha(&origin, &down, face), 0.5);
@@ -211,8 +212,8 @@ TEST(FaceGeometry, LinePlaneCrossingAndTheParallelCaution) {
 
 TEST(FaceGeometry, PointInsideIncludesEdgesAndCorners) {
   PlanarRoom room;
-  ASSERT_EQ(room.add_face(kUnitSquare), ZQENGINE_OK);
-  ASSERT_EQ(room.add_face({{0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0}}), ZQENGINE_OK);  // the other winding
+  ASSERT_STATUS(room.add_face(kUnitSquare), ZQENGINE_OK);
+  ASSERT_STATUS(room.add_face({{0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0}}), ZQENGINE_OK);  // the other winding
   const std::vector<std::tuple<const char*, Corner, int>> cases = {
       {"centre", {0.5, 0.5, 0}, 1},     {"edge", {1.0, 0.3, 0}, 1},     {"corner", {0, 0, 0}, 1},
       {"just outside", {1.0 + 1e-9, 0.5, 0}, 0}, {"beyond a corner", {1.5, 1.5, 0}, 0},
@@ -232,7 +233,7 @@ TEST(FaceGeometry, PointWhereTwoEdgeLinesMeetOutsideIsNotInside) {
   // products are zero and the bottom and top edges disagree. Comparing each
   // edge only with its neighbour would call that point inside.
   PlanarRoom room;
-  ASSERT_EQ(room.add_face({{0, 0, 0}, {4, 0, 0}, {3, 1, 0}, {1, 1, 0}}), ZQENGINE_OK);
+  ASSERT_STATUS(room.add_face({{0, 0, 0}, {4, 0, 0}, {3, 1, 0}, {1, 1, 0}}), ZQENGINE_OK);
   const zqengine_vecpnt apex = pt(2, 2, 0), inside = pt(2, 0.5, 0);
   EXPECT_EQ(_point_inside_the_bbface(&apex, room.face(0)), 0);
   EXPECT_EQ(_point_inside_the_bbface(&inside, room.face(0)), 1);
@@ -282,7 +283,7 @@ class BoxSearch : public ::testing::Test {
 
 TEST_F(BoxSearch, SixFirstAndEighteenSecondOrderImagesAreVisible) {
   const zqengine_config& cfg = bench.cfg;
-  ASSERT_EQ(bench.status, ZQENGINE_OK);
+  ASSERT_STATUS(bench.status, ZQENGINE_OK);
   const std::map<int, int> counts = bench.search(0, 5);
   EXPECT_EQ(counts, (std::map<int, int>{{0, 1}, {1, 6}, {2, 18}, {3, 38}, {4, 66}}));
 
@@ -455,12 +456,12 @@ TEST(PlanarFaceResponse, BoxOfSixFacesSoundsLikeTheShoeboxWithTheSameWalls) {
     const zqengine_config faces_cfg = with_box_faces(room, shoebox_cfg);
     BuildBench shoebox(shoebox_cfg, directional_hrtf().get());
     BuildBench faces(faces_cfg, directional_hrtf().get());
-    ASSERT_EQ(shoebox.status, ZQENGINE_OK);
-    ASSERT_EQ(faces.status, ZQENGINE_OK);
+    ASSERT_STATUS(shoebox.status, ZQENGINE_OK);
+    ASSERT_STATUS(faces.status, ZQENGINE_OK);
     for (int32_t static_part : {0, 1}) {
       SCOPED_TRACE(static_part != 0 ? "static part" : "rebuilt part");
-      ASSERT_EQ(shoebox.build(static_part), ZQENGINE_OK);
-      ASSERT_EQ(faces.build(static_part), ZQENGINE_OK);
+      ASSERT_STATUS(shoebox.build(static_part), ZQENGINE_OK);
+      ASSERT_STATUS(faces.build(static_part), ZQENGINE_OK);
       for (const auto& [expected, got] : {std::pair{shoebox.left(), faces.left()}, {shoebox.right(), faces.right()}}) {
         const double scale = peak(expected);
         ASSERT_GT(scale, 0.0);
@@ -479,7 +480,7 @@ TEST(PlanarFaceResponse, BoxOfSixFacesSoundsLikeTheShoeboxWithTheSameWalls) {
 TEST(PlanarFaceResponse, LongestPathFollowsTheResponseLengthInFractionsOfASecond) {
   PlanarRoom room;
   BuildBench bench(with_box_faces(room, box_config(4096, false)));
-  ASSERT_EQ(bench.build(1), ZQENGINE_OK);
+  ASSERT_STATUS(bench.build(1), ZQENGINE_OK);
   EXPECT_DOUBLE_EQ(bench.work.max_path_length, 4096.0 / 48000.0 * 343.0);
   EXPECT_NEAR(bench.work.max_path_length, 29.269, 1e-3);
   EXPECT_FALSE(nonzero_samples(bench.left()).empty());
@@ -507,11 +508,11 @@ TEST(PlanarFaceResponse, FaceListTheSearchCannotUseAddsNothing) {
     SCOPED_TRACE(spoil.name);
     BuildBench bench(cfg);
     spoil.apply(room.face(3));
-    ASSERT_EQ(bench.build(0), ZQENGINE_OK);
+    ASSERT_STATUS(bench.build(0), ZQENGINE_OK);
     EXPECT_EQ(bench.work.direct_distance_now, -1.0);
     EXPECT_TRUE(nonzero_samples(bench.left()).empty());
     spoil.undo(room.face(3));
-    ASSERT_EQ(bench.build(0), ZQENGINE_OK);
+    ASSERT_STATUS(bench.build(0), ZQENGINE_OK);
     EXPECT_GT(bench.work.direct_distance_now, 0.0);
   }
 }

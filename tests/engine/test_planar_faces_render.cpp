@@ -3,6 +3,7 @@
 // shoebox room with the same walls: the two roads must sound the same.
 #include "test_planar_faces_support.h"
 #include "test_render_support.h"
+#include "engine_status_assertions.h"
 
 #include <gtest/gtest.h>
 
@@ -31,10 +32,10 @@ TEST(PlanarFaceRendering, BoxOfSixFacesRendersLikeTheShoeboxWithTheSameWalls) {
     const zqengine_config faces_cfg = with_box_faces(room, shoebox_cfg);
     RenderRig shoebox(shoebox_cfg, directional_hrtf().get());
     RenderRig faces(faces_cfg, directional_hrtf().get());
-    ASSERT_EQ(shoebox.status, ZQENGINE_OK);
-    ASSERT_EQ(faces.status, ZQENGINE_OK);
-    ASSERT_EQ(shoebox.setup(), ZQENGINE_OK);
-    ASSERT_EQ(faces.setup(), ZQENGINE_OK);
+    ASSERT_STATUS(shoebox.status, ZQENGINE_OK);
+    ASSERT_STATUS(faces.status, ZQENGINE_OK);
+    ASSERT_STATUS(shoebox.setup(), ZQENGINE_OK);
+    ASSERT_STATUS(faces.setup(), ZQENGINE_OK);
 
     // Twenty blocks of noise, the source moving after the tenth (the static
     // part stays, the rebuilt part follows it).

@@ -2,6 +2,7 @@
 // pool-size formulas computed in 64 bits, and the queries that report them.
 #include "engine_test_support.h"
 #include "zqengine_internal.h"
+#include "engine_status_assertions.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ TEST(EnginePool, PartitionCountsAndTheBlockMultipleRule) {
   };
   for (const auto& row : table) {
     int32_t partitions = -1;
-    EXPECT_EQ(_hrir_partitions(row.hrir_length, row.block_size, &partitions), row.status)
+    EXPECT_STATUS(_hrir_partitions(row.hrir_length, row.block_size, &partitions), row.status)
         << row.hrir_length << "/" << row.block_size;
     EXPECT_EQ(partitions, row.partitions) << row.hrir_length << "/" << row.block_size;
   }
@@ -100,18 +101,18 @@ TEST(EnginePool, WorkAreaSizesFollowTheFormulas) {
   };
   for (const auto& row : table) {
     uint32_t size = 0;
-    ASSERT_EQ(_work_area_pool_size(row.room_mode, row.block, row.response, row.max_order, row.hrir_length, &size),
-              ZQENGINE_OK);
+    ASSERT_STATUS(_work_area_pool_size(row.room_mode, row.block, row.response, row.max_order, row.hrir_length, &size),
+                  ZQENGINE_OK);
     EXPECT_EQ(size, row.expected) << "mode " << row.room_mode << " N " << row.block << " L " << row.response;
   }
 }
 
 TEST(EnginePool, SetAndHashSizesFollowTheFormulas) {
   int32_t set_size = 0;
-  ASSERT_EQ(_hrtf_pool_size(3, 10, 256, &set_size), ZQENGINE_OK);
+  ASSERT_STATUS(_hrtf_pool_size(3, 10, 256, &set_size), ZQENGINE_OK);
   EXPECT_EQ(set_size, 3 * 129600 + 10 * (8 * 256 + 32));
   uint32_t hash_size = 0;
-  ASSERT_EQ(_hrtf_hash_pool_size(10, 512, 256, &hash_size), ZQENGINE_OK);  // Q = 2
+  ASSERT_STATUS(_hrtf_hash_pool_size(10, 512, 256, &hash_size), ZQENGINE_OK);  // Q = 2
   EXPECT_EQ(hash_size, 8u * 10 + 8u * 10 * 2 + 16u * 256 * 2 * 10 + 4096);
 }
 
@@ -128,18 +129,18 @@ TEST(EnginePool, SizesThatDoNotFitTheOutputAreRefusedNotWrapped) {
   };
   for (const auto& row : work_table) {
     uint32_t size = untouched;
-    EXPECT_EQ(_work_area_pool_size(row.room_mode, row.block, row.response, row.max_order, row.hrir_length, &size),
-              ZQENGINE_ERR_CONFIG_RANGE)
+    EXPECT_STATUS(_work_area_pool_size(row.room_mode, row.block, row.response, row.max_order, row.hrir_length, &size),
+                  ZQENGINE_ERR_CONFIG_RANGE)
         << row.what;
     EXPECT_EQ(size, untouched) << row.what;
   }
   uint32_t hash_size = untouched;
-  EXPECT_EQ(_hrtf_hash_pool_size(1 << 20, 1 << 20, 1 << 10, &hash_size), ZQENGINE_ERR_CONFIG_RANGE);
+  EXPECT_STATUS(_hrtf_hash_pool_size(1 << 20, 1 << 20, 1 << 10, &hash_size), ZQENGINE_ERR_CONFIG_RANGE);
   EXPECT_EQ(hash_size, untouched);
   int32_t set_size = 17;
-  EXPECT_EQ(_hrtf_pool_size(15, 1 << 20, 1 << 10, &set_size), ZQENGINE_ERR_CONFIG_RANGE);  // past INT32_MAX
+  EXPECT_STATUS(_hrtf_pool_size(15, 1 << 20, 1 << 10, &set_size), ZQENGINE_ERR_CONFIG_RANGE);  // past INT32_MAX
   EXPECT_EQ(set_size, 17);
-  EXPECT_EQ(_hrtf_pool_size(-1, 10, 10, &set_size), ZQENGINE_ERR_CONFIG_RANGE);
+  EXPECT_STATUS(_hrtf_pool_size(-1, 10, 10, &set_size), ZQENGINE_ERR_CONFIG_RANGE);
 }
 
 TEST(EngineQueries, WorkAreaQueryReportsTheFormulaSize) {
@@ -147,7 +148,7 @@ TEST(EngineQueries, WorkAreaQueryReportsTheFormulaSize) {
   cfg.max_order = 48;
   zqengine_hrtf_data hrtf = engine_test::tagged_hrtf(256);
   uint32_t size = 0;
-  ASSERT_EQ(_zqengine_query_work_area_mempool_size(&cfg, &hrtf, &size), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_query_work_area_mempool_size(&cfg, &hrtf, &size), ZQENGINE_OK);
   EXPECT_EQ(size, 426637u);
 }
 
@@ -157,10 +158,10 @@ TEST(EngineQueries, FreeFieldQueryAppliesTheBlockMultipleRule) {
   cfg.block_size = 512;
   zqengine_hrtf_data hrtf = engine_test::tagged_hrtf(768);
   uint32_t size = 7;
-  EXPECT_EQ(_zqengine_query_work_area_mempool_size(&cfg, &hrtf, &size), ZQENGINE_ERR_NOT_BLOCK_MULTIPLE);
+  EXPECT_STATUS(_zqengine_query_work_area_mempool_size(&cfg, &hrtf, &size), ZQENGINE_ERR_NOT_BLOCK_MULTIPLE);
   EXPECT_EQ(size, 7u);
   cfg.room_mode = 1;  // the rule belongs to the free-field work area only
-  EXPECT_EQ(_zqengine_query_work_area_mempool_size(&cfg, &hrtf, &size), ZQENGINE_OK);
+  EXPECT_STATUS(_zqengine_query_work_area_mempool_size(&cfg, &hrtf, &size), ZQENGINE_OK);
 }
 
 TEST(EngineQueries, OversizedWorkAreaIsRefused) {
@@ -169,7 +170,7 @@ TEST(EngineQueries, OversizedWorkAreaIsRefused) {
   cfg.response_length = 1 << 30;
   zqengine_hrtf_data hrtf = engine_test::tagged_hrtf();
   uint32_t size = 7;
-  EXPECT_EQ(_zqengine_query_work_area_mempool_size(&cfg, &hrtf, &size), ZQENGINE_ERR_CONFIG_RANGE);
+  EXPECT_STATUS(_zqengine_query_work_area_mempool_size(&cfg, &hrtf, &size), ZQENGINE_ERR_CONFIG_RANGE);
   EXPECT_EQ(size, 7u);
 }
 
@@ -192,7 +193,7 @@ TEST(EngineQueries, HashQueryChecksTheSetThenReportsTheFormulaSize) {
     hrtf.hrir_length = row.hrir_length;
     hrtf.hrir_count = row.hrir_count;
     uint32_t size = 7;
-    EXPECT_EQ(_zqengine_query_hrtf_hash_mempool_size(&hrtf, row.block_size, &size), row.status) << row.what;
+    EXPECT_STATUS(_zqengine_query_hrtf_hash_mempool_size(&hrtf, row.block_size, &size), row.status) << row.what;
     EXPECT_EQ(size, row.size) << row.what;
   }
 }
@@ -201,15 +202,15 @@ TEST(EngineQueries, NullSizeOutputIsANullArgumentOnEveryQuery) {
   zqengine_config cfg = engine_test::valid_config();
   zqengine_hrtf_data hrtf = engine_test::tagged_hrtf();
   const unsigned char bank[64] = {};
-  EXPECT_EQ(_zqengine_query_hrtf_mempool_size(bank, sizeof bank, 48000, 1, nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
-  EXPECT_EQ(_zqengine_query_hrtf_hash_mempool_size(&hrtf, 256, nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
-  EXPECT_EQ(_zqengine_query_work_area_mempool_size(&cfg, &hrtf, nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
+  EXPECT_STATUS(_zqengine_query_hrtf_mempool_size(bank, sizeof bank, 48000, 1, nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
+  EXPECT_STATUS(_zqengine_query_hrtf_hash_mempool_size(&hrtf, 256, nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
+  EXPECT_STATUS(_zqengine_query_work_area_mempool_size(&cfg, &hrtf, nullptr), ZQENGINE_ERR_NULL_ARGUMENT);
   int32_t set_size = 7;
   uint32_t size = 7;
-  EXPECT_EQ(_zqengine_query_hrtf_mempool_size(nullptr, 64, 48000, 1, &set_size), ZQENGINE_ERR_NULL_ARGUMENT);
-  EXPECT_EQ(_zqengine_query_hrtf_hash_mempool_size(nullptr, 256, &size), ZQENGINE_ERR_NULL_ARGUMENT);
-  EXPECT_EQ(_zqengine_query_work_area_mempool_size(nullptr, &hrtf, &size), ZQENGINE_ERR_NULL_ARGUMENT);
-  EXPECT_EQ(_zqengine_query_work_area_mempool_size(&cfg, nullptr, &size), ZQENGINE_ERR_NULL_ARGUMENT);
+  EXPECT_STATUS(_zqengine_query_hrtf_mempool_size(nullptr, 64, 48000, 1, &set_size), ZQENGINE_ERR_NULL_ARGUMENT);
+  EXPECT_STATUS(_zqengine_query_hrtf_hash_mempool_size(nullptr, 256, &size), ZQENGINE_ERR_NULL_ARGUMENT);
+  EXPECT_STATUS(_zqengine_query_work_area_mempool_size(nullptr, &hrtf, &size), ZQENGINE_ERR_NULL_ARGUMENT);
+  EXPECT_STATUS(_zqengine_query_work_area_mempool_size(&cfg, nullptr, &size), ZQENGINE_ERR_NULL_ARGUMENT);
   EXPECT_EQ(set_size, 7);
   EXPECT_EQ(size, 7u);
 }

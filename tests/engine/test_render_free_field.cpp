@@ -4,6 +4,7 @@
 // sample-by-sample road against the delayed head filter.
 #include "test_direct_path_support.h"
 #include "test_render_support.h"
+#include "engine_status_assertions.h"
 
 #include <gtest/gtest.h>
 
@@ -87,10 +88,10 @@ TEST(RenderFreeField, PartitionedIsTheGainTimesTheConvolutionAndTheHashIsOneSamp
     const auto set = noise_hrtf(row.hrir_length);
     const zqengine_hrtf_data* hrtf = set->get();
     PreparedHash hash(hrtf, row.block);
-    ASSERT_EQ(hash.status(), ZQENGINE_OK) << row.what;
+    ASSERT_STATUS(hash.status(), ZQENGINE_OK) << row.what;
     RenderRig rig(free_field_config(row.block, 0, row.gain), hrtf);
-    ASSERT_EQ(rig.status, ZQENGINE_OK) << row.what;
-    ASSERT_EQ(rig.setup(), ZQENGINE_OK) << row.what;
+    ASSERT_STATUS(rig.status, ZQENGINE_OK) << row.what;
+    ASSERT_STATUS(rig.setup(), ZQENGINE_OK) << row.what;
     rig.set_source(kRight[0], kRight[1], kRight[2]);  // measured direction 1
     const std::vector<float> input = engine_test::noise(static_cast<size_t>(row.block) * 12, 7);
     ASSERT_EQ(rig.run(input, row.hash ? hash.get() : nullptr), 0) << row.what;
@@ -115,7 +116,7 @@ TEST(RenderFreeField, OutputFilterMultipliesEveryBlockSpectrum) {
     cfg.output_filter = filter;
     RenderRig rig(cfg, set->get());
     rig.set_source(kFront[0], kFront[1], kFront[2]);
-    EXPECT_EQ(rig.setup(), ZQENGINE_OK);
+    EXPECT_STATUS(rig.setup(), ZQENGINE_OK);
     EXPECT_EQ(rig.run(input), 0);
     return std::make_pair(rig.left, rig.right);
   };
@@ -152,7 +153,7 @@ std::vector<float> held_render(const zqengine_hrtf_data* hrtf, const zqengine_co
   held.crossfade_length = 0;
   RenderRig rig(held, hrtf);
   rig.set_source(position[0], position[1], position[2]);
-  EXPECT_EQ(rig.setup(), ZQENGINE_OK);
+  EXPECT_STATUS(rig.setup(), ZQENGINE_OK);
   EXPECT_EQ(rig.run(input), 0);
   return left_ear ? rig.left : rig.right;
 }
@@ -167,13 +168,13 @@ TEST(RenderFreeField, CrossFadeBlendsFromThePreviousDirectionAndGain) {
   const std::vector<float> right = held_render(hrtf, cfg, kRight, input, true);
 
   RenderRig rig(cfg, hrtf);
-  ASSERT_EQ(rig.setup(), ZQENGINE_OK);
+  ASSERT_STATUS(rig.setup(), ZQENGINE_OK);
   std::vector<float> l(n), r(n);
   for (int32_t b = 0; b < 8; ++b) {
     const double* position = b < moved ? kFront : kRight;
     rig.set_source(position[0], position[1], position[2]);
     if (b == 6) rig.cfg.direct_gain = 0.2;  // the gain changes at block 6
-    ASSERT_EQ(rig.block(input.data() + b * n, l.data(), r.data()), ZQENGINE_OK);
+    ASSERT_STATUS(rig.block(input.data() + b * n, l.data(), r.data()), ZQENGINE_OK);
     for (int32_t p = 0; p < n; ++p) {
       const size_t t = static_cast<size_t>(b) * n + p;
       const double w = p < fade ? static_cast<double>(p) / fade : 1.0;
@@ -203,15 +204,15 @@ TEST(RenderFreeField, APreviousDirectionWithNoMeasurementFadesIn) {
     const zqengine_config cfg = free_field_config(n, fade, 1.0, exhq);
     const std::vector<float> right = held_render(second_set->get(), cfg, kRight, input, true);
     RenderRig rig(cfg, first_set->get());
-    ASSERT_EQ(rig.setup(), ZQENGINE_OK);
+    ASSERT_STATUS(rig.setup(), ZQENGINE_OK);
     std::vector<float> l(n), r(n);
     rig.set_source(kFront[0], kFront[1], kFront[2]);
-    ASSERT_EQ(rig.block(input.data(), l.data(), r.data()), ZQENGINE_OK);
+    ASSERT_STATUS(rig.block(input.data(), l.data(), r.data()), ZQENGINE_OK);
     rig.set_source(kRight[0], kRight[1], kRight[2]);
-    ASSERT_EQ(_zqengine_submit_idata(&rig.cfg, &rig.work, input.data() + n), ZQENGINE_OK);
-    ASSERT_EQ(_zqengine_produce_support(&rig.cfg, &rig.work), ZQENGINE_OK);
-    ASSERT_EQ(_zqengine_produce_odata(&rig.cfg, &rig.work, second_set->get(), nullptr, l.data(), r.data(), nullptr),
-              ZQENGINE_OK)
+    ASSERT_STATUS(_zqengine_submit_idata(&rig.cfg, &rig.work, input.data() + n), ZQENGINE_OK);
+    ASSERT_STATUS(_zqengine_produce_support(&rig.cfg, &rig.work), ZQENGINE_OK);
+    ASSERT_STATUS(_zqengine_produce_odata(&rig.cfg, &rig.work, second_set->get(), nullptr, l.data(), r.data(), nullptr),
+                  ZQENGINE_OK)
         << "exhq " << exhq;
     double loudest = engine_test::peak_of(right);
     for (int32_t p = 0; p < n; ++p) {
@@ -230,7 +231,7 @@ TEST(RenderFreeField, ADirectionOutOfReachIsRefusedSilentlyAndTheNextBlocksStayI
   const zqengine_config cfg = free_field_config(n, 32, 1.0);
   const std::vector<float> front = held_render(set->get(), cfg, kFront, input, true);
   RenderRig rig(cfg, set->get());
-  ASSERT_EQ(rig.setup(), ZQENGINE_OK);
+  ASSERT_STATUS(rig.setup(), ZQENGINE_OK);
   std::vector<float> l(n, 0.5f), r(n, 0.5f);
   zqengine_info info{};
   for (int32_t b = 0; b < 6; ++b) {
@@ -239,12 +240,12 @@ TEST(RenderFreeField, ADirectionOutOfReachIsRefusedSilentlyAndTheNextBlocksStayI
     info.response_end = 1.0f;
     const int32_t status = rig.block(input.data() + b * n, l.data(), r.data(), nullptr, &info);
     if (b == 2) {
-      EXPECT_EQ(status, ZQENGINE_ERR_PROCESSING);
+      EXPECT_STATUS(status, ZQENGINE_ERR_PROCESSING);
       EXPECT_EQ(engine_test::peak_of(l) + engine_test::peak_of(r), 0.0) << "a refused block is silent";
       EXPECT_EQ(info.response_end, 1.0f) << "info is written by successful calls only";
       continue;
     }
-    ASSERT_EQ(status, ZQENGINE_OK);
+    ASSERT_STATUS(status, ZQENGINE_OK);
     EXPECT_EQ(info.response_end, ZQENGINE_INFO_FREE_FIELD);
     const std::vector<float> expected = block_of(front, n, b);
     EXPECT_LT(engine_test::relative_error(l, engine_test::widen(expected)), 1e-5) << "block " << b;
@@ -278,15 +279,15 @@ TEST(RenderFreeField, SampleBySampleStartsAtTheGainItWasGivenAndRampsToTheNext) 
                      {"full, then half", 1.0, 0.5}};
   for (const auto& row : table) {
     RenderRig rig(free_field_config(n, 192, row.first, 1), hrtf);
-    ASSERT_EQ(rig.status, ZQENGINE_OK);
-    ASSERT_EQ(rig.setup(), ZQENGINE_OK);
+    ASSERT_STATUS(rig.status, ZQENGINE_OK);
+    ASSERT_STATUS(rig.setup(), ZQENGINE_OK);
     rig.set_source(kRight[0], kRight[1], kRight[2]);
     std::vector<float> l(n), r(n);
     for (int32_t b = 0; b < 4; ++b) {
       if (b == 2) rig.cfg.direct_gain = row.later;
       // The untagged hash is neither used nor checked on this road.
       zqengine_hrtf_hash unprepared{};
-      ASSERT_EQ(rig.block(input.data() + b * n, l.data(), r.data(), &unprepared), ZQENGINE_OK) << row.what;
+      ASSERT_STATUS(rig.block(input.data() + b * n, l.data(), r.data(), &unprepared), ZQENGINE_OK) << row.what;
       for (int32_t i = 0; i < n; ++i) {
         const size_t t = static_cast<size_t>(b) * n + i;
         // Coefficients move linearly from the previous block's gain to this one's.
@@ -306,14 +307,14 @@ TEST(RenderFreeField, SampleBySampleMovesOnsetAndHeadAcrossTheBlock) {
   const int32_t n = 256;
   engine_test::SyntheticHrtf set(kRate, 256, engine_test::compass(20));
   RenderRig rig(free_field_config(n, 192, 1.0, 1), set.get());
-  ASSERT_EQ(rig.setup(), ZQENGINE_OK);
+  ASSERT_STATUS(rig.setup(), ZQENGINE_OK);
   std::vector<float> l(n), r(n);
   const std::vector<float> silence(n, 0.0f);
   const std::vector<float> click = engine_test::impulse_signal(n, 100);
   rig.set_source(kFront[0], kFront[1], kFront[2]);
-  ASSERT_EQ(rig.block(silence.data(), l.data(), r.data()), ZQENGINE_OK);
+  ASSERT_STATUS(rig.block(silence.data(), l.data(), r.data()), ZQENGINE_OK);
   rig.set_source(kRight[0], kRight[1], kRight[2]);
-  ASSERT_EQ(rig.block(click.data(), l.data(), r.data()), ZQENGINE_OK);
+  ASSERT_STATUS(rig.block(click.data(), l.data(), r.data()), ZQENGINE_OK);
   // Around sample 100 the delay has moved 100/256 of the way from 20 to 30.
   const double delay = 20.0 + 10.0 * (100.0 + 24.0) / n;
   long loudest = 0;
@@ -321,7 +322,7 @@ TEST(RenderFreeField, SampleBySampleMovesOnsetAndHeadAcrossTheBlock) {
     if (std::fabs(l[i]) > std::fabs(l[loudest])) loudest = i;
   }
   EXPECT_NEAR(static_cast<double>(loudest), 100.0 + delay, 1.5);
-  ASSERT_EQ(rig.block(click.data(), l.data(), r.data()), ZQENGINE_OK);
+  ASSERT_STATUS(rig.block(click.data(), l.data(), r.data()), ZQENGINE_OK);
   EXPECT_NEAR(l[130], 1.0f, 1e-6) << "still again: the left ear's onset for the right side is 30";
   EXPECT_NEAR(r[110], 1.0f, 1e-6) << "and the right ear's is 10";
 }

@@ -7,6 +7,7 @@
 // 112500 blocks). The room is small so that the run stays short; the length
 // of its late part does not change what is checked.
 #include "test_render_support.h"
+#include "engine_status_assertions.h"
 
 #include <gtest/gtest.h>
 
@@ -73,15 +74,15 @@ void render_ten_minutes(engine_test::RenderRig* rig, bool moving, long_run* resu
 TEST(RenderLong, TenMinutesOfNoiseAt192kHzStayFinite) {
   ASSERT_EQ(plugin_configs::frame_length(kRate), 1024);
   hrtf_test::PreparedSet set(hrtf_test::real_bank(), kRate, 1);
-  ASSERT_EQ(set.status(), ZQENGINE_OK);
+  ASSERT_STATUS(set.status(), ZQENGINE_OK);
   const double small_room[3] = {5.0, 4.0, 3.0};
   engine_test::RenderRig room(plugin_configs::room_instance(kRate, false, small_room, plugin_configs::kDefaultWalls),
                               set.get());
   engine_test::RenderRig direct(plugin_configs::direct_instance(kRate), set.get());
-  ASSERT_EQ(room.status, ZQENGINE_OK);
-  ASSERT_EQ(direct.status, ZQENGINE_OK);
-  ASSERT_EQ(room.setup(), ZQENGINE_OK);
-  ASSERT_EQ(direct.setup(), ZQENGINE_OK);
+  ASSERT_STATUS(room.status, ZQENGINE_OK);
+  ASSERT_STATUS(direct.status, ZQENGINE_OK);
+  ASSERT_STATUS(room.setup(), ZQENGINE_OK);
+  ASSERT_STATUS(direct.setup(), ZQENGINE_OK);
 
   // The instances share the HRTF set (read only) and nothing else.
   long_run room_run, direct_run;

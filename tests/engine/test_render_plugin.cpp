@@ -6,6 +6,7 @@
 // renders at every host rate.
 #include "test_direct_path_support.h"
 #include "test_render_support.h"
+#include "engine_status_assertions.h"
 
 #include <gtest/gtest.h>
 
@@ -78,12 +79,12 @@ std::pair<int32_t, double> best_fit(const impulse_response& out, const zqengine_
 TEST(PluginInstances, StandardQualityRoomPlacesTheFirstReflectionsAtTheirImageDelays) {
   const int32_t rate = 48000;
   PreparedSet set(hrtf_test::real_bank(), rate, 1);
-  ASSERT_EQ(set.status(), ZQENGINE_OK);
+  ASSERT_STATUS(set.status(), ZQENGINE_OK);
   const zqengine_config cfg = default_room(rate, false);
   EXPECT_EQ(cfg.response_length, 192256);
   RenderRig room(cfg, set.get());
-  ASSERT_EQ(room.status, ZQENGINE_OK);
-  ASSERT_EQ(room.setup(), ZQENGINE_OK);
+  ASSERT_STATUS(room.status, ZQENGINE_OK);
+  ASSERT_STATUS(room.setup(), ZQENGINE_OK);
   const impulse_response out = render_impulse(room, 12);
 
   // The three earliest first-order images of the fixed pose; the next
@@ -113,10 +114,10 @@ TEST(PluginInstances, StandardQualityRoomPlacesTheFirstReflectionsAtTheirImageDe
 TEST(PluginInstances, DirectInstanceRendersTheMeasuredHeadsAtTheirOnsets) {
   for (int32_t rate : {48000, 96000}) {
     PreparedSet set(hrtf_test::real_bank(), rate, 1);
-    ASSERT_EQ(set.status(), ZQENGINE_OK);
+    ASSERT_STATUS(set.status(), ZQENGINE_OK);
     RenderRig direct(plugin_configs::direct_instance(rate), set.get());
-    ASSERT_EQ(direct.status, ZQENGINE_OK);
-    ASSERT_EQ(direct.setup(), ZQENGINE_OK);
+    ASSERT_STATUS(direct.status, ZQENGINE_OK);
+    ASSERT_STATUS(direct.setup(), ZQENGINE_OK);
     // Processor position (1, 0, 1.732): 2 m away, 30 degrees to the right;
     // engine (x, -z, -y).
     direct.set_source(1.0, -1.732, 0.0);
@@ -140,9 +141,9 @@ TEST(PluginInstances, DirectInstanceRendersTheMeasuredHeadsAtTheirOnsets) {
 TEST(PluginInstances, HighQualityRoomRendersTheDirectPathAtItsTravelDelay) {
   const int32_t rate = 48000;
   PreparedSet set(hrtf_test::real_bank(), rate, 1);
-  ASSERT_EQ(set.status(), ZQENGINE_OK);
+  ASSERT_STATUS(set.status(), ZQENGINE_OK);
   RenderRig room(default_room(rate, true), set.get());
-  ASSERT_EQ(room.setup(), ZQENGINE_OK);
+  ASSERT_STATUS(room.setup(), ZQENGINE_OK);
   room.set_source(0.0, -2.0, 0.0);  // 2 m in front (set every frame by the audio callback)
   const impulse_response out = render_impulse(room, 5);
 
@@ -182,7 +183,7 @@ TEST(PluginInstances, HighQualityRoomRendersTheDirectPathAtItsTravelDelay) {
 TEST(PluginInstances, EveryInstanceRendersAtEveryHostRate) {
   for (int32_t rate : {44100, 48000, 88200, 96000, 176400, 192000}) {
     PreparedSet set(hrtf_test::real_bank(), rate, 1);
-    ASSERT_EQ(set.status(), ZQENGINE_OK) << rate;
+    ASSERT_STATUS(set.status(), ZQENGINE_OK) << rate;
     const int32_t n = plugin_configs::frame_length(rate);
     // Eight blocks (past the default room's first reflections at 7.9 m) with
     // the source moving, as the audio callback drives it.
@@ -193,13 +194,13 @@ TEST(PluginInstances, EveryInstanceRendersAtEveryHostRate) {
                                   : instance == 1 ? default_room(rate, true)
                                                   : plugin_configs::direct_instance(rate);
       RenderRig rig(cfg, set.get());
-      ASSERT_EQ(rig.status, ZQENGINE_OK) << rate << " instance " << instance;
-      ASSERT_EQ(rig.setup(), ZQENGINE_OK) << rate << " instance " << instance;
+      ASSERT_STATUS(rig.status, ZQENGINE_OK) << rate << " instance " << instance;
+      ASSERT_STATUS(rig.setup(), ZQENGINE_OK) << rate << " instance " << instance;
       std::vector<float> l(n), r(n);
       double loudest = 0.0;
       for (int32_t b = 0; b < blocks; ++b) {
         if (instance != 0) rig.set_source(1.5 * std::sin(b * 0.7), -1.5 * std::cos(b * 0.7), 0.2);
-        ASSERT_EQ(rig.block(input.data() + static_cast<size_t>(b) * n, l.data(), r.data()), ZQENGINE_OK)
+        ASSERT_STATUS(rig.block(input.data() + static_cast<size_t>(b) * n, l.data(), r.data()), ZQENGINE_OK)
             << rate << " instance " << instance << " block " << b;
         for (int32_t p = 0; p < n; ++p) {
           ASSERT_TRUE(std::isfinite(l[p]) && std::isfinite(r[p])) << rate << " instance " << instance;

@@ -6,6 +6,7 @@
 // (work area for another HRIR length, hashes, refused blocks left silent).
 #include "test_image_sources_support.h"
 #include "test_render_support.h"
+#include "engine_status_assertions.h"
 
 #include <gtest/gtest.h>
 
@@ -90,8 +91,8 @@ TEST(RenderRoom, AnImpulseGivesEveryImageAtItsDelayFromTheStaticAndDynamicParts)
     zqengine_config cfg = impulse_room();
     row.change(cfg);
     RenderRig rig(cfg, impulses());
-    ASSERT_EQ(rig.status, ZQENGINE_OK) << row.what;
-    ASSERT_EQ(rig.setup(), ZQENGINE_OK) << row.what;
+    ASSERT_STATUS(rig.status, ZQENGINE_OK) << row.what;
+    ASSERT_STATUS(rig.setup(), ZQENGINE_OK) << row.what;
     ASSERT_EQ(rig.run(engine_test::impulse_signal(kL + kN)), 0) << row.what;
     const std::vector<double> expected = expected_response(cfg);
     EXPECT_LT(engine_test::relative_error(rig.left, expected), 1e-5) << row.what;
@@ -103,10 +104,10 @@ TEST(RenderRoom, AnImpulseGivesEveryImageAtItsDelayFromTheStaticAndDynamicParts)
 
 TEST(RenderRoom, InfoHoldsTheDirectPathAndFreeFieldReportsItself) {
   RenderRig rig(impulse_room(), impulses());
-  ASSERT_EQ(rig.setup(), ZQENGINE_OK);
+  ASSERT_STATUS(rig.setup(), ZQENGINE_OK);
   std::vector<float> input(kN, 0.0f), l(kN), r(kN);
   zqengine_info info{9.0f, 0.0f, 0.0f, 0.0f};
-  ASSERT_EQ(rig.block(input.data(), l.data(), r.data(), nullptr, &info), ZQENGINE_OK);
+  ASSERT_STATUS(rig.block(input.data(), l.data(), r.data(), nullptr, &info), ZQENGINE_OK);
   // Source (1, -2, 0.5) from the centre: to the right, in front, below.
   EXPECT_NEAR(info.direct_distance, std::sqrt(5.25), 1e-5);
   EXPECT_NEAR(info.direct_azimuth, std::atan2(1.0, 2.0) * 180.0 / M_PI, 1e-3);
@@ -114,7 +115,7 @@ TEST(RenderRoom, InfoHoldsTheDirectPathAndFreeFieldReportsItself) {
   EXPECT_EQ(info.response_end, 9.0f) << "response_end is written only when the report is asked for";
 
   rig.cfg.report_flags = ZQENGINE_FLAG_REPORT;
-  ASSERT_EQ(rig.block(input.data(), l.data(), r.data(), nullptr, &info), ZQENGINE_OK);
+  ASSERT_STATUS(rig.block(input.data(), l.data(), r.data(), nullptr, &info), ZQENGINE_OK);
   EXPECT_EQ(info.response_end, ZQENGINE_INFO_NO_SUPPORT_COPY) << "no static-part copy was kept at set-up";
 }
 
@@ -126,11 +127,11 @@ TEST(RenderRoom, ReportMeasuresTheFullResponseAlsoWhenTheDirectPathIsRenderedApa
     cfg.exhq_output = exhq;
     cfg.report_flags = ZQENGINE_FLAG_KEEP_SUPPORT | ZQENGINE_FLAG_REPORT;
     RenderRig rig(cfg, impulses());
-    ASSERT_EQ(rig.setup(), ZQENGINE_OK);
+    ASSERT_STATUS(rig.setup(), ZQENGINE_OK);
     EXPECT_EQ(rig.work.support_copy_kept, 1);
     std::vector<float> input(kN, 0.0f), l(kN), r(kN);
     zqengine_info info{};
-    ASSERT_EQ(rig.block(input.data(), l.data(), r.data(), nullptr, &info), ZQENGINE_OK);
+    ASSERT_STATUS(rig.block(input.data(), l.data(), r.data(), nullptr, &info), ZQENGINE_OK);
     ends[exhq] = info.response_end;
     EXPECT_EQ(rig.cfg.order_gain[0], 1.0);
   }
@@ -151,13 +152,13 @@ TEST(RenderRoom, DistanceFadeScalesTheWholeBlockAndSilencesFromTheLimitOn) {
                      {"beyond a 2 m limit", 2.0, -1.0}};
   const std::vector<float> input = engine_test::noise(6 * kN, 29);
   RenderRig reference(impulse_room(), impulses());
-  ASSERT_EQ(reference.setup(), ZQENGINE_OK);
+  ASSERT_STATUS(reference.setup(), ZQENGINE_OK);
   ASSERT_EQ(reference.run(input), 0);
   for (const auto& row : table) {
     zqengine_config cfg = impulse_room();
     cfg.max_distance = row.limit;
     RenderRig rig(cfg, impulses());
-    ASSERT_EQ(rig.setup(), ZQENGINE_OK);
+    ASSERT_STATUS(rig.setup(), ZQENGINE_OK);
     ASSERT_EQ(rig.run(input), 0) << row.what << ": silence beyond the limit is a success";
     std::vector<double> expected = engine_test::widen(reference.left);
     for (double& v : expected) v *= row.scale < 0.0 ? 0.0 : row.scale;
@@ -176,10 +177,10 @@ TEST(RenderRoom, FourMetreLimitSilencesASourceFourMetresAway) {
   cfg.geometry.source_position[1] = -4.0;  // on the front wall, 4 m from the listener
   cfg.geometry.source_position[2] = 0.0;
   RenderRig rig(cfg, impulses());
-  ASSERT_EQ(rig.setup(), ZQENGINE_OK);
+  ASSERT_STATUS(rig.setup(), ZQENGINE_OK);
   std::vector<float> input = engine_test::noise(kN, 31), l(kN, 1.0f), r(kN, 1.0f);
   zqengine_info info{};
-  EXPECT_EQ(rig.block(input.data(), l.data(), r.data(), nullptr, &info), ZQENGINE_OK);
+  EXPECT_STATUS(rig.block(input.data(), l.data(), r.data(), nullptr, &info), ZQENGINE_OK);
   EXPECT_EQ(engine_test::peak_of(l) + engine_test::peak_of(r), 0.0);
   EXPECT_NEAR(info.direct_distance, 4.0f, 1e-6) << "the direct path is reported also for a silent block";
 }
@@ -189,10 +190,10 @@ TEST(RenderRoom, NoDirectPathIsRefusedWithASilentBlock) {
   cfg.geometry.room_size[1] = 200.0;
   cfg.geometry.source_position[1] = -80.0;  // farther than the 58 m the response reaches
   RenderRig rig(cfg, impulses());
-  ASSERT_EQ(rig.setup(), ZQENGINE_OK);
+  ASSERT_STATUS(rig.setup(), ZQENGINE_OK);
   std::vector<float> input = engine_test::noise(kN, 37), l(kN, 1.0f), r(kN, 1.0f);
   zqengine_info info{};
-  EXPECT_EQ(rig.block(input.data(), l.data(), r.data(), nullptr, &info), ZQENGINE_ERR_PROCESSING);
+  EXPECT_STATUS(rig.block(input.data(), l.data(), r.data(), nullptr, &info), ZQENGINE_ERR_PROCESSING);
   EXPECT_EQ(engine_test::peak_of(l) + engine_test::peak_of(r), 0.0);
   EXPECT_EQ(info.direct_distance, -1.0f);
   EXPECT_EQ(rig.work.started, 0) << "a refused block leaves the state as it was";
@@ -205,7 +206,7 @@ std::vector<float> held_room(zqengine_config cfg, const double* source, const st
   cfg.crossfade_length = 0;
   cfg.max_distance = 3.08567758e16;
   RenderRig rig(cfg, impulses());
-  EXPECT_EQ(rig.setup(), ZQENGINE_OK);
+  EXPECT_STATUS(rig.setup(), ZQENGINE_OK);
   rig.set_source(source[0], source[1], source[2]);
   EXPECT_EQ(rig.run(input), 0);
   return rig.left;
@@ -230,13 +231,13 @@ TEST(RenderRoom, CrossFadeBlendsFromThePreviousGeometryOrFadesInFromSilence) {
     zqengine_config cfg = impulse_room();
     cfg.crossfade_length = kN / 2;
     RenderRig rig(cfg, impulses());
-    ASSERT_EQ(rig.setup(), ZQENGINE_OK);
+    ASSERT_STATUS(rig.setup(), ZQENGINE_OK);
     std::vector<float> l(kN), r(kN);
     for (int32_t b = 0; b < 6; ++b) {
       const double* source = b < 3 ? before : after;
       rig.set_source(source[0], source[1], source[2]);
       if (b == 3) rig.cfg.max_distance = row.limit_from_the_move;
-      ASSERT_EQ(rig.block(input.data() + b * kN, l.data(), r.data()), ZQENGINE_OK) << row.what << " block " << b;
+      ASSERT_STATUS(rig.block(input.data() + b * kN, l.data(), r.data()), ZQENGINE_OK) << row.what << " block " << b;
       for (int32_t p = 0; p < kN; ++p) {
         const size_t t = static_cast<size_t>(b) * kN + p;
         const double w = p < kN / 2 ? static_cast<double>(p) / (kN / 2) : 1.0;
@@ -259,7 +260,7 @@ TEST(RenderRoom, SampleBySampleDirectPathReplacesTheBuiltOneAndOrderGainComesBac
   zqengine_config reflections_only = cfg;
   reflections_only.order_gain[0] = 0.0;
   RenderRig without(reflections_only, impulses());
-  ASSERT_EQ(without.setup(), ZQENGINE_OK);
+  ASSERT_STATUS(without.setup(), ZQENGINE_OK);
   ASSERT_EQ(without.run(input), 0);
 
   for (double direct : {0.0, 0.6}) {
@@ -267,10 +268,10 @@ TEST(RenderRoom, SampleBySampleDirectPathReplacesTheBuiltOneAndOrderGainComesBac
     sample_by_sample.exhq_output = 1;
     sample_by_sample.order_gain[0] = direct;
     RenderRig rig(sample_by_sample, impulses());
-    ASSERT_EQ(rig.setup(), ZQENGINE_OK);
+    ASSERT_STATUS(rig.setup(), ZQENGINE_OK);
     std::vector<float> l(kN), r(kN);
     for (int32_t b = 0; b < 6; ++b) {
-      ASSERT_EQ(rig.block(input.data() + b * kN, l.data(), r.data()), ZQENGINE_OK);
+      ASSERT_STATUS(rig.block(input.data() + b * kN, l.data(), r.data()), ZQENGINE_OK);
       EXPECT_EQ(rig.cfg.order_gain[0], direct) << "the caller's order gain is put back";
       for (int32_t p = 0; p < kN; ++p) {
         const size_t t = static_cast<size_t>(b) * kN + p;
@@ -307,8 +308,8 @@ struct bank_render {
 
 bank_render render_with(const zqengine_config& cfg, const std::vector<uint8_t>* bank, const std::vector<float>& input) {
   RenderRig rig(cfg, impulses());
-  EXPECT_EQ(rig.setup(bank != nullptr ? bank->data() : nullptr, bank != nullptr ? static_cast<int32_t>(bank->size()) : 0),
-            ZQENGINE_OK);
+  EXPECT_STATUS(rig.setup(bank != nullptr ? bank->data() : nullptr, bank != nullptr ? static_cast<int32_t>(bank->size()) : 0),
+                ZQENGINE_OK);
   EXPECT_EQ(rig.run(input), 0);
   bank_render result{rig.left, rig.right, {}};
   if (rig.work.support_copy_kept != 0) result.copy_left.assign(rig.work.support_copy_left, rig.work.support_copy_left + kL);
@@ -344,7 +345,7 @@ TEST(RenderRoomTailBank, RecordOfABuiltLatePartRendersLikeTheBuild) {
   std::vector<uint8_t> bank;
   {
     RenderRig source(cfg, impulses());
-    ASSERT_EQ(source.setup(), ZQENGINE_OK);
+    ASSERT_STATUS(source.setup(), ZQENGINE_OK);
     const int32_t p = source.work.response_partitions;
     std::vector<uint8_t> mask(p);
     for (int32_t j = 0; j < p; ++j) mask[j] = source.work.support_present[p - 1 - j];
@@ -379,48 +380,48 @@ TEST(RenderRefusals, AWorkAreaIsUsedOnlyWithSetsOfItsHrirLength) {
   const zqengine_config free_field = small_free_field(1);
   for (const zqengine_config& cfg : {impulse_room(), free_field}) {
     RenderRig rig(cfg, impulses());
-    ASSERT_EQ(rig.status, ZQENGINE_OK);
+    ASSERT_STATUS(rig.status, ZQENGINE_OK);
     const int32_t n = cfg.block_size;
     std::vector<float> input(n, 0.25f), l(n, 1.0f), r(n, 1.0f);
-    EXPECT_EQ(_zqengine_setup_source(&rig.cfg, &rig.work, longer.get(), nullptr, 0), ZQENGINE_ERR_WORK_AREA_MISMATCH);
-    ASSERT_EQ(_zqengine_submit_idata(&rig.cfg, &rig.work, input.data()), ZQENGINE_OK);
-    ASSERT_EQ(_zqengine_produce_support(&rig.cfg, &rig.work), ZQENGINE_OK);
-    EXPECT_EQ(_zqengine_produce_odata(&rig.cfg, &rig.work, longer.get(), nullptr, l.data(), r.data(), nullptr),
-              ZQENGINE_ERR_WORK_AREA_MISMATCH)
+    EXPECT_STATUS(_zqengine_setup_source(&rig.cfg, &rig.work, longer.get(), nullptr, 0), ZQENGINE_ERR_WORK_AREA_MISMATCH);
+    ASSERT_STATUS(_zqengine_submit_idata(&rig.cfg, &rig.work, input.data()), ZQENGINE_OK);
+    ASSERT_STATUS(_zqengine_produce_support(&rig.cfg, &rig.work), ZQENGINE_OK);
+    EXPECT_STATUS(_zqengine_produce_odata(&rig.cfg, &rig.work, longer.get(), nullptr, l.data(), r.data(), nullptr),
+                  ZQENGINE_ERR_WORK_AREA_MISMATCH)
         << "room mode " << cfg.room_mode;
     EXPECT_EQ(engine_test::peak_of(l) + engine_test::peak_of(r), 0.0) << "the refused block is silent";
-    EXPECT_EQ(_zqengine_setup_source(&rig.cfg, &rig.work, same_length.get(), nullptr, 0), ZQENGINE_OK);
-    EXPECT_EQ(_zqengine_produce_odata(&rig.cfg, &rig.work, same_length.get(), nullptr, l.data(), r.data(), nullptr),
-              ZQENGINE_OK)
+    EXPECT_STATUS(_zqengine_setup_source(&rig.cfg, &rig.work, same_length.get(), nullptr, 0), ZQENGINE_OK);
+    EXPECT_STATUS(_zqengine_produce_odata(&rig.cfg, &rig.work, same_length.get(), nullptr, l.data(), r.data(), nullptr),
+                  ZQENGINE_OK)
         << "another set of the same length is fine";
   }
 }
 
 TEST(RenderRefusals, HashesAreCheckedWhereTheyAreUsed) {
   PreparedHash for_128(impulses(), 128), for_256(impulses(), kN);
-  ASSERT_EQ(for_128.status(), ZQENGINE_OK);
+  ASSERT_STATUS(for_128.status(), ZQENGINE_OK);
   zqengine_hrtf_hash unprepared{};
   std::vector<float> input(kN, 0.5f), l(kN), r(kN);
 
   RenderRig room(impulse_room(), impulses());
-  ASSERT_EQ(room.setup(), ZQENGINE_OK);
-  EXPECT_EQ(room.block(input.data(), l.data(), r.data(), &unprepared), ZQENGINE_ERR_HASH_NOT_READY);
-  EXPECT_EQ(room.block(input.data(), l.data(), r.data(), for_128.get()), ZQENGINE_OK)
+  ASSERT_STATUS(room.setup(), ZQENGINE_OK);
+  EXPECT_STATUS(room.block(input.data(), l.data(), r.data(), &unprepared), ZQENGINE_ERR_HASH_NOT_READY);
+  EXPECT_STATUS(room.block(input.data(), l.data(), r.data(), for_128.get()), ZQENGINE_OK)
       << "a room takes a hash for another block size and leaves it unused";
 
   zqengine_config free_field = plugin_configs::direct_instance(48000);
   free_field.exhq_output = 0;
   RenderRig partitioned(free_field, impulses());
-  ASSERT_EQ(partitioned.setup(), ZQENGINE_OK);
+  ASSERT_STATUS(partitioned.setup(), ZQENGINE_OK);
   partitioned.set_source(0.0, -1.0, 0.0);
-  EXPECT_EQ(partitioned.block(input.data(), l.data(), r.data(), &unprepared), ZQENGINE_ERR_HASH_NOT_READY);
-  EXPECT_EQ(partitioned.block(input.data(), l.data(), r.data(), for_128.get()), ZQENGINE_ERR_HASH_MISMATCH);
-  EXPECT_EQ(partitioned.block(input.data(), l.data(), r.data(), for_256.get()), ZQENGINE_OK);
+  EXPECT_STATUS(partitioned.block(input.data(), l.data(), r.data(), &unprepared), ZQENGINE_ERR_HASH_NOT_READY);
+  EXPECT_STATUS(partitioned.block(input.data(), l.data(), r.data(), for_128.get()), ZQENGINE_ERR_HASH_MISMATCH);
+  EXPECT_STATUS(partitioned.block(input.data(), l.data(), r.data(), for_256.get()), ZQENGINE_OK);
 }
 
 TEST(RenderRefusals, EveryRefusedBlockIsSilentEvenInAReusedBuffer) {
   RenderRig room(impulse_room(), impulses());
-  ASSERT_EQ(room.setup(), ZQENGINE_OK);
+  ASSERT_STATUS(room.setup(), ZQENGINE_OK);
   zqengine_hrtf_data unprepared_set{};
   zqengine_work_area unprepared_work{};
   struct refusal {
@@ -444,7 +445,7 @@ TEST(RenderRefusals, EveryRefusedBlockIsSilentEvenInAReusedBuffer) {
   };
   for (const auto& row : table) {
     std::vector<float> l(kN, 0.5f), r(kN, -0.5f);
-    EXPECT_EQ(row.call(l.data(), r.data()), row.expected) << row.what;
+    EXPECT_STATUS(row.call(l.data(), r.data()), row.expected) << row.what;
     EXPECT_EQ(engine_test::peak_of(l), 0.0) << row.what;
     if (row.expected != ZQENGINE_ERR_NULL_ARGUMENT) {
       EXPECT_EQ(engine_test::peak_of(r), 0.0) << row.what;
@@ -455,13 +456,13 @@ TEST(RenderRefusals, EveryRefusedBlockIsSilentEvenInAReusedBuffer) {
 TEST(RenderState, SetUpForgetsTheSignalHistoryButKeepsStarted) {
   for (const zqengine_config& cfg : {impulse_room(), small_free_field(1), small_free_field(0)}) {
     RenderRig rig(cfg, impulses());
-    ASSERT_EQ(rig.setup(), ZQENGINE_OK);
+    ASSERT_STATUS(rig.setup(), ZQENGINE_OK);
     if (cfg.room_mode == 0) rig.set_source(0.0, -1.0, 0.0);
     const int32_t n = cfg.block_size;
     const std::vector<float> noise = engine_test::noise(4 * n, 53);
     ASSERT_EQ(rig.run(noise), 0);
     ASSERT_GT(engine_test::peak_of(rig.left), 0.0);
-    ASSERT_EQ(rig.setup(), ZQENGINE_OK);
+    ASSERT_STATUS(rig.setup(), ZQENGINE_OK);
     EXPECT_EQ(rig.work.started, 1);
     rig.left.clear();
     rig.right.clear();
@@ -476,8 +477,8 @@ TEST(RenderState, StaticPartIgnoresTheListenersOffsetAndRotation) {
   turned.geometry.listener_offset[0] = 0.3;
   turned.geometry.pose_rotation[2] = 0.7;
   RenderRig plain(impulse_room(), impulses()), moved(turned, impulses());
-  ASSERT_EQ(plain.setup(), ZQENGINE_OK);
-  ASSERT_EQ(moved.setup(), ZQENGINE_OK);
+  ASSERT_STATUS(plain.setup(), ZQENGINE_OK);
+  ASSERT_STATUS(moved.setup(), ZQENGINE_OK);
   const size_t bytes = 2 * kN * sizeof(zqengine_complex);
   for (int32_t j = 0; j < plain.work.response_partitions; ++j) {
     ASSERT_EQ(std::memcmp(plain.work.support_spectra[j], moved.work.support_spectra[j], bytes), 0) << "partition " << j;
@@ -488,14 +489,14 @@ TEST(RenderState, StaticPartIgnoresTheListenersOffsetAndRotation) {
 
 TEST(RenderDiagnostics, RenderingCountsAndTheNextSetUpPrints) {
   RenderRig rig(impulse_room(), impulses());
-  ASSERT_EQ(rig.setup(), ZQENGINE_OK);
+  ASSERT_STATUS(rig.setup(), ZQENGINE_OK);
   std::vector<float> input(kN, 0.0f), l(kN), r(kN);
   _diag_count(ZQDIAG_RH02);  // as a build would on a direction out of reach
   testing::internal::CaptureStdout();
-  ASSERT_EQ(rig.block(input.data(), l.data(), r.data()), ZQENGINE_OK);
+  ASSERT_STATUS(rig.block(input.data(), l.data(), r.data()), ZQENGINE_OK);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "nothing is printed while rendering";
   testing::internal::CaptureStdout();
-  ASSERT_EQ(rig.setup(), ZQENGINE_OK);
+  ASSERT_STATUS(rig.setup(), ZQENGINE_OK);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "*** zqengine: internal error RH02\n");
 }
 

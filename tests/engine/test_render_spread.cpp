@@ -5,6 +5,8 @@
 // and the room's gain changing.
 #include "test_render_support.h"
 
+#include "engine_status_assertions.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -60,7 +62,7 @@ TEST(SpreadFrames, PluginRoomInstancesRenderTheSameBlocksToTheBit) {
       ASSERT_EQ(whole.block(in, left_whole.data(), right_whole.data(), hash.get()), ZQENGINE_OK) << row.what;
       ASSERT_EQ(spread.block(in, left_spread.data(), right_spread.data(), hash.get()), ZQENGINE_OK) << row.what;
       for (int32_t c = 0; c < row.slices; ++c) {
-        ASSERT_EQ(_zqengine_advance_support(&spread.cfg, &spread.work, row.slices), ZQENGINE_OK) << row.what;
+        ASSERT_STATUS(_zqengine_advance_support(&spread.cfg, &spread.work, row.slices), ZQENGINE_OK) << row.what;
       }
       ASSERT_EQ(left_whole, left_spread) << row.what << ", block " << b;
       ASSERT_EQ(right_whole, right_spread) << row.what << ", block " << b;

@@ -10,6 +10,7 @@
 #include "plugin_instance_configs.h"
 #include "test_hrtf_support.h"
 #include "test_work_area_support.h"
+#include "engine_status_assertions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +29,9 @@ class RenderRig {
     status = _zqengine_prepare_work_area(&cfg, &work, hrtf, pool);
   }
   ~RenderRig() {
-    if (work.kind_tag == ZQENGINE_TAG_WORK_AREA) _zqengine_cleanup_work_area(&cfg, &work);
+    if (work.kind_tag == ZQENGINE_TAG_WORK_AREA) {
+      EXPECT_STATUS(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_OK);
+    }
   }
   RenderRig(const RenderRig&) = delete;
   RenderRig& operator=(const RenderRig&) = delete;

@@ -3,6 +3,7 @@
 // file kept on failure) and the room hash file the loader reads (round trip,
 // every refusal, the cautions, names and the per-user folder).
 #include "test_planar_faces_support.h"
+#include "engine_status_assertions.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +142,7 @@ class ChainFixture : public ::testing::Test {
   }
 
   void SetUp() override {
-    ASSERT_EQ(bench_.status, ZQENGINE_OK);
+    ASSERT_STATUS(bench_.status, ZQENGINE_OK);
     ASSERT_FALSE(folder_.path().empty());
     ASSERT_EQ(bench_.search(0, 3), (std::map<int, int>{{0, 1}, {1, 6}, {2, 18}}));
   }
@@ -394,7 +395,7 @@ TEST_F(ChainFixture, LoadedChainBuildsTheSameStaticPartAsTheSearch) {
   const std::vector<uint8_t> file = room_hash_file();
   BuildBench searched(cfg(), directional_hrtf().get());
   BuildBench from_file(cfg(), directional_hrtf().get());
-  ASSERT_EQ(searched.build(1), ZQENGINE_OK);
+  ASSERT_STATUS(searched.build(1), ZQENGINE_OK);
   _s0_internal_copy(&from_file.cfg, &from_file.work);
   _s0_hardwall_setup(&from_file.cfg, &from_file.work);
   ASSERT_EQ(_load_room_hash_bytes(&from_file.cfg, &from_file.work, source(), listener(), file.data(), file.size()), 1);
@@ -409,11 +410,11 @@ TEST_F(ChainFixture, LoadedChainNeverBuiltFromIsReleasedWithTheWorkArea) {
   const std::vector<uint8_t> file = room_hash_file();
   zqengine_work_area work_area{};
   zqengine_config config = cfg();
-  ASSERT_EQ(_zqengine_prepare_work_area(&config, &work_area, impulse_hrtf().get(), nullptr), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_prepare_work_area(&config, &work_area, impulse_hrtf().get(), nullptr), ZQENGINE_OK);
   ASSERT_EQ(_load_room_hash_bytes(&config, &work_area, source(), listener(), file.data(), file.size()), 1);
   ASSERT_NE(work_area.visible_images, nullptr);
   // The leak check of the sanitizer build sees any entry left behind.
-  ASSERT_EQ(_zqengine_cleanup_work_area(&config, &work_area), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_cleanup_work_area(&config, &work_area), ZQENGINE_OK);
   EXPECT_EQ(work_area.visible_images, nullptr);
 }
 

@@ -5,6 +5,8 @@
 // of zero and a block submitted twice; refusals come after the checks.
 #include "test_work_area_support.h"
 
+#include "engine_status_assertions.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,25 +43,25 @@ TEST(SupportAhead, StateFollowsTheBlocks) {
   const std::vector<float> input = noise(kBlock, 3);
   EXPECT_EQ(w.support_ahead_state, ZQENGINE_AHEAD_NONE);
 
-  ASSERT_EQ(_zqengine_advance_support(&cfg, &w, 4), ZQENGINE_OK);  // nothing to gather before a block
+  ASSERT_STATUS(_zqengine_advance_support(&cfg, &w, 4), ZQENGINE_OK);  // nothing to gather before a block
   EXPECT_EQ(w.support_ahead_next, 0);
-  ASSERT_EQ(_zqengine_submit_idata(&cfg, &w, input.data()), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_submit_idata(&cfg, &w, input.data()), ZQENGINE_OK);
   EXPECT_EQ(w.support_ahead_state, ZQENGINE_AHEAD_NONE);
-  ASSERT_EQ(_zqengine_produce_support(&cfg, &w), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_produce_support(&cfg, &w), ZQENGINE_OK);
   EXPECT_EQ(w.support_ahead_state, ZQENGINE_AHEAD_GATHERING);
   EXPECT_EQ(w.support_ahead_present, kPartitions - 1);  // every partition but the newest's
-  ASSERT_EQ(_zqengine_advance_support(&cfg, &w, 4), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_advance_support(&cfg, &w, 4), ZQENGINE_OK);
   EXPECT_EQ(w.support_ahead_next, 10);
-  ASSERT_EQ(_zqengine_submit_idata(&cfg, &w, input.data()), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_submit_idata(&cfg, &w, input.data()), ZQENGINE_OK);
   EXPECT_EQ(w.support_ahead_state, ZQENGINE_AHEAD_READY);
-  ASSERT_EQ(_zqengine_advance_support(&cfg, &w, 4), ZQENGINE_OK);  // the block is in: too late to gather for it
+  ASSERT_STATUS(_zqengine_advance_support(&cfg, &w, 4), ZQENGINE_OK);  // the block is in: too late to gather for it
   EXPECT_EQ(w.support_ahead_next, 10);
-  ASSERT_EQ(_zqengine_submit_idata(&cfg, &w, input.data()), ZQENGINE_OK);  // a second block before its support
+  ASSERT_STATUS(_zqengine_submit_idata(&cfg, &w, input.data()), ZQENGINE_OK);  // a second block before its support
   EXPECT_EQ(w.support_ahead_state, ZQENGINE_AHEAD_NONE);
-  ASSERT_EQ(_zqengine_produce_support(&cfg, &w), ZQENGINE_OK);
-  ASSERT_EQ(_zqengine_advance_support(&cfg, &w, 1), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_produce_support(&cfg, &w), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_advance_support(&cfg, &w, 1), ZQENGINE_OK);
   EXPECT_EQ(w.support_ahead_next, kPartitions - 1);
-  ASSERT_EQ(_zqengine_flush_source(&cfg, &w), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_flush_source(&cfg, &w), ZQENGINE_OK);
   EXPECT_EQ(w.support_ahead_state, ZQENGINE_AHEAD_NONE);
   EXPECT_EQ(w.support_ahead_next, 0);
 }
@@ -92,8 +94,8 @@ TEST(SupportAhead, EachCallGathersItsShareOfThePresentPartitions) {
     zqengine_work_area& w = prepared.work;
     place_response(w, row.silent, 5);
     const std::vector<float> input = noise(kBlock, 6);
-    ASSERT_EQ(_zqengine_submit_idata(&prepared.cfg, &w, input.data()), ZQENGINE_OK);
-    ASSERT_EQ(_zqengine_produce_support(&prepared.cfg, &w), ZQENGINE_OK);
+    ASSERT_STATUS(_zqengine_submit_idata(&prepared.cfg, &w, input.data()), ZQENGINE_OK);
+    ASSERT_STATUS(_zqengine_produce_support(&prepared.cfg, &w), ZQENGINE_OK);
 
     // Present stored partitions among 0..P-2 (stored j is forward-time P-1-j).
     std::vector<int32_t> present;
@@ -104,7 +106,7 @@ TEST(SupportAhead, EachCallGathersItsShareOfThePresentPartitions) {
     const int32_t share = (static_cast<int32_t>(present.size()) + row.slices - 1) / row.slices;
     size_t gathered = 0;
     for (int32_t call = 0; call < row.slices + 2; ++call) {
-      ASSERT_EQ(_zqengine_advance_support(&prepared.cfg, &w, row.slices), ZQENGINE_OK);
+      ASSERT_STATUS(_zqengine_advance_support(&prepared.cfg, &w, row.slices), ZQENGINE_OK);
       gathered = std::min(present.size(), gathered + static_cast<size_t>(share));
       const int32_t expected = gathered < present.size() ? present[gathered] : kPartitions - 1;
       ASSERT_EQ(w.support_ahead_next, expected) << row.what << ", call " << call;
@@ -215,29 +217,29 @@ TEST(SupportAhead, RefusalsComeAfterTheChecksAndFreeFieldHasNothingToGather) {
   ASSERT_EQ(prepared.status, ZQENGINE_OK);
   zqengine_config& cfg = prepared.cfg;
   zqengine_work_area& w = prepared.work;
-  EXPECT_EQ(_zqengine_advance_support(nullptr, &w, 1), ZQENGINE_ERR_NULL_ARGUMENT);
-  EXPECT_EQ(_zqengine_advance_support(&cfg, nullptr, 1), ZQENGINE_ERR_NULL_ARGUMENT);
-  EXPECT_EQ(_zqengine_advance_support(&cfg, &w, 0), ZQENGINE_ERR_CONFIG_RANGE);
-  EXPECT_EQ(_zqengine_advance_support(&cfg, &w, -3), ZQENGINE_ERR_CONFIG_RANGE);
+  EXPECT_STATUS(_zqengine_advance_support(nullptr, &w, 1), ZQENGINE_ERR_NULL_ARGUMENT);
+  EXPECT_STATUS(_zqengine_advance_support(&cfg, nullptr, 1), ZQENGINE_ERR_NULL_ARGUMENT);
+  EXPECT_STATUS(_zqengine_advance_support(&cfg, &w, 0), ZQENGINE_ERR_CONFIG_RANGE);
+  EXPECT_STATUS(_zqengine_advance_support(&cfg, &w, -3), ZQENGINE_ERR_CONFIG_RANGE);
   zqengine_config other = cfg;
   other.block_size = 2 * kBlock;
-  EXPECT_EQ(_zqengine_advance_support(&other, &w, 0), ZQENGINE_ERR_WORK_AREA_MISMATCH);
+  EXPECT_STATUS(_zqengine_advance_support(&other, &w, 0), ZQENGINE_ERR_WORK_AREA_MISMATCH);
   other = cfg;
   other.support_gain = std::nan("");
-  EXPECT_EQ(_zqengine_advance_support(&other, &w, 1), ZQENGINE_ERR_NAN);
+  EXPECT_STATUS(_zqengine_advance_support(&other, &w, 1), ZQENGINE_ERR_NAN);
   zqengine_work_area unprepared;
   std::memset(&unprepared, 0, sizeof unprepared);
-  EXPECT_EQ(_zqengine_advance_support(&cfg, &unprepared, 1), ZQENGINE_ERR_WORK_AREA_NOT_READY);
+  EXPECT_STATUS(_zqengine_advance_support(&cfg, &unprepared, 1), ZQENGINE_ERR_WORK_AREA_NOT_READY);
 
   zqengine_config free_field = room_config(kBlock, 4 * kBlock);
   free_field.room_mode = 0;
   PreparedWorkArea direct(free_field, 512);
   ASSERT_EQ(direct.status, ZQENGINE_OK);
   const std::vector<float> input = noise(kBlock, 19);
-  ASSERT_EQ(_zqengine_submit_idata(&direct.cfg, &direct.work, input.data()), ZQENGINE_OK);
-  ASSERT_EQ(_zqengine_produce_support(&direct.cfg, &direct.work), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_submit_idata(&direct.cfg, &direct.work, input.data()), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_produce_support(&direct.cfg, &direct.work), ZQENGINE_OK);
   const zqengine_work_area before = direct.work;
-  EXPECT_EQ(_zqengine_advance_support(&direct.cfg, &direct.work, 2), ZQENGINE_OK);
+  EXPECT_STATUS(_zqengine_advance_support(&direct.cfg, &direct.work, 2), ZQENGINE_OK);
   EXPECT_EQ(0, std::memcmp(&before, &direct.work, sizeof before));
 }
 

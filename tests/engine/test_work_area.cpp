@@ -4,6 +4,7 @@
 // leave nothing behind, flushing and the cleanup that no configuration can
 // stop.
 #include "test_work_area_support.h"
+#include "engine_status_assertions.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST(WorkAreaPrepare, RoomModePoolIsCarvedInOrderWithinTheQueriedSize) {
     cfg.max_order = 48;
     auto hrtf = engine_test::small_hrtf(256);
     uint32_t size = 0;
-    ASSERT_EQ(_zqengine_query_work_area_mempool_size(&cfg, hrtf->get(), &size), ZQENGINE_OK);
+    ASSERT_STATUS(_zqengine_query_work_area_mempool_size(&cfg, hrtf->get(), &size), ZQENGINE_OK);
     ASSERT_EQ(size, 426637u);
 
     constexpr unsigned char kGuard = 0xA5;
@@ -62,7 +63,7 @@ TEST(WorkAreaPrepare, RoomModePoolIsCarvedInOrderWithinTheQueriedSize) {
     const uintptr_t base = (reinterpret_cast<uintptr_t>(storage.data()) & ~uintptr_t{4095}) + 4096;
     unsigned char* pool = reinterpret_cast<unsigned char*>(base + c.misalignment);
     zqengine_work_area work{};
-    ASSERT_EQ(_zqengine_prepare_work_area(&cfg, &work, hrtf->get(), reinterpret_cast<float*>(pool)), ZQENGINE_OK)
+    ASSERT_STATUS(_zqengine_prepare_work_area(&cfg, &work, hrtf->get(), reinterpret_cast<float*>(pool)), ZQENGINE_OK)
         << c.what;
     EXPECT_EQ(work.owns_memory, 0);
 
@@ -118,7 +119,7 @@ TEST(WorkAreaPrepare, RoomModePoolIsCarvedInOrderWithinTheQueriedSize) {
 
     // Nothing written past the queried size.
     for (size_t i = size; i < size + 4096; ++i) ASSERT_EQ(pool[i], kGuard) << c.what << " byte " << i;
-    EXPECT_EQ(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_OK);
+    EXPECT_STATUS(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_OK);
   }
 }
 
@@ -131,14 +132,14 @@ TEST(WorkAreaPrepare, FreeFieldPoolIsCarvedInOrderWithinTheQueriedSize) {
     cfg.room_mode = 0;
     auto hrtf = engine_test::small_hrtf(512);  // Q = 2
     uint32_t size = 0;
-    ASSERT_EQ(_zqengine_query_work_area_mempool_size(&cfg, hrtf->get(), &size), ZQENGINE_OK);
+    ASSERT_STATUS(_zqengine_query_work_area_mempool_size(&cfg, hrtf->get(), &size), ZQENGINE_OK);
     ASSERT_EQ(size, 16u + 4096 + 8192 + 32768 + 4096);
 
     std::vector<unsigned char> storage(2 * 4096 + size + 4096, 0x5A);
     const uintptr_t base = (reinterpret_cast<uintptr_t>(storage.data()) & ~uintptr_t{4095}) + 4096;
     unsigned char* pool = reinterpret_cast<unsigned char*>(base + c.misalignment);
     zqengine_work_area work{};
-    ASSERT_EQ(_zqengine_prepare_work_area(&cfg, &work, hrtf->get(), reinterpret_cast<float*>(pool)), ZQENGINE_OK);
+    ASSERT_STATUS(_zqengine_prepare_work_area(&cfg, &work, hrtf->get(), reinterpret_cast<float*>(pool)), ZQENGINE_OK);
 
     expected_layout e(reinterpret_cast<uintptr_t>(pool));
     const size_t n = 256;
@@ -158,7 +159,7 @@ TEST(WorkAreaPrepare, FreeFieldPoolIsCarvedInOrderWithinTheQueriedSize) {
     EXPECT_EQ(work.support_spectra, nullptr);
     EXPECT_EQ(work.response_left, nullptr);
     EXPECT_EQ(work.current_geometry, nullptr);
-    EXPECT_EQ(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_OK);
+    EXPECT_STATUS(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_OK);
   }
 }
 
@@ -168,10 +169,10 @@ TEST(WorkAreaPrepare, PoolContentsAreClearedBeforeUse) {
   zqengine_config cfg = room_config(64, 512);
   auto hrtf = engine_test::small_hrtf(64);
   uint32_t size = 0;
-  ASSERT_EQ(_zqengine_query_work_area_mempool_size(&cfg, hrtf->get(), &size), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_query_work_area_mempool_size(&cfg, hrtf->get(), &size), ZQENGINE_OK);
   std::vector<float> pool(size / sizeof(float) + 1, 123.0f);
   zqengine_work_area work{};
-  ASSERT_EQ(_zqengine_prepare_work_area(&cfg, &work, hrtf->get(), pool.data()), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_prepare_work_area(&cfg, &work, hrtf->get(), pool.data()), ZQENGINE_OK);
   for (int32_t i = 0; i < work.ring_length; ++i) ASSERT_EQ(work.input_ring[i], 0.0f) << i;
   for (int32_t j = 0; j < work.response_partitions; ++j) {
     EXPECT_EQ(work.support_present[j], 0) << j;
@@ -181,7 +182,7 @@ TEST(WorkAreaPrepare, PoolContentsAreClearedBeforeUse) {
     }
   }
   for (int32_t i = 0; i < cfg.response_length; ++i) ASSERT_EQ(work.response_left[i], 0.0f) << i;
-  EXPECT_EQ(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_OK);
+  EXPECT_STATUS(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_OK);
 }
 
 struct recorded_case {
@@ -207,7 +208,7 @@ TEST(WorkAreaPrepare, RecordsSizesAndStartingPositions) {
     cfg.top_order = std::min(cfg.top_order, row.max_order);
     cfg.exhq_output = row.exhq;
     PreparedWorkArea prepared(cfg, row.hrir_length, row.pool);
-    ASSERT_EQ(prepared.status, ZQENGINE_OK) << row.what;
+    ASSERT_STATUS(prepared.status, ZQENGINE_OK) << row.what;
     const zqengine_work_area& w = prepared.work;
     EXPECT_EQ(w.kind_tag, ZQENGINE_TAG_WORK_AREA) << row.what;
     EXPECT_EQ(w.owns_memory, row.pool ? 0 : 1) << row.what;
@@ -234,7 +235,7 @@ TEST(WorkAreaPrepare, RecordsSizesAndStartingPositions) {
 TEST(WorkAreaPrepare, FillsTheCepstrumWindowAndBandCosines) {
   for (int32_t n : {64, 256}) {
     PreparedWorkArea prepared(room_config(n, 4 * n), 64);
-    ASSERT_EQ(prepared.status, ZQENGINE_OK);
+    ASSERT_STATUS(prepared.status, ZQENGINE_OK);
     const zqengine_work_area& w = prepared.work;
     for (int32_t i = 0; i < 2 * n; ++i) {
       const float expected = (i == 0 || i == n) ? 1.0f : (i < n ? 2.0f : 0.0f);
@@ -253,7 +254,7 @@ TEST(WorkAreaPrepare, FillsTheCepstrumWindowAndBandCosines) {
 // X[k] = exp(sign 2 pi i k / 2N): the imaginary part of X[1] tells the sign.
 TEST(WorkAreaPrepare, RoomPlansTransformTheirOwnFramesInTheirOwnDirection) {
   PreparedWorkArea prepared(room_config(64, 256), 64);
-  ASSERT_EQ(prepared.status, ZQENGINE_OK);
+  ASSERT_STATUS(prepared.status, ZQENGINE_OK);
   zqengine_work_area& w = prepared.work;
   const int32_t points = 2 * w.block_size;
   struct {
@@ -285,7 +286,7 @@ TEST(WorkAreaPrepare, FreeFieldPlansTransformTheirOwnFramesInTheirOwnDirection) 
   zqengine_config cfg = room_config(64, 256);
   cfg.room_mode = 0;
   PreparedWorkArea prepared(cfg, 128);
-  ASSERT_EQ(prepared.status, ZQENGINE_OK);
+  ASSERT_STATUS(prepared.status, ZQENGINE_OK);
   zqengine_work_area& w = prepared.work;
   const int32_t points = 2 * w.block_size;
   struct {
@@ -318,7 +319,7 @@ TEST(WorkAreaPrepare, JitterSeedComesFromTwoDrawsOfFifteenBits) {
   const int32_t first = std::rand() & 0x7FFF, second = std::rand() & 0x7FFF;
   std::srand(20121212);
   PreparedWorkArea prepared(room_config(64, 256), 64);
-  ASSERT_EQ(prepared.status, ZQENGINE_OK);
+  ASSERT_STATUS(prepared.status, ZQENGINE_OK);
   EXPECT_EQ(prepared.work.jitter_seed, (first << 16) | second);
   EXPECT_EQ(prepared.work.jitter_seed & 0x80008000, 0);
 }
@@ -338,13 +339,13 @@ TEST(WorkAreaPrepare, RefusalsLeaveTheRecordUntaggedAndTheCallerCanPrepareAgain)
     zqengine_hrtf_data hrtf = engine_test::tagged_hrtf(row.hrir_length);
     zqengine_work_area work{};
     work.kind_tag = ZQENGINE_TAG_WORK_AREA;
-    EXPECT_EQ(_zqengine_prepare_work_area(&cfg, &work, &hrtf, nullptr), row.status) << row.what;
+    EXPECT_STATUS(_zqengine_prepare_work_area(&cfg, &work, &hrtf, nullptr), row.status) << row.what;
     EXPECT_EQ(work.kind_tag, 0) << row.what;
     EXPECT_EQ(work.input_ring, nullptr) << row.what << ": nothing made";
   }
   // The same record, prepared properly afterwards.
   PreparedWorkArea prepared(room_config(64, 256), 64);
-  EXPECT_EQ(prepared.status, ZQENGINE_OK);
+  EXPECT_STATUS(prepared.status, ZQENGINE_OK);
 }
 
 TEST(WorkAreaPrepare, ConcurrentPreparationsAndCleanupsAllSucceed) {
@@ -395,9 +396,9 @@ TEST(WorkAreaCleanup, ReleasesWhateverTheConfigurationHolds) {
         zqengine_config cfg = room_config(64, 512);
         cfg.room_mode = room_mode;
         PreparedWorkArea prepared(cfg, 128, pool);
-        ASSERT_EQ(prepared.status, ZQENGINE_OK) << what;
+        ASSERT_STATUS(prepared.status, ZQENGINE_OK) << what;
         row.spoil(prepared.cfg);
-        EXPECT_EQ(_zqengine_cleanup_work_area(&prepared.cfg, &prepared.work), ZQENGINE_OK) << what;
+        EXPECT_STATUS(_zqengine_cleanup_work_area(&prepared.cfg, &prepared.work), ZQENGINE_OK) << what;
         const zqengine_work_area& w = prepared.work;
         EXPECT_EQ(w.kind_tag, 0) << what;
         EXPECT_EQ(w.input_ring, nullptr) << what;
@@ -407,7 +408,7 @@ TEST(WorkAreaCleanup, ReleasesWhateverTheConfigurationHolds) {
         EXPECT_EQ(w.plan_s0_to_s1, nullptr) << what;
         EXPECT_EQ(w.plan_input_forward, nullptr) << what;
         EXPECT_EQ(_zqengine_verify_work_area(&w), 0) << what;
-        EXPECT_EQ(_zqengine_cleanup_work_area(&prepared.cfg, &prepared.work), ZQENGINE_ERR_WORK_AREA_NOT_READY)
+        EXPECT_STATUS(_zqengine_cleanup_work_area(&prepared.cfg, &prepared.work), ZQENGINE_ERR_WORK_AREA_NOT_READY)
             << what << ": second cleanup";
       }
     }

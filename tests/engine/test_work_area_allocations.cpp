@@ -12,6 +12,7 @@
 // A self-check proves each counter sees the kind of allocation it claims to,
 // so a zero count means something.
 #include "test_work_area_support.h"
+#include "engine_status_assertions.h"
 
 #include <gtest/gtest.h>
 
@@ -170,7 +171,7 @@ TEST(WorkAreaAllocations, SubmitSupportGatheringAndFlushAllocateNothingOver1000B
     zqengine_config cfg = engine_test::room_config(row.block, row.response);
     cfg.room_mode = row.room_mode;
     PreparedWorkArea prepared(cfg, row.hrir_length, row.pool);
-    ASSERT_EQ(prepared.status, ZQENGINE_OK) << row.what;
+    ASSERT_STATUS(prepared.status, ZQENGINE_OK) << row.what;
     zqengine_work_area& w = prepared.work;
     if (row.room_mode == 1) {
       const std::vector<float> left = engine_test::noise(row.response, 3), right = engine_test::noise(row.response, 4);
@@ -208,7 +209,7 @@ TEST(WorkAreaAllocations, SetUpAndRenderingAllocateNothingOver1000Blocks) {
   engine_test::SyntheticHrtf set(48000, 256, engine_test::SyntheticHrtf::grid(30.0, {-60, -30, 0, 30, 60}, 10));
   zqengine_hrtf_hash hash;
   std::memset(&hash, 0, sizeof hash);
-  ASSERT_EQ(_zqengine_prepare_hrtf_hash(set.get(), 256, &hash, nullptr), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_prepare_hrtf_hash(set.get(), 256, &hash, nullptr), ZQENGINE_OK);
   const rendering_case table[] = {
       {"room", 1, 0, 0, false, 0u, 0.0},
       {"room, cross-fade, hash", 1, 0, 128, true, 0u, 0.0},
@@ -229,7 +230,7 @@ TEST(WorkAreaAllocations, SetUpAndRenderingAllocateNothingOver1000Blocks) {
     cfg.geometry.listener_position[1] = 0.5;
     zqengine_work_area work;
     std::memset(&work, 0, sizeof work);
-    ASSERT_EQ(_zqengine_prepare_work_area(&cfg, &work, set.get(), nullptr), ZQENGINE_OK) << row.what;
+    ASSERT_STATUS(_zqengine_prepare_work_area(&cfg, &work, set.get(), nullptr), ZQENGINE_OK) << row.what;
     const zqengine_hrtf_hash* used_hash = row.hash ? &hash : nullptr;
     const std::vector<float> input = engine_test::noise(256 * 16, 7);
     std::vector<float> left(256), right(256);
@@ -254,9 +255,9 @@ TEST(WorkAreaAllocations, SetUpAndRenderingAllocateNothingOver1000Blocks) {
     EXPECT_EQ(failures, 0) << row.what;
     EXPECT_EQ(counts.news, 0) << row.what;
     EXPECT_EQ(counts.c_allocations, 0) << row.what;
-    EXPECT_EQ(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_OK);
+    EXPECT_STATUS(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_OK);
   }
-  _zqengine_cleanup_hrtf_hash(&hash);
+  EXPECT_STATUS(_zqengine_cleanup_hrtf_hash(&hash), ZQENGINE_OK);
 }
 
 }  // namespace

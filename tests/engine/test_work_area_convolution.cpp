@@ -4,6 +4,7 @@
 // and N = 512; the delay line's slots; positions that keep working after
 // 2^31 samples; flushing that forgets the history in both room modes.
 #include "test_work_area_support.h"
+#include "engine_status_assertions.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ TEST(StaticPartConvolution, EqualsDirectLinearConvolutionTimesSupportGain) {
     zqengine_config cfg = room_config(row.block, row.response);
     cfg.support_gain = row.gain;
     PreparedWorkArea prepared(cfg, 64, row.pool);
-    ASSERT_EQ(prepared.status, ZQENGINE_OK) << row.what;
+    ASSERT_STATUS(prepared.status, ZQENGINE_OK) << row.what;
     const test_response h = make_response(row.response, row.silent_from, row.silent_to, 7);
     place_static_part(prepared.work, h.left, h.right);
 
@@ -86,7 +87,7 @@ TEST(StaticPartConvolution, EqualsDirectLinearConvolutionTimesSupportGain) {
     const size_t samples = static_cast<size_t>(row.response) * 2 + 5 * row.block;
     const std::vector<float> input = noise(samples, 11);
     const rendered out = render_static(prepared, input);
-    ASSERT_EQ(out.status, ZQENGINE_OK) << row.what;
+    ASSERT_STATUS(out.status, ZQENGINE_OK) << row.what;
     EXPECT_LT(relative_error(out.left, direct_convolution(input, h.left, row.gain)), 1e-5) << row.what << " left";
     EXPECT_LT(relative_error(out.right, direct_convolution(input, h.right, row.gain)), 1e-5) << row.what << " right";
   }
@@ -98,7 +99,7 @@ TEST(StaticPartConvolution, ResponseStartAppearsAtTheSameSampleAsTheInput) {
   // (left) and 8 and N + 6 (right): no latency inside the block.
   const int32_t n = 128, l = 4 * n;
   PreparedWorkArea prepared(room_config(n, l), 64);
-  ASSERT_EQ(prepared.status, ZQENGINE_OK);
+  ASSERT_STATUS(prepared.status, ZQENGINE_OK);
   std::vector<float> left(l, 0.0f), right(l, 0.0f);
   left[0] = 1.0f;
   right[3] = 0.5f;
@@ -107,7 +108,7 @@ TEST(StaticPartConvolution, ResponseStartAppearsAtTheSameSampleAsTheInput) {
   std::vector<float> input(3 * n, 0.0f);
   input[5] = 1.0f;
   const rendered out = render_static(prepared, input);
-  ASSERT_EQ(out.status, ZQENGINE_OK);
+  ASSERT_STATUS(out.status, ZQENGINE_OK);
   for (int32_t t = 0; t < 3 * n; ++t) {
     const float expected_left = t == 5 ? 1.0f : 0.0f;
     const float expected_right = t == 8 ? 0.5f : (t == n + 6 ? -0.25f : 0.0f);
@@ -125,10 +126,10 @@ TEST(StaticPartConvolution, BlockSizes256And512GiveTheSameSignal) {
     zqengine_config cfg = room_config(n, l);
     cfg.support_gain = 0.8;
     PreparedWorkArea prepared(cfg, 256);
-    ASSERT_EQ(prepared.status, ZQENGINE_OK) << n;
+    ASSERT_STATUS(prepared.status, ZQENGINE_OK) << n;
     place_static_part(prepared.work, h.left, h.right);
     outputs.push_back(render_static(prepared, input));
-    ASSERT_EQ(outputs.back().status, ZQENGINE_OK) << n;
+    ASSERT_STATUS(outputs.back().status, ZQENGINE_OK) << n;
   }
   const std::vector<double> reference_left(outputs[1].left.begin(), outputs[1].left.end());
   const std::vector<double> reference_right(outputs[1].right.begin(), outputs[1].right.end());
@@ -141,7 +142,7 @@ TEST(StaticPartConvolution, EnginePlacementMatchesTheIndependentOne) {
   // plan; it must give the spectra the independent placement gives.
   const int32_t n = 64, l = 5 * n;
   PreparedWorkArea prepared(room_config(n, l), 64);
-  ASSERT_EQ(prepared.status, ZQENGINE_OK);
+  ASSERT_STATUS(prepared.status, ZQENGINE_OK);
   zqengine_work_area& w = prepared.work;
   const test_response h = make_response(l, n, 2 * n, 71);
   place_static_part(w, h.left, h.right);
@@ -173,13 +174,13 @@ TEST(InputSpectra, NewestSpectrumGoesOneSlotBehindTheDelayLinePosition) {
   // L = 4N: the first block lands in slot P - 1 = 3, the next ones in 0, 1, 2, 3.
   const int32_t n = 64;
   PreparedWorkArea prepared(room_config(n, 4 * n), 64);
-  ASSERT_EQ(prepared.status, ZQENGINE_OK);
+  ASSERT_STATUS(prepared.status, ZQENGINE_OK);
   zqengine_work_area& w = prepared.work;
   const int32_t expected_slots[] = {3, 0, 1, 2, 3};
   const std::vector<float> block(n, 1.0f);
   for (int32_t b = 0; b < 5; ++b) {
     for (int32_t j = 0; j < 4; ++j) std::memset(w.input_spectra[j], 0, sizeof(zqengine_complex) * 2 * n);
-    ASSERT_EQ(_zqengine_submit_idata(&prepared.cfg, &w, block.data()), ZQENGINE_OK);
+    ASSERT_STATUS(_zqengine_submit_idata(&prepared.cfg, &w, block.data()), ZQENGINE_OK);
     for (int32_t j = 0; j < 4; ++j) {
       EXPECT_EQ(!frame_is_zero(w.input_spectra[j], 2 * n), j == expected_slots[b]) << "block " << b << " slot " << j;
     }
@@ -190,12 +191,12 @@ TEST(InputSpectra, NewestSpectrumGoesOneSlotBehindTheDelayLinePosition) {
 TEST(InputSpectra, InputFrameHoldsTheLastTwoBlocksOldestFirst) {
   const int32_t n = 32;
   PreparedWorkArea prepared(room_config(n, 2 * n), 64);  // ring of 4N: wraps every fourth block
-  ASSERT_EQ(prepared.status, ZQENGINE_OK);
+  ASSERT_STATUS(prepared.status, ZQENGINE_OK);
   zqengine_work_area& w = prepared.work;
   std::vector<float> block(n);
   for (int32_t b = 0; b < 9; ++b) {
     for (int32_t i = 0; i < n; ++i) block[i] = static_cast<float>(b * n + i + 1);
-    ASSERT_EQ(_zqengine_submit_idata(&prepared.cfg, &w, block.data()), ZQENGINE_OK);
+    ASSERT_STATUS(_zqengine_submit_idata(&prepared.cfg, &w, block.data()), ZQENGINE_OK);
     const zqengine_complex* frame = w.scratch_spectra[0];
     for (int32_t i = 0; i < 2 * n; ++i) {
       const float expected = (b == 0 && i < n) ? 0.0f : static_cast<float>((b - 1) * n + i + 1);
@@ -208,16 +209,16 @@ TEST(InputSpectra, InputFrameHoldsTheLastTwoBlocksOldestFirst) {
 TEST(InputSpectra, SubmitCopiesTheGeometryInRoomMode) {
   const int32_t n = 64;
   PreparedWorkArea prepared(room_config(n, 2 * n), 64);
-  ASSERT_EQ(prepared.status, ZQENGINE_OK);
+  ASSERT_STATUS(prepared.status, ZQENGINE_OK);
   prepared.cfg.geometry.source_position[1] = 1.25;
   prepared.cfg.listener_pose_mode = 0;
   const std::vector<float> block(n, 0.0f);
-  ASSERT_EQ(_zqengine_submit_idata(&prepared.cfg, &prepared.work, block.data()), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_submit_idata(&prepared.cfg, &prepared.work, block.data()), ZQENGINE_OK);
   EXPECT_EQ(prepared.work.current_geometry->source_position[1], 1.25);
   EXPECT_EQ(prepared.work.listener_pose_mode, 0);
   prepared.cfg.geometry.source_position[1] = -0.5;
   prepared.cfg.listener_pose_mode = 2;
-  ASSERT_EQ(_zqengine_produce_support(&prepared.cfg, &prepared.work), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_produce_support(&prepared.cfg, &prepared.work), ZQENGINE_OK);
   EXPECT_EQ(prepared.work.current_geometry->source_position[1], -0.5);
   EXPECT_EQ(prepared.work.listener_pose_mode, 2);
 }
@@ -235,7 +236,7 @@ TEST(InputSpectra, PositionsNearTheInt32LimitKeepWorking) {
     zqengine_config cfg = room_config(n, l);
     cfg.room_mode = row.room_mode;
     PreparedWorkArea prepared(cfg, 512);
-    ASSERT_EQ(prepared.status, ZQENGINE_OK) << row.what;
+    ASSERT_STATUS(prepared.status, ZQENGINE_OK) << row.what;
     zqengine_work_area& w = prepared.work;
     w.samples_in = std::numeric_limits<int32_t>::max() - (n - 1);  // 2^31 - N: the next block crosses 2^31
     w.spectrum_slot = std::numeric_limits<int32_t>::max();
@@ -247,8 +248,8 @@ TEST(InputSpectra, PositionsNearTheInt32LimitKeepWorking) {
     }
     std::vector<float> left(input.size()), right(input.size());
     for (size_t start = 0; start < input.size(); start += n) {
-      ASSERT_EQ(_zqengine_submit_idata(&prepared.cfg, &w, input.data() + start), ZQENGINE_OK) << row.what;
-      ASSERT_EQ(_zqengine_produce_support(&prepared.cfg, &w), ZQENGINE_OK) << row.what;
+      ASSERT_STATUS(_zqengine_submit_idata(&prepared.cfg, &w, input.data() + start), ZQENGINE_OK) << row.what;
+      ASSERT_STATUS(_zqengine_produce_support(&prepared.cfg, &w), ZQENGINE_OK) << row.what;
       ASSERT_GE(w.samples_in, 0) << row.what;
       ASSERT_LT(w.samples_in, w.ring_length) << row.what;
       ASSERT_EQ(w.samples_in % n, 0) << row.what;
@@ -293,7 +294,7 @@ TEST(StaticPartConvolution, NothingPresentOrZeroGainLeavesS5Zero) {
     zqengine_config cfg = room_config(n, l);
     cfg.support_gain = row.gain;
     PreparedWorkArea prepared(cfg, 64);
-    ASSERT_EQ(prepared.status, ZQENGINE_OK) << row.what;
+    ASSERT_STATUS(prepared.status, ZQENGINE_OK) << row.what;
     zqengine_work_area& w = prepared.work;
     if (row.place) {
       const test_response h = make_response(l, 0, 0, 41);
@@ -303,8 +304,8 @@ TEST(StaticPartConvolution, NothingPresentOrZeroGainLeavesS5Zero) {
     for (int32_t b = 0; b < 6; ++b) {
       // S5 starts dirty each time: the call must clear it itself.
       for (int32_t i = 0; i < 2 * n; ++i) w.scratch_spectra[5][i][0] = w.scratch_spectra[5][i][1] = 9.0f;
-      ASSERT_EQ(_zqengine_submit_idata(&prepared.cfg, &w, input.data() + b * n), ZQENGINE_OK);
-      ASSERT_EQ(_zqengine_produce_support(&prepared.cfg, &w), ZQENGINE_OK);
+      ASSERT_STATUS(_zqengine_submit_idata(&prepared.cfg, &w, input.data() + b * n), ZQENGINE_OK);
+      ASSERT_STATUS(_zqengine_produce_support(&prepared.cfg, &w), ZQENGINE_OK);
       EXPECT_TRUE(frame_is_zero(w.scratch_spectra[5], 2 * n)) << row.what << " block " << b;
     }
   }
@@ -314,9 +315,9 @@ TEST(StaticPartConvolution, FreeFieldSupportDoesNothing) {
   zqengine_config cfg = room_config(64, 256);
   cfg.room_mode = 0;
   PreparedWorkArea prepared(cfg, 64);
-  ASSERT_EQ(prepared.status, ZQENGINE_OK);
+  ASSERT_STATUS(prepared.status, ZQENGINE_OK);
   const zqengine_work_area before = prepared.work;
-  EXPECT_EQ(_zqengine_produce_support(&prepared.cfg, &prepared.work), ZQENGINE_OK);
+  EXPECT_STATUS(_zqengine_produce_support(&prepared.cfg, &prepared.work), ZQENGINE_OK);
   EXPECT_EQ(std::memcmp(&before, &prepared.work, sizeof before), 0);
 }
 
@@ -325,21 +326,21 @@ TEST(StaticPartConvolution, FreeFieldSupportDoesNothing) {
 TEST(FlushSource, RoomModeForgetsTheHistory) {
   const int32_t n = 64, l = 6 * n;
   PreparedWorkArea prepared(room_config(n, l), 64);
-  ASSERT_EQ(prepared.status, ZQENGINE_OK);
+  ASSERT_STATUS(prepared.status, ZQENGINE_OK);
   zqengine_work_area& w = prepared.work;
   const test_response h = make_response(l, 0, 0, 51);
   place_static_part(w, h.left, h.right);
   const std::vector<float> loud = noise(5 * n, 53);
   for (int32_t b = 0; b < 5; ++b) {
-    ASSERT_EQ(_zqengine_submit_idata(&prepared.cfg, &w, loud.data() + b * n), ZQENGINE_OK);
-    ASSERT_EQ(_zqengine_produce_support(&prepared.cfg, &w), ZQENGINE_OK);
+    ASSERT_STATUS(_zqengine_submit_idata(&prepared.cfg, &w, loud.data() + b * n), ZQENGINE_OK);
+    ASSERT_STATUS(_zqengine_produce_support(&prepared.cfg, &w), ZQENGINE_OK);
   }
   for (float* block : {w.block_left, w.block_right, w.extra_left, w.extra_right}) block[3] = 1.0f;
   w.started = 1;
   w.snapshot_taken = 1;
   prepared.cfg.geometry.source_position[0] = -1.5;
 
-  ASSERT_EQ(_zqengine_flush_source(&prepared.cfg, &w), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_flush_source(&prepared.cfg, &w), ZQENGINE_OK);
   EXPECT_EQ(w.started, 0);
   EXPECT_EQ(w.snapshot_taken, 0);
   EXPECT_EQ(w.spectrum_slot, w.response_partitions - 1);
@@ -350,8 +351,8 @@ TEST(FlushSource, RoomModeForgetsTheHistory) {
   // Silence after the flush: nothing of the loud blocks may come back.
   const std::vector<float> silence(n, 0.0f);
   for (int32_t b = 0; b < 2 * l / n; ++b) {
-    ASSERT_EQ(_zqengine_submit_idata(&prepared.cfg, &w, silence.data()), ZQENGINE_OK);
-    ASSERT_EQ(_zqengine_produce_support(&prepared.cfg, &w), ZQENGINE_OK);
+    ASSERT_STATUS(_zqengine_submit_idata(&prepared.cfg, &w, silence.data()), ZQENGINE_OK);
+    ASSERT_STATUS(_zqengine_produce_support(&prepared.cfg, &w), ZQENGINE_OK);
     ASSERT_TRUE(frame_is_zero(w.scratch_spectra[5], 2 * n)) << "block " << b << " after the flush";
   }
 }
@@ -362,15 +363,15 @@ TEST(FlushSource, FreeFieldClearsTheInputRingToo) {
   zqengine_config cfg = room_config(64, 256);
   cfg.room_mode = 0;
   PreparedWorkArea prepared(cfg, 192);  // Q = 3, ring of 384
-  ASSERT_EQ(prepared.status, ZQENGINE_OK);
+  ASSERT_STATUS(prepared.status, ZQENGINE_OK);
   zqengine_work_area& w = prepared.work;
   const std::vector<float> loud = noise(4 * 64, 61);
-  for (int32_t b = 0; b < 4; ++b) ASSERT_EQ(_zqengine_submit_idata(&prepared.cfg, &w, loud.data() + b * 64), ZQENGINE_OK);
+  for (int32_t b = 0; b < 4; ++b) ASSERT_STATUS(_zqengine_submit_idata(&prepared.cfg, &w, loud.data() + b * 64), ZQENGINE_OK);
   for (int32_t j = 0; j < w.hrir_partitions; ++j) w.input_spectra[j][7][1] = 1.0f;
   w.input_frame[3][0] = 1.0f;
   w.started = 1;
 
-  ASSERT_EQ(_zqengine_flush_source(&prepared.cfg, &w), ZQENGINE_OK);
+  ASSERT_STATUS(_zqengine_flush_source(&prepared.cfg, &w), ZQENGINE_OK);
   EXPECT_EQ(w.started, 0);
   for (int32_t i = 0; i < w.ring_length; ++i) ASSERT_EQ(w.input_ring[i], 0.0f) << "ring sample " << i;
   EXPECT_TRUE(frame_is_zero(w.input_frame, 2 * 64));
@@ -379,11 +380,11 @@ TEST(FlushSource, FreeFieldClearsTheInputRingToo) {
 
 TEST(FlushSource, RunsTheChecksFirst) {
   PreparedWorkArea prepared(room_config(64, 256), 64);
-  ASSERT_EQ(prepared.status, ZQENGINE_OK);
+  ASSERT_STATUS(prepared.status, ZQENGINE_OK);
   zqengine_work_area& w = prepared.work;
   w.started = 1;
   prepared.cfg.block_size = 128;
-  EXPECT_EQ(_zqengine_flush_source(&prepared.cfg, &w), ZQENGINE_ERR_WORK_AREA_MISMATCH);
+  EXPECT_STATUS(_zqengine_flush_source(&prepared.cfg, &w), ZQENGINE_ERR_WORK_AREA_MISMATCH);
   EXPECT_EQ(w.started, 1);
   prepared.cfg.block_size = 64;
 }

@@ -8,6 +8,7 @@
 #include "engine_test_support.h"
 #include "synthetic_hrtf.h"
 #include "zqengine_internal.h"
+#include "engine_status_assertions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,7 +54,9 @@ class PreparedWorkArea {
     status = _zqengine_prepare_work_area(&cfg, &work, hrtf_->get(), pool);
   }
   ~PreparedWorkArea() {
-    if (work.kind_tag == ZQENGINE_TAG_WORK_AREA) _zqengine_cleanup_work_area(&cfg, &work);
+    if (work.kind_tag == ZQENGINE_TAG_WORK_AREA) {
+      EXPECT_STATUS(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_OK);
+    }
   }
   PreparedWorkArea(const PreparedWorkArea&) = delete;
   PreparedWorkArea& operator=(const PreparedWorkArea&) = delete;

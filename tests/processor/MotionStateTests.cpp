@@ -1,4 +1,5 @@
 #include "ProcessorAudioSupport.h"
+#include "ProcessorProbe.h"
 #include "processor/motionPresetPositions.h"
 
 #include <gtest/gtest.h>
@@ -52,22 +53,25 @@ namespace
 
         void step (juce::AudioPlayHead* playHead = nullptr, int completingSample = 0)
         {
-            processor.motion->processFrame (playHead, processor.transport, 256, 256, completingSample);
+            processor.motion->processFrame (playHead, transport(), 256, 256, completingSample, probe.sampleRate());
         }
 
         qev::motionPreset& circle() { return *processor.motion->presets[0]; }
 
+        Transport& transport() { return probe.transport(); }
+
         VstpluginAudioProcessor processor;
+        ProcessorProbe probe { processor };
     };
 }
 
 TEST_F (MotionState, NothingMovesUntilThePresetMapIsPublished)
 {
     // A motion state whose map nobody has published yet.
-    motionProcessor fresh (processor.valueTreeState, processor);
+    motionProcessor fresh (processor.valueTreeState);
     fresh.presets = qev::createMotionPresets();
     for (int i = 0; i < 10; ++i)
-        fresh.processFrame (nullptr, processor.transport, 256, 256, 0);
+        fresh.processFrame (nullptr, transport(), 256, 256, 0, probe.sampleRate());
     EXPECT_EQ (fresh.presets[0]->phase, 0.0);
     EXPECT_FLOAT_EQ (get ("x"), 0.0f);
     EXPECT_FLOAT_EQ (get ("z"), 2.0f);
@@ -75,7 +79,7 @@ TEST_F (MotionState, NothingMovesUntilThePresetMapIsPublished)
     EXPECT_EQ (fresh.publishedPreset(), nullptr);
 
     fresh.fillPresetMap();
-    fresh.processFrame (nullptr, processor.transport, 256, 256, 0);
+    fresh.processFrame (nullptr, transport(), 256, 256, 0, probe.sampleRate());
     EXPECT_NE (fresh.presets[0]->phase, 0.0);
     EXPECT_NE (get ("x"), 0.0f);
 }
@@ -197,7 +201,7 @@ TEST_F (MotionState, TempoLockTakesThePhaseFromTheHostPosition)
     host.ppq = 1.0;
     step (&host, 100);
     EXPECT_NEAR (circle().phase, std::fmod (1.0 + 2.99 + 100.0 / 24000.0, 4.0) / 4.0, 1e-9);
-    EXPECT_NEAR (processor.transport.ppqPerSample[100], 1.0 + 2.99 + 100.0 / 24000.0, 1e-12);
+    EXPECT_NEAR (transport().ppqPerSample[100], 1.0 + 2.99 + 100.0 / 24000.0, 1e-12);
 
     // Across a loop the phase follows the host position back.
     host.ppq = 0.0;

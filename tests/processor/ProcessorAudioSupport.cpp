@@ -1,6 +1,9 @@
 #include "ProcessorAudioSupport.h"
+#include "ProcessorProbe.h"
 
 #include <cmath>
+#include <complex>
+#include <vector>
 #include <cstdlib>
 
 namespace processor_test
@@ -36,7 +39,7 @@ namespace processor_test
         block.clear();
         juce::MidiBuffer midi;
         processor->processBlock (block, midi);
-        pumpUntil ([&] { return ! processor->processingSuspended.load(); });
+        pumpUntil ([&] { return ! ProcessorProbe (*processor).processingSuspended().load(); });
         return processor;
     }
 
@@ -73,7 +76,7 @@ namespace processor_test
             for (int channel = 0; channel < 2; ++channel)
                 output.copyFrom (channel, start, block, channel, 0, count);
             if (pumpMessages)
-                pumpUntil ([&] { return ! processor.processingSuspended.load(); });
+                pumpUntil ([&] { return ! ProcessorProbe (processor).processingSuspended().load(); });
         }
         return output;
     }
@@ -118,6 +121,54 @@ namespace processor_test
         const float* data = buffer.getReadPointer (channel);
         for (int i = std::max (0, start); i < std::min (end, buffer.getNumSamples()); ++i)
             sum += (double) data[i] * data[i];
+        return 10.0 * std::log10 (sum + 1e-30);
+    }
+
+    double bandEnergyDb (const juce::AudioBuffer<float>& buffer, int channel, int start, int length,
+                         double sampleRate, double lowHz, double highHz)
+    {
+        jassert (length > 1 && (length & (length - 1)) == 0);
+        std::vector<std::complex<double>> x ((size_t) length);
+        const float* data = buffer.getReadPointer (channel);
+        for (int i = 0; i < length; ++i)
+        {
+            const int at = start + i;
+            const double hann = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / length);
+            x[(size_t) i] = (at >= 0 && at < buffer.getNumSamples()) ? hann * data[at] : 0.0;
+        }
+
+        // Iterative radix-2 transform.
+        for (size_t i = 1, j = 0; i < x.size(); ++i)
+        {
+            size_t bit = x.size() >> 1;
+            for (; j & bit; bit >>= 1)
+                j ^= bit;
+            j ^= bit;
+            if (i < j)
+                std::swap (x[i], x[j]);
+        }
+        for (size_t size = 2; size <= x.size(); size <<= 1)
+        {
+            const auto turn = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi / (double) size);
+            for (size_t first = 0; first < x.size(); first += size)
+            {
+                std::complex<double> w (1.0);
+                for (size_t k = 0; k < size / 2; ++k, w *= turn)
+                {
+                    const auto odd = w * x[first + k + size / 2];
+                    x[first + k + size / 2] = x[first + k] - odd;
+                    x[first + k] += odd;
+                }
+            }
+        }
+
+        double sum = 0.0;
+        for (int bin = 0; bin <= length / 2; ++bin)
+        {
+            const double hz = bin * sampleRate / length;
+            if (hz >= lowHz && hz < highHz)
+                sum += std::norm (x[(size_t) bin]);
+        }
         return 10.0 * std::log10 (sum + 1e-30);
     }
 

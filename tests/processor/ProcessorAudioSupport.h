@@ -46,6 +46,12 @@ namespace processor_test
     /** Energy of a channel between two sample indices, in decibels. */
     double energyDb (const juce::AudioBuffer<float>& buffer, int channel, int start, int end);
 
+    /** Energy of a channel between lowHz and highHz, in decibels: the power
+        spectrum of the samples from start on (a Hann-windowed power-of-two
+        length, zero-padded past the end), summed over the band's bins. */
+    double bandEnergyDb (const juce::AudioBuffer<float>& buffer, int channel, int start, int length,
+                         double sampleRate, double lowHz, double highHz);
+
     /** Largest absolute difference between neighbouring samples of a channel. */
     float largestStep (const juce::AudioBuffer<float>& buffer, int channel, int start, int end);
 

@@ -1,7 +1,9 @@
 #include "ProcessorAudioSupport.h"
+#include "ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 using namespace processor_test;
@@ -193,7 +195,7 @@ TEST (ProcessorAudio, ShortHostBlocksMixOnlyWhatTheyHoldForTheLowFrequencySample
     filter.design (48000.0);
     filter.process (expected.data(), 256);
 
-    const float* mix = processor->lowFrequencyBuffer.getReadPointer (0);
+    const float* mix = ProcessorProbe (*processor).lowFrequencyBuffer().getReadPointer (0);
     for (int k = 0; k < 256; ++k)
         ASSERT_FLOAT_EQ (mix[k], expected[(size_t) k]) << k;
     EXPECT_FLOAT_EQ (processor->lowFrequencySample.load(), expected[0]);
@@ -285,7 +287,7 @@ TEST (ProcessorAudio, SampleRateChangeRebuildsAndFadesIn)
     const auto steady = sine (96000, 440.0, 96000.0);
     const auto out = render (*processor, steady, 256, true);
     ASSERT_TRUE (allFinite (out));
-    EXPECT_EQ (processor->engineFrameSize.load(), 512);
+    EXPECT_EQ (processor->getLatencySamples(), 512);
 
     EXPECT_GT (out.getRMSLevel (0, 48000, 48000), 1e-3f);
     EXPECT_LE (worstStepRatio (out, 96000.0, 0, 96000), 1.2f);
@@ -294,8 +296,9 @@ TEST (ProcessorAudio, SampleRateChangeRebuildsAndFadesIn)
 TEST (ProcessorAudio, RestoringAStateWithAnotherRoomRebuildsIt)
 {
     auto processor = makeReadyProcessor ({});
+    ProcessorProbe probe (*processor);
     render (*processor, silence (4800), 256, true);
-    const double widthBefore = processor->roomConfig->geometry.room_size[0];
+    const double widthBefore = probe.active().roomConfig->geometry.room_size[0];
 
     VstpluginAudioProcessor other;
     setValue (other, "width", 7.0f);
@@ -306,7 +309,7 @@ TEST (ProcessorAudio, RestoringAStateWithAnotherRoomRebuildsIt)
 
     render (*processor, silence (9600), 256, true);
     EXPECT_EQ (widthBefore, 12.0);
-    EXPECT_EQ (processor->roomConfig->geometry.room_size[0], 7.0);
+    EXPECT_EQ (probe.active().roomConfig->geometry.room_size[0], 7.0);
 
     // Restoring the same room again asks for nothing.
     processor->setStateInformation (state.getData(), (int) state.getSize());
@@ -326,9 +329,10 @@ TEST (ProcessorAudio, OutgoingObjectsAreFreedOnTheMessageThreadNotAtTheHandOver)
     processor->processBlock (block, midi); // posts the rebuild
     processor->handleAsyncUpdate();         // runs it here, as the poller would
     processor->processBlock (block, midi); // takes the new set over
-    EXPECT_TRUE (processor->hasRetiredObjects());
-    processor->releaseRetiredObjects();
-    EXPECT_FALSE (processor->hasRetiredObjects());
+    ProcessorProbe probe (*processor);
+    EXPECT_TRUE (probe.hasRetiredObjects());
+    probe.releaseRetiredObjects();
+    EXPECT_FALSE (probe.hasRetiredObjects());
 }
 
 TEST (ProcessorAudio, HighQualityRefusedRenderDoesNotReplayTheLastFrame)
@@ -338,41 +342,58 @@ TEST (ProcessorAudio, HighQualityRefusedRenderDoesNotReplayTheLastFrame)
     ASSERT_GT (loud.getMagnitude (0, warmUp, 4800), 0.0f);
 
     // A hash that lost its tag makes every room render refuse.
-    processor->hrtfHolder.hash.kind_tag = 0;
+    auto& hash = ProcessorProbe (*processor).hrtfHolder().hash;
+    hash.kind_tag = 0;
     const auto out = render (*processor, noise (48000), 256);
-    processor->hrtfHolder.hash.kind_tag = ZQENGINE_TAG_HRTF_HASH;
+    hash.kind_tag = ZQENGINE_TAG_HRTF_HASH;
     EXPECT_EQ (out.getMagnitude (0, 1024, 48000 - 1024), 0.0f);
     EXPECT_TRUE (allFinite (out));
 }
 
 TEST (ProcessorAudio, TheActiveSetIsRenderedInTheQualityItWasBuiltFor)
 {
-    auto processor = makeReadyProcessor ({});
-    ASSERT_TRUE (processor->activeIsStandardQuality);
+    // The quality parameter changes without a gesture, so no rebuild
+    // follows: the set built for standard quality goes on sounding exactly
+    // as that of a twin whose parameter never changed.
+    const auto input = noise (warmUp + 9600);
+    auto switched = makeReadyProcessor ({});
+    auto twin = makeReadyProcessor ({});
+    for (auto* p : { switched.get(), twin.get() })
+        setValue (*p, "x", 2.5f);
+    setValue (*switched, "standardQuality", 0.0f);
 
-    // The parameter changes without a gesture: no rebuild follows.
-    setValue (*processor, "standardQuality", 0.0f);
-    setValue (*processor, "x", 2.5f);
-    render (*processor, noise (2048), 256);
-    EXPECT_EQ (processor->directConfig->geometry.source_position[0], 2.5);
-    EXPECT_TRUE (processor->activeIsStandardQuality);
+    const auto a = render (*switched, input, 256);
+    const auto b = render (*twin, input, 256);
+    ASSERT_GT (b.getMagnitude (0, warmUp, 9600), 0.0f);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << i;
 }
 
 TEST (ProcessorAudio, AFreshDirectInstanceStartsAtTheCurrentHrtfGain)
 {
-    auto processor = makeReadyProcessor ({}, [] (VstpluginAudioProcessor& p) { setValue (p, "HRTFGain", -12.0f); });
-    EXPECT_NEAR (processor->pendingDirectConfig->direct_gain, std::pow (10.0, -12.0 / 20.0), 1e-6);
+    // An impulse in the very first frame after the first rebuild: its direct
+    // path is already 12 dB down, not one frame later.
+    const auto input = impulseAfter (100, 2048);
+    const int direct = 256 + 100 + 10; // one frame late, plus the HRIR's onset
+    auto firstFrameDb = [&] (float hrtfDecibels)
+    {
+        auto processor = makeReadyProcessor ({}, [&] (VstpluginAudioProcessor& p) { setValue (p, "HRTFGain", hrtfDecibels); });
+        const auto out = render (*processor, input, 256);
+        return windowDb (out, direct - 10, direct + 120);
+    };
+    EXPECT_NEAR (firstFrameDb (-12.0f) - firstFrameDb (0.0f), -12.0, 0.5);
 }
 
 TEST (ProcessorAudio, NonFiniteSourcePositionsNeverReachTheEngine)
 {
     auto processor = makeReadyProcessor ({});
     render (*processor, noise (512), 256);
-    *processor->xValue = std::numeric_limits<float>::quiet_NaN();
-    *processor->zValue = std::numeric_limits<float>::infinity();
+    *processor->valueTreeState.getRawParameterValue ("x") = std::numeric_limits<float>::quiet_NaN();
+    *processor->valueTreeState.getRawParameterValue ("z") = std::numeric_limits<float>::infinity();
     const auto out = render (*processor, noise (4096), 256);
     EXPECT_TRUE (allFinite (out));
-    for (double coordinate : processor->directConfig->geometry.source_position)
+    for (double coordinate : ProcessorProbe (*processor).active().directConfig->geometry.source_position)
         EXPECT_TRUE (std::isfinite (coordinate));
 }
 
@@ -380,14 +401,15 @@ TEST (ProcessorAudio, ARebuildThatCannotMakeAnEqualiserRunsWithoutOne)
 {
     auto processor = makeReadyProcessor ({});
     render (*processor, noise (512), 256);
-    ASSERT_NE (processor->equalizer, nullptr);
+    ProcessorProbe probe (*processor);
+    ASSERT_NE (probe.active().equalizer, nullptr);
     setValue (*processor, "eq_band_5", 6.0f);
 
     // At a rate below 1 Hz the equaliser cannot be made; the old one was made
     // for 48 kHz and is not kept for another rate.
     processor->prepareToPlay (0.5, 256);
     const auto out = render (*processor, noise (4096), 256, true);
-    EXPECT_EQ (processor->equalizer, nullptr);
+    EXPECT_EQ (probe.active().equalizer, nullptr);
     EXPECT_TRUE (allFinite (out));
 }
 
@@ -405,4 +427,127 @@ TEST (ProcessorAudio, EveryInstanceRendersTheSameRoom)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < a.getNumSamples(); ++i)
             ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << i;
+}
+
+//==============================================================================
+// What the listener hears of where the source is and of the room's filter.
+
+namespace
+{
+    /** Sets the six walls' reflectances, in wall order. */
+    void setWalls (VstpluginAudioProcessor& p, std::array<float, 6> walls)
+    {
+        const char* ids[] = { "left", "right", "front", "back", "ceiling", "floor" };
+        for (size_t wall = 0; wall < walls.size(); ++wall)
+            setValue (p, ids[wall], walls[wall]);
+    }
+}
+
+TEST (ProcessorAudio, TheEarsTellFrontFromBackAndAboveFromBelow)
+{
+    // Left and right levels and arrival times do not change when a source
+    // moves from front to back or from above to below; the ear's spectral
+    // cues do. As in human hearing, a source in front is brighter around
+    // 4 kHz and above 12 kHz than one behind, and a source above is
+    // brighter around 8 kHz than one below. The walls are silent, so both
+    // renders hold the direct path alone; both qualities place the source.
+    struct Position { float x, y, z; };
+    struct Case { const char* brighter; Position source, mirrored; double lowHz, highHz, leastDb; };
+    const Case cases[] = {
+        { "in front, not behind", { 0, 0, 3 }, { 0, 0, -3 }, 12000, 16000, 5.0 },
+        { "front right, not back right", { 2, 0, 2 }, { 2, 0, -2 }, 3000, 6000, 4.0 },
+        { "above, not below (in front)", { 0, 2, 2 }, { 0, -2, 2 }, 6000, 9000, 4.0 },
+        { "above, not below (behind)", { 0, 2, -2 }, { 0, -2, -2 }, 6000, 9000, 3.0 },
+    };
+    const auto input = impulseAfter (warmUp, warmUp + 6144);
+    auto bandDb = [&] (float quality, Position at, double lowHz, double highHz)
+    {
+        auto processor = makeReadyProcessor ({}, [&] (VstpluginAudioProcessor& p) {
+            setValue (p, "standardQuality", quality);
+            setWalls (p, { 0, 0, 0, 0, 0, 0 });
+            setValue (p, "x", at.x);
+            setValue (p, "y", at.y);
+            setValue (p, "z", at.z);
+        });
+        const auto out = render (*processor, input, 256);
+        // The response lies well inside the analysis window.
+        double power = 0.0;
+        for (int channel = 0; channel < 2; ++channel)
+            power += std::pow (10.0, bandEnergyDb (out, channel, warmUp - 2048, 8192, 48000.0, lowHz, highHz) / 10.0);
+        return 10.0 * std::log10 (power);
+    };
+    for (float quality : { 1.0f, 0.0f })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.brighter) + (quality > 0.0f ? ", standard quality" : ", high quality"));
+            EXPECT_GT (bandDb (quality, c.source, c.lowHz, c.highHz) - bandDb (quality, c.mirrored, c.lowHz, c.highHz), c.leastDb);
+        }
+}
+
+TEST (ProcessorAudio, DirectPathAndRoomFollowTheirDistanceLaws)
+{
+    // Standard quality, a source straight ahead at z metres: d = sqrt(z^2 + 1).
+    // The direct instance renders in a free field, so distance reaches the
+    // direct path through its gain alone, master / d. The reflections and the
+    // late part come from the room instance, whose source stays put; only
+    // the room path's gain, master x d^(-1/8), follows the distance. The late
+    // window is reverberation only.
+    const int total = warmUp + 48000;
+    const int direct = warmUp + 256 + 10;
+    const auto input = impulseAfter (warmUp, total);
+    auto measure = [&] (float z)
+    {
+        auto processor = makeReadyProcessor ({}, [&] (VstpluginAudioProcessor& p) { setValue (p, "z", z); });
+        const auto out = render (*processor, input, 256);
+        return std::make_pair (windowDb (out, direct - 10, direct + 120), windowDb (out, warmUp + 6000, total));
+    };
+    const auto reference = measure (2.0f); // d = sqrt 5
+    for (float z : { 1.0f, 5.0f, 7.5f })
+    {
+        SCOPED_TRACE (z);
+        const double tenLogRatio = 10.0 * std::log10 ((z * z + 1.0) / 5.0); // 20 log10 (d / sqrt 5)
+        const auto at = measure (z);
+        EXPECT_NEAR (at.first - reference.first, -tenLogRatio, 0.1);
+        EXPECT_NEAR (at.second - reference.second, -tenLogRatio / 8.0, 0.02);
+    }
+}
+
+TEST (ProcessorAudio, TheHighShelfLowersTheLatePartAboveItsCorner)
+{
+    // "highShelfGain" is how far the late part's highs fall, "cutOff_freq"
+    // where the fall begins. Compared with no shelf, band by band.
+    struct Band { double low, high; };
+    struct Case { float gain, corner; Band band; double lowestDb, highestDb; };
+    const Case cases[] = {
+        { -24.0f, 1000.0f, { 6000, 12000 }, -25.0, -23.0 },  // far above the corner: the whole gain
+        { -24.0f, 1000.0f, { 100, 250 }, -0.5, 0.5 },        // far below: nothing
+        { -12.0f, 1000.0f, { 6000, 12000 }, -13.0, -11.0 },  // half the gain, half the fall
+        { -24.0f, 8000.0f, { 1000, 2000 }, -0.5, 0.5 },      // a higher corner spares the middle
+        { -24.0f, 8000.0f, { 16000, 22000 }, -25.0, -22.0 }, // and lowers what lies above it
+    };
+    const int total = warmUp + 48000;
+    const int late = warmUp + 6000;
+    const auto input = impulseAfter (warmUp, total);
+    auto renderWithShelf = [&] (float gain, float corner)
+    {
+        auto processor = makeReadyProcessor ({}, [&] (VstpluginAudioProcessor& p) {
+            setValue (p, "highShelfGain", gain);
+            setValue (p, "cutOff_freq", corner);
+        });
+        return processor_test::render (*processor, input, 256);
+    };
+    const auto plain = renderWithShelf (0.0f, 20000.0f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.gain) + " dB at " + juce::String (c.corner) + " Hz, band " + juce::String (c.band.low)
+                      + ".." + juce::String (c.band.high) + " Hz");
+        const auto shelved = renderWithShelf (c.gain, c.corner);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const double change = bandEnergyDb (shelved, channel, late, 32768, 48000.0, c.band.low, c.band.high)
+                                - bandEnergyDb (plain, channel, late, 32768, 48000.0, c.band.low, c.band.high);
+            EXPECT_GE (change, c.lowestDb) << "channel " << channel;
+            EXPECT_LE (change, c.highestDb) << "channel " << channel;
+        }
+    }
 }

@@ -3,6 +3,7 @@
 // audio thread, as a host with several tracks does. Run for a long time
 // under ThreadSanitizer; SONARITH_STRESS_SECONDS sets the length.
 #include "ProcessorAudioSupport.h"
+#include "ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -58,9 +59,10 @@ namespace
                     for (int i = 0; i < 256; ++i)
                         if (! std::isfinite (block.getSample (ch, i)))
                             ++nonFinite;
-                if (processor.roomConfig != lastRoom)
+                const zqengine_config* room = ProcessorProbe (processor).active().roomConfig;
+                if (room != lastRoom)
                 {
-                    lastRoom = processor.roomConfig;
+                    lastRoom = room;
                     ++handOvers;
                 }
                 ++blocks;

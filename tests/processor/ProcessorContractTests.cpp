@@ -1,4 +1,5 @@
-#include "processor/PluginProcessor.h"
+#include "ProcessorAudioSupport.h"
+#include "ProcessorProbe.h"
 #include "processor/ParameterIDs.h"
 
 #include <gtest/gtest.h>
@@ -83,54 +84,70 @@ TEST (ProcessorContract, FrameLengthTrimAndLatencyFollowTheSampleRate)
     for (const auto& c : cases)
     {
         VstpluginAudioProcessor processor;
+        ProcessorProbe probe (processor);
         processor.prepareToPlay (c.rate, 512);
-        EXPECT_EQ (processor.engineFrameSize.load(), c.frame) << c.rate;
-        EXPECT_EQ (processor.outputTrim.load(), c.trim) << c.rate;
+        EXPECT_EQ (probe.frameSize(), c.frame) << c.rate;
+        EXPECT_EQ (probe.outputTrim(), c.trim) << c.rate;
         EXPECT_EQ (processor.getLatencySamples(), c.frame) << c.rate;
-        EXPECT_EQ (processor.outputFifo.getNumSamples(), c.frame);
-        EXPECT_EQ (processor.engineInput.getNumChannels(), 1);
-        EXPECT_EQ (processor.lowFrequencyBuffer.getNumSamples(), c.frame);
-        EXPECT_EQ (processor.fadeGain.getLength(), (int) std::floor (0.01 * c.rate));
+        EXPECT_EQ (probe.outputFifo().getNumSamples(), c.frame);
+        EXPECT_EQ (probe.engineInput().getNumChannels(), 1);
+        EXPECT_EQ (probe.lowFrequencyBuffer().getNumSamples(), c.frame);
+        EXPECT_EQ (probe.fadeGain().getLength(), (int) std::floor (0.01 * c.rate));
     }
 }
 
 TEST (ProcessorContract, ConstructionStartsIdle)
 {
     VstpluginAudioProcessor processor;
+    ProcessorProbe probe (processor);
     EXPECT_EQ (processor.fadeState.load(), 2);
-    EXPECT_EQ (processor.engineFrameSize.load(), 256);
-    EXPECT_EQ (processor.sampleRate, 0.0);
-    EXPECT_FALSE (processor.rebuildRequested.load());
+    EXPECT_EQ (probe.frameSize(), 256);
+    EXPECT_EQ (probe.sampleRate(), 0.0);
+    EXPECT_FALSE (probe.rebuildRequested().load());
     EXPECT_EQ (processor.inputLevelLeft.load(), -49.99f);
     EXPECT_EQ (processor.outputLevelRight.load(), -49.99f);
-    EXPECT_EQ (processor.roomOutput.getNumSamples(), 2048);
-    EXPECT_EQ (processor.lastBlockSize, 2048);
+    EXPECT_EQ (probe.roomOutput().getNumSamples(), 2048);
+    EXPECT_EQ (probe.lastBlockSize(), 2048);
     EXPECT_EQ (processor.getLatencySamples(), 256); // one frame, before any preparation
 }
 
 TEST (ProcessorContract, RepeatedPreparationKeepsBuffersAndRequestsNothing)
 {
-    VstpluginAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 512);
-    EXPECT_TRUE (processor.rebuildRequested.load());
-
-    processor.rebuildRequested = false;
-    processor.outputFifo.setSample (0, 3, 0.5f);
-    processor.fifoPosition = 7;
-
-    processor.prepareToPlay (48000.0, 512);
-    EXPECT_FALSE (processor.rebuildRequested.load());
-    EXPECT_EQ (processor.outputFifo.getSample (0, 3), 0.5f);
-    EXPECT_EQ (processor.fifoPosition, 7);
+    // A host that prepares again with the same rate and block size changes
+    // nothing that can be heard: the output goes on exactly as that of a
+    // twin that was not prepared again (no silent block, no rebuild, the
+    // frame being played and its position kept).
+    using namespace processor_test;
+    const auto input = noise (9600);
+    auto prepared = makeReadyProcessor ({ 48000.0, 300 });
+    auto twin = makeReadyProcessor ({ 48000.0, 300 });
+    render (*prepared, input, 300);
+    render (*twin, input, 300);
+    prepared->prepareToPlay (48000.0, 300);
+    EXPECT_FALSE (ProcessorProbe (*prepared).rebuildRequested().load());
+    const auto again = render (*prepared, input, 300);
+    const auto uninterrupted = render (*twin, input, 300);
+    ASSERT_GT (uninterrupted.getMagnitude (0, 0, 9600), 0.0f);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 9600; ++i)
+            ASSERT_EQ (again.getSample (channel, i), uninterrupted.getSample (channel, i)) << i;
 
     // A new block size alone takes the full branch.
-    processor.fadeGain.setTarget (1.0f);
+    VstpluginAudioProcessor processor;
+    ProcessorProbe probe (processor);
+    processor.prepareToPlay (48000.0, 512);
+    EXPECT_TRUE (probe.rebuildRequested().load());
+
+    probe.rebuildRequested() = false;
+    probe.outputFifo().setSample (0, 3, 0.5f);
+    probe.fifoPosition() = 7;
+    probe.fadeGain().setTarget (1.0f);
     processor.prepareToPlay (48000.0, 256);
-    EXPECT_TRUE (processor.rebuildRequested.load());
-    EXPECT_EQ (processor.outputFifo.getSample (0, 3), 0.0f);
-    EXPECT_EQ (processor.fifoPosition, 0);
-    EXPECT_EQ (processor.fadeGain.getStepsToGo(), 0);
-    EXPECT_EQ (processor.lastBlockSize, 256);
+    EXPECT_TRUE (probe.rebuildRequested().load());
+    EXPECT_EQ (probe.outputFifo().getSample (0, 3), 0.0f);
+    EXPECT_EQ (probe.fifoPosition(), 0);
+    EXPECT_EQ (probe.fadeGain().getStepsToGo(), 0);
+    EXPECT_EQ (probe.lastBlockSize(), 256);
 }
 
 TEST (ProcessorContract, LowFrequencyFilterIsAHundredHertzButterworth)
@@ -139,7 +156,7 @@ TEST (ProcessorContract, LowFrequencyFilterIsAHundredHertzButterworth)
     {
         VstpluginAudioProcessor processor;
         processor.prepareToPlay (rate, 512);
-        const auto& f = processor.lowFrequencyFilter;
+        const auto& f = ProcessorProbe (processor).lowFrequencyFilter();
         ASSERT_TRUE (f.isActive());
 
         auto response = [&] (double hz)

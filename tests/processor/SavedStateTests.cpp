@@ -89,7 +89,7 @@ TEST (SavedState, RoundTripRestoresEveryValue)
     VstpluginAudioProcessor target;
     target.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_EQ (valuesOf (target), valuesOf (source));
-    EXPECT_FLOAT_EQ (target.widthValue->load(), 20.0f);
+    EXPECT_FLOAT_EQ (target.valueTreeState.getRawParameterValue ("width")->load(), 20.0f);
 }
 
 TEST (SavedState, MalformedBlocksChangeNothing)
@@ -143,7 +143,7 @@ TEST (SavedState, MalformedBlocksChangeNothing)
 
     // Still usable afterwards.
     source.setStateInformation (good.getData(), (int) good.getSize());
-    EXPECT_FLOAT_EQ (source.widthValue->load(), 20.0f);
+    EXPECT_FLOAT_EQ (source.valueTreeState.getRawParameterValue ("width")->load(), 20.0f);
 }
 
 TEST (SavedState, UnreadableValuesKeepTheCurrentValue)
@@ -155,8 +155,8 @@ TEST (SavedState, UnreadableValuesKeepTheCurrentValue)
         const auto block = wrap (juce::String ("<zqMH3DParams2><PARAM id=\"width\" value=\"") + bad
                                  + "\"/><PARAM id=\"height\" value=\"5\"/></zqMH3DParams2>");
         processor.setStateInformation (block.getData(), (int) block.getSize());
-        EXPECT_FLOAT_EQ (processor.widthValue->load(), 20.0f) << bad;
-        EXPECT_FLOAT_EQ (processor.heightValue->load(), 5.0f) << bad;
+        EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("width")->load(), 20.0f) << bad;
+        EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("height")->load(), 5.0f) << bad;
 
         auto xml = juce::parseXML (savedText (processor));
         ASSERT_NE (xml, nullptr);
@@ -173,9 +173,9 @@ TEST (SavedState, MissingParamsOrValuesKeepCurrentValuesAndAreSavedAgain)
     // No PARAM for "width", a PARAM without a value for "length".
     const auto block = wrap ("<zqMH3DParams2><PARAM id=\"length\"/><PARAM id=\"height\" value=\"5\"/></zqMH3DParams2>");
     processor.setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_FLOAT_EQ (processor.widthValue->load(), 20.0f);
-    EXPECT_FLOAT_EQ (processor.lengthValue->load(), 25.0f);
-    EXPECT_FLOAT_EQ (processor.heightValue->load(), 5.0f);
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("width")->load(), 20.0f);
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("length")->load(), 25.0f);
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("height")->load(), 5.0f);
 
     auto xml = juce::parseXML (savedText (processor));
     ASSERT_NE (xml, nullptr);
@@ -191,7 +191,7 @@ TEST (SavedState, RootTagIsMatchedIgnoringCaseAndKeptAsWritten)
     VstpluginAudioProcessor processor;
     const auto block = wrap ("<ZQMH3DPARAMS2><PARAM id=\"width\" value=\"14\"/></ZQMH3DPARAMS2>");
     processor.setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_FLOAT_EQ (processor.widthValue->load(), 14.0f);
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("width")->load(), 14.0f);
     EXPECT_TRUE (savedText (processor).contains ("<ZQMH3DPARAMS2>"));
 }
 

@@ -1,5 +1,7 @@
 #include "tests/support/GuiTestSupport.h"
 
+#include "editor/UrlLauncher.h"
+
 // The harness itself: assertions reach the recorder, probes read what was
 // drawn, screenshots land on disk, the pump delivers timers.
 
@@ -33,6 +35,46 @@ namespace
         const auto back = juce::ImageFileFormat::loadFrom (file);
         ASSERT_TRUE (back.isValid());
         EXPECT_TRUE (qev::test::pixelNear (back, 15, 15, juce::Colour (0xff1d4ebf), 0));
+    }
+
+    TEST (GuiSupport, AddressesAreRecordedInsteadOfOpened)
+    {
+        const auto before = qev::test::launchedUrls().size();
+        qev::urls::open (juce::URL ("https://example.org/manual"));
+        qev::urls::open (juce::URL());
+        const auto after = qev::test::launchedUrls();
+        ASSERT_EQ (after.size(), before + 1) << "an empty address opens nothing";
+        EXPECT_EQ (after[before], "https://example.org/manual");
+    }
+
+    TEST (GuiSupport, ModalLoopsRunAndDeliverAsynchronousNotifications)
+    {
+        // The window's boost curves wait in modal loops; the framework has
+        // them only with JUCE_MODAL_LOOPS_PERMITTED, which the plug-in and
+        // the tests share.
+        struct ShortModal : juce::Component, juce::Timer
+        {
+            ShortModal() { startTimer (100); }
+            void timerCallback() override
+            {
+                stopTimer();
+                removeFromDesktop();
+                exitModalState (0);
+            }
+        } modal;
+        // A modal component takes the keyboard focus: it must be showing.
+        modal.setBounds (0, 0, 40, 40);
+        modal.addToDesktop (0);
+        modal.setVisible (true);
+        juce::Slider slider;
+        int heard = 0;
+        slider.onValueChange = [&heard] { ++heard; };
+        slider.setValue (3.0, juce::sendNotificationAsync);
+        EXPECT_EQ (heard, 0);
+        const auto start = juce::Time::getMillisecondCounter();
+        EXPECT_EQ (modal.runModalLoop(), 0);
+        EXPECT_GE (juce::Time::getMillisecondCounter() - start, 90u);
+        EXPECT_EQ (heard, 1) << "the loop delivers what was posted before it";
     }
 
     TEST (GuiSupport, PumpDeliversTimers)

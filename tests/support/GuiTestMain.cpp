@@ -1,51 +1,21 @@
 // The main of every test program that draws, opens windows or renders
-// OpenGL. JUCE prepares X this way only inside its own applications; a host
-// (and so a test) must do it before JUCE starts.
+// OpenGL. JUCE prepares X only inside its own applications; a host (and so a
+// test) must do it before JUCE starts. No test ever starts a browser: the
+// window's addresses are recorded instead.
 
 #include "tests/support/GuiTestSupport.h"
 
-#include <X11/Xlib.h>
-
-#include <cstdio>
+#include "PrepareXServer.h"
 
 namespace qev::test
 {
     void installAssertionChecks();
+    void installUrlRecorder();
     void removeAssertionLogger();
 }
 
 namespace
 {
-    int reportXError (Display* display, XErrorEvent* event)
-    {
-        char text[256] {};
-        XGetErrorText (display, event->error_code, text, (int) sizeof text);
-        std::fprintf (stderr, "X error: %s (request %d)\n", text, (int) event->request_code);
-        return 0;
-    }
-
-    /** Without a window manager (bare Xvfb) these atoms do not exist yet and
-        JUCE's first window dies with BadAtom; interning them on a connection
-        that stays open keeps them alive for the whole run. */
-    Display* prepareXServer()
-    {
-        XInitThreads();
-        XSetErrorHandler (reportXError);
-        Display* display = XOpenDisplay (nullptr);
-        if (display == nullptr)
-            return nullptr;
-
-        const char* names[] = { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
-                                "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
-                                "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
-                                "_NET_WM_STATE_SKIP_TASKBAR", "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS",
-                                "_NET_FRAME_EXTENTS", "_NET_WORKAREA" };
-        for (const char* name : names)
-            XInternAtom (display, name, False);
-        XSync (display, False);
-        return display;
-    }
-
     class GuiEnvironment : public ::testing::Environment
     {
     public:
@@ -53,6 +23,7 @@ namespace
         {
             juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
             qev::test::installAssertionChecks();
+            qev::test::installUrlRecorder();
         }
 
         void TearDown() override
@@ -69,10 +40,7 @@ namespace
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    Display* display = prepareXServer();
+    const sonarith::x11::PreparedXServer xServer;
     ::testing::AddGlobalTestEnvironment (new GuiEnvironment());
-    const int result = RUN_ALL_TESTS();
-    if (display != nullptr)
-        XCloseDisplay (display);
-    return result;
+    return RUN_ALL_TESTS();
 }

@@ -1,5 +1,7 @@
 #include "tests/support/GuiTestSupport.h"
 
+#include "editor/UrlLauncher.h"
+
 #include <map>
 #include <mutex>
 
@@ -14,6 +16,18 @@ namespace qev::test
             juce::String expectedFile;
             int expectedCount = 0;
         };
+
+        struct UrlLog
+        {
+            std::mutex lock;
+            juce::StringArray addresses;
+        };
+
+        UrlLog& urlLog()
+        {
+            static UrlLog log;
+            return log;
+        }
 
         AssertionLog& assertionLog()
         {
@@ -44,6 +58,23 @@ namespace qev::test
         if (! out.openedOk() || ! png.writeImageToStream (image, out))
             ADD_FAILURE() << "could not write " << file.getFullPathName();
         return file;
+    }
+
+    juce::StringArray launchedUrls()
+    {
+        auto& log = urlLog();
+        std::lock_guard<std::mutex> guard (log.lock);
+        return log.addresses;
+    }
+
+    void installUrlRecorder()
+    {
+        qev::urls::setLauncher ([] (const juce::URL& address)
+                                {
+                                    auto& log = urlLog();
+                                    std::lock_guard<std::mutex> guard (log.lock);
+                                    log.addresses.add (address.toString (true));
+                                });
     }
 
     juce::StringArray loggedAssertions()

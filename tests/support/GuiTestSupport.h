@@ -21,6 +21,11 @@ namespace qev::test
         a person to look at, and returns the file. */
     juce::File saveScreenshot (const juce::Image& image, const juce::String& name);
 
+    /** The addresses the window asked to open since the run began, in order.
+        Test programs never start a browser: the main installs a launcher
+        that records them instead. */
+    juce::StringArray launchedUrls();
+
     /** JUCE assertion messages logged since the run began. The test
         listener fails the current test when this grows during it. */
     juce::StringArray loggedAssertions();

@@ -1,5 +1,7 @@
 // sonarith-host: a headless VST3 host for tests and people.
+#include "EditorCommand.h"
 #include "HostCommands.h"
+#include "core/EditorOptions.h"
 
 #include <unistd.h>
 
@@ -61,6 +63,16 @@ int main (int argc, char* argv[])
     }
 
     std::vector<std::string> args (argv + 1, argv + argc);
+
+    // The editor command prepares X before JUCE starts, so it runs apart.
+    if (args[0] == "editor" || (args.size() == 2 && args[0] == "help" && args[1] == "editor"))
+    {
+        const int result = args[0] == "editor" ? runEditorCommand ({ args.begin() + 1, args.end() }, out)
+                                               : (out.write (editorUsage()), exitOk);
+        std::fclose (reportStream);
+        return result;
+    }
+
     ParsedCommand command;
     std::string error;
 

@@ -189,57 +189,49 @@ bool writeWav (const juce::File& file, const std::vector<std::vector<float>>& ch
     return true;
 }
 
-} // namespace
-
-int runRender (const ParsedCommand& command, PluginLoader& loader, Output& out)
+// When each timed change falls, in samples.
+std::vector<std::int64_t> changeSamplesOf (const RenderOptions& o, double rate)
 {
-    const auto& o = command.render;
-    InputAudio input;
-    std::string error;
-
-    if (! loadInput (o, input, error))
-        return reportError (error);
-
-    const double rate = input.sampleRate;
-    const auto total = input.channels.empty() ? (std::int64_t) 0 : (std::int64_t) input.channels.front().size();
-
-    std::vector<std::int64_t> changeSamples;
+    std::vector<std::int64_t> samples;
 
     for (const auto& c : o.changes)
-        changeSamples.push_back (c.atSample >= 0 ? c.atSample : (std::int64_t) std::llround (c.atSeconds * rate));
+        samples.push_back (c.atSample >= 0 ? c.atSample : (std::int64_t) std::llround (c.atSeconds * rate));
 
-    BlockPlan plan (o.blocks, o.splitAtChanges ? changeSamples : std::vector<std::int64_t>{});
-    const int maxBlock = plan.maximumBlockSize();
+    return samples;
+}
 
-    HostedPlugin plugin;
-
-    if (! openPlugin (loader, rate, maxBlock, plugin, error))
-        return reportError (error);
-
-    auto& instance = plugin.instance;
-    const auto& directory = *plugin.directory;
-
-    const int inputChannels = (int) input.channels.size();
-    auto layout = instance->getBusesLayout();
+// Gives the instance's input bus the input's channel count.
+bool setInputLayout (juce::AudioPluginInstance& instance, int inputChannels, std::string& error)
+{
+    auto layout = instance.getBusesLayout();
 
     if (layout.inputBuses.isEmpty())
-        return reportError ("the plug-in has no input bus");
+    {
+        error = "the plug-in has no input bus";
+        return false;
+    }
 
     layout.inputBuses.getReference (0) = inputChannels == 1 ? juce::AudioChannelSet::mono()
                                                             : juce::AudioChannelSet::stereo();
 
-    if (! instance->setBusesLayout (layout))
-        return reportError ("the plug-in refuses a " + layoutName (layout.inputBuses[0]).toStdString() + " input with a "
-                            + layoutName (layout.outputBuses.isEmpty() ? juce::AudioChannelSet::disabled()
-                                                                       : layout.outputBuses[0]).toStdString()
-                            + " output");
+    if (! instance.setBusesLayout (layout))
+    {
+        error = "the plug-in refuses a " + layoutName (layout.inputBuses[0]).toStdString() + " input with a "
+                + layoutName (layout.outputBuses.isEmpty() ? juce::AudioChannelSet::disabled()
+                                                           : layout.outputBuses[0]).toStdString()
+                + " output";
+        return false;
+    }
 
-    if (! applyAssignments (loader, plugin, o.assignments, error))
-        return reportError (error);
+    return true;
+}
 
-    const auto& initial = plugin.applied;
-    const auto& appliedInitial = plugin.appliedPlain;
-
+// The changes during the render, resolved and in the order they fall; warns
+// about those beyond the end.
+bool resolveTimedChanges (PluginLoader& loader, const ParameterDirectory& directory, const RenderOptions& o,
+                          const std::vector<std::int64_t>& changeSamples, std::int64_t total,
+                          std::vector<TimedChange>& changes, std::string& error)
+{
     std::vector<Assignment> changeAssignments;
 
     for (const auto& c : o.changes)
@@ -248,9 +240,7 @@ int runRender (const ParsedCommand& command, PluginLoader& loader, Output& out)
     std::vector<ResolvedAssignment> resolvedChanges;
 
     if (! resolveAssignments (loader, directory, changeAssignments, resolvedChanges, error))
-        return reportError (error);
-
-    std::vector<TimedChange> changes;
+        return false;
 
     for (size_t i = 0; i < resolvedChanges.size(); ++i)
     {
@@ -263,90 +253,125 @@ int runRender (const ParsedCommand& command, PluginLoader& loader, Output& out)
 
     std::stable_sort (changes.begin(), changes.end(),
                       [] (const TimedChange& a, const TimedChange& b) { return a.sample < b.sample; });
+    return true;
+}
 
-    HostPlayHead playHead (o.playHead, rate);
-
-    if (o.playHead.present)
-        instance->setPlayHead (&playHead);
-
-    instance->setNonRealtime (o.offline);
-    instance->prepareToPlay (rate, maxBlock);
-    waitForLatencyReport (*instance);
-
-    const int latency = instance->getLatencySamples();
-
-    // Preroll: silent blocks before the render proper; the play head stays at
-    // the start. Waits between them let a plug-in finish work that it runs
-    // on its own message thread.
+// Preroll: silent blocks before the render proper; the play head stays at
+// the start. Waits between them let a plug-in finish work that it runs on
+// its own message thread.
+void preroll (juce::AudioPluginInstance& instance, const RenderOptions& o, int maxBlock)
+{
     if (o.prerollBlocks == 0 && o.settleMs > 0)
         juce::Thread::sleep (o.settleMs);
 
     for (int b = 0; b < o.prerollBlocks; ++b)
     {
-        juce::AudioBuffer<float> silence (std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()),
+        juce::AudioBuffer<float> silence (std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()),
                                           maxBlock);
         silence.clear();
         juce::MidiBuffer noMidi;
-        instance->processBlock (silence, noMidi);
+        instance.processBlock (silence, noMidi);
 
         if (o.settleMs > 0)
             juce::Thread::sleep (o.settleMs);
 
         runPendingMessages();
     }
+}
 
-    // Parameters traced through what the plug-in saves: JUCE's VST3 layer
-    // carries changes a plug-in makes on its audio thread only as output
-    // parameter changes, which JUCE's hosting hands to the plug-in's edit
-    // controller without updating the host's parameter objects; the saved
-    // state shows the values the plug-in holds.
+// Parameters traced through what the plug-in saves: JUCE's VST3 layer
+// carries changes a plug-in makes on its audio thread only as output
+// parameter changes, which JUCE's hosting hands to the plug-in's edit
+// controller without updating the host's parameter objects; the saved state
+// shows the values the plug-in holds.
+class ParameterTraces
+{
+public:
     struct Trace
     {
         std::string parameter;
         std::vector<std::int64_t> samples;
         std::vector<double> values;
     };
-    std::vector<Trace> traces;
-    for (const auto& id : o.traced)
+
+    bool select (const ParameterDirectory& directory, const std::vector<std::string>& ids, std::string& error)
     {
-        std::string traceError;
-        const auto* entry = directory.find (id, traceError);
-        if (entry == nullptr || entry->stringId.isEmpty())
-            return reportError (traceError.empty() ? "cannot trace '" + id + "': its ID is unknown" : traceError);
-        traces.push_back ({ entry->stringId.toStdString(), {}, {} });
+        for (const auto& id : ids)
+        {
+            std::string traceError;
+            const auto* entry = directory.find (id, traceError);
+
+            if (entry == nullptr || entry->stringId.isEmpty())
+            {
+                error = traceError.empty() ? "cannot trace '" + id + "': its ID is unknown" : traceError;
+                return false;
+            }
+
+            traces.push_back ({ entry->stringId.toStdString(), {}, {} });
+        }
+
+        return true;
     }
-    auto recordTrace = [&] (std::int64_t sample)
+
+    void record (juce::AudioPluginInstance& instance, std::int64_t sample)
     {
         if (traces.empty())
             return;
-        const auto state = readProcessorState (*instance);
+
+        const auto state = readProcessorState (instance);
+
         for (auto& t : traces)
         {
             t.samples.push_back (sample);
             t.values.push_back (state.plainValue (t.parameter).value_or (std::numeric_limits<double>::quiet_NaN()));
         }
-    };
-    recordTrace (0);
+    }
+
+    const std::vector<Trace>& all() const { return traces; }
+
+private:
+    std::vector<Trace> traces;
+};
+
+// What the block loop produced.
+struct RenderRun
+{
+    std::vector<std::vector<float>> output;   // per output channel
+    int blocks = 0;
+    std::vector<std::int64_t> appliedAt;      // per change, -1 when never applied
+};
+
+// The render proper: block by block as the plan cuts them, each change set
+// at the start of the first block at or after its sample, the play head
+// advanced and the host's messages run after every block.
+RenderRun renderBlocks (juce::AudioPluginInstance& instance, const RenderOptions& o, const InputAudio& input,
+                        BlockPlan& plan, const std::vector<TimedChange>& changes, HostPlayHead& playHead,
+                        ParameterTraces& traces)
+{
+    const double rate = input.sampleRate;
+    const auto total = input.channels.empty() ? (std::int64_t) 0 : (std::int64_t) input.channels.front().size();
+    const int inputChannels = (int) input.channels.size();
+    const int maxBlock = plan.maximumBlockSize();
     const auto renderStart = juce::Time::getMillisecondCounterHiRes();
 
-    const int outputChannels = instance->getTotalNumOutputChannels();
-    const int bufferChannels = std::max (instance->getTotalNumInputChannels(), outputChannels);
+    const int outputChannels = instance.getTotalNumOutputChannels();
+    const int bufferChannels = std::max (instance.getTotalNumInputChannels(), outputChannels);
 
-    std::vector<std::vector<float>> output ((size_t) outputChannels, std::vector<float> ((size_t) total, 0.0f));
+    RenderRun run;
+    run.output.assign ((size_t) outputChannels, std::vector<float> ((size_t) total, 0.0f));
+    run.appliedAt.assign (changes.size(), -1);
     juce::AudioBuffer<float> io (bufferChannels, maxBlock);
     juce::MidiBuffer midi;
 
     std::int64_t position = 0;
     size_t nextChange = 0;
-    int blocks = 0;
-    std::vector<std::int64_t> appliedAt (changes.size(), -1);
 
     while (position < total)
     {
         while (nextChange < changes.size() && changes[nextChange].sample <= position)
         {
             setParameterAsHost (*changes[nextChange].assignment.entry->parameter, changes[nextChange].assignment.normalised);
-            appliedAt[nextChange] = position;
+            run.appliedAt[nextChange] = position;
             ++nextChange;
         }
 
@@ -362,18 +387,18 @@ int runRender (const ParsedCommand& command, PluginLoader& loader, Output& out)
         }
 
         midi.clear();
-        instance->processBlock (io, midi);
+        instance.processBlock (io, midi);
 
         for (int ch = 0; ch < outputChannels; ++ch)
-            std::copy (io.getReadPointer (ch), io.getReadPointer (ch) + n, output[(size_t) ch].data() + position);
+            std::copy (io.getReadPointer (ch), io.getReadPointer (ch) + n, run.output[(size_t) ch].data() + position);
 
         playHead.advance (n);
         position += n;
-        ++blocks;
+        ++run.blocks;
         runPendingMessages();
 
-        if (blocks % o.traceEvery == 0)
-            recordTrace (position);
+        if (run.blocks % o.traceEvery == 0)
+            traces.record (instance, position);
 
         if (o.realtime)
         {
@@ -384,170 +409,182 @@ int runRender (const ParsedCommand& command, PluginLoader& loader, Output& out)
         }
     }
 
-    instance->releaseResources();
-    runPendingMessages();
-    instance->setPlayHead (nullptr);
+    return run;
+}
 
-    const auto after = snapshotParameters (*instance, directory);
-
-    if (! o.outputPath.empty()
-        && ! writeWav (juce::File::getCurrentWorkingDirectory().getChildFile (o.outputPath), output, rate, error))
-        return reportError (error);
-
+// Everything the render's report shows.
+struct RenderReport
+{
+    const RenderOptions& options;
+    const PluginLoader& loader;
+    juce::AudioPluginInstance& instance;
+    const ParameterDirectory& directory;
+    const InputAudio& input;
+    int maxBlock = 0;
+    int latency = 0;
+    const HostedPlugin& plugin;                 // the initial assignments
+    const std::vector<TimedChange>& changes;
+    const RenderRun& run;
+    const ParameterTraces& traces;
+    std::vector<ParamSnapshot> parametersAfter;
     std::vector<ChannelSummary> summaries;
     bool allFinite = true;
 
-    for (const auto& ch : output)
-    {
-        summaries.push_back (summariseChannel (ch.data(), (std::int64_t) ch.size(), o.silenceThreshold));
-        allFinite = allFinite && summaries.back().nonFinite == 0;
-    }
+    double rate() const { return input.sampleRate; }
+    int inputChannels() const { return (int) input.channels.size(); }
+    std::int64_t total() const { return input.channels.empty() ? (std::int64_t) 0 : (std::int64_t) input.channels.front().size(); }
+};
 
-    if (command.json)
+std::string renderJson (const RenderReport& r)
+{
+    const auto& o = r.options;
+    JsonWriter json;
+    json.beginObject();
+    json.key ("tool").value ("sonarith-host");
+    json.key ("command").value ("render");
+    json.key ("bundle").value (r.loader.bundle().getFullPathName().toStdString());
+    json.key ("sampleRate").value (r.rate());
+    json.key ("maxBlockSize").value (r.maxBlock);
+    json.key ("blockMode").value (o.blocks.mode == BlockMode::fixed ? "fixed"
+                                  : (o.blocks.mode == BlockMode::pattern ? "pattern" : "random"));
+    json.key ("blocksProcessed").value (r.run.blocks);
+    json.key ("latencySamples").value (r.latency);
+    json.key ("offline").value (o.offline);
+    json.key ("prerollBlocks").value (o.prerollBlocks);
+    json.key ("settleMs").value (o.settleMs);
+
+    json.key ("input").beginObject();
+    json.key ("source").value (! o.inputPath.empty() ? std::string ("file") : std::string (signalName (o.signal)));
+    json.key ("path");
+    ! o.inputPath.empty() ? json.value (o.inputPath) : json.null();
+    json.key ("channels").value (r.inputChannels());
+    json.key ("layout").value (layoutName (r.instance.getChannelLayoutOfBus (true, 0)).toStdString());
+    json.key ("samples").value (r.total());
+    json.endObject();
+
+    json.key ("output").beginObject();
+    json.key ("path");
+    ! o.outputPath.empty() ? json.value (o.outputPath) : json.null();
+    json.key ("channels").value ((int) r.run.output.size());
+    json.key ("layout").value (layoutName (r.instance.getChannelLayoutOfBus (false, 0)).toStdString());
+    json.key ("samples").value (r.total());
+    json.key ("allFinite").value (r.allFinite);
+    json.key ("channelSummaries").beginArray();
+
+    for (const auto& s : r.summaries)
     {
-        JsonWriter json;
         json.beginObject();
-        json.key ("tool").value ("sonarith-host");
-        json.key ("command").value ("render");
-        json.key ("bundle").value (loader.bundle().getFullPathName().toStdString());
-        json.key ("sampleRate").value (rate);
-        json.key ("maxBlockSize").value (maxBlock);
-        json.key ("blockMode").value (o.blocks.mode == BlockMode::fixed ? "fixed"
-                                      : (o.blocks.mode == BlockMode::pattern ? "pattern" : "random"));
-        json.key ("blocksProcessed").value (blocks);
-        json.key ("latencySamples").value (latency);
-        json.key ("offline").value (o.offline);
-        json.key ("prerollBlocks").value (o.prerollBlocks);
-        json.key ("settleMs").value (o.settleMs);
-
-        json.key ("input").beginObject();
-        json.key ("source").value (! o.inputPath.empty() ? std::string ("file") : std::string (signalName (o.signal)));
-        json.key ("path");
-        ! o.inputPath.empty() ? json.value (o.inputPath) : json.null();
-        json.key ("channels").value (inputChannels);
-        json.key ("layout").value (layoutName (instance->getChannelLayoutOfBus (true, 0)).toStdString());
-        json.key ("samples").value (total);
+        json.key ("peak").value (s.peak);
+        json.key ("peakDb").value (toDecibels (s.peak));
+        json.key ("rms").value (s.rms);
+        json.key ("rmsDb").value (toDecibels (s.rms));
+        json.key ("firstNonSilent").value (s.firstNonSilent);
+        json.key ("nonFinite").value (s.nonFinite);
         json.endObject();
-
-        json.key ("output").beginObject();
-        json.key ("path");
-        ! o.outputPath.empty() ? json.value (o.outputPath) : json.null();
-        json.key ("channels").value (outputChannels);
-        json.key ("layout").value (layoutName (instance->getChannelLayoutOfBus (false, 0)).toStdString());
-        json.key ("samples").value (total);
-        json.key ("allFinite").value (allFinite);
-        json.key ("channelSummaries").beginArray();
-
-        for (const auto& s : summaries)
-        {
-            json.beginObject();
-            json.key ("peak").value (s.peak);
-            json.key ("peakDb").value (toDecibels (s.peak));
-            json.key ("rms").value (s.rms);
-            json.key ("rmsDb").value (toDecibels (s.rms));
-            json.key ("firstNonSilent").value (s.firstNonSilent);
-            json.key ("nonFinite").value (s.nonFinite);
-            json.endObject();
-        }
-
-        json.endArray();
-        json.endObject();
-
-        json.key ("playHead").beginObject();
-        json.key ("present").value (o.playHead.present);
-        json.key ("playing").value (o.playHead.playing);
-        json.key ("bpm").value (o.playHead.bpm);
-        json.key ("ppqStart").value (o.playHead.ppqStart);
-        json.key ("looping").value (o.playHead.looping);
-        json.key ("loopStartPpq").value (o.playHead.loopStartPpq);
-        json.key ("loopEndPpq").value (o.playHead.loopEndPpq);
-        json.key ("timeSignature").value (std::to_string (o.playHead.timeSigNumerator) + "/"
-                                          + std::to_string (o.playHead.timeSigDenominator));
-        json.endObject();
-
-        json.key ("assignments").beginArray();
-
-        for (size_t i = 0; i < initial.size(); ++i)
-        {
-            const auto& a = initial[i];
-            json.beginObject();
-            json.key ("parameter").value (parameterLabel (*a.entry).toStdString());
-            json.key ("index").value (a.entry->index);
-            json.key ("requested").value (a.requested);
-            json.key ("requestedNormalised").value (a.requestedNormalised);
-            json.key ("normalised").valueFloat (a.normalised);
-            json.key ("clamped").value (a.clamped);
-            json.key ("appliedPlain");
-            appliedInitial[i] ? json.value (*appliedInitial[i]) : json.null();
-            json.endObject();
-        }
-
-        json.endArray();
-
-        json.key ("changes").beginArray();
-
-        for (size_t i = 0; i < changes.size(); ++i)
-        {
-            const auto& c = changes[i];
-            json.beginObject();
-            json.key ("parameter").value (parameterLabel (*c.assignment.entry).toStdString());
-            json.key ("index").value (c.assignment.entry->index);
-            json.key ("sample").value (c.sample);
-            json.key ("appliedAtSample").value (appliedAt[i]);
-            json.key ("requested").value (c.assignment.requested);
-            json.key ("requestedNormalised").value (c.assignment.requestedNormalised);
-            json.key ("normalised").valueFloat (c.assignment.normalised);
-            json.key ("clamped").value (c.assignment.clamped);
-            json.endObject();
-        }
-
-        json.endArray();
-
-        json.key ("traces").beginArray();
-
-        for (const auto& t : traces)
-        {
-            json.beginObject();
-            json.key ("parameter").value (t.parameter);
-            json.key ("samples").beginArray();
-            for (auto s : t.samples)
-                json.value (s);
-            json.endArray();
-            json.key ("values").beginArray();
-            for (auto v : t.values)
-                std::isfinite (v) ? json.value (v) : json.null();
-            json.endArray();
-            json.endObject();
-        }
-
-        json.endArray();
-
-        json.key ("parametersAfter").beginArray();
-
-        for (const auto& e : directory.entries())
-        {
-            json.beginObject();
-            writeParameterIdentity (json, e);
-            json.key ("value");
-            writeSnapshot (json, after[(size_t) e.index]);
-            json.endObject();
-        }
-
-        json.endArray();
-        json.endObject();
-        out.write (json.text());
-        return exitOk;
     }
 
+    json.endArray();
+    json.endObject();
+
+    json.key ("playHead").beginObject();
+    json.key ("present").value (o.playHead.present);
+    json.key ("playing").value (o.playHead.playing);
+    json.key ("bpm").value (o.playHead.bpm);
+    json.key ("ppqStart").value (o.playHead.ppqStart);
+    json.key ("looping").value (o.playHead.looping);
+    json.key ("loopStartPpq").value (o.playHead.loopStartPpq);
+    json.key ("loopEndPpq").value (o.playHead.loopEndPpq);
+    json.key ("timeSignature").value (std::to_string (o.playHead.timeSigNumerator) + "/"
+                                      + std::to_string (o.playHead.timeSigDenominator));
+    json.endObject();
+
+    json.key ("assignments").beginArray();
+
+    for (size_t i = 0; i < r.plugin.applied.size(); ++i)
+    {
+        const auto& a = r.plugin.applied[i];
+        json.beginObject();
+        json.key ("parameter").value (parameterLabel (*a.entry).toStdString());
+        json.key ("index").value (a.entry->index);
+        json.key ("requested").value (a.requested);
+        json.key ("requestedNormalised").value (a.requestedNormalised);
+        json.key ("normalised").valueFloat (a.normalised);
+        json.key ("clamped").value (a.clamped);
+        json.key ("appliedPlain");
+        r.plugin.appliedPlain[i] ? json.value (*r.plugin.appliedPlain[i]) : json.null();
+        json.endObject();
+    }
+
+    json.endArray();
+
+    json.key ("changes").beginArray();
+
+    for (size_t i = 0; i < r.changes.size(); ++i)
+    {
+        const auto& c = r.changes[i];
+        json.beginObject();
+        json.key ("parameter").value (parameterLabel (*c.assignment.entry).toStdString());
+        json.key ("index").value (c.assignment.entry->index);
+        json.key ("sample").value (c.sample);
+        json.key ("appliedAtSample").value (r.run.appliedAt[i]);
+        json.key ("requested").value (c.assignment.requested);
+        json.key ("requestedNormalised").value (c.assignment.requestedNormalised);
+        json.key ("normalised").valueFloat (c.assignment.normalised);
+        json.key ("clamped").value (c.assignment.clamped);
+        json.endObject();
+    }
+
+    json.endArray();
+
+    json.key ("traces").beginArray();
+
+    for (const auto& t : r.traces.all())
+    {
+        json.beginObject();
+        json.key ("parameter").value (t.parameter);
+        json.key ("samples").beginArray();
+        for (auto s : t.samples)
+            json.value (s);
+        json.endArray();
+        json.key ("values").beginArray();
+        for (auto v : t.values)
+            std::isfinite (v) ? json.value (v) : json.null();
+        json.endArray();
+        json.endObject();
+    }
+
+    json.endArray();
+
+    json.key ("parametersAfter").beginArray();
+
+    for (const auto& e : r.directory.entries())
+    {
+        json.beginObject();
+        writeParameterIdentity (json, e);
+        json.key ("value");
+        writeSnapshot (json, r.parametersAfter[(size_t) e.index]);
+        json.endObject();
+    }
+
+    json.endArray();
+    json.endObject();
+    return json.text();
+}
+
+std::string renderText (const RenderReport& r)
+{
+    const auto& o = r.options;
+    const auto total = r.total();
+    const int inputChannels = r.inputChannels();
     juce::String text;
     auto line = [&text] (const juce::String& s) { text << s << "\n"; };
 
-    line ("Rendered " + juce::String (total) + " samples (" + formatNumber ((double) total / rate) + " s) at "
-          + formatNumber (rate) + " Hz in " + juce::String (blocks) + " blocks of at most " + juce::String (maxBlock)
-          + "; the plug-in reports a latency of " + juce::String (latency) + " samples");
-    line ("  input:  " + input.description + ", " + juce::String (inputChannels) + (inputChannels == 1 ? " channel" : " channels"));
+    line ("Rendered " + juce::String (total) + " samples (" + formatNumber ((double) total / r.rate()) + " s) at "
+          + formatNumber (r.rate()) + " Hz in " + juce::String (r.run.blocks) + " blocks of at most " + juce::String (r.maxBlock)
+          + "; the plug-in reports a latency of " + juce::String (r.latency) + " samples");
+    line ("  input:  " + r.input.description + ", " + juce::String (inputChannels) + (inputChannels == 1 ? " channel" : " channels"));
     line ("  output: " + (! o.outputPath.empty() ? juce::String (o.outputPath) + " (32-bit float WAV)" : juce::String ("not written"))
-          + ", " + juce::String (outputChannels) + " channels");
+          + ", " + juce::String ((int) r.run.output.size()) + " channels");
 
     if (o.playHead.present)
         line ("  play head: " + juce::String (formatNumber (o.playHead.bpm)) + " bpm from " + formatNumber (o.playHead.ppqStart) + " ppq, "
@@ -558,15 +595,15 @@ int runRender (const ParsedCommand& command, PluginLoader& loader, Output& out)
     else
         line ("  play head: none");
 
-    for (size_t i = 0; i < changes.size(); ++i)
-        line ("  change: " + parameterLabel (*changes[i].assignment.entry) + " at sample " + juce::String (appliedAt[i]));
+    for (size_t i = 0; i < r.changes.size(); ++i)
+        line ("  change: " + parameterLabel (*r.changes[i].assignment.entry) + " at sample " + juce::String (r.run.appliedAt[i]));
 
     line ("");
     line ("  channel  peak           peak dB   RMS            RMS dB    first sound  non-finite");
 
-    for (size_t ch = 0; ch < summaries.size(); ++ch)
+    for (size_t ch = 0; ch < r.summaries.size(); ++ch)
     {
-        const auto& s = summaries[ch];
+        const auto& s = r.summaries[ch];
         auto col = [] (const std::string& v, int w) { return juce::String (v).paddedRight (' ', w); };
         line ("  " + col (std::to_string (ch), 9) + col (formatNumber (s.peak), 15) + col (formatNumber (toDecibels (s.peak), 4), 10)
               + col (formatNumber (s.rms), 15) + col (formatNumber (toDecibels (s.rms), 4), 10)
@@ -574,7 +611,80 @@ int runRender (const ParsedCommand& command, PluginLoader& loader, Output& out)
               + std::to_string (s.nonFinite));
     }
 
-    out.write (text.toStdString());
+    return text.toStdString();
+}
+
+} // namespace
+
+int runRender (const ParsedCommand& command, PluginLoader& loader, Output& out)
+{
+    const auto& o = command.render;
+    InputAudio input;
+    std::string error;
+
+    if (! loadInput (o, input, error))
+        return reportError (error);
+
+    const double rate = input.sampleRate;
+    const auto total = input.channels.empty() ? (std::int64_t) 0 : (std::int64_t) input.channels.front().size();
+    const auto changeSamples = changeSamplesOf (o, rate);
+    BlockPlan plan (o.blocks, o.splitAtChanges ? changeSamples : std::vector<std::int64_t>{});
+    const int maxBlock = plan.maximumBlockSize();
+
+    // The instance, its input layout and the assignments set before playing.
+    HostedPlugin plugin;
+
+    if (! openPlugin (loader, rate, maxBlock, plugin, error))
+        return reportError (error);
+
+    auto& instance = *plugin.instance;
+    const auto& directory = *plugin.directory;
+    std::vector<TimedChange> changes;
+
+    if (! setInputLayout (instance, (int) input.channels.size(), error)
+        || ! applyAssignments (loader, plugin, o.assignments, error)
+        || ! resolveTimedChanges (loader, directory, o, changeSamples, total, changes, error))
+        return reportError (error);
+
+    // Playing: prepared, prerolled, rendered, released.
+    HostPlayHead playHead (o.playHead, rate);
+
+    if (o.playHead.present)
+        instance.setPlayHead (&playHead);
+
+    instance.setNonRealtime (o.offline);
+    instance.prepareToPlay (rate, maxBlock);
+    waitForLatencyReport (instance);
+    const int latency = instance.getLatencySamples();
+    preroll (instance, o, maxBlock);
+
+    ParameterTraces traces;
+
+    if (! traces.select (directory, o.traced, error))
+        return reportError (error);
+
+    traces.record (instance, 0);
+    const auto run = renderBlocks (instance, o, input, plan, changes, playHead, traces);
+
+    instance.releaseResources();
+    runPendingMessages();
+    instance.setPlayHead (nullptr);
+
+    // The results: the WAV file and the report.
+    RenderReport report { o, loader, instance, directory, input, maxBlock, latency, plugin, changes, run, traces,
+                          snapshotParameters (instance, directory), {}, true };
+
+    if (! o.outputPath.empty()
+        && ! writeWav (juce::File::getCurrentWorkingDirectory().getChildFile (o.outputPath), run.output, rate, error))
+        return reportError (error);
+
+    for (const auto& ch : run.output)
+    {
+        report.summaries.push_back (summariseChannel (ch.data(), (std::int64_t) ch.size(), o.silenceThreshold));
+        report.allFinite = report.allFinite && report.summaries.back().nonFinite == 0;
+    }
+
+    out.write (command.json ? renderJson (report) : renderText (report));
     return exitOk;
 }
 

@@ -295,6 +295,221 @@ bool commandFromName (const std::string& name, Command& out)
     return true;
 }
 
+// "help" and "help <command>".
+bool parseHelpTopic (const std::vector<std::string>& args, ParsedCommand& out, std::string& error)
+{
+    if (args.size() > 1 && ! commandFromName (args[1], out.helpTopic))
+    {
+        error = "no help for '" + args[1] + "'";
+        return false;
+    }
+
+    return true;
+}
+
+// What the words after the command hold besides the options the table
+// applies: assignments and timed changes, read once every option is known
+// (--normalised may come last).
+struct ScannedArguments
+{
+    struct PendingChange
+    {
+        std::string when;
+        bool inSamples = false;
+        std::string assignment;
+    };
+
+    std::vector<std::string> assignments;
+    std::vector<PendingChange> changes;
+    bool normalised = false;
+};
+
+// The options of the command: those of every command, then its own.
+OptionTable optionTableFor (ParsedCommand& out, ScannedArguments& scanned)
+{
+    OptionTable table;
+    addCommonOptions (table, out);
+    table["--normalised"] = flag ([&scanned] { scanned.normalised = true; });
+    table["--help"] = flag ([&out] { out.helpTopic = out.command; out.command = Command::help; });
+
+    if (out.command == Command::info)
+        addInfoOptions (table, out.info);
+    else if (out.command == Command::render)
+        addRenderOptions (table, out.render);
+    else
+        addStateOptions (table, out.state);
+
+    return table;
+}
+
+// One "--option" (or "--option=value") at args[i]; i moves past its values.
+bool applyOption (const std::vector<std::string>& args, size_t& i, const OptionTable& table, ParsedCommand& out,
+                  ScannedArguments& scanned, std::string& error)
+{
+    std::string arg = args[i];
+    std::string inlineValue;
+    bool hasInline = false;
+
+    if (arg.find ('=') != std::string::npos)
+    {
+        std::string key;
+        splitPair (arg, '=', key, inlineValue);
+        arg = key;
+        hasInline = true;
+    }
+
+    if (out.command == Command::render && (arg == "--at" || arg == "--at-sample"))
+    {
+        if (hasInline ? i + 1 >= args.size() : i + 2 >= args.size())
+        {
+            error = arg + " needs a time and an assignment, e.g. " + arg + " 1.5 x=3";
+            return false;
+        }
+
+        const std::string when = hasInline ? inlineValue : args[++i];
+        scanned.changes.push_back ({ when, arg == "--at-sample", args[++i] });
+        return true;
+    }
+
+    const auto it = table.find (arg);
+
+    if (it == table.end())
+    {
+        error = "unknown option '" + arg + "' for " + commandName (out.command);
+        return false;
+    }
+
+    std::vector<std::string> values;
+
+    if (it->second.arity == 1)
+    {
+        if (hasInline)
+            values.push_back (inlineValue);
+        else if (i + 1 < args.size())
+            values.push_back (args[++i]);
+        else
+        {
+            error = arg + " needs a value";
+            return false;
+        }
+    }
+    else if (hasInline)
+    {
+        error = arg + " takes no value";
+        return false;
+    }
+
+    std::string optionError;
+
+    if (! it->second.apply (values, optionError))
+    {
+        error = arg + ": " + optionError;
+        return false;
+    }
+
+    return true;
+}
+
+// Every word after the command in order: options, the bundle path (the first
+// word without "="), then assignments. Stops early when --help turned the
+// command into help.
+bool scanArguments (const std::vector<std::string>& args, const OptionTable& table, ParsedCommand& out,
+                    ScannedArguments& scanned, std::string& error)
+{
+    for (size_t i = 1; i < args.size(); ++i)
+    {
+        const std::string& arg = args[i];
+
+        if (arg.size() > 2 && arg.compare (0, 2, "--") == 0)
+        {
+            if (! applyOption (args, i, table, out, scanned, error))
+                return false;
+
+            if (out.command == Command::help)
+                return true;
+
+            continue;
+        }
+
+        if (out.bundlePath.empty() && arg.find ('=') == std::string::npos)
+        {
+            out.bundlePath = arg;
+            continue;
+        }
+
+        if (out.command == Command::info)
+        {
+            error = "info takes one bundle path and options, got '" + arg + "'";
+            return false;
+        }
+
+        scanned.assignments.push_back (arg);
+    }
+
+    return true;
+}
+
+// The assignments given before playing, in the command's list.
+bool parseAssignments (const ScannedArguments& scanned, ParsedCommand& out, std::string& error)
+{
+    std::vector<Assignment>& target = out.command == Command::render ? out.render.assignments
+                                                                     : out.state.assignments;
+
+    for (const auto& text : scanned.assignments)
+    {
+        Assignment a;
+
+        if (! parseAssignment (text, scanned.normalised, a, error))
+            return false;
+
+        target.push_back (a);
+    }
+
+    return true;
+}
+
+// The --at and --at-sample changes of a render.
+bool parseTimedChanges (const ScannedArguments& scanned, ParsedCommand& out, std::string& error)
+{
+    for (const auto& p : scanned.changes)
+    {
+        TimedAssignment change;
+
+        if (p.inSamples)
+        {
+            if (! parseIntInRange (p.when, 0, (std::int64_t) 1 << 40, change.atSample))
+            {
+                error = "--at-sample needs a sample index >= 0, got '" + p.when + "'";
+                return false;
+            }
+        }
+        else if (! parseFiniteDouble (p.when, change.atSeconds) || change.atSeconds < 0.0)
+        {
+            error = "--at needs a time in seconds >= 0, got '" + p.when + "'";
+            return false;
+        }
+
+        if (! parseAssignment (p.assignment, scanned.normalised, change.assignment, error))
+            return false;
+
+        out.render.changes.push_back (change);
+    }
+
+    return true;
+}
+
+// Options that exclude each other.
+bool checkRenderOptions (const ParsedCommand& out, std::string& error)
+{
+    if (out.command == Command::render && out.render.lengthSeconds >= 0.0 && out.render.lengthSamples >= 0)
+    {
+        error = "give either --length or --samples, not both";
+        return false;
+    }
+
+    return true;
+}
+
 } // namespace
 
 bool parseFiniteDouble (const std::string& text, double& out)
@@ -377,120 +592,16 @@ bool parseCommandLine (const std::vector<std::string>& args, ParsedCommand& out,
         return true;
 
     if (out.command == Command::help)
-    {
-        if (args.size() > 1 && ! commandFromName (args[1], out.helpTopic))
-        {
-            error = "no help for '" + args[1] + "'";
-            return false;
-        }
+        return parseHelpTopic (args, out, error);
 
+    ScannedArguments scanned;
+    const auto table = optionTableFor (out, scanned);
+
+    if (! scanArguments (args, table, out, scanned, error))
+        return false;
+
+    if (out.command == Command::help)
         return true;
-    }
-
-    OptionTable table;
-    addCommonOptions (table, out);
-
-    bool normalised = false;
-    table["--normalised"] = flag ([&normalised] { normalised = true; });
-    table["--help"] = flag ([&out] { out.helpTopic = out.command; out.command = Command::help; });
-
-    if (out.command == Command::info)
-        addInfoOptions (table, out.info);
-    else if (out.command == Command::render)
-        addRenderOptions (table, out.render);
-    else
-        addStateOptions (table, out.state);
-
-    std::vector<std::string> assignments;
-    struct PendingChange { std::string when; bool inSamples; std::string assignment; };
-    std::vector<PendingChange> pendingChanges;
-
-    for (size_t i = 1; i < args.size(); ++i)
-    {
-        std::string arg = args[i];
-
-        if (arg.size() > 2 && arg.compare (0, 2, "--") == 0)
-        {
-            std::string inlineValue;
-            bool hasInline = false;
-
-            if (arg.find ('=') != std::string::npos)
-            {
-                std::string key;
-                splitPair (arg, '=', key, inlineValue);
-                arg = key;
-                hasInline = true;
-            }
-
-            if (out.command == Command::render && (arg == "--at" || arg == "--at-sample"))
-            {
-                if (hasInline ? i + 1 >= args.size() : i + 2 >= args.size())
-                {
-                    error = arg + " needs a time and an assignment, e.g. " + arg + " 1.5 x=3";
-                    return false;
-                }
-
-                const std::string when = hasInline ? inlineValue : args[++i];
-                pendingChanges.push_back ({ when, arg == "--at-sample", args[++i] });
-                continue;
-            }
-
-            const auto it = table.find (arg);
-
-            if (it == table.end())
-            {
-                error = "unknown option '" + arg + "' for " + commandName (out.command);
-                return false;
-            }
-
-            std::vector<std::string> values;
-
-            if (it->second.arity == 1)
-            {
-                if (hasInline)
-                    values.push_back (inlineValue);
-                else if (i + 1 < args.size())
-                    values.push_back (args[++i]);
-                else
-                {
-                    error = arg + " needs a value";
-                    return false;
-                }
-            }
-            else if (hasInline)
-            {
-                error = arg + " takes no value";
-                return false;
-            }
-
-            std::string optionError;
-
-            if (! it->second.apply (values, optionError))
-            {
-                error = arg + ": " + optionError;
-                return false;
-            }
-
-            if (out.command == Command::help)
-                return true;
-
-            continue;
-        }
-
-        if (out.bundlePath.empty() && arg.find ('=') == std::string::npos)
-        {
-            out.bundlePath = arg;
-            continue;
-        }
-
-        if (out.command == Command::info)
-        {
-            error = "info takes one bundle path and options, got '" + arg + "'";
-            return false;
-        }
-
-        assignments.push_back (arg);
-    }
 
     if (out.bundlePath.empty())
     {
@@ -498,55 +609,8 @@ bool parseCommandLine (const std::vector<std::string>& args, ParsedCommand& out,
         return false;
     }
 
-    std::vector<Assignment>& target = out.command == Command::render ? out.render.assignments
-                                                                     : out.state.assignments;
-
-    for (const auto& text : assignments)
-    {
-        Assignment a;
-
-        if (! parseAssignment (text, normalised, a, error))
-            return false;
-
-        target.push_back (a);
-    }
-
-    for (const auto& p : pendingChanges)
-    {
-        TimedAssignment change;
-
-        if (p.inSamples)
-        {
-            if (! parseIntInRange (p.when, 0, (std::int64_t) 1 << 40, change.atSample))
-            {
-                error = "--at-sample needs a sample index >= 0, got '" + p.when + "'";
-                return false;
-            }
-        }
-        else if (! parseFiniteDouble (p.when, change.atSeconds) || change.atSeconds < 0.0)
-        {
-            error = "--at needs a time in seconds >= 0, got '" + p.when + "'";
-            return false;
-        }
-
-        if (! parseAssignment (p.assignment, normalised, change.assignment, error))
-            return false;
-
-        out.render.changes.push_back (change);
-    }
-
-    if (out.command == Command::render)
-    {
-        auto& r = out.render;
-
-        if (r.lengthSeconds >= 0.0 && r.lengthSamples >= 0)
-        {
-            error = "give either --length or --samples, not both";
-            return false;
-        }
-    }
-
-    return true;
+    return parseAssignments (scanned, out, error) && parseTimedChanges (scanned, out, error)
+        && checkRenderOptions (out, error);
 }
 
 const char* commandName (Command command)
@@ -665,6 +729,7 @@ std::string usageText()
         "  info     identity, buses, layouts, latency and every parameter\n"
         "  render   process a WAV file or a test signal and summarise the output\n"
         "  state    save/restore round trip, or apply an arbitrary state blob\n"
+        "  editor   open the plug-in's window, photograph it, switch parameters, close it\n"
         "  help [command]   this text, or the options of one command\n"
         "  version          the host's version\n"
         "\n"

@@ -1,0 +1,41 @@
+#include "editor/PanelControls.h"
+
+namespace qev::panel
+{
+    void paintBackground (juce::Graphics& g, const juce::Component& component, juce::Image& cache,
+                          artwork::Subject background, bool isHiRes)
+    {
+        cache = artwork::image (background, artwork::State::single, sizeMode (isHiRes));
+        if (cache.isValid())
+            g.drawImage (cache, component.getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    }
+
+    void setButtonPictures (juce::ImageButton& button, const juce::Image& normal, const juce::Image& over,
+                            const juce::Image& down)
+    {
+        const juce::Colour noOverlay;
+        button.setImages (true, false, true, normal, 1.0f, noOverlay, over, 1.0f, noOverlay, down, 1.0f, noOverlay, 0.0f);
+    }
+
+    void setButtonPictures (juce::ImageButton& button, artwork::Subject subject, layout::SizeMode mode)
+    {
+        const auto pictures = artwork::buttonImages (subject, mode);
+        setButtonPictures (button, pictures.normal, pictures.over, pictures.down);
+    }
+
+    void setDialLooks (std::initializer_list<juce::Slider*> dials, juce::LookAndFeel& look, layout::Size textBox)
+    {
+        for (auto* dial : dials)
+        {
+            dial->setLookAndFeel (&look);
+            dial->setTextBoxStyle (juce::Slider::TextBoxBelow, false, textBox.width, textBox.height);
+        }
+    }
+
+    void clearLooks (std::initializer_list<juce::Component*> components)
+    {
+        for (auto* component : components)
+            if (component != nullptr)
+                component->setLookAndFeel (nullptr);
+    }
+}

@@ -1,0 +1,67 @@
+// Small steps every panel of the window takes the same way: its background
+// picture, its image buttons' pictures, its dials' places and looks.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "editor/Artwork.h"
+#include "editor/EditorLayout.h"
+
+#include <array>
+#include <initializer_list>
+#include <memory>
+
+namespace qev::panel
+{
+    inline juce::Rectangle<int> bounds (const layout::Box& box)
+    {
+        return layout::toRectangle<juce::Rectangle<int>> (box);
+    }
+
+    inline layout::SizeMode sizeMode (bool isHiRes)
+    {
+        return isHiRes ? layout::SizeMode::highResolution : layout::SizeMode::regular;
+    }
+
+    /** Fetches the background picture of a size mode into `cache` and,
+        when it is valid, draws it stretched over the component's whole area. */
+    void paintBackground (juce::Graphics& g, const juce::Component& component, juce::Image& cache,
+                          artwork::Subject background, bool isHiRes);
+
+    /** Gives an image button its normal, mouse-over and pressed pictures (the
+        pressed one also shows while a toggle is on) the way every image button
+        of the window takes them: the button takes the normal picture's size
+        now, pictures are drawn unscaled with their proportions, fully opaque,
+        without overlay, and the whole button answers clicks. */
+    void setButtonPictures (juce::ImageButton& button, const juce::Image& normal, const juce::Image& over,
+                            const juce::Image& down);
+
+    /** The same with a button's pictures of a size mode. */
+    void setButtonPictures (juce::ImageButton& button, artwork::Subject subject, layout::SizeMode mode);
+
+    /** A rotary dial named `name`, added to `parent` and shown. */
+    template <typename Dial = juce::Slider>
+    std::unique_ptr<Dial> addDial (juce::Component& parent, const juce::String& name)
+    {
+        auto dial = std::make_unique<Dial> (name);
+        dial->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        parent.addAndMakeVisible (*dial);
+        return dial;
+    }
+
+    /** Installs a size mode's look on dials with their text boxes below them. */
+    void setDialLooks (std::initializer_list<juce::Slider*> dials, juce::LookAndFeel& look, layout::Size textBox);
+
+    /** Places dials, in order, at their boxes. */
+    template <size_t count>
+    void placeDials (std::initializer_list<juce::Slider*> dials, const std::array<layout::Box, count>& boxes)
+    {
+        jassert (dials.size() == count);
+        size_t i = 0;
+        for (auto* dial : dials)
+            dial->setBounds (bounds (boxes[i++]));
+    }
+
+    /** Takes the look-and-feel off components before it goes. */
+    void clearLooks (std::initializer_list<juce::Component*> components);
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "editor/DelayedEditorInitializer.h"
+#include "editor/EditorLayout.h"
+#include "editor/HRTFComponent.h"
+#include "editor/cartesianComponent.h"
+#include "editor/distanceScalerSlider.h"
+#include "editor/filterComponent.h"
+#include "editor/gainComponent.h"
+#include "editor/masterControlComponent.h"
+#include "editor/motionComponent.h"
+#include "editor/sizeComponent.h"
+#include "editor/sphericalComponent.h"
+#include "editor/toolbarComponent.h"
+#include "processor/PluginProcessor.h"
+#include "scene/SceneEditor.h"
+#include "styles/Modified_LookAndFeel.h"
+#include "styles/Modified_LookAndFeel2.h"
+#include "styles/Modified_LookAndFeel5.h"
+
+#include <memory>
+#include <mutex>
+#include <unordered_set>
+
+/** The plug-in's window, in a regular (1150 x 624) and a high-resolution
+    (1727 x 936) size: two stacked panel slots chosen by tabs, the scene view
+    with its view, zoom and reset buttons and the distance-scale dial, the
+    master panel and the toolbar. Every toggle is bound to a parameter, so
+    the window reopens as it was left.
+
+    Everything here runs on the message thread, except
+    audioProcessorParameterChanged, which any thread may call and which only
+    posts a reaction.
+
+    The members are declared in the order they are built; destruction runs
+    backwards, and the destructor takes the scene view, the attachments and
+    the installed styles down first (see there). */
+class VstpluginAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                      public juce::AudioProcessorListener,
+                                      public juce::Button::Listener,
+                                      public juce::ComboBox::Listener,
+                                      public juce::Slider::Listener,
+                                      public juce::Timer
+{
+public:
+    VstpluginAudioProcessorEditor (VstpluginAudioProcessor& processor, juce::AudioProcessorValueTreeState& state);
+    ~VstpluginAudioProcessorEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    /** Every 100 ms: keeps the scene view at its place of the size mode. */
+    void timerCallback() override;
+
+    /** The regular pictures of every image button of the window but the
+        shrink button. */
+    void setRegularImages();
+
+    /** Tabs, view buttons, zoom, reset and the size switch. */
+    void buttonClicked (juce::Button* button) override;
+    void comboBoxChanged (juce::ComboBox* box) override;
+    void sliderValueChanged (juce::Slider* slider) override;
+
+    /** Posts the reaction to a parameter change to the message thread; any
+        thread. The reaction does nothing unless the window still exists and
+        has finished its construction. */
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override {}
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override {}
+
+    /** Keeps the source inside the room divided by the distance scale. */
+    void constrainXYZDistance();
+
+    /** Sets azimuth, elevation and distance from x, y and z. */
+    void syncCartesianToSpherical();
+
+    /** The window's size mode. */
+    qev::layout::SizeMode sizeMode() const noexcept;
+
+    /** True once construction has ended; reactions wait for it. */
+    bool isFullyConstructed() const noexcept { return constructionFinished; }
+
+    /** The live windows of the process, guarded by instancesMutex. */
+    static std::unordered_set<VstpluginAudioProcessorEditor*> instances;
+    static std::mutex instancesMutex;
+
+    //==============================================================================
+    std::unique_ptr<DelayedEditorInitializer> delayedInitializer;
+    std::unique_ptr<qev::sphericalComponent> sphericalPanel;
+    std::unique_ptr<qev::cartesianComponent> cartesianPanel;
+    std::unique_ptr<qev::motionComponent> motionPanel;
+    std::unique_ptr<distanceScalerSlider> distanceScalerDial;
+    std::unique_ptr<SceneEditor> sceneEditor;
+    juce::ImageButton sphericalTab, cartesianTab;
+    juce::Modified_LookAndFeel5 modifiedLookAndFeel5;
+    juce::Modified_LookAndFeel2 modifiedLookAndFeel2;
+    juce::Modified_LookAndFeel modifiedLookAndFeel;
+    VstpluginAudioProcessor& pluginProcessor;
+    juce::AudioProcessorValueTreeState& valueTreeState;
+    juce::Image regularBackground, hiResBackground;
+    std::unique_ptr<masterControlComponent> masterPanel;
+    std::unique_ptr<qev::sizeComponent> sizePanel;
+    std::unique_ptr<qev::HRTFComponent> hrtfPanel;
+    std::unique_ptr<qev::gainComponent> gainPanel;
+    std::unique_ptr<qev::filterComponent> filterPanel;
+    std::unique_ptr<toolbarComponent> toolbar;
+    juce::ComboBox roomPresetSelector;
+    juce::ImageButton motionTab;
+    juce::ImageButton hrtfTab, sizeTab, roomTab, filterTab;
+    juce::ImageButton threeDViewButton, sideViewButton, frontViewButton, topViewButton;
+    juce::ImageButton zoomInButton, zoomOutButton, resetViewButton;
+    juce::ImageButton enlargeButton, shrinkButton;
+    juce::Label versionLabel;
+
+    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+    // In creation order.
+    std::unique_ptr<ComboBoxAttachment> roomPresetAttachment;
+    std::unique_ptr<SliderAttachment> distScalerAttachment;
+    std::unique_ptr<ButtonAttachment> hrtfButtonAttachment, roomButtonAttachment, filterButtonAttachment,
+        sizeButtonAttachment;
+    std::unique_ptr<ButtonAttachment> sphericalAttachment, cartesianAttachment, motionAttachment;
+    std::unique_ptr<ButtonAttachment> threeDAttachment, sideAttachment, frontButtonAttachment, topAttachment;
+    std::unique_ptr<ButtonAttachment> hiResSizeAttachment, regularSizeAttachment;
+
+    /** True while a reaction writes one coordinate set from the other. */
+    bool isSyncingCoordinates = false;
+
+    /** A room value changed since the last preset was applied. */
+    bool roomParamsChanged = false;
+
+    /** The room preset last chosen (18: "Custom"). */
+    int lastRoomPresetId = 0;
+
+    /** The twelve room values the last preset applied. */
+    juce::Array<double> roomPresetValues;
+
+    bool isHiRes = false;
+
+private:
+    /** Runs a posted reaction for `editor` if it is still live and built. */
+    static void runPostedReaction (VstpluginAudioProcessorEditor* editor, int parameterIndex);
+    void reactToParameterChange (int parameterIndex);
+    void syncSphericalToCartesian();
+    void reactToRoomChange();
+
+    void makeAttachments();
+    void showUpperPanel (juce::Component* shown);
+    void showLowerPanel (juce::Component* shown);
+    void chooseCamera (int index);
+    void switchToHighResolution();
+    void switchToRegularSize();
+    void finishSizeSwitch();
+
+    bool constructionFinished = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VstpluginAudioProcessorEditor)
+};

@@ -1,0 +1,254 @@
+// The window's buttons: the tabs of both slots, the motion tab's effects,
+// the view buttons and the scene's cameras, zoom and reset, and the logo.
+
+#include "EditorTestFixture.h"
+
+#include <map>
+
+namespace
+{
+    using Editor = VstpluginAudioProcessorEditor;
+
+    class EditorButtons : public qev::test::EditorFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            open();
+            qev::test::pump (150);
+        }
+    };
+
+    /** A tab, the parameter it is bound to, and which panel each slot shows
+        after a click on it (from the default window: cartesian and size). */
+    struct TabCase
+    {
+        const char* tab;
+        juce::ImageButton Editor::*button;
+        const char* parameterId;
+        const char* upperShown;
+        const char* lowerShown;
+    };
+
+    const TabCase tabCases[] = {
+        { "spherical", &Editor::sphericalTab, "spherical", "spherical", "size" },
+        { "cartesian", &Editor::cartesianTab, "cartesian", "cartesian", "size" },
+        { "motion", &Editor::motionTab, "motion", "motion", "size" },
+        { "size", &Editor::sizeTab, "sizeButton", "cartesian", "size" },
+        { "hrtf", &Editor::hrtfTab, "hrtfButton", "cartesian", "hrtf" },
+        { "room", &Editor::roomTab, "roomButton", "cartesian", "gain" },
+        { "filter", &Editor::filterTab, "filterButton", "cartesian", "filter" },
+    };
+
+    std::map<juce::String, juce::Component*> slotPanels (Editor& e)
+    {
+        return { { "spherical", e.sphericalPanel.get() }, { "cartesian", e.cartesianPanel.get() },
+                 { "motion", e.motionPanel.get() },       { "size", e.sizePanel.get() },
+                 { "hrtf", e.hrtfPanel.get() },           { "gain", e.gainPanel.get() },
+                 { "filter", e.filterPanel.get() } };
+    }
+
+    TEST_F (EditorButtons, EachTabShowsItsPanelAndHidesTheOthersOfItsSlot)
+    {
+        for (const auto& c : tabCases)
+        {
+            SCOPED_TRACE (c.tab);
+            close();
+            setParameter ("spherical", 0.0f);
+            setParameter ("cartesian", 1.0f);
+            setParameter ("motion", 0.0f);
+            setParameter ("sizeButton", 1.0f);
+            for (auto* id : { "hrtfButton", "roomButton", "filterButton" })
+                setParameter (id, 0.0f);
+            auto& e = open();
+
+            // A click on a tab that is already on shows its panel again.
+            for (int clicks = 0; clicks < 2; ++clicks)
+            {
+                click (e.*c.button);
+                EXPECT_TRUE ((e.*c.button).getToggleState());
+                EXPECT_EQ (parameter (c.parameterId), 1.0f);
+                for (const auto& [name, panel] : slotPanels (e))
+                    EXPECT_EQ (panel->isVisible(), name == c.upperShown || name == c.lowerShown) << name;
+                EXPECT_EQ (e.roomPresetSelector.isVisible(), juce::String (c.lowerShown) == "size");
+            }
+        }
+    }
+
+    TEST_F (EditorButtons, ASavedTabIsShownWhenTheWindowOpens)
+    {
+        close();
+        setParameter ("spherical", 1.0f);
+        setParameter ("cartesian", 0.0f);
+        setParameter ("filterButton", 1.0f);
+        setParameter ("sizeButton", 0.0f);
+        auto& e = open();
+        EXPECT_TRUE (e.sphericalPanel->isVisible());
+        EXPECT_FALSE (e.cartesianPanel->isVisible());
+        EXPECT_TRUE (e.filterPanel->isVisible());
+        EXPECT_FALSE (e.sizePanel->isVisible());
+        EXPECT_FALSE (e.roomPresetSelector.isVisible());
+    }
+
+    /** The motion tab's effects, whether or not the top view was already
+        chosen before it. */
+    TEST_F (EditorButtons, TheMotionTabChoosesTheTopViewStandardQualityAndScaleOne)
+    {
+        for (bool topAlreadyOn : { false, true })
+        {
+            SCOPED_TRACE (topAlreadyOn ? "top view already on" : "perspective view before");
+            close();
+            setParameter ("distScaler", 2.0f);
+            setParameter ("top", topAlreadyOn ? 1.0f : 0.0f);
+            setParameter ("threeD", topAlreadyOn ? 0.0f : 1.0f);
+            auto& e = open();
+            auto& scene = *e.sceneEditor;
+            ASSERT_EQ (e.topViewButton.getToggleState(), topAlreadyOn);
+            // The scene's own selector may have moved the camera elsewhere.
+            scene.currentCamera = scene.cameras[SceneEditor::Front];
+            scene.gizmo = std::make_unique<TranslateGizmo>();
+            e.hrtfPanel->highQualityButton.setToggleState (true, juce::sendNotification);
+            ASSERT_EQ (e.distanceScalerDial->getValue(), 2.0);
+
+            // What a click on the tab does, without running the message loop.
+            e.motionTab.setToggleState (true, juce::sendNotification);
+            EXPECT_TRUE (e.motionPanel->isVisible());
+            EXPECT_FALSE (e.sphericalPanel->isVisible());
+            EXPECT_FALSE (e.cartesianPanel->isVisible());
+            EXPECT_TRUE (e.topViewButton.getToggleState());
+            EXPECT_FALSE (e.threeDViewButton.getToggleState());
+            EXPECT_EQ (scene.currentCamera, scene.cameras[SceneEditor::Top]);
+            EXPECT_EQ (scene.gizmo->camera, scene.currentCamera);
+            EXPECT_TRUE (e.hrtfPanel->standardQualityButton.getToggleState());
+            EXPECT_FALSE (e.hrtfPanel->highQualityButton.getToggleState());
+            EXPECT_FALSE (e.hrtfPanel->highQualityButton.isEnabled());
+            for (auto* view : { &e.threeDViewButton, &e.sideViewButton, &e.frontViewButton })
+                EXPECT_FALSE (view->isEnabled());
+            EXPECT_TRUE (e.topViewButton.isEnabled());
+            EXPECT_FALSE (e.motionPanel->manualPositionMode);
+
+            // The dial reads 1 at once; its parameter follows when the
+            // asynchronous notification is delivered.
+            EXPECT_EQ (e.distanceScalerDial->getValue(), 1.0);
+            EXPECT_EQ (parameter ("distScaler"), 2.0f);
+            qev::test::pump (50);
+            EXPECT_EQ (parameter ("distScaler"), 1.0f);
+            EXPECT_EQ (parameter ("top"), 1.0f);
+
+            // Leaving through the spherical tab keeps the view, the quality
+            // and the scale, and makes the buttons usable again.
+            click (e.sphericalTab);
+            EXPECT_TRUE (e.sphericalPanel->isVisible());
+            EXPECT_FALSE (e.motionPanel->isVisible());
+            EXPECT_EQ (scene.currentCamera, scene.cameras[SceneEditor::Top]);
+            EXPECT_TRUE (e.hrtfPanel->standardQualityButton.getToggleState());
+            EXPECT_TRUE (e.hrtfPanel->highQualityButton.isEnabled());
+            for (auto* view : { &e.threeDViewButton, &e.sideViewButton, &e.frontViewButton })
+                EXPECT_TRUE (view->isEnabled());
+            EXPECT_TRUE (e.motionPanel->manualPositionMode);
+            EXPECT_EQ (e.distanceScalerDial->getValue(), 1.0);
+        }
+    }
+
+    struct ViewCase
+    {
+        const char* name;
+        juce::ImageButton Editor::*button;
+        const char* parameterId;
+        SceneEditor::CameraPositions camera;
+    };
+
+    const ViewCase viewCases[] = {
+        { "side", &Editor::sideViewButton, "side", SceneEditor::Side },
+        { "front", &Editor::frontViewButton, "frontButton", SceneEditor::Front },
+        { "top", &Editor::topViewButton, "top", SceneEditor::Top },
+        { "perspective", &Editor::threeDViewButton, "threeD", SceneEditor::Perspective },
+    };
+
+    TEST_F (EditorButtons, EachViewButtonChoosesItsCameraForTheSceneAndTheHandle)
+    {
+        auto& e = *editor;
+        auto& scene = *e.sceneEditor;
+        scene.gizmo = std::make_unique<TranslateGizmo>();
+        for (const auto& c : viewCases)
+        {
+            SCOPED_TRACE (c.name);
+            click (e.*c.button);
+            EXPECT_EQ (scene.currentCamera, scene.cameras[c.camera]);
+            EXPECT_EQ (scene.gizmo->camera, scene.cameras[c.camera]);
+            for (const auto& other : viewCases)
+                EXPECT_EQ (parameter (other.parameterId), other.camera == c.camera ? 1.0f : 0.0f) << other.name;
+            EXPECT_EQ (scene.viewSelector.getSelectedId(), 1) << "the scene's own selector is left alone";
+        }
+    }
+
+    TEST_F (EditorButtons, AButtonTurnedOffByItsRadioGroupChangesNothing)
+    {
+        auto& e = *editor;
+        auto& scene = *e.sceneEditor;
+
+        // The framework notifies the button it turns off before the one it
+        // turns on; here that notification arrives on its own.
+        scene.currentCamera = scene.cameras[SceneEditor::Front];
+        ASSERT_FALSE (e.sideViewButton.getToggleState());
+        e.buttonClicked (&e.sideViewButton);
+        EXPECT_EQ (scene.currentCamera, scene.cameras[SceneEditor::Front]);
+
+        ASSERT_FALSE (e.sphericalTab.getToggleState());
+        e.buttonClicked (&e.sphericalTab);
+        EXPECT_FALSE (e.sphericalPanel->isVisible());
+        EXPECT_TRUE (e.cartesianPanel->isVisible());
+
+        ASSERT_FALSE (e.motionTab.getToggleState());
+        e.buttonClicked (&e.motionTab);
+        EXPECT_FALSE (e.motionPanel->isVisible());
+        EXPECT_EQ (scene.currentCamera, scene.cameras[SceneEditor::Front]);
+
+        ASSERT_FALSE (e.hrtfTab.getToggleState());
+        e.buttonClicked (&e.hrtfTab);
+        EXPECT_FALSE (e.hrtfPanel->isVisible());
+        EXPECT_TRUE (e.sizePanel->isVisible());
+    }
+
+    TEST_F (EditorButtons, ZoomActsOnTheCurrentCameraAndResetOnTheOneInUse)
+    {
+        auto& e = *editor;
+        auto& scene = *e.sceneEditor;
+        auto* perspective = scene.cameras[SceneEditor::Perspective];
+        auto* side = scene.cameras[SceneEditor::Side];
+
+        click (e.zoomInButton);
+        click (e.zoomInButton);
+        click (e.zoomOutButton);
+        EXPECT_EQ (perspective->zoomSteps, 1);
+        EXPECT_FALSE (e.zoomInButton.getToggleState()) << "zoom and reset are plain buttons";
+
+        click (e.sideViewButton);
+        click (e.zoomOutButton);
+        EXPECT_EQ (side->zoomSteps, -1);
+        const int sideResets = side->resets, perspectiveResets = perspective->resets;
+        click (e.resetViewButton);
+        EXPECT_EQ (side->resets, sideResets + 1);
+        EXPECT_EQ (side->zoomSteps, 0);
+        EXPECT_EQ (perspective->resets, perspectiveResets);
+        EXPECT_EQ (perspective->zoomSteps, 1);
+
+        // A current camera that is none of the four: reset does nothing.
+        Camera stray (false);
+        scene.currentCamera = &stray;
+        click (e.resetViewButton);
+        for (auto* camera : scene.cameras)
+            EXPECT_EQ (camera->resets, camera == side ? sideResets + 1 : 1);
+        EXPECT_EQ (stray.resets, 0);
+        scene.currentCamera = side;
+    }
+
+    TEST_F (EditorButtons, TheLogoOpensTheMakersHomePageThroughTheLauncher)
+    {
+        const auto before = qev::test::launchedUrls().size();
+        click (editor->toolbar->logoButton);
+        const auto urls = qev::test::launchedUrls();
+        ASSERT_EQ (urls.size(), before + 1);
+        EXPECT_EQ (urls[before], toolbarComponent::homePage);
+    }
+}

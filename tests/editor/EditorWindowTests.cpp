@@ -1,0 +1,301 @@
+// The window as it opens: its size, panels, tabs and view in both size
+// modes, the scene's place, every child's bounds, and the switch between the
+// two sizes there and back.
+
+#include "EditorTestFixture.h"
+
+#include "editor/PanelControls.h"
+#include "shared/Palette.h"
+
+#include <functional>
+#include <map>
+
+namespace
+{
+    using qev::layout::Box;
+    using qev::layout::SizeMode;
+    using qev::layout::WindowLayout;
+    using Editor = VstpluginAudioProcessorEditor;
+
+    juce::Rectangle<int> rect (const Box& box) { return qev::panel::bounds (box); }
+
+    /** A child of the window and where the layout puts it. */
+    struct ChildPlace
+    {
+        const char* name;
+        std::function<juce::Component* (Editor&)> child;
+        Box WindowLayout::*place;
+    };
+
+    const std::vector<ChildPlace>& windowChildren()
+    {
+        static const std::vector<ChildPlace> children {
+            { "toolbar", [] (Editor& e) { return (juce::Component*) e.toolbar.get(); }, &WindowLayout::toolbar },
+            { "masterPanel", [] (Editor& e) { return (juce::Component*) e.masterPanel.get(); }, &WindowLayout::masterPanel },
+            { "sphericalPanel", [] (Editor& e) { return (juce::Component*) e.sphericalPanel.get(); }, &WindowLayout::upperPanel },
+            { "cartesianPanel", [] (Editor& e) { return (juce::Component*) e.cartesianPanel.get(); }, &WindowLayout::upperPanel },
+            { "motionPanel", [] (Editor& e) { return (juce::Component*) e.motionPanel.get(); }, &WindowLayout::upperPanel },
+            { "sphericalTab", [] (Editor& e) { return (juce::Component*) &e.sphericalTab; }, &WindowLayout::sphericalTab },
+            { "cartesianTab", [] (Editor& e) { return (juce::Component*) &e.cartesianTab; }, &WindowLayout::cartesianTab },
+            { "motionTab", [] (Editor& e) { return (juce::Component*) &e.motionTab; }, &WindowLayout::motionTab },
+            { "sizePanel", [] (Editor& e) { return (juce::Component*) e.sizePanel.get(); }, &WindowLayout::lowerPanel },
+            { "hrtfPanel", [] (Editor& e) { return (juce::Component*) e.hrtfPanel.get(); }, &WindowLayout::lowerPanel },
+            { "gainPanel", [] (Editor& e) { return (juce::Component*) e.gainPanel.get(); }, &WindowLayout::lowerPanel },
+            { "filterPanel", [] (Editor& e) { return (juce::Component*) e.filterPanel.get(); }, &WindowLayout::lowerPanel },
+            { "roomPresetSelector", [] (Editor& e) { return (juce::Component*) &e.roomPresetSelector; }, &WindowLayout::roomPresetSelector },
+            { "hrtfTab", [] (Editor& e) { return (juce::Component*) &e.hrtfTab; }, &WindowLayout::hrtfTab },
+            { "sizeTab", [] (Editor& e) { return (juce::Component*) &e.sizeTab; }, &WindowLayout::sizeTab },
+            { "roomTab", [] (Editor& e) { return (juce::Component*) &e.roomTab; }, &WindowLayout::roomTab },
+            { "filterTab", [] (Editor& e) { return (juce::Component*) &e.filterTab; }, &WindowLayout::filterTab },
+            { "sceneEditor", [] (Editor& e) { return (juce::Component*) e.sceneEditor.get(); }, &WindowLayout::scene },
+            { "threeDViewButton", [] (Editor& e) { return (juce::Component*) &e.threeDViewButton; }, &WindowLayout::threeDViewButton },
+            { "sideViewButton", [] (Editor& e) { return (juce::Component*) &e.sideViewButton; }, &WindowLayout::sideViewButton },
+            { "frontViewButton", [] (Editor& e) { return (juce::Component*) &e.frontViewButton; }, &WindowLayout::frontViewButton },
+            { "topViewButton", [] (Editor& e) { return (juce::Component*) &e.topViewButton; }, &WindowLayout::topViewButton },
+            { "zoomInButton", [] (Editor& e) { return (juce::Component*) &e.zoomInButton; }, &WindowLayout::zoomInButton },
+            { "resetViewButton", [] (Editor& e) { return (juce::Component*) &e.resetViewButton; }, &WindowLayout::resetViewButton },
+            { "zoomOutButton", [] (Editor& e) { return (juce::Component*) &e.zoomOutButton; }, &WindowLayout::zoomOutButton },
+            { "versionLabel", [] (Editor& e) { return (juce::Component*) &e.versionLabel; }, &WindowLayout::versionLabel },
+            { "distanceScalerDial", [] (Editor& e) { return (juce::Component*) e.distanceScalerDial.get(); }, &WindowLayout::distanceScalerDial },
+        };
+        return children;
+    }
+
+    /** Every component below the window with its bounds, and every image
+        button's three pictures, keyed by a path of component indices. */
+    struct WindowRecord
+    {
+        std::map<juce::String, juce::Rectangle<int>> bounds;
+        std::map<juce::String, std::array<juce::Image, 3>> pictures;
+    };
+
+    void record (juce::Component& component, const juce::String& path, WindowRecord& into)
+    {
+        for (int i = 0; i < component.getNumChildComponents(); ++i)
+        {
+            auto* child = component.getChildComponent (i);
+            const auto childPath = path + "/" + juce::String (i) + ":" + child->getName();
+            into.bounds[childPath] = child->getBounds();
+            if (auto* button = dynamic_cast<juce::ImageButton*> (child))
+                into.pictures[childPath] = { button->getNormalImage(), button->getOverImage(), button->getDownImage() };
+            record (*child, childPath, into);
+        }
+    }
+
+    class EditorWindow : public qev::test::EditorFixture
+    {
+    protected:
+        void openInMode (SizeMode mode)
+        {
+            const bool high = mode == SizeMode::highResolution;
+            setParameter ("regularSize", high ? 1.0f : 0.0f);
+            setParameter ("HiResSize", high ? 0.0f : 1.0f);
+            open();
+        }
+
+        void expectMode (SizeMode mode)
+        {
+            const auto& l = qev::layout::window (mode);
+            const bool high = mode == SizeMode::highResolution;
+            EXPECT_EQ (editor->getWidth(), l.window.width);
+            EXPECT_EQ (editor->getHeight(), l.window.height);
+            EXPECT_EQ (editor->isHiRes, high);
+            for (bool panelFlag : { editor->sphericalPanel->isHiRes, editor->cartesianPanel->isHiRes,
+                                    editor->motionPanel->isHiRes, editor->hrtfPanel->isHiRes, editor->sizePanel->isHiRes,
+                                    editor->gainPanel->isHiRes, editor->filterPanel->isHiRes,
+                                    editor->masterPanel->isHiRes, editor->toolbar->isHiRes })
+                EXPECT_EQ (panelFlag, high);
+            EXPECT_EQ (editor->enlargeButton.isVisible(), ! high);
+            EXPECT_EQ (editor->distanceScalerDial->getTextBoxWidth(), l.distanceScalerTextBox.width);
+            EXPECT_EQ (editor->distanceScalerDial->getTextBoxHeight(), l.distanceScalerTextBox.height);
+        }
+    };
+
+    TEST_F (EditorWindow, OpensWithTheDefaultsInTheRegularSize)
+    {
+        auto& e = open();
+        expectMode (SizeMode::regular);
+        EXPECT_TRUE (e.isFullyConstructed());
+        {
+            std::lock_guard<std::mutex> lock (Editor::instancesMutex);
+            EXPECT_EQ (Editor::instances.count (&e), 1u);
+        }
+        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &e.modifiedLookAndFeel);
+
+        // Upper slot: the cartesian panel; lower slot: the size panel under
+        // the preset menu; the perspective view.
+        EXPECT_FALSE (e.sphericalPanel->isVisible());
+        EXPECT_TRUE (e.cartesianPanel->isVisible());
+        EXPECT_FALSE (e.motionPanel->isVisible());
+        EXPECT_TRUE (e.sizePanel->isVisible());
+        EXPECT_TRUE (e.roomPresetSelector.isVisible());
+        EXPECT_FALSE (e.hrtfPanel->isVisible());
+        EXPECT_FALSE (e.gainPanel->isVisible());
+        EXPECT_FALSE (e.filterPanel->isVisible());
+        EXPECT_TRUE (e.cartesianTab.getToggleState());
+        EXPECT_TRUE (e.sizeTab.getToggleState());
+        EXPECT_TRUE (e.threeDViewButton.getToggleState());
+        EXPECT_EQ (e.roomPresetSelector.getSelectedId(), 1);
+        EXPECT_EQ (e.roomPresetSelector.getText(), "factory");
+        ASSERT_EQ (e.sceneEditor->cameras.size(), 4);
+        EXPECT_EQ (e.sceneEditor->currentCamera, e.sceneEditor->cameras[SceneEditor::Perspective]);
+        EXPECT_TRUE (e.motionPanel->manualPositionMode);
+        EXPECT_EQ (e.motionPanel->scene, e.sceneEditor.get());
+        EXPECT_EQ (e.motionPanel->widthSliderRef, e.sizePanel->widthSlider.get());
+        EXPECT_EQ (e.motionPanel->lengthSliderRef, e.sizePanel->lengthSlider.get());
+
+        // Before the first tick the scene is not in the window and its place
+        // shows the scene's clear colour.
+        const auto scene = qev::layout::regularWindow.scene;
+        EXPECT_EQ (e.sceneEditor->getParentComponent(), nullptr);
+        EXPECT_EQ (e.sceneEditor->getBounds(), rect (scene));
+        const auto before = snapshot();
+        EXPECT_TRUE (qev::test::pixelNear (before, (int) scene.centreX(), (int) scene.centreY(),
+                                           qev::colours::gl::background, 0));
+        EXPECT_TRUE (qev::test::pixelNear (before, scene.x + 2, scene.y + 2, qev::colours::gl::background, 0));
+
+        qev::test::pump (150);
+        EXPECT_EQ (e.sceneEditor->getParentComponent(), &e);
+        EXPECT_EQ (e.getIndexOfChildComponent (e.sceneEditor.get()), e.getNumChildComponents() - 1);
+        EXPECT_TRUE (e.sceneEditor->isVisible());
+        EXPECT_EQ (e.sceneEditor->getBounds(), juce::Rectangle<int> (410, 69, 478, 478));
+        const auto after = snapshot();
+        qev::test::saveScreenshot (after, "window-regular");
+        EXPECT_TRUE (qev::test::pixelNear (after, (int) scene.centreX(), (int) scene.centreY(),
+                                           qev::colours::gl::background, 0));
+        // The toggles that are on show their pressed picture (brand blue in
+        // the artwork), the others their normal picture.
+        const auto& l = qev::layout::regularWindow;
+        for (auto [box, on] : { std::pair { l.cartesianTab, true }, { l.sizeTab, true }, { l.threeDViewButton, true },
+                                { l.sphericalTab, false }, { l.hrtfTab, false }, { l.topViewButton, false } })
+        {
+            const auto fill = qev::test::dominantColour (after, rect (box));
+            EXPECT_EQ (qev::test::channelDistance (fill, qev::colours::qevBlue) <= 8, on)
+                << box.x << "," << box.y << " shows 0x" << fill.toDisplayString (true);
+        }
+    }
+
+    TEST_F (EditorWindow, ASavedRegularSizeSwitchOpensInHighResolution)
+    {
+        openInMode (SizeMode::highResolution);
+        expectMode (SizeMode::highResolution);
+        EXPECT_EQ (editor->getWidth(), 1727);
+        EXPECT_EQ (editor->getHeight(), 936);
+        EXPECT_EQ (parameter ("regularSize"), 1.0f);
+        EXPECT_EQ (parameter ("HiResSize"), 0.0f);
+
+        qev::test::pump (150);
+        const auto scene = qev::layout::highResolutionWindow.scene;
+        EXPECT_EQ (editor->sceneEditor->getBounds(), rect (scene));
+        const auto image = snapshot();
+        qev::test::saveScreenshot (image, "window-high-resolution");
+        EXPECT_TRUE (qev::test::pixelNear (image, (int) scene.centreX(), (int) scene.centreY(),
+                                           qev::colours::gl::background, 0));
+    }
+
+    TEST_F (EditorWindow, EveryChildSitsAtItsPlaceInBothSizes)
+    {
+        for (auto mode : { SizeMode::regular, SizeMode::highResolution })
+        {
+            SCOPED_TRACE (qev::test::modeName (mode));
+            openInMode (mode);
+            qev::test::pump (150);
+            const auto& l = qev::layout::window (mode);
+            for (const auto& child : windowChildren())
+            {
+                auto* component = child.child (*editor);
+                ASSERT_NE (component, nullptr) << child.name;
+                EXPECT_EQ (component->getBounds(), rect (l.*child.place)) << child.name;
+            }
+
+            // Each size button has its place only in its own mode; the other
+            // one is hidden (enlarge) or lies outside the window (shrink).
+            if (mode == SizeMode::regular)
+            {
+                EXPECT_EQ (editor->enlargeButton.getBounds(), rect (l.enlargeButton));
+                EXPECT_FALSE (editor->getLocalBounds().intersects (editor->shrinkButton.getBounds()));
+            }
+            else
+            {
+                EXPECT_EQ (editor->shrinkButton.getBounds(), rect (l.shrinkButton));
+                EXPECT_FALSE (editor->enlargeButton.isVisible());
+            }
+
+            // The panels' own controls of that mode.
+            const auto& position = qev::layout::positionPanel (mode);
+            EXPECT_EQ (editor->sphericalPanel->azimuthSlider->getBounds(), rect (position.dials[0]));
+            EXPECT_EQ (editor->cartesianPanel->zSlider->getBounds(), rect (position.dials[2]));
+            EXPECT_EQ (editor->sizePanel->heightSlider->getBounds(), rect (qev::layout::sizePanel (mode).dials[2]));
+            EXPECT_EQ (editor->gainPanel->floorDial->getBounds(), rect (qev::layout::gainPanel (mode).floorDial));
+            EXPECT_EQ (editor->filterPanel->cutoffSlider->getBounds(), rect (qev::layout::filterPanel (mode).cutoffSlider));
+            EXPECT_EQ (editor->hrtfPanel->standardQualityButton.getBounds(),
+                       rect (qev::layout::hrtfPanel (mode).standardQualityButton));
+            EXPECT_EQ (editor->motionPanel->presetSelector.getBounds(), rect (qev::layout::motionPanel (mode).presetSelector));
+            EXPECT_EQ (editor->toolbar->helpButton.getBounds(), rect (qev::layout::toolbar (mode).helpButton));
+            EXPECT_EQ (editor->sphericalPanel->azimuthSlider->getTextBoxWidth(), position.textBox.width);
+            close();
+        }
+    }
+
+    TEST_F (EditorWindow, ASizeRoundTripRestoresEveryRegularPlaceAndPicture)
+    {
+        auto& e = open();
+        qev::test::pump (150);
+        WindowRecord regular;
+        record (e, {}, regular);
+        const auto shrinkPath = [&]
+        {
+            for (const auto& [path, bounds] : regular.bounds)
+                if (path.startsWith ("/" + juce::String (e.getIndexOfChildComponent (&e.shrinkButton)) + ":"))
+                    return path;
+            return juce::String();
+        }();
+
+        setParameter ("regularSize", 1.0f);
+        expectMode (SizeMode::highResolution);
+        EXPECT_EQ (parameter ("HiResSize"), 0.0f) << "the radio group turns the other size button off";
+        qev::test::saveScreenshot (snapshot(), "round-trip-high-resolution");
+
+        click (e.shrinkButton);
+        expectMode (SizeMode::regular);
+        EXPECT_EQ (parameter ("regularSize"), 0.0f);
+        EXPECT_EQ (parameter ("HiResSize"), 1.0f);
+
+        WindowRecord back;
+        record (e, {}, back);
+        ASSERT_EQ (back.bounds.size(), regular.bounds.size());
+        for (const auto& [path, bounds] : regular.bounds)
+        {
+            if (path == shrinkPath)
+                continue;
+            EXPECT_EQ (back.bounds[path], bounds) << path;
+        }
+        for (const auto& [path, pictures] : regular.pictures)
+        {
+            if (path == shrinkPath)
+                continue;
+            for (size_t state = 0; state < 3; ++state)
+                EXPECT_EQ (back.pictures[path][state], pictures[state]) << path << " picture " << state;
+        }
+        EXPECT_FALSE (e.getLocalBounds().intersects (e.shrinkButton.getBounds()));
+        qev::test::saveScreenshot (snapshot(), "round-trip-regular");
+    }
+
+    TEST_F (EditorWindow, ClickingEnlargeEndsInHighResolution)
+    {
+        auto& e = open();
+        click (e.enlargeButton);
+        expectMode (SizeMode::highResolution);
+        EXPECT_EQ (parameter ("regularSize"), 1.0f);
+        EXPECT_EQ (parameter ("HiResSize"), 0.0f);
+        EXPECT_TRUE (e.enlargeButton.getToggleState());
+        EXPECT_FALSE (e.shrinkButton.getToggleState());
+    }
+
+    TEST_F (EditorWindow, TheHostTurningRegularSizeOffInHighResolutionKeepsHighResolution)
+    {
+        openInMode (SizeMode::highResolution);
+        setParameter ("regularSize", 0.0f);
+        expectMode (SizeMode::highResolution);
+    }
+}

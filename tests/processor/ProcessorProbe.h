@@ -1,0 +1,38 @@
+#pragma once
+
+#include "processor/PluginProcessor.h"
+
+/** The processor tests' one view of the processor's inside, for what its
+    public face does not show: the rebuild cycle's flags and engine sets,
+    the frame buffers and ramps, the tempo record and the HRTF holder. The
+    processor names it its friend; nothing outside the tests uses it. */
+class ProcessorProbe
+{
+public:
+    explicit ProcessorProbe (VstpluginAudioProcessor& p) : processor (p) {}
+
+    std::atomic<bool>& rebuildRequested() { return processor.rebuildRequested; }
+    std::atomic<bool>& processingSuspended() { return processor.processingSuspended; }
+    int frameSize() const { return processor.engineFrameSize.load(); }
+    float outputTrim() const { return processor.outputTrim.load(); }
+    double sampleRate() const { return processor.sampleRate.load(); }
+    int lastBlockSize() const { return processor.lastBlockSize; }
+
+    juce::AudioBuffer<float>& outputFifo() { return processor.outputFifo; }
+    juce::AudioBuffer<float>& engineInput() { return processor.engineInput; }
+    juce::AudioBuffer<float>& roomOutput() { return processor.roomOutput; }
+    juce::AudioBuffer<float>& lowFrequencyBuffer() { return processor.lowFrequencyBuffer; }
+    const LowFrequencyFilter& lowFrequencyFilter() const { return processor.lowFrequencyFilter; }
+    int& fifoPosition() { return processor.fifoPosition; }
+    LinearGainRamp& fadeGain() { return processor.fadeGain; }
+
+    Transport& transport() { return processor.transport; }
+    HRTFData& hrtfHolder() { return processor.hrtfHolder; }
+
+    const EngineSet& active() const { return processor.active; }
+    bool hasRetiredObjects() const { return processor.retiredWaiting.load(); }
+    void releaseRetiredObjects() { processor.releaseRetiredObjects(); }
+
+private:
+    VstpluginAudioProcessor& processor;
+};
