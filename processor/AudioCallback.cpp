@@ -32,6 +32,9 @@ void VstpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (inputChannels == 0 || numSamples <= 0 || buffer.getNumChannels() < 2)
         return;
 
+    if (isNonRealtime())
+        finishRebuildBeforeBlock();
+
     if (processingSuspended.load())
     {
         buffer.clear();
@@ -126,6 +129,10 @@ bool VstpluginAudioProcessor::runFrame (juce::AudioBuffer<float>& buffer, int co
     if (active.directConfig == nullptr || active.roomConfig == nullptr)
         return false;
 
+    advanceRebuildFade();
+    if (rebuildRequested.load() && isNonRealtime())
+        rebuildWithinFrame();
+
     // The moving source: the direct instance in standard quality, the room
     // instance in high quality.
     const Position source = sourcePositionForFrame();
@@ -140,8 +147,6 @@ bool VstpluginAudioProcessor::runFrame (juce::AudioBuffer<float>& buffer, int co
     const float roomDecibels = roomGainValue->load() + (standardQuality ? 6.0f : 0.0f);
     active.roomConfig->support_gain = (double) decibelsToGain (roomDecibels);
     const float hrtfGain = decibelsToGain (hrtfGainValue->load());
-
-    advanceRebuildFade();
 
     if (standardQuality)
         renderStandardQualityFrame (source, master, hrtfGain, bandGains, frameSize);
@@ -317,7 +322,7 @@ void VstpluginAudioProcessor::renderInstance (zqengine_config* config, zqengine_
     (void) _zqengine_produce_odata (config, work, &hrtfHolder.hrtf, &hrtfHolder.hash, left, right, nullptr);
 }
 
-void VstpluginAudioProcessor::takeOverPendingSet()
+void VstpluginAudioProcessor::takeOverPendingSet (CollectedInput collected)
 {
     // The objects taken out of use are parked for the message thread, which
     // frees them; until it has freed the last ones the hand-over waits.
@@ -342,12 +347,22 @@ void VstpluginAudioProcessor::takeOverPendingSet()
 
     retiredWaiting.store (true, std::memory_order_release);
 
-    // The frame being collected still holds input from before the rebuild
-    // suspended processing: the new set starts from silence instead, and
-    // fades the input in.
-    engineInput.clear();
+    // A new set starts from silence and fades the input in. The frame being
+    // collected at a block's start still holds input from before the rebuild
+    // suspended processing, and is dropped; a frame about to render is faded
+    // in from its first sample.
     inputFadeGain.setImmediate (0.0f);
     inputFadeGain.setTarget (1.0f);
+    if (collected == CollectedInput::discard)
+    {
+        engineInput.clear();
+    }
+    else
+    {
+        float* frameIn = engineInput.getWritePointer (0);
+        for (int i = 0; i < engineInput.getNumSamples(); ++i)
+            frameIn[i] *= inputFadeGain.next();
+    }
 
     // Prime the new direct instance with one silent frame. In high quality
     // the direct instance is unprepared and the engine refuses these calls.
@@ -355,4 +370,40 @@ void VstpluginAudioProcessor::takeOverPendingSet()
     primingOutput.clear();
     renderInstance (active.directConfig, active.directWorkArea, primingInput.getReadPointer (0),
                     primingOutput.getWritePointer (0), primingOutput.getWritePointer (1));
+}
+
+void VstpluginAudioProcessor::finishRebuildBeforeBlock()
+{
+    // Not the real-time thread: a rebuild that was requested or posted (by a
+    // real-time block before the host went offline) is performed here, one
+    // the message thread is running is waited for, and retired objects are
+    // freed, so that the hand-over below can take place in this block.
+    const bool requested = rebuildRequested.exchange (false);
+    if (! requested && ! processingSuspended.load() && ! retiredWaiting.load())
+        return;
+
+    const std::lock_guard<std::mutex> lock (rebuildLock);
+    const bool posted = rebuildPosted.exchange (false);
+    if (requested || posted)
+        recreateRoom (sampleRate.load(), engineFrameSize.load());
+    processingSuspended = false;
+    freeRetiredSet();
+}
+
+void VstpluginAudioProcessor::rebuildWithinFrame()
+{
+    // The fade-out has just ended: rebuild and hand over now, instead of
+    // leaving silent blocks until the message thread has run.
+    rebuildRequested = false;
+    {
+        const std::lock_guard<std::mutex> lock (rebuildLock);
+        recreateRoom (sampleRate.load(), engineFrameSize.load());
+    }
+    takeOverPendingSet (CollectedInput::fadeIn);
+    releaseRetiredObjects();
+
+    // The request is met: the fade-in starts with this frame.
+    int waiting = 1;
+    if (fadeState.compare_exchange_strong (waiting, 2))
+        fadeGain.setTarget (1.0f);
 }

@@ -72,16 +72,18 @@ VstpluginAudioProcessor::~VstpluginAudioProcessor()
     removeListener (this);
     cancelPendingUpdate();
 
-    releaseRetiredObjects();
+    const std::lock_guard<std::mutex> lock (rebuildLock);
+    freeRetiredSet();
     discardPendingSet();
     active.release (false);
 }
 
 void VstpluginAudioProcessor::MessageThreadPoller::timerCallback()
 {
-    if (owner.rebuildPosted.exchange (false))
+    if (owner.rebuildPosted.load())
         owner.handleAsyncUpdate();
-    owner.releaseRetiredObjects();
+    if (owner.retiredWaiting.load())
+        owner.releaseRetiredObjects();
 }
 
 std::atomic<float>* VstpluginAudioProcessor::rawValue (const char* parameterID)
@@ -181,7 +183,8 @@ void VstpluginAudioProcessor::prepareToPlay (double newSampleRate, int samplesPe
     setLatencySamples (frameSize);
 
     const bool rateChanged = ! (newSampleRate == sampleRate);
-    if (rateChanged || samplesPerBlock != lastBlockSize)
+    const bool needsNewRoom = rateChanged || samplesPerBlock != lastBlockSize;
+    if (needsNewRoom)
     {
         lowFrequencyBuffer.setSize (1, frameSize);
         if (std::isfinite (newSampleRate) && newSampleRate > 0.0)
@@ -208,8 +211,6 @@ void VstpluginAudioProcessor::prepareToPlay (double newSampleRate, int samplesPe
         // The frames cleared here end the old sound abruptly; the new set
         // fades in from silence.
         fadeGain.setImmediate (0.0f);
-
-        rebuildRequested = true;
     }
 
     sampleRate = newSampleRate;
@@ -219,6 +220,25 @@ void VstpluginAudioProcessor::prepareToPlay (double newSampleRate, int samplesPe
     motion->previousTime = 0.0;
     transport.samplesPerMinute = newSampleRate * 60.0;
     transport.ppqPerSample.reserve ((size_t) std::max (samplesPerBlock, 8192));
+
+    if (needsNewRoom)
+        rebuildBeforePlaying();
+}
+
+void VstpluginAudioProcessor::rebuildBeforePlaying()
+{
+    // No block runs while the host prepares, and this is not the audio
+    // thread: the rebuild is done here instead of after the first blocks,
+    // which would otherwise be silent (all of an offline render's, when the
+    // message thread never runs between them). Whatever was requested or
+    // posted before is part of this rebuild.
+    const std::lock_guard<std::mutex> lock (rebuildLock);
+    rebuildRequested = false;
+    rebuildPosted = false;
+    recreateRoom (sampleRate.load(), engineFrameSize.load());
+    processingSuspended = false;
+    takeOverPendingSet();
+    freeRetiredSet();
 }
 
 
@@ -240,7 +260,11 @@ void VstpluginAudioProcessor::audioProcessorParameterChangeGestureEnd (juce::Aud
 
 void VstpluginAudioProcessor::handleAsyncUpdate()
 {
-    processingSuspended = true;
+    // A non-realtime block may have claimed the posted rebuild meanwhile and
+    // performed it itself; the claim is made under the lock.
+    const std::lock_guard<std::mutex> lock (rebuildLock);
+    if (! rebuildPosted.exchange (false))
+        return;
     recreateRoom (sampleRate.load(), engineFrameSize.load());
     processingSuspended = false;
 }

@@ -8,7 +8,8 @@
 
 // The room rebuild: a fresh HRTF set and hash, an equaliser and new engine
 // instances filled from the current parameters, handed to the audio thread as
-// a pending set. Message thread only, while the audio callback is suspended.
+// a pending set. Under rebuildLock, while no block touches engine objects
+// (see the rebuild cycle in PluginProcessor.h).
 
 namespace
 {
@@ -42,6 +43,12 @@ void VstpluginAudioProcessor::roomParameters (double* values) const
 
 void VstpluginAudioProcessor::releaseRetiredObjects()
 {
+    const std::lock_guard<std::mutex> lock (rebuildLock);
+    freeRetiredSet();
+}
+
+void VstpluginAudioProcessor::freeRetiredSet()
+{
     if (! retiredWaiting.load (std::memory_order_acquire))
         return;
 
@@ -59,7 +66,7 @@ void VstpluginAudioProcessor::recreateRoom (double rebuildSampleRate, int frameS
 {
     using qev::audio::decibelsToGain;
 
-    releaseRetiredObjects();
+    freeRetiredSet();
 
     const int fs = truncatedRate (rebuildSampleRate);
     const int n = frameSize;

@@ -231,50 +231,123 @@ namespace
         return worst;
     }
 
+    /** The longest run of samples that are silent (below -80 dB) on both
+        channels at once. */
+    int longestSilence (const juce::AudioBuffer<float>& b, int start)
+    {
+        int longest = 0, run = 0;
+        for (int i = start; i < b.getNumSamples(); ++i)
+        {
+            const bool silent = std::abs (b.getSample (0, i)) < 1.0e-4f && std::abs (b.getSample (1, i)) < 1.0e-4f;
+            run = silent ? run + 1 : 0;
+            longest = std::max (longest, run);
+        }
+        return longest;
+    }
+
     struct Click
     {
         float steadyRatio;
         float transitionRatio;
+        int longestSilenceAfter; // samples, from the change on
     };
 
     /** Renders a sine for two seconds and applies a change after one; returns
         how far the output strays from a smooth tone before the change and
-        from the change on (see worstStepRatio). */
-    Click renderAcrossChange (const std::function<void (VstpluginAudioProcessor&)>& change, double rate = 48000.0)
+        from the change on (see worstStepRatio). In real time the message
+        loop runs after every block, as a host's message thread keeps up;
+        offline it never runs. */
+    Click renderAcrossChange (const std::function<void (VstpluginAudioProcessor&)>& change, bool offline,
+                              double rate = 48000.0)
     {
         auto processor = makeReadyProcessor ({ rate, 256 });
+        processor->setNonRealtime (offline);
         const int second = (int) rate;
         const auto input = sine (2 * second, 440.0, rate);
 
         juce::AudioBuffer<float> first (2, second), last (2, second);
         for (int ch = 0; ch < 2; ++ch)
             first.copyFrom (ch, 0, input, ch, 0, second);
-        const auto before = render (*processor, first, 256, true);
+        const auto before = render (*processor, first, 256, ! offline);
         change (*processor);
         for (int ch = 0; ch < 2; ++ch)
             last.copyFrom (ch, 0, input, ch, second, second);
-        const auto after = render (*processor, last, 256, true);
+        const auto after = render (*processor, last, 256, ! offline);
 
         EXPECT_TRUE (allFinite (before));
         EXPECT_TRUE (allFinite (after));
         EXPECT_GT (after.getRMSLevel (0, second / 2, second / 2), 1e-3f) << "sound is back";
 
-        return { worstStepRatio (before, rate, second / 2, second), worstStepRatio (after, rate, 0, second) };
+        return { worstStepRatio (before, rate, second / 2, second), worstStepRatio (after, rate, 0, second),
+                 longestSilence (after, 0) };
     }
 }
 
 TEST (ProcessorAudio, QualitySwitchFadesOutRebuildsAndFadesIn)
 {
-    const auto click = renderAcrossChange ([] (VstpluginAudioProcessor& p) { setWithGesture (p, "standardQuality", 0.0f); });
-    EXPECT_LE (click.steadyRatio, 1.2f);
-    EXPECT_LE (click.transitionRatio, 1.2f);
+    for (bool offline : { false, true })
+    {
+        SCOPED_TRACE (offline ? "offline" : "real time");
+        const auto click = renderAcrossChange ([] (VstpluginAudioProcessor& p) { setWithGesture (p, "standardQuality", 0.0f); },
+                                               offline);
+        EXPECT_LE (click.steadyRatio, 1.2f);
+        EXPECT_LE (click.transitionRatio, 1.2f);
+    }
 }
 
 TEST (ProcessorAudio, RoomSizeChangeFadesOutRebuildsAndFadesIn)
 {
-    const auto click = renderAcrossChange ([] (VstpluginAudioProcessor& p) { setWithGesture (p, "width", 6.0f); });
-    EXPECT_LE (click.steadyRatio, 1.2f);
-    EXPECT_LE (click.transitionRatio, 1.2f);
+    for (bool offline : { false, true })
+    {
+        SCOPED_TRACE (offline ? "offline" : "real time");
+        const auto click = renderAcrossChange ([] (VstpluginAudioProcessor& p) { setWithGesture (p, "width", 6.0f); }, offline);
+        EXPECT_LE (click.steadyRatio, 1.2f);
+        EXPECT_LE (click.transitionRatio, 1.2f);
+    }
+}
+
+TEST (ProcessorAudio, OfflineRebuildsLeaveNoGapLongerThanTheFade)
+{
+    // Offline the message thread never runs between blocks: the frame whose
+    // fade-out ends rebuilds in place, and the sound is back as the fade-in
+    // starts. (In real time the gap lasts as long as the rebuild.)
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto click = renderAcrossChange ([] (VstpluginAudioProcessor& p) { setWithGesture (p, "length", 9.0f); }, true, rate);
+        EXPECT_LE (click.longestSilenceAfter, (int) std::floor (0.01 * rate));
+        EXPECT_LE (click.transitionRatio, 1.2f);
+    }
+}
+
+TEST (ProcessorAudio, AnOfflineBlockPerformsARebuildPostedInRealTime)
+{
+    // A real-time block posted a rebuild; before the message thread ran it,
+    // the host went offline. The next block performs it and renders.
+    auto processor = makeReadyProcessor ({ 48000.0, 512 });
+    ProcessorProbe probe (*processor);
+    const zqengine_config* before = probe.active().roomConfig;
+    setWithGesture (*processor, "width", 8.0f);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 4 && ! probe.processingSuspended().load(); ++b)
+    {
+        block.clear();
+        processor->processBlock (block, midi);
+    }
+    ASSERT_TRUE (probe.processingSuspended().load());
+
+    processor->setNonRealtime (true);
+    const auto out = render (*processor, noise (4800), 512);
+    EXPECT_FALSE (probe.processingSuspended().load());
+    EXPECT_NE (probe.active().roomConfig, before);
+    EXPECT_EQ (probe.active().roomConfig->geometry.room_size[0], 8.0);
+    EXPECT_GT (out.getMagnitude (0, 0, 1024), 0.0f) << "the offline blocks render at once";
+    EXPECT_FALSE (probe.hasRetiredObjects());
+
+    // The message thread finds nothing left to run.
+    processor->handleAsyncUpdate();
+    EXPECT_EQ (probe.active().roomConfig->geometry.room_size[0], 8.0);
 }
 
 TEST (ProcessorAudio, SampleRateChangeRebuildsAndFadesIn)
@@ -321,15 +394,19 @@ TEST (ProcessorAudio, RestoringAStateWithAnotherRoomRebuildsIt)
 
 TEST (ProcessorAudio, OutgoingObjectsAreFreedOnTheMessageThreadNotAtTheHandOver)
 {
-    auto processor = makeReadyProcessor ({});
-    processor->prepareToPlay (48000.0, 512); // a second rebuild, with objects to retire
+    auto processor = makeReadyProcessor ({ 48000.0, 512 });
+    ProcessorProbe probe (*processor);
+    setWithGesture (*processor, "width", 8.0f);
     juce::AudioBuffer<float> block (2, 512);
     juce::MidiBuffer midi;
-    block.clear();
-    processor->processBlock (block, midi); // posts the rebuild
-    processor->handleAsyncUpdate();         // runs it here, as the poller would
-    processor->processBlock (block, midi); // takes the new set over
-    ProcessorProbe probe (*processor);
+    for (int b = 0; b < 4 && ! probe.processingSuspended().load(); ++b)
+    {
+        block.clear();
+        processor->processBlock (block, midi); // fades out, then posts the rebuild
+    }
+    ASSERT_TRUE (probe.processingSuspended().load());
+    processor->handleAsyncUpdate();           // runs it here, as the poller would
+    processor->processBlock (block, midi);   // takes the new set over
     EXPECT_TRUE (probe.hasRetiredObjects());
     probe.releaseRetiredObjects();
     EXPECT_FALSE (probe.hasRetiredObjects());
