@@ -5,6 +5,10 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
 
 using namespace processor_test;
 
@@ -410,6 +414,73 @@ TEST (ProcessorAudio, OutgoingObjectsAreFreedOnTheMessageThreadNotAtTheHandOver)
     EXPECT_TRUE (probe.hasRetiredObjects());
     probe.releaseRetiredObjects();
     EXPECT_FALSE (probe.hasRetiredObjects());
+}
+
+namespace
+{
+    /** Everything written to standard error while it lives. */
+    class CapturedStandardError
+    {
+    public:
+        CapturedStandardError()
+        {
+            std::fflush (stderr);
+            saved = dup (2);
+            file = std::tmpfile();
+            dup2 (fileno (file), 2);
+        }
+
+        ~CapturedStandardError() { restore(); }
+
+        std::string text()
+        {
+            restore();
+            std::string result;
+            std::rewind (file);
+            for (int c = std::fgetc (file); c != EOF; c = std::fgetc (file))
+                result += (char) c;
+            return result;
+        }
+
+    private:
+        void restore()
+        {
+            if (saved < 0)
+                return;
+            std::fflush (stderr);
+            dup2 (saved, 2);
+            close (saved);
+            saved = -1;
+        }
+
+        int saved = -1;
+        std::FILE* file = nullptr;
+    };
+}
+
+TEST (ProcessorAudio, DiscardingAnUntakenHighQualitySetReportsNoFailure)
+{
+    // A high-quality set leaves its direct instance unprepared. A rebuild
+    // runs and, before any block takes its set over, the host prepares at
+    // another rate: the untaken set is discarded, and nothing failed.
+    auto processor = makeReadyProcessor ({ 48000.0, 512 }, [] (VstpluginAudioProcessor& p) { setValue (p, "standardQuality", 0.0f); });
+    ProcessorProbe probe (*processor);
+    setWithGesture (*processor, "width", 8.0f);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 4 && ! probe.processingSuspended().load(); ++b)
+    {
+        block.clear();
+        processor->processBlock (block, midi);
+    }
+    processor->handleAsyncUpdate();
+    ASSERT_FALSE (probe.processingSuspended().load());
+
+    CapturedStandardError captured;
+    processor->prepareToPlay (96000.0, 512);
+    const auto text = captured.text();
+    EXPECT_EQ (text.find ("Problem cleaning up"), std::string::npos) << text;
+    EXPECT_TRUE (probe.active().hasInstances());
 }
 
 TEST (ProcessorAudio, HighQualityRefusedRenderDoesNotReplayTheLastFrame)
