@@ -34,10 +34,16 @@ namespace
         std::memcpy (padded.getData(), bytes + binaryXmlHeaderSize, (size_t) textLength);
 
         const auto* text = static_cast<const char*> (padded.getData());
-        if (text[0] == 0)
+        const auto length = (int) std::strlen (text);
+        if (length == 0)
             return {};
 
-        return juce::parseXML (juce::String::fromUTF8 (text, (int) std::strlen (text)));
+        // Text that is not valid UTF-8 is refused: the framework's XML reader
+        // walks a cut or malformed character past the end of its string.
+        if (! juce::CharPointer_UTF8::isValidString (text, length))
+            return {};
+
+        return juce::parseXML (juce::String::fromUTF8 (text, length));
     }
 
     /** Gives every parameter of `current` a child with a complete finite
@@ -99,8 +105,10 @@ namespace qev::state
     juce::ValueTree readSavedState (const void* data, int sizeInBytes, const juce::Identifier& rootType,
                                     const std::vector<CurrentValue>& current)
     {
+        // The root is compared ignoring case by hand: the framework's
+        // hasTagName asserts on a match that differs in case.
         const auto xml = parseBinaryXml (data, sizeInBytes);
-        if (xml == nullptr || ! xml->hasTagName (rootType.toString()))
+        if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootType.toString()))
             return {};
 
         auto restored = juce::ValueTree::fromXml (*xml);

@@ -21,7 +21,7 @@ namespace qev::state
         is rootType, compared ignoring case. A length larger than the data is
         cut at the end of the data. Returns an invalid tree for a block of 8
         bytes or fewer, a wrong magic, a length of 0 or less, text that is
-        not a complete XML document, or another root. Otherwise every PARAM
+        not valid UTF-8 or not a complete XML document, or another root. Otherwise every PARAM
         child that carries the ID of a parameter in `current` but no complete
         finite number is given that parameter's current value, and each such
         parameter without a child gets one: a restore never resets a
