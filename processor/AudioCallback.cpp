@@ -113,8 +113,23 @@ void VstpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         }
     }
 
+    spreadNextFrame (numSamples, frameSize);
+
     outputLevelLeft = qev::audio::peakLevelDecibels (left, numSamples);
     outputLevelRight = qev::audio::peakLevelDecibels (right, numSamples);
+}
+
+void VstpluginAudioProcessor::spreadNextFrame (int numSamples, int frameSize) noexcept
+{
+    // Blocks of a frame or more complete a frame in every callback: nothing
+    // to spread. Otherwise about ceil (N / block) callbacks share each frame,
+    // the one completing it included (after its render). Only the room
+    // instance has a static part; the direct instance has none.
+    if (numSamples >= frameSize || active.roomConfig == nullptr || active.roomWorkArea == nullptr)
+        return;
+
+    const int slices = (frameSize + numSamples - 1) / numSamples;
+    (void) _zqengine_advance_support (active.roomConfig, active.roomWorkArea, slices);
 }
 
 bool VstpluginAudioProcessor::runFrame (juce::AudioBuffer<float>& buffer, int completingSample, int frameSize,
@@ -319,7 +334,10 @@ void VstpluginAudioProcessor::renderInstance (zqengine_config* config, zqengine_
     // the frame should then hold.
     (void) _zqengine_submit_idata (config, work, input);
     (void) _zqengine_produce_support (config, work);
-    (void) _zqengine_produce_odata (config, work, &hrtfHolder.hrtf, &hrtfHolder.hash, left, right, nullptr);
+    if (active.hrtfSet == nullptr)
+        return;
+    const HRTFData& set = *active.hrtfSet;
+    (void) _zqengine_produce_odata (config, work, &set.hrtf, &set.hash, left, right, nullptr);
 }
 
 void VstpluginAudioProcessor::takeOverPendingSet (CollectedInput collected)

@@ -31,4 +31,5 @@ void EngineSet::release (bool reportFailures)
     releaseInstance (roomConfig, roomWorkArea, reportFailures ? "Problem cleaning up work area" : nullptr);
     quillorant_equalizer_Free (equalizer);
     equalizer = nullptr;
+    hrtfSet.reset();
 }

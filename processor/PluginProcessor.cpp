@@ -6,7 +6,6 @@
 #include "processor/AudioMath.h"
 #include "processor/motionPresetPositions.h"
 
-#include <HrtfBankData.h>
 
 #include <cmath>
 
@@ -33,8 +32,6 @@ VstpluginAudioProcessor::VstpluginAudioProcessor()
     lowFrequencySample = 0.0f;
 
     fetchParameterPointers();
-
-    hrtfBankData.replaceAll (HrtfBankData::hrtf_bank_bin, (size_t) HrtfBankData::hrtf_bank_binSize);
 
     sampleRate = 0.0;
     rebuildRequested = false;

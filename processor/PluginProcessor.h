@@ -7,7 +7,6 @@
 #include <mutex>
 
 #include "processor/EngineSet.h"
-#include "processor/HRTFData.h"
 #include "processor/LinearGainRamp.h"
 #include "processor/LowFrequencyFilter.h"
 #include "processor/Transport.h"
@@ -197,6 +196,12 @@ private:
         place; nothing while there is no equaliser. */
     void equaliseOutputFifo (const float* bandGains);
 
+    /** Host blocks shorter than a frame: sums one slice of the next frame's
+        static part (the partitions that meet input already taken) into the
+        room instance, so that the callback completing the frame does not do
+        it all. The output stays bit for bit the same. */
+    void spreadNextFrame (int numSamples, int frameSize) noexcept;
+
     /** One engine frame of one instance: submit, support and output. */
     void renderInstance (zqengine_config* config, zqengine_work_area* work, const float* input, float* left, float* right);
 
@@ -222,8 +227,9 @@ private:
     //==============================================================================
     // The room rebuild (RoomRebuild.cpp).
 
-    /** Builds a new HRTF set, equaliser and engine instances from the current
-        parameters into the pending set. Holds rebuildLock; runs while no
+    /** Takes the HRTF set for the rate and frame length (shared through
+        HrtfSetCache) and builds a new equaliser and engine instances from
+        the current parameters into the pending set. Holds rebuildLock; runs while no
         block touches engine objects (the audio callback suspended, no block
         running during preparation, or the non-realtime block itself). */
     void recreateRoom (double sampleRate, int frameSize);
@@ -344,8 +350,6 @@ private:
     /** The retired set holds objects the message thread has yet to free. */
     std::atomic<bool> retiredWaiting { false };
 
-    juce::MemoryBlock hrtfBankData;
-    HRTFData hrtfHolder;
 
     juce::AudioBuffer<float> lowFrequencyBuffer;
     LowFrequencyFilter lowFrequencyFilter;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -56,22 +57,58 @@ TEST (ProcessorAudio, AnImpulseArrivesAfterOneFrameAndTheDirectPathDelay)
 
 TEST (ProcessorAudio, HostBlockSizesGiveTheSameOutput)
 {
-    const auto input = noise (warmUp + 24000);
-    juce::AudioBuffer<float> reference;
-    for (int block : { 256, 1, 100, 1000, 333 })
+    // Blocks shorter than a frame spread the next frame's static part over
+    // their callbacks; the output must not change by a single bit.
+    struct Case { double rate; float quality; std::vector<int> blocks; };
+    for (const auto& c : { Case { 48000.0, 1.0f, { 256, 1, 32, 100, 1000, 333 } },
+                           Case { 48000.0, 0.0f, { 256, 32, 100, 333 } },
+                           Case { 96000.0, 0.0f, { 512, 32, 64, 700 } } })
     {
-        auto processor = makeReadyProcessor ({ 48000.0, block });
-        const auto out = render (*processor, input, block);
-        ASSERT_TRUE (allFinite (out));
-        EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples()), 1e-3f);
-        if (reference.getNumSamples() == 0)
+        SCOPED_TRACE (juce::String (c.rate) + (c.quality > 0.0f ? " standard" : " high"));
+        const auto input = noise (warmUp + 24000);
+        juce::AudioBuffer<float> reference;
+        for (int block : c.blocks)
         {
-            reference = out;
-            continue;
+            auto processor = makeReadyProcessor ({ c.rate, block }, [&] (VstpluginAudioProcessor& p) { setValue (p, "standardQuality", c.quality); });
+            const auto out = render (*processor, input, block);
+            ASSERT_TRUE (allFinite (out));
+            EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples()), 1e-3f);
+            if (reference.getNumSamples() == 0)
+            {
+                reference = out;
+                continue;
+            }
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < out.getNumSamples(); ++i)
+                    ASSERT_EQ (out.getSample (channel, i), reference.getSample (channel, i)) << "block " << block << " sample " << i;
         }
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < out.getNumSamples(); ++i)
-                ASSERT_EQ (out.getSample (channel, i), reference.getSample (channel, i)) << "block " << block << " sample " << i;
+    }
+}
+
+TEST (ProcessorAudio, ShortHostBlocksGatherTheNextFramesStaticPartAhead)
+{
+    // After a callback that completes no frame, the room instance holds part
+    // of the next frame's static part; blocks of a frame or more leave that
+    // to the frame itself.
+    struct Case { int block; bool gathersAhead; };
+    for (const auto& c : { Case { 64, true }, Case { 32, true }, Case { 256, false }, Case { 512, false } })
+    {
+        SCOPED_TRACE (c.block);
+        auto processor = makeReadyProcessor ({ 48000.0, c.block });
+        // Whole blocks only: a shorter last block would spread.
+        render (*processor, noise (c.block * (warmUp / c.block + 1)), c.block);
+        const zqengine_work_area* room = ProcessorProbe (*processor).active().roomWorkArea;
+        ASSERT_NE (room, nullptr);
+        ASSERT_GT (room->support_ahead_present, 1);
+        if (c.gathersAhead)
+        {
+            EXPECT_EQ (room->support_ahead_state, ZQENGINE_AHEAD_GATHERING);
+            EXPECT_GT (room->support_ahead_next, 0);
+        }
+        else
+        {
+            EXPECT_EQ (room->support_ahead_next, 0);
+        }
     }
 }
 
@@ -490,7 +527,7 @@ TEST (ProcessorAudio, HighQualityRefusedRenderDoesNotReplayTheLastFrame)
     ASSERT_GT (loud.getMagnitude (0, warmUp, 4800), 0.0f);
 
     // A hash that lost its tag makes every room render refuse.
-    auto& hash = ProcessorProbe (*processor).hrtfHolder().hash;
+    auto& hash = ProcessorProbe (*processor).activeHrtfSet().hash;
     hash.kind_tag = 0;
     const auto out = render (*processor, noise (48000), 256);
     hash.kind_tag = ZQENGINE_TAG_HRTF_HASH;
