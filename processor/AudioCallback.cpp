@@ -14,6 +14,13 @@ namespace
 {
     float finiteOrZero (float v) noexcept { return std::isfinite (v) ? v : 0.0f; }
 
+    /** Clears the channels from firstChannel on. */
+    void clearFrom (juce::AudioBuffer<float>& buffer, int start, int firstChannel)
+    {
+        for (int channel = firstChannel; channel < buffer.getNumChannels(); ++channel)
+            buffer.clear (channel, start, buffer.getNumSamples() - start);
+    }
+
     void clearFrom (juce::AudioBuffer<float>& buffer, int start)
     {
         const int count = buffer.getNumSamples() - start;
@@ -130,6 +137,38 @@ void VstpluginAudioProcessor::spreadNextFrame (int numSamples, int frameSize) no
 
     const int slices = (frameSize + numSamples - 1) / numSamples;
     (void) _zqengine_advance_support (active.roomConfig, active.roomWorkArea, slices);
+}
+
+void VstpluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // The input channels run through one frame of delay (the latency); the
+    // output channels beyond them are silent, as the framework's own bypass
+    // leaves them.
+    const int numSamples = buffer.getNumSamples();
+    const int frameSize = engineFrameSize.load();
+    const int inputChannels = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
+    if (bypassDelay.getNumSamples() < frameSize || bypassDelay.getNumChannels() < inputChannels || frameSize <= 0)
+    {
+        buffer.clear();
+        return;
+    }
+
+    int position = bypassPosition;
+    for (int channel = 0; channel < inputChannels; ++channel)
+    {
+        float* samples = buffer.getWritePointer (channel);
+        float* delay = bypassDelay.getWritePointer (channel);
+        position = bypassPosition;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float in = samples[i];
+            samples[i] = delay[position];
+            delay[position] = in;
+            position = position + 1 < frameSize ? position + 1 : 0;
+        }
+    }
+    bypassPosition = inputChannels > 0 ? position : bypassPosition;
+    clearFrom (buffer, 0, inputChannels);
 }
 
 bool VstpluginAudioProcessor::runFrame (juce::AudioBuffer<float>& buffer, int completingSample, int frameSize,

@@ -187,7 +187,7 @@ void VstpluginAudioProcessor::prepareToPlay (double newSampleRate, int samplesPe
         if (std::isfinite (newSampleRate) && newSampleRate > 0.0)
             lowFrequencyFilter.design (newSampleRate);
 
-        for (auto* buffer : { &roomOutput, &directOutput, &primingInput, &primingOutput, &outputFifo })
+        for (auto* buffer : { &roomOutput, &directOutput, &primingInput, &primingOutput, &outputFifo, &bypassDelay })
         {
             buffer->setSize (2, frameSize);
             buffer->clear();
@@ -198,6 +198,7 @@ void VstpluginAudioProcessor::prepareToPlay (double newSampleRate, int samplesPe
 
         lastBlockSize = samplesPerBlock;
         fifoPosition = 0;
+        bypassPosition = 0;
 
         const int rampLength = std::isfinite (newSampleRate) ? (int) std::floor (0.01 * newSampleRate) : 0;
         fadeGain.reset (rampLength);

@@ -75,6 +75,11 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock; // the double-precision overload stays the framework's
+
+    /** Bypassed: the input passes through delayed by the latency, so that a
+        host's latency compensation keeps it aligned with the other tracks. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -350,6 +355,10 @@ private:
     /** The retired set holds objects the message thread has yet to free. */
     std::atomic<bool> retiredWaiting { false };
 
+
+    /** The bypass's delay line: one frame per channel, and where it is. */
+    juce::AudioBuffer<float> bypassDelay;
+    int bypassPosition = 0;
 
     juce::AudioBuffer<float> lowFrequencyBuffer;
     LowFrequencyFilter lowFrequencyFilter;

@@ -112,6 +112,35 @@ TEST (ProcessorAudio, ShortHostBlocksGatherTheNextFramesStaticPartAhead)
     }
 }
 
+TEST (ProcessorAudio, BypassDelaysTheInputByTheLatency)
+{
+    // A host compensates the reported latency on the bypassed track too.
+    struct Case { double rate; int block; };
+    for (const auto& c : { Case { 48000.0, 256 }, Case { 48000.0, 100 }, Case { 96000.0, 64 }, Case { 192000.0, 1500 } })
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " / " + juce::String (c.block));
+        auto processor = makeReadyProcessor ({ c.rate, c.block });
+        const int latency = processor->getLatencySamples();
+        ASSERT_EQ (latency, ProcessorProbe (*processor).frameSize());
+
+        auto signal = noise (4 * latency + 37);
+        auto out = signal;
+        juce::MidiBuffer midi;
+        for (int start = 0; start < out.getNumSamples(); start += c.block)
+        {
+            const int length = std::min (c.block, out.getNumSamples() - start);
+            juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, start, length);
+            processor->processBlockBypassed (view, midi);
+        }
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            EXPECT_EQ (out.getMagnitude (channel, 0, latency), 0.0f);
+            for (int i = latency; i < out.getNumSamples(); ++i)
+                ASSERT_EQ (out.getSample (channel, i), signal.getSample (channel, i - latency)) << "sample " << i;
+        }
+    }
+}
+
 TEST (ProcessorAudio, TheSourceSideIsTheLouderEar)
 {
     struct Case { float x; int louder; };
