@@ -28,10 +28,9 @@ echo "Installed $installed_bundle"
 # a circle around the head; each written as a WAV file to listen to.
 demo="build/demo"
 mkdir -p "$demo"
-settle=(--preroll-blocks 1 --settle-ms 2500)
 echo
 echo "Rendering the demonstration into $demo/"
-"$host" render "$installed_bundle" "${settle[@]}" --signal noise --channels 1 --amp 0.3 --rate 48000 --length 8 \
+"$host" render "$installed_bundle" --signal noise --channels 1 --amp 0.3 --rate 48000 --length 8 \
   x=-3 z=0.5 --at 2 x=3 --at 4 x=0 --at 4 z=-3 --at 6 z=3 --output "$demo/positions.wav"
-"$host" render "$installed_bundle" "${settle[@]}" --signal noise --channels 1 --amp 0.3 --rate 48000 --length 8 \
+"$host" render "$installed_bundle" --signal noise --channels 1 --amp 0.3 --rate 48000 --length 8 \
   cartesian=0 motionRun=1 motionPreset=1 motionSpeed=4 --output "$demo/circle.wav"

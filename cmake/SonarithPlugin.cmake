@@ -11,6 +11,8 @@
 # Built here rather than in a folder so that the bundle lands at
 # <build>/Sonarith_artefacts/<Config>/VST3/QEV Sonarith.vst3.
 
+include(${CMAKE_CURRENT_LIST_DIR}/JuceVst3Patches.cmake)
+
 juce_add_plugin(Sonarith
   PRODUCT_NAME "QEV Sonarith"
   COMPANY_NAME "Trellaxo"
@@ -27,6 +29,9 @@ juce_add_plugin(Sonarith
   COPY_PLUGIN_AFTER_BUILD FALSE)
 
 target_include_directories(Sonarith PUBLIC ${PROJECT_SOURCE_DIR})
+
+# The bundle's VST3 layer comes from the patched copy (JuceVst3Patches.cmake).
+sonarith_use_patched_vst3_client(Sonarith_VST3)
 
 # JUCE's headers are the framework's, not ours: as system headers their
 # warnings stay out of the build log, for the module sources compiled here and

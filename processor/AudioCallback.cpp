@@ -14,6 +14,13 @@ namespace
 {
     float finiteOrZero (float v) noexcept { return std::isfinite (v) ? v : 0.0f; }
 
+    /** Clears the channels from firstChannel on. */
+    void clearFrom (juce::AudioBuffer<float>& buffer, int start, int firstChannel)
+    {
+        for (int channel = firstChannel; channel < buffer.getNumChannels(); ++channel)
+            buffer.clear (channel, start, buffer.getNumSamples() - start);
+    }
+
     void clearFrom (juce::AudioBuffer<float>& buffer, int start)
     {
         const int count = buffer.getNumSamples() - start;
@@ -31,6 +38,9 @@ void VstpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     if (inputChannels == 0 || numSamples <= 0 || buffer.getNumChannels() < 2)
         return;
+
+    if (isNonRealtime())
+        finishRebuildBeforeBlock();
 
     if (processingSuspended.load())
     {
@@ -110,8 +120,55 @@ void VstpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         }
     }
 
+    spreadNextFrame (numSamples, frameSize);
+
     outputLevelLeft = qev::audio::peakLevelDecibels (left, numSamples);
     outputLevelRight = qev::audio::peakLevelDecibels (right, numSamples);
+}
+
+void VstpluginAudioProcessor::spreadNextFrame (int numSamples, int frameSize) noexcept
+{
+    // Blocks of a frame or more complete a frame in every callback: nothing
+    // to spread. Otherwise about ceil (N / block) callbacks share each frame,
+    // the one completing it included (after its render). Only the room
+    // instance has a static part; the direct instance has none.
+    if (numSamples >= frameSize || active.roomConfig == nullptr || active.roomWorkArea == nullptr)
+        return;
+
+    const int slices = (frameSize + numSamples - 1) / numSamples;
+    (void) _zqengine_advance_support (active.roomConfig, active.roomWorkArea, slices);
+}
+
+void VstpluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // The input channels run through one frame of delay (the latency); the
+    // output channels beyond them are silent, as the framework's own bypass
+    // leaves them.
+    const int numSamples = buffer.getNumSamples();
+    const int frameSize = engineFrameSize.load();
+    const int inputChannels = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
+    if (bypassDelay.getNumSamples() < frameSize || bypassDelay.getNumChannels() < inputChannels || frameSize <= 0)
+    {
+        buffer.clear();
+        return;
+    }
+
+    int position = bypassPosition;
+    for (int channel = 0; channel < inputChannels; ++channel)
+    {
+        float* samples = buffer.getWritePointer (channel);
+        float* delay = bypassDelay.getWritePointer (channel);
+        position = bypassPosition;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float in = samples[i];
+            samples[i] = delay[position];
+            delay[position] = in;
+            position = position + 1 < frameSize ? position + 1 : 0;
+        }
+    }
+    bypassPosition = inputChannels > 0 ? position : bypassPosition;
+    clearFrom (buffer, 0, inputChannels);
 }
 
 bool VstpluginAudioProcessor::runFrame (juce::AudioBuffer<float>& buffer, int completingSample, int frameSize,
@@ -125,6 +182,10 @@ bool VstpluginAudioProcessor::runFrame (juce::AudioBuffer<float>& buffer, int co
 
     if (active.directConfig == nullptr || active.roomConfig == nullptr)
         return false;
+
+    advanceRebuildFade();
+    if (rebuildRequested.load() && isNonRealtime())
+        rebuildWithinFrame();
 
     // The moving source: the direct instance in standard quality, the room
     // instance in high quality.
@@ -140,8 +201,6 @@ bool VstpluginAudioProcessor::runFrame (juce::AudioBuffer<float>& buffer, int co
     const float roomDecibels = roomGainValue->load() + (standardQuality ? 6.0f : 0.0f);
     active.roomConfig->support_gain = (double) decibelsToGain (roomDecibels);
     const float hrtfGain = decibelsToGain (hrtfGainValue->load());
-
-    advanceRebuildFade();
 
     if (standardQuality)
         renderStandardQualityFrame (source, master, hrtfGain, bandGains, frameSize);
@@ -314,10 +373,13 @@ void VstpluginAudioProcessor::renderInstance (zqengine_config* config, zqengine_
     // the frame should then hold.
     (void) _zqengine_submit_idata (config, work, input);
     (void) _zqengine_produce_support (config, work);
-    (void) _zqengine_produce_odata (config, work, &hrtfHolder.hrtf, &hrtfHolder.hash, left, right, nullptr);
+    if (active.hrtfSet == nullptr)
+        return;
+    const HRTFData& set = *active.hrtfSet;
+    (void) _zqengine_produce_odata (config, work, &set.hrtf, &set.hash, left, right, nullptr);
 }
 
-void VstpluginAudioProcessor::takeOverPendingSet()
+void VstpluginAudioProcessor::takeOverPendingSet (CollectedInput collected)
 {
     // The objects taken out of use are parked for the message thread, which
     // frees them; until it has freed the last ones the hand-over waits.
@@ -342,12 +404,22 @@ void VstpluginAudioProcessor::takeOverPendingSet()
 
     retiredWaiting.store (true, std::memory_order_release);
 
-    // The frame being collected still holds input from before the rebuild
-    // suspended processing: the new set starts from silence instead, and
-    // fades the input in.
-    engineInput.clear();
+    // A new set starts from silence and fades the input in. The frame being
+    // collected at a block's start still holds input from before the rebuild
+    // suspended processing, and is dropped; a frame about to render is faded
+    // in from its first sample.
     inputFadeGain.setImmediate (0.0f);
     inputFadeGain.setTarget (1.0f);
+    if (collected == CollectedInput::discard)
+    {
+        engineInput.clear();
+    }
+    else
+    {
+        float* frameIn = engineInput.getWritePointer (0);
+        for (int i = 0; i < engineInput.getNumSamples(); ++i)
+            frameIn[i] *= inputFadeGain.next();
+    }
 
     // Prime the new direct instance with one silent frame. In high quality
     // the direct instance is unprepared and the engine refuses these calls.
@@ -355,4 +427,40 @@ void VstpluginAudioProcessor::takeOverPendingSet()
     primingOutput.clear();
     renderInstance (active.directConfig, active.directWorkArea, primingInput.getReadPointer (0),
                     primingOutput.getWritePointer (0), primingOutput.getWritePointer (1));
+}
+
+void VstpluginAudioProcessor::finishRebuildBeforeBlock()
+{
+    // Not the real-time thread: a rebuild that was requested or posted (by a
+    // real-time block before the host went offline) is performed here, one
+    // the message thread is running is waited for, and retired objects are
+    // freed, so that the hand-over below can take place in this block.
+    const bool requested = rebuildRequested.exchange (false);
+    if (! requested && ! processingSuspended.load() && ! retiredWaiting.load())
+        return;
+
+    const std::lock_guard<std::mutex> lock (rebuildLock);
+    const bool posted = rebuildPosted.exchange (false);
+    if (requested || posted)
+        recreateRoom (sampleRate.load(), engineFrameSize.load());
+    processingSuspended = false;
+    freeRetiredSet();
+}
+
+void VstpluginAudioProcessor::rebuildWithinFrame()
+{
+    // The fade-out has just ended: rebuild and hand over now, instead of
+    // leaving silent blocks until the message thread has run.
+    rebuildRequested = false;
+    {
+        const std::lock_guard<std::mutex> lock (rebuildLock);
+        recreateRoom (sampleRate.load(), engineFrameSize.load());
+    }
+    takeOverPendingSet (CollectedInput::fadeIn);
+    releaseRetiredObjects();
+
+    // The request is met: the fade-in starts with this frame.
+    int waiting = 1;
+    if (fadeState.compare_exchange_strong (waiting, 2))
+        fadeGain.setTarget (1.0f);
 }

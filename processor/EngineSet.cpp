@@ -5,10 +5,14 @@
 namespace
 {
     /** Cleans up and deletes one instance's records; a failed clean-up is
-        reported when failureText is given. */
+        reported when failureText is given. Only a prepared work area is
+        cleaned up: one whose preparation failed, or that was never prepared
+        (the direct instance in high quality), holds nothing to release, and
+        the engine's refusal to clean it up is no failure. */
     void releaseInstance (zqengine_config*& config, zqengine_work_area*& work, const char* failureText)
     {
-        if (config != nullptr && work != nullptr && _zqengine_cleanup_work_area (config, work) < 0 && failureText != nullptr)
+        if (config != nullptr && _zqengine_verify_work_area (work) == 1
+            && _zqengine_cleanup_work_area (config, work) < 0 && failureText != nullptr)
         {
             std::fputs (failureText, stderr);
             std::fputs ("\n", stderr);
@@ -27,4 +31,5 @@ void EngineSet::release (bool reportFailures)
     releaseInstance (roomConfig, roomWorkArea, reportFailures ? "Problem cleaning up work area" : nullptr);
     quillorant_equalizer_Free (equalizer);
     equalizer = nullptr;
+    hrtfSet.reset();
 }

@@ -2,6 +2,9 @@
 
 #include "engine/zqengine.h"
 #include "equaliser/quillorant_equalizer.h"
+#include "processor/HRTFData.h"
+
+#include <memory>
 
 /** The engine objects one room rebuild makes together: the direct and the
     room instance (each a configuration record and its work area), the output
@@ -20,6 +23,11 @@ struct EngineSet
     zqengine_work_area* roomWorkArea = nullptr;
     quillorant_equalizer_handle* equalizer = nullptr;
 
+    /** The HRTF set the instances were prepared with and render with, held
+        (shared with other sets and instances, see HrtfSetCache) until this
+        set is released. Moving it never releases the last reference. */
+    std::shared_ptr<const HRTFData> hrtfSet;
+
     /** The quality the set was built for: the callback renders it this way,
         whatever the parameter says meanwhile. */
     bool isStandardQuality = true;
@@ -31,7 +39,7 @@ struct EngineSet
     }
 
     /** Cleans up both instances' work areas, frees every record and the
-        equaliser, and leaves the set empty. With reportFailures set, a failed
+        equaliser, lets go of the HRTF set, and leaves the set empty. With reportFailures set, a failed
         clean-up of a prepared instance is written to standard error (a
         discarded pending set); otherwise it goes unsaid. The quality stays. */
     void release (bool reportFailures);
@@ -40,7 +48,10 @@ struct EngineSet
         left empty. This set must be empty. */
     void takeFrom (EngineSet& other) noexcept
     {
+        // This set is empty: the assignment drops no reference to a set.
+        auto set = std::move (other.hrtfSet);
         *this = other;
+        hrtfSet = std::move (set);
         other.directConfig = nullptr;
         other.directWorkArea = nullptr;
         other.roomConfig = nullptr;

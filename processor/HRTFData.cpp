@@ -2,7 +2,9 @@
 
 #include "processor/EngineInstances.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 HRTFData::HRTFData()
 {
@@ -24,18 +26,17 @@ void HRTFData::release()
     (void) _zqengine_cleanup_hrtf_hash (&hash);
 }
 
-int HRTFData::prepare (const juce::MemoryBlock& bank, int rate, int frameLength)
+int HRTFData::prepare (const void* bank, size_t bankSize, int rate, int frameLength)
 {
     release();
 
     isReady = true;
-    // The engine only ever reads this copy, renewed before every preparation.
-    bankCopy = bank;
     sampleRate = rate;
     blockSize = frameLength;
 
-    const auto bankSize = (int32_t) std::min<size_t> (bankCopy.getSize(), (size_t) std::numeric_limits<int32_t>::max());
-    const int status = qev::engine::prepareHrtfSet (bankCopy.getData(), bankSize, sampleRate, blockSize, hrtf, hash);
+    // The engine only reads the bank: no copy of it is needed.
+    const auto size = (int32_t) std::min<size_t> (bankSize, (size_t) std::numeric_limits<int32_t>::max());
+    const int status = qev::engine::prepareHrtfSet (bank, size, sampleRate, blockSize, hrtf, hash);
     if (status != ZQENGINE_OK)
         isReady = false;
     return status;

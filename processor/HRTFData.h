@@ -4,12 +4,13 @@
 
 #include "engine/zqengine.h"
 
-/** The prepared HRTF set and its partitioned spectra for one frame length,
-    with the working copy of the embedded bank the engine reads them from.
+/** A prepared HRTF set and its partitioned spectra for one frame length,
+    read in place from a bank that outlives it.
 
-    Message thread only: rebuilt in place by each room rebuild while the
-    audio callback is suspended; the audio thread reads hrtf and hash during
-    rendering once the rebuilt set is handed over. */
+    Made and released on the message thread (or in a non-realtime block) and
+    read-only once prepared: HrtfSetCache hands one set to every instance at
+    the same rate and frame length, and the audio thread reads hrtf and hash
+    while rendering the engine set that holds it. */
 class HRTFData
 {
 public:
@@ -17,16 +18,16 @@ public:
     ~HRTFData();
 
     /** Cleans up whatever was prepared, then prepares the set at sampleRate
-        (nearest bank rate allowed) and its hash at blockSize from a fresh copy
-        of bank. Returns the engine status of the first failing step. */
-    int prepare (const juce::MemoryBlock& bank, int sampleRate, int blockSize);
+        (nearest bank rate allowed) and its hash at blockSize from the
+        bankSize bytes at bank, which must outlive the set. Returns the engine
+        status of the first failing step. */
+    int prepare (const void* bank, size_t bankSize, int sampleRate, int blockSize);
 
     /** Releases the set and the hash; isReady becomes false. */
     void release();
 
     zqengine_hrtf_data hrtf;
     zqengine_hrtf_hash hash;
-    juce::MemoryBlock bankCopy;
     int sampleRate = 0;
     int blockSize = 0;
     bool isReady = false;

@@ -6,7 +6,6 @@
 #include "processor/AudioMath.h"
 #include "processor/motionPresetPositions.h"
 
-#include <HrtfBankData.h>
 
 #include <cmath>
 
@@ -33,8 +32,6 @@ VstpluginAudioProcessor::VstpluginAudioProcessor()
     lowFrequencySample = 0.0f;
 
     fetchParameterPointers();
-
-    hrtfBankData.replaceAll (HrtfBankData::hrtf_bank_bin, (size_t) HrtfBankData::hrtf_bank_binSize);
 
     sampleRate = 0.0;
     rebuildRequested = false;
@@ -72,16 +69,18 @@ VstpluginAudioProcessor::~VstpluginAudioProcessor()
     removeListener (this);
     cancelPendingUpdate();
 
-    releaseRetiredObjects();
+    const std::lock_guard<std::mutex> lock (rebuildLock);
+    freeRetiredSet();
     discardPendingSet();
     active.release (false);
 }
 
 void VstpluginAudioProcessor::MessageThreadPoller::timerCallback()
 {
-    if (owner.rebuildPosted.exchange (false))
+    if (owner.rebuildPosted.load())
         owner.handleAsyncUpdate();
-    owner.releaseRetiredObjects();
+    if (owner.retiredWaiting.load())
+        owner.releaseRetiredObjects();
 }
 
 std::atomic<float>* VstpluginAudioProcessor::rawValue (const char* parameterID)
@@ -181,13 +180,14 @@ void VstpluginAudioProcessor::prepareToPlay (double newSampleRate, int samplesPe
     setLatencySamples (frameSize);
 
     const bool rateChanged = ! (newSampleRate == sampleRate);
-    if (rateChanged || samplesPerBlock != lastBlockSize)
+    const bool needsNewRoom = rateChanged || samplesPerBlock != lastBlockSize;
+    if (needsNewRoom)
     {
         lowFrequencyBuffer.setSize (1, frameSize);
         if (std::isfinite (newSampleRate) && newSampleRate > 0.0)
             lowFrequencyFilter.design (newSampleRate);
 
-        for (auto* buffer : { &roomOutput, &directOutput, &primingInput, &primingOutput, &outputFifo })
+        for (auto* buffer : { &roomOutput, &directOutput, &primingInput, &primingOutput, &outputFifo, &bypassDelay })
         {
             buffer->setSize (2, frameSize);
             buffer->clear();
@@ -198,6 +198,7 @@ void VstpluginAudioProcessor::prepareToPlay (double newSampleRate, int samplesPe
 
         lastBlockSize = samplesPerBlock;
         fifoPosition = 0;
+        bypassPosition = 0;
 
         const int rampLength = std::isfinite (newSampleRate) ? (int) std::floor (0.01 * newSampleRate) : 0;
         fadeGain.reset (rampLength);
@@ -208,8 +209,6 @@ void VstpluginAudioProcessor::prepareToPlay (double newSampleRate, int samplesPe
         // The frames cleared here end the old sound abruptly; the new set
         // fades in from silence.
         fadeGain.setImmediate (0.0f);
-
-        rebuildRequested = true;
     }
 
     sampleRate = newSampleRate;
@@ -219,6 +218,25 @@ void VstpluginAudioProcessor::prepareToPlay (double newSampleRate, int samplesPe
     motion->previousTime = 0.0;
     transport.samplesPerMinute = newSampleRate * 60.0;
     transport.ppqPerSample.reserve ((size_t) std::max (samplesPerBlock, 8192));
+
+    if (needsNewRoom)
+        rebuildBeforePlaying();
+}
+
+void VstpluginAudioProcessor::rebuildBeforePlaying()
+{
+    // No block runs while the host prepares, and this is not the audio
+    // thread: the rebuild is done here instead of after the first blocks,
+    // which would otherwise be silent (all of an offline render's, when the
+    // message thread never runs between them). Whatever was requested or
+    // posted before is part of this rebuild.
+    const std::lock_guard<std::mutex> lock (rebuildLock);
+    rebuildRequested = false;
+    rebuildPosted = false;
+    recreateRoom (sampleRate.load(), engineFrameSize.load());
+    processingSuspended = false;
+    takeOverPendingSet();
+    freeRetiredSet();
 }
 
 
@@ -240,7 +258,11 @@ void VstpluginAudioProcessor::audioProcessorParameterChangeGestureEnd (juce::Aud
 
 void VstpluginAudioProcessor::handleAsyncUpdate()
 {
-    processingSuspended = true;
+    // A non-realtime block may have claimed the posted rebuild meanwhile and
+    // performed it itself; the claim is made under the lock.
+    const std::lock_guard<std::mutex> lock (rebuildLock);
+    if (! rebuildPosted.exchange (false))
+        return;
     recreateRoom (sampleRate.load(), engineFrameSize.load());
     processingSuspended = false;
 }

@@ -7,10 +7,10 @@
 #include <mutex>
 
 #include "processor/EngineSet.h"
-#include "processor/HRTFData.h"
 #include "processor/LinearGainRamp.h"
 #include "processor/LowFrequencyFilter.h"
 #include "processor/Transport.h"
+#include "processor/SavedStateReader.h"
 #include "processor/motionProcessor.h"
 #include "shared/RoomFrame.h"
 
@@ -35,12 +35,14 @@
 
     | step      | thread  | when                                  | does                                                      |
     |-----------|---------|---------------------------------------|-----------------------------------------------------------|
+    | prepare   | host's  | prepareToPlay with a new rate or      | rebuild and hand over at once: the first block renders    |
+    |           |         | block size (no block runs meanwhile)  |                                                           |
     | request   | any     | a room parameter's gesture ends, an   | fadeState = 0                                             |
     |           |         | editor reaction, a restored room      |                                                           |
     | fade out  | audio   | fadeState 0, each frame               | fadeGain towards 0; below 0.01: rebuildRequested,         |
     |           |         |                                       | fadeState 1                                               |
     | post      | audio   | rebuildRequested at a block's start   | silent block; processingSuspended, rebuildPosted;         |
-    |           |         | (prepareToPlay enters here, no fade)  | rebuildRequested cleared                                  |
+    |           |         |                                       | rebuildRequested cleared                                  |
     | rebuild   | message | the poller finds rebuildPosted        | recreateRoom builds `pending`, then swapPending;          |
     |           |         |                                       | processingSuspended cleared                               |
     | hand over | audio   | swapPending, pending complete and     | active -> retired, pending -> active; retiredWaiting      |
@@ -48,9 +50,17 @@
     | fade in   | audio   | fadeState 1, rebuildRequested clear   | fadeState 2; fadeGain towards 1                           |
     | release   | message | the poller finds retiredWaiting       | `retired` freed; retiredWaiting cleared                   |
 
+    Non-realtime processing (an offline render) never waits for the message
+    thread: the frame whose fade-out ends rebuilds and hands over in place
+    and fades straight back in, and a block that finds a rebuild requested,
+    posted or running performs it or waits for it, so an offline render has
+    no gap that real-time playing would not have.
+
     Blocks that start while processingSuspended is set are silent and touch
     no engine object, so the rebuild never overlaps the engine calls of a
-    block. A rebuild that finds an untaken pending set discards it first. */
+    block. A rebuild that finds an untaken pending set discards it first.
+    Rebuilds and the freeing of retired objects hold rebuildLock, which the
+    real-time audio thread never takes. */
 class VstpluginAudioProcessor : public juce::AudioProcessor,
                                 public juce::AudioProcessorListener,
                                 public juce::AsyncUpdater
@@ -65,6 +75,11 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock; // the double-precision overload stays the framework's
+
+    /** Bypassed: the input passes through delayed by the latency, so that a
+        host's latency compensation keeps it aligned with the other tracks. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -89,7 +104,8 @@ public:
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
 
-    /** Runs a posted room rebuild (message thread; the poller calls it). */
+    /** Runs the room rebuild a block has posted, if one is still posted
+        (message thread; the poller calls it). */
     void handleAsyncUpdate() override;
 
     //==============================================================================
@@ -185,22 +201,54 @@ private:
         place; nothing while there is no equaliser. */
     void equaliseOutputFifo (const float* bandGains);
 
+    /** Host blocks shorter than a frame: sums one slice of the next frame's
+        static part (the partitions that meet input already taken) into the
+        room instance, so that the callback completing the frame does not do
+        it all. The output stays bit for bit the same. */
+    void spreadNextFrame (int numSamples, int frameSize) noexcept;
+
     /** One engine frame of one instance: submit, support and output. */
     void renderInstance (zqengine_config* config, zqengine_work_area* work, const float* input, float* left, float* right);
 
+    /** What a hand-over does with the input frame being collected. */
+    enum class CollectedInput
+    {
+        discard,   // cleared: it holds input from before processing was suspended
+        fadeIn     // kept, faded in from its first sample: the frame is about to render
+    };
+
     /** Takes the pending set over as the active one and retires the old. */
-    void takeOverPendingSet();
+    void takeOverPendingSet (CollectedInput collected = CollectedInput::discard);
+
+    /** Non-realtime only, at a block's start: performs a rebuild that was
+        requested or posted, or waits for the one the message thread runs,
+        and frees retired objects, so that the block renders. */
+    void finishRebuildBeforeBlock();
+
+    /** Non-realtime only, in the frame whose fade-out has ended: rebuilds,
+        hands over and fades back in within this frame. */
+    void rebuildWithinFrame();
 
     //==============================================================================
     // The room rebuild (RoomRebuild.cpp).
 
-    /** Builds a new HRTF set, equaliser and engine instances from the current
-        parameters into the pending set. Message thread, while the audio
-        callback is suspended. */
+    /** Takes the HRTF set for the rate and frame length (shared through
+        HrtfSetCache) and builds a new equaliser and engine instances from
+        the current parameters into the pending set. Holds rebuildLock; runs while no
+        block touches engine objects (the audio callback suspended, no block
+        running during preparation, or the non-realtime block itself). */
     void recreateRoom (double sampleRate, int frameSize);
 
-    /** Frees the set the audio thread retired at a hand-over. Message thread. */
+    /** prepareToPlay's rebuild for a new rate or block size: built and
+        handed over at once, so that the first block already renders. */
+    void rebuildBeforePlaying();
+
+    /** Frees the set the audio thread retired at a hand-over. Takes
+        rebuildLock. */
     void releaseRetiredObjects();
+
+    /** The same, for a caller that holds rebuildLock. */
+    void freeRetiredSet();
 
     /** Releases an untaken pending set, reporting failed clean-ups. */
     void discardPendingSet();
@@ -208,11 +256,9 @@ private:
     /** The twelve room parameters a rebuild reads, in a fixed order. */
     void roomParameters (double* values) const;
 
-    /** Fills in every parameter that a restored tree lacks or holds without a
-        complete finite value with the parameter's current value, so that a
-        restore never resets a parameter to its default and the next save
-        writes every value. */
-    void completeRestoredTree (juce::ValueTree& restored) const;
+    /** Every parameter's ID and current value, which a restored state
+        keeps where it names none that can be read. */
+    std::vector<qev::state::CurrentValue> currentParameterValues() const;
 
     //==============================================================================
     // Raw parameter values the callback and the rebuild read, fetched once
@@ -251,6 +297,11 @@ private:
     /** While set the audio callback outputs silence and touches no engine
         object. */
     std::atomic<bool> processingSuspended { false };
+
+    /** Held by whoever rebuilds or frees retired objects: the message
+        thread's poller, prepareToPlay on the host's thread, a non-realtime
+        block. The real-time audio thread never takes it. */
+    std::mutex rebuildLock;
 
     /** N, the engine frame length in samples. */
     std::atomic<int> engineFrameSize { 256 };
@@ -304,8 +355,10 @@ private:
     /** The retired set holds objects the message thread has yet to free. */
     std::atomic<bool> retiredWaiting { false };
 
-    juce::MemoryBlock hrtfBankData;
-    HRTFData hrtfHolder;
+
+    /** The bypass's delay line: one frame per channel, and where it is. */
+    juce::AudioBuffer<float> bypassDelay;
+    int bypassPosition = 0;
 
     juce::AudioBuffer<float> lowFrequencyBuffer;
     LowFrequencyFilter lowFrequencyFilter;

@@ -2,13 +2,17 @@
 
 #include "processor/AudioMath.h"
 #include "processor/EngineInstances.h"
+#include "processor/HrtfSetCache.h"
+
+#include <HrtfBankData.h>
 
 #include <cmath>
 #include <cstdio>
 
-// The room rebuild: a fresh HRTF set and hash, an equaliser and new engine
+// The room rebuild: the HRTF set and hash for the rate and frame length, an equaliser and new engine
 // instances filled from the current parameters, handed to the audio thread as
-// a pending set. Message thread only, while the audio callback is suspended.
+// a pending set. Under rebuildLock, while no block touches engine objects
+// (see the rebuild cycle in PluginProcessor.h).
 
 namespace
 {
@@ -42,6 +46,12 @@ void VstpluginAudioProcessor::roomParameters (double* values) const
 
 void VstpluginAudioProcessor::releaseRetiredObjects()
 {
+    const std::lock_guard<std::mutex> lock (rebuildLock);
+    freeRetiredSet();
+}
+
+void VstpluginAudioProcessor::freeRetiredSet()
+{
     if (! retiredWaiting.load (std::memory_order_acquire))
         return;
 
@@ -59,14 +69,19 @@ void VstpluginAudioProcessor::recreateRoom (double rebuildSampleRate, int frameS
 {
     using qev::audio::decibelsToGain;
 
-    releaseRetiredObjects();
+    freeRetiredSet();
 
     const int fs = truncatedRate (rebuildSampleRate);
     const int n = frameSize;
 
+    discardPendingSet();
+
     // The HRTF set is made for the same rate and frame length as the
-    // instances (handleAsyncUpdate passes the processor's own values).
-    hrtfHolder.prepare (hrtfBankData, fs, n);
+    // instances (handleAsyncUpdate passes the processor's own values), read
+    // in place from the embedded bank; a set this or another instance
+    // already holds is shared, not prepared again.
+    pending.hrtfSet = HrtfSetCache::acquire (HrtfBankData::hrtf_bank_bin, (size_t) HrtfBankData::hrtf_bank_binSize, fs, n);
+    const zqengine_hrtf_data* hrtf = &pending.hrtfSet->hrtf;
 
     // One reading of the room parameters serves the whole rebuild and is
     // what a later restored state is compared with.
@@ -83,8 +98,6 @@ void VstpluginAudioProcessor::recreateRoom (double rebuildSampleRate, int frameS
     // Flush denormals for the rest of the rebuild; the previous mode comes
     // back when this scope ends, also through an exception.
     const juce::ScopedNoDenormals noDenormals;
-
-    discardPendingSet();
 
     quillorant_equalizer_settings settings {};
     settings.bypass = 0;
@@ -105,15 +118,15 @@ void VstpluginAudioProcessor::recreateRoom (double rebuildSampleRate, int frameS
     const bool standardQuality = (float) room[standardAt] > 0.0f;
     pending.isStandardQuality = standardQuality;
 
-    auto prepareInstance = [this] (zqengine_config* config, zqengine_work_area* work)
+    auto prepareInstance = [hrtf] (zqengine_config* config, zqengine_work_area* work)
     {
-        const int prepared = _zqengine_prepare_work_area (config, work, &hrtfHolder.hrtf, nullptr);
+        const int prepared = _zqengine_prepare_work_area (config, work, hrtf, nullptr);
         if (prepared < 0)
             reportFailure ("Problem preparing work area, error code ", prepared);
         else
             work->jitter_seed = reproducibleJitterSeed;
 
-        const int setUp = _zqengine_setup_source (config, work, &hrtfHolder.hrtf, nullptr, 0);
+        const int setUp = _zqengine_setup_source (config, work, hrtf, nullptr, 0);
         if (setUp < 0)
             reportFailure ("Problem seting up source, error code ", setUp);
     };

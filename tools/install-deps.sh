@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake g++ pkg-config make
+  cmake g++ pkg-config make patch
   juce-modules-source
   libfftw3-dev libresample1-dev libbz2-dev libmysofa-dev libmysofa1
   # tests

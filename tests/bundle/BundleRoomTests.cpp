@@ -12,19 +12,19 @@ using namespace bundletest;
 namespace
 {
 
-// A render of the bundle with these arguments, after a silent block and
-// time for the room rebuild it posts to the plug-in's message thread, so
-// that the render proper starts with the room.
-std::vector<std::string> settledRender (const std::vector<std::string>& args)
+// A render of the bundle with these arguments. The plug-in builds its room
+// while the host prepares it, so the render starts with the room: no
+// pre-roll and no waiting for the plug-in's message thread.
+std::vector<std::string> roomRender (const std::vector<std::string>& args)
 {
-    std::vector<std::string> full { "render", bundlePath(), "--preroll-blocks", "1", "--settle-ms", "2500" };
+    std::vector<std::string> full { "render", bundlePath() };
     full.insert (full.end(), args.begin(), args.end());
     return full;
 }
 
 WavData renderToWav (const TempDir& dir, const std::string& name, std::vector<std::string> args)
 {
-    auto full = settledRender (args);
+    auto full = roomRender (args);
     full.push_back ("--output");
     full.push_back (dir.file (name));
     const auto run = runHost (full);
@@ -90,7 +90,7 @@ TEST (BundleRoom, AnImpulseComesOutAfterTheLatencyAndTheDirectPath)
     {
         SCOPED_TRACE (std::to_string (c.rate) + " " + c.quality);
         const int impulseAt = (int) (0.1 * c.rate);
-        const auto json = runHostJson (settledRender ({ "--signal", "impulse", "--impulse-at", std::to_string (impulseAt),
+        const auto json = runHostJson (roomRender ({ "--signal", "impulse", "--impulse-at", std::to_string (impulseAt),
                                                         "--rate", std::to_string ((int) c.rate), "--length", "0.5",
                                                         "--block", "512", c.quality, "--output", dir.file ("impulse.wav") }));
         WavData wav;
@@ -195,7 +195,7 @@ TEST (BundleMotion, CircleAroundHeadSwingsLeftAndRightWithThePathsPeriod)
     // Free-running, two seconds per cycle, the default room (12 x 18 m) and
     // scaler 50: a circle of 3.5 m radius.
     TempDir dir;
-    const auto json = runHostJson (settledRender ({ "--signal", "noise", "--rate", "48000", "--length", "6", "--block", "480",
+    const auto json = runHostJson (roomRender ({ "--signal", "noise", "--rate", "48000", "--length", "6", "--block", "480",
                                                     "motionRun=1", "cartesian=0", "motionSpeed=2", "motionPreset=1",
                                                     "--trace", "x,z", "--trace-every", "10",
                                                     "--output", dir.file ("circle.wav") }));
@@ -237,7 +237,7 @@ TEST (BundleMotion, TempoLockTakesThePhaseFromTheHostsPosition)
     // 120 bpm at 48 kHz: 1/24000 quarter notes per sample; a one-bar cycle
     // (beat speed 1) with its offset of 2.99 quarter notes. After each block
     // of 256 the last frame completed at the block's last sample.
-    const auto json = runHostJson (settledRender ({ "--signal", "silence", "--rate", "48000", "--samples", "96000",
+    const auto json = runHostJson (roomRender ({ "--signal", "silence", "--rate", "48000", "--samples", "96000",
                                                     "--block", "256", "--tempo", "120", "--ppq", "0",
                                                     "motionRun=1", "cartesian=0", "motionSync=1", "motionFree=0",
                                                     "motionBeatSpeed=1", "--trace", "x,z" }));

@@ -339,21 +339,33 @@ TEST (BundleState, LengthBeyondTheDataParsesWhatIsThere)
     expectHealthyAfterwards (cut.json);
 }
 
-// Kept input of a crash in the framework's VST3 layer (JUCE 7.0.5): a block
-// that ends in "JUCEPrivateData" has its private-data size trusted, so a
-// forged size makes the layer read far outside the block before the plug-in
-// sees anything (segmentation fault). The plug-in's own parser never gets
-// the bytes; enable this once the layer is mended.
-TEST (BundleState, DISABLED_ForgedFrameworkTrailerSizeIsRefused)
+// A block that ends in "JUCEPrivateData" carries the framework VST3 layer's
+// trailer, whose size JUCE 7.0.5 trusted: a forged one made the layer read
+// far outside the block before the plug-in saw anything (a crash of the
+// host). The patched layer refuses such a state whole, and the plug-in's
+// own state with a sound trailer still loads.
+TEST (BundleState, ForgedFrameworkTrailerSizeIsRefused)
 {
-    std::string blob = binaryXml ("<a/>");
+    auto withSizeField = [] (std::string blob, std::uint64_t size)
+    {
+        for (int i = 0; i < 8; ++i)
+            blob += (char) ((size >> (8 * i)) & 0xff);
+        return blob + "JUCEPrivateData";
+    };
 
-    for (int i = 0; i < 8; ++i)
-        blob += (char) (i < 6 ? 0xff : (i == 6 ? 0x7f : 0x00));  // little-endian 0x7fffffffffff
+    for (const std::uint64_t forged : { (std::uint64_t) 0x7fffffffffffULL, (std::uint64_t) 0xffffffffffffffffULL })
+    {
+        const auto r = loadBlob (withSizeField (binaryXml ("<a/>"), forged));
+        expectNothingChanged (r);
+        expectHealthyAfterwards (r.json);
+    }
 
-    blob += "JUCEPrivateData";
-
-    const auto r = loadBlob (blob);
-    expectNothingChanged (r);
-    expectHealthyAfterwards (r.json);
+    // The plug-in's own state, a zero word and no private data.
+    std::vector<std::string> storage;
+    auto params = defaultParams (storage);
+    params[12].value = "0.25";  // "front"
+    const auto own = binaryXml (stateXml ("zqMH3DParams2", params)) + std::string (8, '\0');
+    const auto sound = loadBlob (withSizeField (own, 0));
+    EXPECT_NEAR (sound.after.at ("front"), 0.25, 1e-6);
+    expectHealthyAfterwards (sound.json);
 }

@@ -88,6 +88,16 @@ TEST (HostCommandLine, RenderTracesAndPaces)
     EXPECT_FALSE (parseOk ({ "render", "a.vst3" }).render.realtime);
 }
 
+TEST (HostCommandLine, RenderRestoresStatesAtTheirTimes)
+{
+    const auto c = parseOk ({ "render", "a.vst3", "--load-at", "1.5", "room.bin", "--load-at=0", "first.bin" });
+    ASSERT_EQ (c.render.stateLoads.size(), 2u);
+    EXPECT_EQ (c.render.stateLoads[0].atSeconds, 1.5);
+    EXPECT_EQ (c.render.stateLoads[0].path, "room.bin");
+    EXPECT_EQ (c.render.stateLoads[1].atSeconds, 0.0);
+    EXPECT_EQ (c.render.stateLoads[1].path, "first.bin");
+}
+
 TEST (HostCommandLine, NormalisedFlagAppliesToEveryAssignmentWhereverItStands)
 {
     const auto c = parseOk ({ "render", "b.vst3", "x=0.25", "--at", "1", "y=1", "--normalised" });
@@ -134,6 +144,9 @@ TEST (HostCommandLine, RefusesWrongCommandLines)
         { "render", "a.vst3", "=3" },                  // no parameter
         { "render", "a.vst3", "--at", "1" },           // --at without assignment
         { "render", "a.vst3", "--at", "-1", "x=1" },   // negative time
+        { "render", "a.vst3", "--load-at", "1" },      // --load-at without a file
+        { "render", "a.vst3", "--load-at", "x", "s.bin" },
+        { "state", "a.vst3", "--load-at", "1", "s.bin" }, // render only
         { "render", "a.vst3", "--loop", "8:4" },       // empty loop
         { "render", "a.vst3", "--random-blocks", "9:3" },
         { "render", "a.vst3", "--length", "1", "--samples", "5" },

@@ -1,6 +1,8 @@
 #include "ProcessorAudioSupport.h"
 #include "ProcessorProbe.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -34,12 +36,7 @@ namespace processor_test
         if (before)
             before (*processor);
         processor->prepareToPlay (options.sampleRate, options.blockSize);
-
-        juce::AudioBuffer<float> block (2, options.blockSize);
-        block.clear();
-        juce::MidiBuffer midi;
-        processor->processBlock (block, midi);
-        pumpUntil ([&] { return ! ProcessorProbe (*processor).processingSuspended().load(); });
+        EXPECT_TRUE (ProcessorProbe (*processor).active().hasInstances());
         return processor;
     }
 

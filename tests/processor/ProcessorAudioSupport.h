@@ -17,8 +17,8 @@ namespace processor_test
         bool monoInput = false;
     };
 
-    /** A prepared processor whose first rebuild has run: its first block
-        posted the rebuild and the message thread ran it. */
+    /** A prepared processor: its first room is built during preparation,
+        so that its first block renders. */
     std::unique_ptr<VstpluginAudioProcessor> makeReadyProcessor (const Options& options, std::function<void (VstpluginAudioProcessor&)> before = {});
 
     /** Runs the message loop until the predicate holds (or five seconds pass). */

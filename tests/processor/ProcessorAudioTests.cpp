@@ -5,6 +5,11 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 using namespace processor_test;
 
@@ -52,22 +57,87 @@ TEST (ProcessorAudio, AnImpulseArrivesAfterOneFrameAndTheDirectPathDelay)
 
 TEST (ProcessorAudio, HostBlockSizesGiveTheSameOutput)
 {
-    const auto input = noise (warmUp + 24000);
-    juce::AudioBuffer<float> reference;
-    for (int block : { 256, 1, 100, 1000, 333 })
+    // Blocks shorter than a frame spread the next frame's static part over
+    // their callbacks; the output must not change by a single bit.
+    struct Case { double rate; float quality; std::vector<int> blocks; };
+    for (const auto& c : { Case { 48000.0, 1.0f, { 256, 1, 32, 100, 1000, 333 } },
+                           Case { 48000.0, 0.0f, { 256, 32, 100, 333 } },
+                           Case { 96000.0, 0.0f, { 512, 32, 64, 700 } } })
     {
-        auto processor = makeReadyProcessor ({ 48000.0, block });
-        const auto out = render (*processor, input, block);
-        ASSERT_TRUE (allFinite (out));
-        EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples()), 1e-3f);
-        if (reference.getNumSamples() == 0)
+        SCOPED_TRACE (juce::String (c.rate) + (c.quality > 0.0f ? " standard" : " high"));
+        const auto input = noise (warmUp + 24000);
+        juce::AudioBuffer<float> reference;
+        for (int block : c.blocks)
         {
-            reference = out;
-            continue;
+            auto processor = makeReadyProcessor ({ c.rate, block }, [&] (VstpluginAudioProcessor& p) { setValue (p, "standardQuality", c.quality); });
+            const auto out = render (*processor, input, block);
+            ASSERT_TRUE (allFinite (out));
+            EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples()), 1e-3f);
+            if (reference.getNumSamples() == 0)
+            {
+                reference = out;
+                continue;
+            }
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < out.getNumSamples(); ++i)
+                    ASSERT_EQ (out.getSample (channel, i), reference.getSample (channel, i)) << "block " << block << " sample " << i;
+        }
+    }
+}
+
+TEST (ProcessorAudio, ShortHostBlocksGatherTheNextFramesStaticPartAhead)
+{
+    // After a callback that completes no frame, the room instance holds part
+    // of the next frame's static part; blocks of a frame or more leave that
+    // to the frame itself.
+    struct Case { int block; bool gathersAhead; };
+    for (const auto& c : { Case { 64, true }, Case { 32, true }, Case { 256, false }, Case { 512, false } })
+    {
+        SCOPED_TRACE (c.block);
+        auto processor = makeReadyProcessor ({ 48000.0, c.block });
+        // Whole blocks only: a shorter last block would spread.
+        render (*processor, noise (c.block * (warmUp / c.block + 1)), c.block);
+        const zqengine_work_area* room = ProcessorProbe (*processor).active().roomWorkArea;
+        ASSERT_NE (room, nullptr);
+        ASSERT_GT (room->support_ahead_present, 1);
+        if (c.gathersAhead)
+        {
+            EXPECT_EQ (room->support_ahead_state, ZQENGINE_AHEAD_GATHERING);
+            EXPECT_GT (room->support_ahead_next, 0);
+        }
+        else
+        {
+            EXPECT_EQ (room->support_ahead_next, 0);
+        }
+    }
+}
+
+TEST (ProcessorAudio, BypassDelaysTheInputByTheLatency)
+{
+    // A host compensates the reported latency on the bypassed track too.
+    struct Case { double rate; int block; };
+    for (const auto& c : { Case { 48000.0, 256 }, Case { 48000.0, 100 }, Case { 96000.0, 64 }, Case { 192000.0, 1500 } })
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " / " + juce::String (c.block));
+        auto processor = makeReadyProcessor ({ c.rate, c.block });
+        const int latency = processor->getLatencySamples();
+        ASSERT_EQ (latency, ProcessorProbe (*processor).frameSize());
+
+        auto signal = noise (4 * latency + 37);
+        auto out = signal;
+        juce::MidiBuffer midi;
+        for (int start = 0; start < out.getNumSamples(); start += c.block)
+        {
+            const int length = std::min (c.block, out.getNumSamples() - start);
+            juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, start, length);
+            processor->processBlockBypassed (view, midi);
         }
         for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < out.getNumSamples(); ++i)
-                ASSERT_EQ (out.getSample (channel, i), reference.getSample (channel, i)) << "block " << block << " sample " << i;
+        {
+            EXPECT_EQ (out.getMagnitude (channel, 0, latency), 0.0f);
+            for (int i = latency; i < out.getNumSamples(); ++i)
+                ASSERT_EQ (out.getSample (channel, i), signal.getSample (channel, i - latency)) << "sample " << i;
+        }
     }
 }
 
@@ -231,50 +301,123 @@ namespace
         return worst;
     }
 
+    /** The longest run of samples that are silent (below -80 dB) on both
+        channels at once. */
+    int longestSilence (const juce::AudioBuffer<float>& b, int start)
+    {
+        int longest = 0, run = 0;
+        for (int i = start; i < b.getNumSamples(); ++i)
+        {
+            const bool silent = std::abs (b.getSample (0, i)) < 1.0e-4f && std::abs (b.getSample (1, i)) < 1.0e-4f;
+            run = silent ? run + 1 : 0;
+            longest = std::max (longest, run);
+        }
+        return longest;
+    }
+
     struct Click
     {
         float steadyRatio;
         float transitionRatio;
+        int longestSilenceAfter; // samples, from the change on
     };
 
     /** Renders a sine for two seconds and applies a change after one; returns
         how far the output strays from a smooth tone before the change and
-        from the change on (see worstStepRatio). */
-    Click renderAcrossChange (const std::function<void (VstpluginAudioProcessor&)>& change, double rate = 48000.0)
+        from the change on (see worstStepRatio). In real time the message
+        loop runs after every block, as a host's message thread keeps up;
+        offline it never runs. */
+    Click renderAcrossChange (const std::function<void (VstpluginAudioProcessor&)>& change, bool offline,
+                              double rate = 48000.0)
     {
         auto processor = makeReadyProcessor ({ rate, 256 });
+        processor->setNonRealtime (offline);
         const int second = (int) rate;
         const auto input = sine (2 * second, 440.0, rate);
 
         juce::AudioBuffer<float> first (2, second), last (2, second);
         for (int ch = 0; ch < 2; ++ch)
             first.copyFrom (ch, 0, input, ch, 0, second);
-        const auto before = render (*processor, first, 256, true);
+        const auto before = render (*processor, first, 256, ! offline);
         change (*processor);
         for (int ch = 0; ch < 2; ++ch)
             last.copyFrom (ch, 0, input, ch, second, second);
-        const auto after = render (*processor, last, 256, true);
+        const auto after = render (*processor, last, 256, ! offline);
 
         EXPECT_TRUE (allFinite (before));
         EXPECT_TRUE (allFinite (after));
         EXPECT_GT (after.getRMSLevel (0, second / 2, second / 2), 1e-3f) << "sound is back";
 
-        return { worstStepRatio (before, rate, second / 2, second), worstStepRatio (after, rate, 0, second) };
+        return { worstStepRatio (before, rate, second / 2, second), worstStepRatio (after, rate, 0, second),
+                 longestSilence (after, 0) };
     }
 }
 
 TEST (ProcessorAudio, QualitySwitchFadesOutRebuildsAndFadesIn)
 {
-    const auto click = renderAcrossChange ([] (VstpluginAudioProcessor& p) { setWithGesture (p, "standardQuality", 0.0f); });
-    EXPECT_LE (click.steadyRatio, 1.2f);
-    EXPECT_LE (click.transitionRatio, 1.2f);
+    for (bool offline : { false, true })
+    {
+        SCOPED_TRACE (offline ? "offline" : "real time");
+        const auto click = renderAcrossChange ([] (VstpluginAudioProcessor& p) { setWithGesture (p, "standardQuality", 0.0f); },
+                                               offline);
+        EXPECT_LE (click.steadyRatio, 1.2f);
+        EXPECT_LE (click.transitionRatio, 1.2f);
+    }
 }
 
 TEST (ProcessorAudio, RoomSizeChangeFadesOutRebuildsAndFadesIn)
 {
-    const auto click = renderAcrossChange ([] (VstpluginAudioProcessor& p) { setWithGesture (p, "width", 6.0f); });
-    EXPECT_LE (click.steadyRatio, 1.2f);
-    EXPECT_LE (click.transitionRatio, 1.2f);
+    for (bool offline : { false, true })
+    {
+        SCOPED_TRACE (offline ? "offline" : "real time");
+        const auto click = renderAcrossChange ([] (VstpluginAudioProcessor& p) { setWithGesture (p, "width", 6.0f); }, offline);
+        EXPECT_LE (click.steadyRatio, 1.2f);
+        EXPECT_LE (click.transitionRatio, 1.2f);
+    }
+}
+
+TEST (ProcessorAudio, OfflineRebuildsLeaveNoGapLongerThanTheFade)
+{
+    // Offline the message thread never runs between blocks: the frame whose
+    // fade-out ends rebuilds in place, and the sound is back as the fade-in
+    // starts. (In real time the gap lasts as long as the rebuild.)
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto click = renderAcrossChange ([] (VstpluginAudioProcessor& p) { setWithGesture (p, "length", 9.0f); }, true, rate);
+        EXPECT_LE (click.longestSilenceAfter, (int) std::floor (0.01 * rate));
+        EXPECT_LE (click.transitionRatio, 1.2f);
+    }
+}
+
+TEST (ProcessorAudio, AnOfflineBlockPerformsARebuildPostedInRealTime)
+{
+    // A real-time block posted a rebuild; before the message thread ran it,
+    // the host went offline. The next block performs it and renders.
+    auto processor = makeReadyProcessor ({ 48000.0, 512 });
+    ProcessorProbe probe (*processor);
+    const zqengine_config* before = probe.active().roomConfig;
+    setWithGesture (*processor, "width", 8.0f);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 4 && ! probe.processingSuspended().load(); ++b)
+    {
+        block.clear();
+        processor->processBlock (block, midi);
+    }
+    ASSERT_TRUE (probe.processingSuspended().load());
+
+    processor->setNonRealtime (true);
+    const auto out = render (*processor, noise (4800), 512);
+    EXPECT_FALSE (probe.processingSuspended().load());
+    EXPECT_NE (probe.active().roomConfig, before);
+    EXPECT_EQ (probe.active().roomConfig->geometry.room_size[0], 8.0);
+    EXPECT_GT (out.getMagnitude (0, 0, 1024), 0.0f) << "the offline blocks render at once";
+    EXPECT_FALSE (probe.hasRetiredObjects());
+
+    // The message thread finds nothing left to run.
+    processor->handleAsyncUpdate();
+    EXPECT_EQ (probe.active().roomConfig->geometry.room_size[0], 8.0);
 }
 
 TEST (ProcessorAudio, SampleRateChangeRebuildsAndFadesIn)
@@ -321,18 +464,89 @@ TEST (ProcessorAudio, RestoringAStateWithAnotherRoomRebuildsIt)
 
 TEST (ProcessorAudio, OutgoingObjectsAreFreedOnTheMessageThreadNotAtTheHandOver)
 {
-    auto processor = makeReadyProcessor ({});
-    processor->prepareToPlay (48000.0, 512); // a second rebuild, with objects to retire
+    auto processor = makeReadyProcessor ({ 48000.0, 512 });
+    ProcessorProbe probe (*processor);
+    setWithGesture (*processor, "width", 8.0f);
     juce::AudioBuffer<float> block (2, 512);
     juce::MidiBuffer midi;
-    block.clear();
-    processor->processBlock (block, midi); // posts the rebuild
-    processor->handleAsyncUpdate();         // runs it here, as the poller would
-    processor->processBlock (block, midi); // takes the new set over
-    ProcessorProbe probe (*processor);
+    for (int b = 0; b < 4 && ! probe.processingSuspended().load(); ++b)
+    {
+        block.clear();
+        processor->processBlock (block, midi); // fades out, then posts the rebuild
+    }
+    ASSERT_TRUE (probe.processingSuspended().load());
+    processor->handleAsyncUpdate();           // runs it here, as the poller would
+    processor->processBlock (block, midi);   // takes the new set over
     EXPECT_TRUE (probe.hasRetiredObjects());
     probe.releaseRetiredObjects();
     EXPECT_FALSE (probe.hasRetiredObjects());
+}
+
+namespace
+{
+    /** Everything written to standard error while it lives. */
+    class CapturedStandardError
+    {
+    public:
+        CapturedStandardError()
+        {
+            std::fflush (stderr);
+            saved = dup (2);
+            file = std::tmpfile();
+            dup2 (fileno (file), 2);
+        }
+
+        ~CapturedStandardError() { restore(); }
+
+        std::string text()
+        {
+            restore();
+            std::string result;
+            std::rewind (file);
+            for (int c = std::fgetc (file); c != EOF; c = std::fgetc (file))
+                result += (char) c;
+            return result;
+        }
+
+    private:
+        void restore()
+        {
+            if (saved < 0)
+                return;
+            std::fflush (stderr);
+            dup2 (saved, 2);
+            close (saved);
+            saved = -1;
+        }
+
+        int saved = -1;
+        std::FILE* file = nullptr;
+    };
+}
+
+TEST (ProcessorAudio, DiscardingAnUntakenHighQualitySetReportsNoFailure)
+{
+    // A high-quality set leaves its direct instance unprepared. A rebuild
+    // runs and, before any block takes its set over, the host prepares at
+    // another rate: the untaken set is discarded, and nothing failed.
+    auto processor = makeReadyProcessor ({ 48000.0, 512 }, [] (VstpluginAudioProcessor& p) { setValue (p, "standardQuality", 0.0f); });
+    ProcessorProbe probe (*processor);
+    setWithGesture (*processor, "width", 8.0f);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 4 && ! probe.processingSuspended().load(); ++b)
+    {
+        block.clear();
+        processor->processBlock (block, midi);
+    }
+    processor->handleAsyncUpdate();
+    ASSERT_FALSE (probe.processingSuspended().load());
+
+    CapturedStandardError captured;
+    processor->prepareToPlay (96000.0, 512);
+    const auto text = captured.text();
+    EXPECT_EQ (text.find ("Problem cleaning up"), std::string::npos) << text;
+    EXPECT_TRUE (probe.active().hasInstances());
 }
 
 TEST (ProcessorAudio, HighQualityRefusedRenderDoesNotReplayTheLastFrame)
@@ -342,7 +556,7 @@ TEST (ProcessorAudio, HighQualityRefusedRenderDoesNotReplayTheLastFrame)
     ASSERT_GT (loud.getMagnitude (0, warmUp, 4800), 0.0f);
 
     // A hash that lost its tag makes every room render refuse.
-    auto& hash = ProcessorProbe (*processor).hrtfHolder().hash;
+    auto& hash = ProcessorProbe (*processor).activeHrtfSet().hash;
     hash.kind_tag = 0;
     const auto out = render (*processor, noise (48000), 256);
     hash.kind_tag = ZQENGINE_TAG_HRTF_HASH;

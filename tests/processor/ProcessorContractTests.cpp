@@ -132,18 +132,21 @@ TEST (ProcessorContract, RepeatedPreparationKeepsBuffersAndRequestsNothing)
         for (int i = 0; i < 9600; ++i)
             ASSERT_EQ (again.getSample (channel, i), uninterrupted.getSample (channel, i)) << i;
 
-    // A new block size alone takes the full branch.
+    // A new block size alone takes the full branch, with a new room built
+    // there and then.
     VstpluginAudioProcessor processor;
     ProcessorProbe probe (processor);
     processor.prepareToPlay (48000.0, 512);
-    EXPECT_TRUE (probe.rebuildRequested().load());
+    const zqengine_config* firstRoom = probe.active().roomConfig;
+    ASSERT_NE (firstRoom, nullptr);
 
-    probe.rebuildRequested() = false;
     probe.outputFifo().setSample (0, 3, 0.5f);
     probe.fifoPosition() = 7;
     probe.fadeGain().setTarget (1.0f);
     processor.prepareToPlay (48000.0, 256);
-    EXPECT_TRUE (probe.rebuildRequested().load());
+    EXPECT_NE (probe.active().roomConfig, firstRoom);
+    EXPECT_FALSE (probe.rebuildRequested().load());
+    EXPECT_FALSE (probe.processingSuspended().load());
     EXPECT_EQ (probe.outputFifo().getSample (0, 3), 0.0f);
     EXPECT_EQ (probe.fifoPosition(), 0);
     EXPECT_EQ (probe.fadeGain().getStepsToGo(), 0);
@@ -200,10 +203,9 @@ TEST (ProcessorContract, GestureEndsOnRoomParametersRequestARebuildCycle)
     }
 }
 
-TEST (ProcessorContract, ProcessesSilenceBeforeAnyRoomExists)
+TEST (ProcessorContract, ProcessesSilenceBeforeAnyPreparation)
 {
     VstpluginAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 300);
     juce::AudioBuffer<float> buffer (2, 300);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 300; ++i)

@@ -4,7 +4,7 @@
 
 /** The processor tests' one view of the processor's inside, for what its
     public face does not show: the rebuild cycle's flags and engine sets,
-    the frame buffers and ramps, the tempo record and the HRTF holder. The
+    the frame buffers and ramps, the tempo record and the HRTF set. The
     processor names it its friend; nothing outside the tests uses it. */
 class ProcessorProbe
 {
@@ -27,7 +27,9 @@ public:
     LinearGainRamp& fadeGain() { return processor.fadeGain; }
 
     Transport& transport() { return processor.transport; }
-    HRTFData& hrtfHolder() { return processor.hrtfHolder; }
+    /** The HRTF set the active engine set renders with (shared and
+        read-only: a test that changes it must put it back). */
+    HRTFData& activeHrtfSet() { return const_cast<HRTFData&> (*processor.active.hrtfSet); }
 
     const EngineSet& active() const { return processor.active; }
     bool hasRetiredObjects() const { return processor.retiredWaiting.load(); }

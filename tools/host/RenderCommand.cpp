@@ -2,6 +2,8 @@
 // and parameter changes at chosen times.
 #include "HostCommands.h"
 
+#include "AllocationCounter.h"
+
 #include "core/AudioSummary.h"
 #include "core/BlockPlan.h"
 #include "core/PlayHeadClock.h"
@@ -200,6 +202,33 @@ std::vector<std::int64_t> changeSamplesOf (const RenderOptions& o, double rate)
     return samples;
 }
 
+// A state restored during the render: its bytes, read before playing, and
+// where it falls.
+struct TimedLoad
+{
+    std::int64_t sample = 0;
+    std::string path;
+    juce::MemoryBlock bytes;
+};
+
+bool readTimedLoads (const RenderOptions& o, double rate, std::vector<TimedLoad>& loads, std::string& error)
+{
+    for (const auto& l : o.stateLoads)
+    {
+        TimedLoad load { (std::int64_t) std::llround (l.atSeconds * rate), l.path, {} };
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (l.path);
+        if (! file.existsAsFile() || ! file.loadFileAsData (load.bytes))
+        {
+            error = "cannot read " + file.getFullPathName().toStdString();
+            return false;
+        }
+        loads.push_back (std::move (load));
+    }
+
+    std::stable_sort (loads.begin(), loads.end(), [] (const TimedLoad& a, const TimedLoad& b) { return a.sample < b.sample; });
+    return true;
+}
+
 // Gives the instance's input bus the input's channel count.
 bool setInputLayout (juce::AudioPluginInstance& instance, int inputChannels, std::string& error)
 {
@@ -339,14 +368,24 @@ struct RenderRun
     std::vector<std::vector<float>> output;   // per output channel
     int blocks = 0;
     std::vector<std::int64_t> appliedAt;      // per change, -1 when never applied
+    std::vector<std::int64_t> loadedAt;       // per state load, -1 when never applied
+
+    // Heap allocations made inside the plug-in's process calls (on the
+    // thread that calls them) with the plug-in's code on the stack, and
+    // those the host's own hosting layer made around them.
+    bool allocationsCounted = false;
+    long allocations = 0;
+    int blocksWithAllocations = 0;
+    int firstBlockWithAllocation = -1;
+    long hostAllocations = 0;
 };
 
 // The render proper: block by block as the plan cuts them, each change set
 // at the start of the first block at or after its sample, the play head
 // advanced and the host's messages run after every block.
 RenderRun renderBlocks (juce::AudioPluginInstance& instance, const RenderOptions& o, const InputAudio& input,
-                        BlockPlan& plan, const std::vector<TimedChange>& changes, HostPlayHead& playHead,
-                        ParameterTraces& traces)
+                        BlockPlan& plan, const std::vector<TimedChange>& changes, const std::vector<TimedLoad>& loads,
+                        HostPlayHead& playHead, ParameterTraces& traces)
 {
     const double rate = input.sampleRate;
     const auto total = input.channels.empty() ? (std::int64_t) 0 : (std::int64_t) input.channels.front().size();
@@ -360,14 +399,22 @@ RenderRun renderBlocks (juce::AudioPluginInstance& instance, const RenderOptions
     RenderRun run;
     run.output.assign ((size_t) outputChannels, std::vector<float> ((size_t) total, 0.0f));
     run.appliedAt.assign (changes.size(), -1);
+    run.loadedAt.assign (loads.size(), -1);
     juce::AudioBuffer<float> io (bufferChannels, maxBlock);
     juce::MidiBuffer midi;
 
     std::int64_t position = 0;
-    size_t nextChange = 0;
+    size_t nextChange = 0, nextLoad = 0;
 
     while (position < total)
     {
+        while (nextLoad < loads.size() && loads[nextLoad].sample <= position)
+        {
+            applyComponentState (instance, loads[nextLoad].bytes);
+            run.loadedAt[nextLoad] = position;
+            ++nextLoad;
+        }
+
         while (nextChange < changes.size() && changes[nextChange].sample <= position)
         {
             setParameterAsHost (*changes[nextChange].assignment.entry->parameter, changes[nextChange].assignment.normalised);
@@ -387,7 +434,18 @@ RenderRun renderBlocks (juce::AudioPluginInstance& instance, const RenderOptions
         }
 
         midi.clear();
-        instance.processBlock (io, midi);
+        {
+            const ScopedAllocationCount allocationsOfBlock;
+            instance.processBlock (io, midi);
+            const long ofPlugin = allocationsOfBlock.countInWatchedModule();
+            run.hostAllocations += allocationsOfBlock.count() - ofPlugin;
+            if (ofPlugin > 0)
+            {
+                run.allocations += ofPlugin;
+                if (run.blocksWithAllocations++ == 0)
+                    run.firstBlockWithAllocation = run.blocks;
+            }
+        }
 
         for (int ch = 0; ch < outputChannels; ++ch)
             std::copy (io.getReadPointer (ch), io.getReadPointer (ch) + n, run.output[(size_t) ch].data() + position);
@@ -424,6 +482,7 @@ struct RenderReport
     int latency = 0;
     const HostedPlugin& plugin;                 // the initial assignments
     const std::vector<TimedChange>& changes;
+    const std::vector<TimedLoad>& loads;
     const RenderRun& run;
     const ParameterTraces& traces;
     std::vector<ParamSnapshot> parametersAfter;
@@ -452,6 +511,14 @@ std::string renderJson (const RenderReport& r)
     json.key ("offline").value (o.offline);
     json.key ("prerollBlocks").value (o.prerollBlocks);
     json.key ("settleMs").value (o.settleMs);
+
+    json.key ("allocations").beginObject();
+    json.key ("counted").value (r.run.allocationsCounted);
+    json.key ("total").value ((std::int64_t) r.run.allocations);
+    json.key ("blocks").value (r.run.blocksWithAllocations);
+    json.key ("firstBlock").value (r.run.firstBlockWithAllocation);
+    json.key ("hostTotal").value ((std::int64_t) r.run.hostAllocations);
+    json.endObject();
 
     json.key ("input").beginObject();
     json.key ("source").value (! o.inputPath.empty() ? std::string ("file") : std::string (signalName (o.signal)));
@@ -536,6 +603,19 @@ std::string renderJson (const RenderReport& r)
 
     json.endArray();
 
+    json.key ("stateLoads").beginArray();
+
+    for (size_t i = 0; i < r.loads.size(); ++i)
+    {
+        json.beginObject();
+        json.key ("path").value (r.loads[i].path);
+        json.key ("sample").value (r.loads[i].sample);
+        json.key ("appliedAtSample").value (r.run.loadedAt[i]);
+        json.endObject();
+    }
+
+    json.endArray();
+
     json.key ("traces").beginArray();
 
     for (const auto& t : r.traces.all())
@@ -595,8 +675,16 @@ std::string renderText (const RenderReport& r)
     else
         line ("  play head: none");
 
+    if (r.run.allocationsCounted)
+        line ("  allocations by the plug-in in its process calls: " + juce::String (r.run.allocations) + " in "
+              + juce::String (r.run.blocksWithAllocations) + " blocks (by the host around them: "
+              + juce::String (r.run.hostAllocations) + ")");
+
     for (size_t i = 0; i < r.changes.size(); ++i)
         line ("  change: " + parameterLabel (*r.changes[i].assignment.entry) + " at sample " + juce::String (r.run.appliedAt[i]));
+
+    for (size_t i = 0; i < r.loads.size(); ++i)
+        line ("  state loaded: " + juce::String (r.loads[i].path) + " at sample " + juce::String (r.run.loadedAt[i]));
 
     line ("");
     line ("  channel  peak           peak dB   RMS            RMS dB    first sound  non-finite");
@@ -628,7 +716,17 @@ int runRender (const ParsedCommand& command, PluginLoader& loader, Output& out)
     const double rate = input.sampleRate;
     const auto total = input.channels.empty() ? (std::int64_t) 0 : (std::int64_t) input.channels.front().size();
     const auto changeSamples = changeSamplesOf (o, rate);
-    BlockPlan plan (o.blocks, o.splitAtChanges ? changeSamples : std::vector<std::int64_t>{});
+    std::vector<TimedLoad> loads;
+
+    if (! readTimedLoads (o, rate, loads, error))
+        return reportError (error);
+
+    auto splitSamples = changeSamples;
+
+    for (const auto& l : loads)
+        splitSamples.push_back (l.sample);
+
+    BlockPlan plan (o.blocks, o.splitAtChanges ? splitSamples : std::vector<std::int64_t>{});
     const int maxBlock = plan.maximumBlockSize();
 
     // The instance, its input layout and the assignments set before playing.
@@ -664,14 +762,19 @@ int runRender (const ParsedCommand& command, PluginLoader& loader, Output& out)
         return reportError (error);
 
     traces.record (instance, 0);
-    const auto run = renderBlocks (instance, o, input, plan, changes, playHead, traces);
+    // Allocations are the plug-in's when its binary (inside the bundle) is
+    // on the stack.
+    const bool allocationsCounted = allocationCountingWorks()
+                                 && watchModuleAllocations (loader.bundle().getFullPathName().toStdString() + "/");
+    auto run = renderBlocks (instance, o, input, plan, changes, loads, playHead, traces);
+    run.allocationsCounted = allocationsCounted;
 
     instance.releaseResources();
     runPendingMessages();
     instance.setPlayHead (nullptr);
 
     // The results: the WAV file and the report.
-    RenderReport report { o, loader, instance, directory, input, maxBlock, latency, plugin, changes, run, traces,
+    RenderReport report { o, loader, instance, directory, input, maxBlock, latency, plugin, changes, loads, run, traces,
                           snapshotParameters (instance, directory), {}, true };
 
     if (! o.outputPath.empty()

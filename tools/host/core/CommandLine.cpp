@@ -371,6 +371,26 @@ bool applyOption (const std::vector<std::string>& args, size_t& i, const OptionT
         return true;
     }
 
+    if (out.command == Command::render && arg == "--load-at")
+    {
+        if (hasInline ? i + 1 >= args.size() : i + 2 >= args.size())
+        {
+            error = "--load-at needs a time and a state file, e.g. --load-at 1.5 state.bin";
+            return false;
+        }
+
+        TimedStateLoad load;
+        const std::string when = hasInline ? inlineValue : args[++i];
+        load.path = args[++i];
+        if (! parseFiniteDouble (when, load.atSeconds) || load.atSeconds < 0.0)
+        {
+            error = "--load-at needs a time in seconds >= 0, got '" + when + "'";
+            return false;
+        }
+        out.render.stateLoads.push_back (load);
+        return true;
+    }
+
     const auto it = table.find (arg);
 
     if (it == table.end())
@@ -687,6 +707,7 @@ std::string commandUsage (Command command)
                 "    ID=VALUE          set before processing starts\n"
                 "    --at SECONDS ID=VALUE   change during the render (repeatable)\n"
                 "    --at-sample N ID=VALUE  same, at a sample index\n"
+                "    --load-at SECONDS FILE  restore a state saved by 'state --save' during the render\n"
                 "    --normalised      every VALUE is the host's 0..1 form instead\n"
                 "    --no-split        apply changes at the next block instead of splitting it\n"
                 "  Play head supplied by the host:\n"

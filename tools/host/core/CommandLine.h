@@ -31,6 +31,14 @@ struct TimedAssignment
     Assignment assignment;
 };
 
+// A saved component state restored during a render, as a DAW recalls a
+// preset while it plays.
+struct TimedStateLoad
+{
+    double atSeconds = 0.0;
+    std::string path;
+};
+
 enum class SignalKind { impulse, sine, noise, silence };
 
 struct PlayHeadOptions
@@ -96,6 +104,7 @@ struct RenderOptions
     PlayHeadOptions playHead;
     std::vector<Assignment> assignments;
     std::vector<TimedAssignment> changes;
+    std::vector<TimedStateLoad> stateLoads;
 };
 
 struct StateOptions

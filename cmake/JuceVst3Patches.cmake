@@ -1,0 +1,83 @@
+# JUCE 7.0.5's VST3 client, built from a patched copy.
+#
+# Two faults of the installed client are mended by the patch files in
+# cmake/patches/ (nothing else of JUCE is kept in the repository):
+#   - juce-vst3-bus-mapping-by-reference.patch: the process call copied a
+#     small vector per input bus, allocating on the audio thread;
+#   - juce-vst3-private-data-size-check.patch: the size before the
+#     "JUCEPrivateData" trailer of a saved state was trusted, so a forged one
+#     made the layer read far outside the data.
+#
+# At configure time the installed client module and the one VST3 header of
+# juce_audio_processors that it includes are copied into the build tree and
+# patched there. The patches must apply exactly (no fuzz); otherwise the
+# configure step stops and says which one failed. The bundle target then
+# compiles the client from the copy, and finds the patched header before the
+# installed one.
+
+find_program(SONARITH_PATCH_PROGRAM patch)
+if(NOT SONARITH_PATCH_PROGRAM)
+  message(FATAL_ERROR "The 'patch' program is needed to patch JUCE's VST3 client (Debian: patch)")
+endif()
+
+set(SONARITH_PATCHED_JUCE_DIR "${CMAKE_BINARY_DIR}/patched-juce")
+set(_juce_client_patches
+  "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-bus-mapping-by-reference.patch"
+  "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-private-data-size-check.patch")
+set(_juce_patched_header "juce_audio_processors/format_types/juce_VST3Common.h")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${_juce_client_patches} "${JUCE_MODULES_DIR}/${_juce_patched_header}"
+  "${JUCE_MODULES_DIR}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
+
+# The copy is made again only when a patch or a patched JUCE file changed,
+# so that the client is not recompiled at every configure.
+set(_juce_patch_key "")
+foreach(file IN LISTS _juce_client_patches ITEMS
+        "${JUCE_MODULES_DIR}/${_juce_patched_header}"
+        "${JUCE_MODULES_DIR}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
+  file(SHA256 "${file}" _hash)
+  string(APPEND _juce_patch_key "${_hash}\n")
+endforeach()
+set(_juce_patch_stamp "${SONARITH_PATCHED_JUCE_DIR}/patches.stamp")
+set(_juce_patched_before "")
+if(EXISTS "${_juce_patch_stamp}")
+  file(READ "${_juce_patch_stamp}" _juce_patched_before)
+endif()
+
+if(NOT _juce_patched_before STREQUAL _juce_patch_key)
+  file(REMOVE_RECURSE "${SONARITH_PATCHED_JUCE_DIR}")
+  file(COPY "${JUCE_MODULES_DIR}/juce_audio_plugin_client" DESTINATION "${SONARITH_PATCHED_JUCE_DIR}")
+  file(COPY "${JUCE_MODULES_DIR}/${_juce_patched_header}"
+       DESTINATION "${SONARITH_PATCHED_JUCE_DIR}/juce_audio_processors/format_types")
+  foreach(patch_file IN LISTS _juce_client_patches)
+    execute_process(
+      COMMAND "${SONARITH_PATCH_PROGRAM}" --batch --forward --fuzz=0 --no-backup-if-mismatch -p1
+              -d "${SONARITH_PATCHED_JUCE_DIR}" -i "${patch_file}"
+      RESULT_VARIABLE _patch_result
+      OUTPUT_VARIABLE _patch_output
+      ERROR_VARIABLE _patch_output)
+    if(NOT _patch_result EQUAL 0)
+      file(REMOVE_RECURSE "${SONARITH_PATCHED_JUCE_DIR}")
+      message(FATAL_ERROR
+        "JUCE's VST3 client cannot be patched: the text that ${patch_file} changes was not found "
+        "exactly in the JUCE modules at ${JUCE_MODULES_DIR} (is this JUCE 7.0.5?).\n${_patch_output}")
+    endif()
+  endforeach()
+  file(WRITE "${_juce_patch_stamp}" "${_juce_patch_key}")
+  message(STATUS "JUCE's VST3 client patched in ${SONARITH_PATCHED_JUCE_DIR}")
+endif()
+
+# The bundle target compiles the client's sources from the copy.
+function(sonarith_use_patched_vst3_client bundle_target)
+  get_target_property(sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+  list(TRANSFORM sources REPLACE "^${JUCE_MODULES_DIR}/juce_audio_plugin_client/"
+                                 "${SONARITH_PATCHED_JUCE_DIR}/juce_audio_plugin_client/")
+  set(patched ${sources})
+  list(FILTER patched INCLUDE REGEX "^${SONARITH_PATCHED_JUCE_DIR}/")
+  if(NOT patched)
+    message(FATAL_ERROR "JUCE's VST3 client target lists no source of ${JUCE_MODULES_DIR}/juce_audio_plugin_client: "
+                        "the plug-in cannot be built from the patched copy")
+  endif()
+  set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES ${sources})
+  target_include_directories(${bundle_target} BEFORE PRIVATE "${SONARITH_PATCHED_JUCE_DIR}")
+endfunction()

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <vector>
+
+/** Reading a saved state block into the parameter tree it holds: the one
+    parser of the plug-in's own saved bytes, apart from the processor so that
+    it can be fuzzed with nothing but JUCE's core and data structures. */
+namespace qev::state
+{
+    /** A parameter's ID and the value it holds now, in its own units. */
+    struct CurrentValue
+    {
+        juce::String id;
+        float value;
+    };
+
+    /** The framework's binary XML wrapper (magic "VC2!", a 32-bit text
+        length, UTF-8 text, a terminating zero) around a tree whose root tag
+        is rootType, compared ignoring case. A length larger than the data is
+        cut at the end of the data. Returns an invalid tree for a block of 8
+        bytes or fewer, a wrong magic, a length of 0 or less, text that is
+        not valid UTF-8 or not a complete XML document, or another root. Otherwise every PARAM
+        child that carries the ID of a parameter in `current` but no complete
+        finite number is given that parameter's current value, and each such
+        parameter without a child gets one: a restore never resets a
+        parameter to its default, and the next save writes every value. */
+    juce::ValueTree readSavedState (const void* data, int sizeInBytes, const juce::Identifier& rootType,
+                                    const std::vector<CurrentValue>& current);
+
+    /** True for a property holding a complete, finite decimal number (a
+        number type, or a text that is nothing but such a number). */
+    bool holdsFiniteNumber (const juce::var& value);
+}

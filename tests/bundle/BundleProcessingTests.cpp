@@ -1,0 +1,144 @@
+// Processing through the bundle as a DAW drives it from the very first
+// block: no pre-roll and no time for the plug-in's message thread, offline
+// (blocks back to back, as a bounce runs) and in real time; a room change in
+// the middle of an offline render; and no heap allocation in any process
+// call, the VST3 layer included.
+#include "BundleTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace bundletest;
+
+namespace
+{
+
+int frameLength (int rate) { return 256 * std::max (1, rate / 44100); }
+
+// The longest run of samples at or below the threshold on both channels at
+// once, from `start` on.
+size_t longestSilence (const WavData& wav, size_t start, float threshold)
+{
+    size_t longest = 0, run = 0;
+    for (size_t i = start; i < wav.samples[0].size(); ++i)
+    {
+        const bool silent = std::abs (wav.samples[0][i]) <= threshold && std::abs (wav.samples[1][i]) <= threshold;
+        run = silent ? run + 1 : 0;
+        longest = std::max (longest, run);
+    }
+    return longest;
+}
+
+} // namespace
+
+TEST (BundleProcessing, SoundsFromTheFirstBlockAtEveryRate)
+{
+    // Two seconds of noise, no pre-roll, no settling: the output sounds
+    // from the latency (one engine frame) plus the direct path's HRIR onset
+    // on, offline and in real time alike.
+    for (const int rate : { 44100, 48000, 96000, 192000 })
+        for (const bool offline : { true, false })
+        {
+            SCOPED_TRACE (std::to_string (rate) + (offline ? " offline" : " real time"));
+            std::vector<std::string> args { "render", bundlePath(), "--signal", "noise", "--rate", std::to_string (rate),
+                                            "--length", "2", "--block", "512" };
+            if (offline)
+                args.push_back ("--offline");
+            const auto json = runHostJson (args);
+
+            const int latency = (int) json["latencySamples"].asInt();
+            EXPECT_EQ (latency, frameLength (rate));
+            for (const auto& channel : json["output"]["channelSummaries"].items())
+            {
+                const auto first = channel["firstNonSilent"].asInt (-1);
+                EXPECT_GE (first, latency);
+                EXPECT_LE (first, latency + (int) (0.0015 * rate)); // HRIR onsets stay below 1.5 ms
+                EXPECT_GT (channel["rmsDb"].asNumber (-999.0), -40.0);
+            }
+        }
+}
+
+TEST (BundleProcessing, AnOfflineRoomChangeLeavesNoGapLongerThanTheFade)
+{
+    // At 1 s a saved state with a narrower room is restored, as a DAW
+    // recalls a preset during a bounce: the output fades out, the room is
+    // rebuilt within the render and fades back in. No run of silence may
+    // outlast the 10 ms fade, whatever the host's block.
+    TempDir dir;
+    const auto narrow = dir.file ("narrow.bin");
+    ASSERT_EQ (runHost ({ "state", bundlePath(), "width=8", "--save", narrow }).exitCode, 0);
+
+    for (const int rate : { 44100, 48000, 96000, 192000 })
+        for (const char* block : { "64", "512", "4096" })
+        {
+            SCOPED_TRACE (std::to_string (rate) + " Hz, blocks of " + block);
+            auto render = [&] (const std::string& name, bool change)
+            {
+                std::vector<std::string> args { "render", bundlePath(), "--signal", "noise", "--rate", std::to_string (rate),
+                                                "--length", "2", "--block", block, "--offline", "--output", dir.file (name) };
+                if (change)
+                    args.insert (args.end(), { "--load-at", "1.0", narrow });
+                const auto json = runHostJson (args);
+                WavData wav;
+                EXPECT_TRUE (readFloatWav (dir.file (name), wav));
+                return std::make_pair (json, wav);
+            };
+            const auto [json, changed] = render ("changed.wav", true);
+            const auto [plainJson, plain] = render ("plain.wav", false);
+            ASSERT_EQ (changed.samples.size(), 2u);
+            ASSERT_EQ (plain.samples.size(), 2u);
+            EXPECT_EQ (json["stateLoads"][0]["appliedAtSample"].asInt(), rate);
+
+            // -80 dB against the rendered noise: nothing a listener hears.
+            const size_t start = (size_t) json["latencySamples"].asInt() + (size_t) (0.0015 * rate);
+            EXPECT_LE (longestSilence (changed, start, 1.0e-4f), (size_t) std::floor (0.01 * rate));
+
+            // Until the restore both renders are one; after it the room is
+            // another.
+            const size_t at = (size_t) rate;
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                EXPECT_TRUE (std::equal (plain.samples[ch].begin(), plain.samples[ch].begin() + (long) at,
+                                         changed.samples[ch].begin()));
+                EXPECT_FALSE (std::equal (plain.samples[ch].begin() + (long) at, plain.samples[ch].end(),
+                                          changed.samples[ch].begin() + (long) at));
+            }
+        }
+}
+
+TEST (BundleProcessing, ProcessCallsAllocateNothing)
+{
+    // Every process call of the render proper, from the first block on and
+    // with the VST3 layer around the plug-in, in both qualities, with mono
+    // and stereo input, host blocks from 1 to 4096 samples, parameter
+    // changes, a restored room (rebuilt on the plug-in's message thread while
+    // the audio plays on, at the speed of the audio) and a
+    // running motion path that writes parameters from the audio thread.
+    TempDir dir;
+    const auto narrow = dir.file ("narrow.bin");
+    ASSERT_EQ (runHost ({ "state", bundlePath(), "width=8", "--save", narrow }).exitCode, 0);
+    const std::vector<std::vector<std::string>> cases {
+        { "--rate", "48000", "--block", "256" },
+        { "--rate", "44100", "--block", "1", "--length", "0.1" },
+        { "--rate", "96000", "--random-blocks", "1:4096", "--block-seed", "5", "--channels", "1" },
+        { "--rate", "192000", "--block", "64", "standardQuality=0" },
+        { "--rate", "48000", "--block", "480", "--at", "0.5", "master_gain=-6", "--load-at", "0.7", narrow, "--realtime" },
+        { "--rate", "48000", "--block", "128", "motionRun=1", "cartesian=0", "motionPreset=1", "--tempo", "120" },
+    };
+    for (const auto& c : cases)
+    {
+        std::string name;
+        for (const auto& a : c)
+            name += a + " ";
+        SCOPED_TRACE (name);
+        std::vector<std::string> args { "render", bundlePath(), "--signal", "noise", "--length", "1.5" };
+        args.insert (args.end(), c.begin(), c.end());
+        const auto json = runHostJson (args);
+        const auto& allocations = json["allocations"];
+        ASSERT_TRUE (allocations["counted"].asBool()) << "the host cannot count allocations";
+        EXPECT_EQ (allocations["total"].asInt (-1), 0);
+        EXPECT_EQ (allocations["firstBlock"].asInt (0), -1);
+    }
+}

@@ -1,0 +1,7 @@
+// libFuzzer entry of the saved state harness.
+#include "saved_state_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  saved_state_fuzz_one(data, size);
+  return 0;
+}
