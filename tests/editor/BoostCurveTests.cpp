@@ -170,23 +170,34 @@ namespace
             open();
             // Both on: two loops; the host closes the window in the first.
             panel().trebleBoostButton.setToggleState (true, juce::sendNotificationSync);
+            Clock::time_point closedAt;
             juce::Timer::callAfterDelay (50, [&, processorGoesToo]
             {
                 close();
                 if (processorGoesToo)
                     processor.reset();
+                closedAt = Clock::now();
             });
             juce::Component::SafePointer<juce::Button> bass (&panel().bassBoostButton);
-            const auto start = Clock::now();
             bass->setToggleState (true, juce::sendNotificationSync);
-            const double ms = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+            const auto returnedAt = Clock::now();
 
             EXPECT_EQ (bass, nullptr);
-            EXPECT_EQ (editor, nullptr);
-            EXPECT_LT (ms, 180.0) << "the update stopped with the first loop";
+            ASSERT_EQ (editor, nullptr);
+            // The second loop (100 ms) never ran.
+            const double afterClose = std::chrono::duration<double, std::milli> (returnedAt - closedAt).count();
+            EXPECT_LT (afterClose, 95.0);
             EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
-            std::lock_guard<std::mutex> lock (VstpluginAudioProcessorEditor::instancesMutex);
-            EXPECT_TRUE (VstpluginAudioProcessorEditor::instances.empty());
+            {
+                std::lock_guard<std::mutex> lock (VstpluginAudioProcessorEditor::instancesMutex);
+                EXPECT_TRUE (VstpluginAudioProcessorEditor::instances.empty());
+            }
+
+            // A processor left without a window writes the switches' curve.
+            if (! processorGoesToo)
+            {
+                EXPECT_TRUE (processor_test::pumpUntil ([&] { return bool (bandsAre (qev::boost::both)); }, 2000));
+            }
         }
         qev::test::pump (50);
     }
