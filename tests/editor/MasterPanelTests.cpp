@@ -5,6 +5,7 @@
 #include "EditorTestFixture.h"
 
 #include "editor/PanelControls.h"
+#include "tests/processor/ProcessorAudioSupport.h"
 
 namespace
 {
@@ -48,7 +49,16 @@ namespace
             close();
             publishLevels (c.inLeft, c.inRight, c.outLeft, c.outRight);
             auto& panel = *open().masterPanel;
-            qev::test::pump (1250);
+            // The meters follow at the next 100 ms tick, a read-out at its
+            // next refresh (once a second).
+            processor_test::pumpUntil ([&]
+            {
+                const auto at = [] (const qev::Meters& meter, double level) { return std::abs (meter.getValue() - level) < 1.0e-4; };
+                return at (panel.inputMeterLeft, c.inLeftMeter) && at (panel.inputMeterRight, c.inRightMeter)
+                    && at (panel.outputMeterLeft, c.outLeftMeter) && at (panel.outputMeterRight, c.outRightMeter)
+                    && panel.inputPeakDisplay->getButtonText() == c.inText
+                    && panel.outputPeakDisplay->getButtonText() == c.outText;
+            }, 5000);
             EXPECT_NEAR (panel.inputMeterLeft.getValue(), c.inLeftMeter, 1.0e-4);
             EXPECT_NEAR (panel.inputMeterRight.getValue(), c.inRightMeter, 1.0e-4);
             EXPECT_NEAR (panel.outputMeterLeft.getValue(), c.outLeftMeter, 1.0e-4);
@@ -69,7 +79,11 @@ namespace
             setParameter ("HiResSize", high ? 0.0f : 1.0f);
             publishLevels (-6.0f, -24.0f, -1.0f, -100.0f);
             auto& e = open();
-            qev::test::pump (1250);
+            processor_test::pumpUntil ([&]
+            {
+                return e.masterPanel->outputPeakDisplay->getButtonText() == "-1"
+                    && e.masterPanel->inputPeakDisplay->getButtonText() == "-6";
+            }, 5000);
             const auto image = snapshot();
             qev::test::saveScreenshot (image, juce::String ("master-levels-") + qev::test::modeName (mode));
 
