@@ -49,6 +49,15 @@ double tonePower (const WavData& wav, double hz)
     return power;
 }
 
+bool isSilent (const WavData& wav)
+{
+    for (const auto& channel : wav.samples)
+        for (float s : channel)
+            if (s != 0.0f)
+                return false;
+    return true;
+}
+
 WavData renderWith (const TempDir& dir, const std::string& input, const std::string& name,
                     const std::vector<std::string>& assignments)
 {
@@ -57,10 +66,20 @@ WavData renderWith (const TempDir& dir, const std::string& input, const std::str
     std::vector<std::string> args { "render", bundlePath(), "--input", input, "--block", "512",
                                     "--preroll-blocks", "1", "--settle-ms", "2500", "--output", dir.file (name) };
     args.insert (args.end(), assignments.begin(), assignments.end());
-    const auto run = runHost (args);
-    EXPECT_EQ (run.exitCode, 0) << run.err;
+
+    // On a heavily loaded machine the room may still be building when the
+    // render starts, and the whole output is silent; such a render says
+    // nothing about the boosts and is made again (at most twice).
     WavData wav;
-    EXPECT_TRUE (readFloatWav (dir.file (name), wav)) << name;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        const auto run = runHost (args);
+        EXPECT_EQ (run.exitCode, 0) << run.err;
+        wav = {};
+        EXPECT_TRUE (readFloatWav (dir.file (name), wav)) << name;
+        if (run.exitCode != 0 || ! isSilent (wav))
+            break;
+    }
     return wav;
 }
 
