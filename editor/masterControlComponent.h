@@ -2,11 +2,32 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "editor/EditorLayout.h"
+#include "editor/EqualizerComponent.h"
+#include "editor/Meters.h"
+#include "editor/PeakDisplay.h"
+#include "styles/Modified_LookAndFeel.h"
+#include "styles/Modified_LookAndFeel2.h"
+#include "styles/Modified_LookAndFeel4.h"
+
+#include <atomic>
+#include <memory>
+
 class VstpluginAudioProcessor;
 
 /** The strip at the right of the window: master gain, input balance, the
-    boost toggles, the level meters and their peak read-outs. */
-class masterControlComponent : public juce::Component
+    treble and bass boost toggles, four level meters (input and output, left
+    and right) and a peak read-out over each pair.
+
+    A 100 ms timer copies the processor's published peak levels into the
+    meters. The boost toggles write fixed curves into the ten equaliser
+    bands through a carrier panel (updateToggleState).
+
+    Message thread only. Members in the order they are built. */
+class masterControlComponent : public juce::Component,
+                               public juce::Slider::Listener,
+                               public juce::Button::Listener,
+                               public juce::Timer
 {
 public:
     masterControlComponent (VstpluginAudioProcessor& processor, juce::AudioProcessorValueTreeState& state);
@@ -17,7 +38,27 @@ public:
     /** The controls' regular places. */
     void resized() override;
 
-    /** The controls' high-resolution places, pictures and looks. */
+    /** Every 100 ms: the published levels into the meters. */
+    void timerCallback() override;
+
+    void sliderValueChanged (juce::Slider*) override {}
+    void sliderDragStarted (juce::Slider*) override {}
+    void sliderDragEnded (juce::Slider*) override {}
+
+    /** The boost toggles run updateToggleState; other buttons nothing. */
+    void buttonClicked (juce::Button* button) override;
+
+    /** Writes the curve of the boost toggles into "eq_band_1" ..
+        "eq_band_10": treble alone, bass alone, or none; with both on the
+        treble curve, then the combined one. Each curve goes through a carrier
+        panel during one modal loop of about 100 ms. A toggle change that
+        arrives during a loop (a host's change) makes the update start over
+        with the toggles as they are then, so the last curve written is
+        always theirs. Stops at once if the panel is destroyed during a loop. */
+    void updateToggleState();
+
+    /** The controls' high-resolution places, the toggles' pictures and the
+        balance slider's look. */
     void placeHiResControls();
 
     /** The toggles' regular pictures and the balance slider's regular look. */
@@ -26,11 +67,36 @@ public:
     /** The master dial's look and text box of the size mode in `isHiRes`. */
     void setSliderTextFont();
 
+    qev::Meters inputMeterLeft, inputMeterRight;
+    std::unique_ptr<qev::PeakDisplay> inputPeakDisplay;
+    qev::Meters outputMeterLeft, outputMeterRight;
+    std::unique_ptr<qev::PeakDisplay> outputPeakDisplay;
+    std::atomic<float>* inputLevelLeft = nullptr;
+    std::atomic<float>* inputLevelRight = nullptr;
+    std::atomic<float>* outputLevelLeft = nullptr;
+    std::atomic<float>* outputLevelRight = nullptr;
+    juce::Modified_LookAndFeel4 dialLookHiRes;
+    juce::Modified_LookAndFeel2 balanceLookHiRes;
+    juce::Modified_LookAndFeel dialLook;
     juce::Image regularBackground, hiResBackground;
+    std::unique_ptr<juce::Slider> masterGainDial;
+    std::unique_ptr<juce::Slider> inputBalanceSlider;
+    juce::ImageButton trebleBoostButton, bassBoostButton;
     VstpluginAudioProcessor& pluginProcessor;
     juce::AudioProcessorValueTreeState& valueTreeState;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> masterGainAttachment, inputBalanceAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> trebleBoostAttachment, bassBoostAttachment;
     bool isHiRes = false;
 
 private:
+    void setBoostPictures (juce::LookAndFeel& balanceLook, qev::layout::SizeMode mode);
+
+    /** The carrier of the update that runs; the panel owns it, so that a
+        panel destroyed during a loop takes the carrier (and its attachments)
+        down while the parameters still exist. */
+    std::unique_ptr<EqualizerComponent> boostCarrier;
+    bool boostUpdateRunning = false;
+    bool boostUpdatePending = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (masterControlComponent)
 };

@@ -6,6 +6,8 @@
 #include "editor/UrlLauncher.h"
 
 const char* const toolbarComponent::homePage = "https://www.trellaxo.com/";
+const char* const toolbarComponent::productPage = "https://www.trellaxo.com/products/qev-sonarith/";
+const char* const toolbarComponent::brandProductPage = "https://www.qev.co.uk/products/sonarith/";
 
 toolbarComponent::toolbarComponent()
 {
@@ -14,6 +16,20 @@ toolbarComponent::toolbarComponent()
         addAndMakeVisible (*button);
         button->addListener (this);
     }
+
+    helpMenuLookAndFeel = std::make_shared<juce::LookAndFeel_V4>();
+    helpMenuLookAndFeel->setColour (juce::PopupMenu::textColourId, juce::Colour (0xffe9e9e9));
+    helpMenuLookAndFeel->setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xff414141));
+    helpMenuLookAndFeel->setColour (juce::PopupMenu::backgroundColourId, juce::Colours::darkgrey);
+
+    helpMenu.addItem (openManual, "Open Manual...");
+    helpMenu.addSeparator();
+    helpMenu.addItem (productInfo, "Product Info...");
+    helpMenu.addItem (downloadUpdates, "Download Updates...");
+    helpMenu.addItem (makerWebsite, "Trellaxo Website...");
+    helpMenu.addItem (brandProductInfo, "QEV Ltd. Product Info...");
+    helpMenu.setLookAndFeel (helpMenuLookAndFeel.get());
+
     setRegularToolbarImages();
 }
 
@@ -21,6 +37,8 @@ toolbarComponent::~toolbarComponent()
 {
     logoButton.removeListener (this);
     helpButton.removeListener (this);
+    // The menu refers to its style; a menu still showing keeps its own share.
+    helpMenu.setLookAndFeel (nullptr);
 }
 
 void toolbarComponent::paint (juce::Graphics& g)
@@ -43,7 +61,65 @@ void toolbarComponent::resized()
 void toolbarComponent::buttonClicked (juce::Button* button)
 {
     if (button == &logoButton)
+    {
         qev::urls::open (juce::URL (homePage));
+    }
+    else if (button == &helpButton)
+    {
+        // The choice arrives later: the toolbar may be gone by then, and the
+        // menu keeps its style alive while it shows.
+        helpMenu.showMenuAsync (juce::PopupMenu::Options(),
+                                [toolbar = juce::Component::SafePointer<toolbarComponent> (this),
+                                 style = helpMenuLookAndFeel] (int itemId)
+                                {
+                                    juce::ignoreUnused (style);
+                                    if (toolbar != nullptr)
+                                        toolbar->handleHelpMenuResult (itemId);
+                                });
+    }
+}
+
+juce::String toolbarComponent::manualPath (ManualPlatform platform, const juce::String& title)
+{
+    const auto inMakersFolder = "/Trellaxo/" + title + "/" + title + " Manual.pdf";
+    switch (platform)
+    {
+        case ManualPlatform::macOS:
+            return "/Applications" + inMakersFolder;
+        case ManualPlatform::windows:
+            return juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory).getFullPathName()
+                 + inMakersFolder;
+        case ManualPlatform::other:
+            break;
+    }
+    return {};
+}
+
+void toolbarComponent::handleHelpMenuResult (int itemId)
+{
+    switch (itemId)
+    {
+        case openManual:
+        {
+            // An empty path (no manual on this system) opens nothing.
+            const auto path = manualPath (thisPlatform, productTitle);
+            if (path.isNotEmpty())
+                qev::urls::open (juce::URL (path));
+            break;
+        }
+        case productInfo:
+        case downloadUpdates:
+            qev::urls::open (juce::URL (productPage));
+            break;
+        case makerWebsite:
+            qev::urls::open (juce::URL (homePage));
+            break;
+        case brandProductInfo:
+            qev::urls::open (juce::URL (brandProductPage));
+            break;
+        default:
+            break;
+    }
 }
 
 void toolbarComponent::setRegularToolbarImages()

@@ -81,6 +81,7 @@ void VstpluginAudioProcessor::MessageThreadPoller::timerCallback()
         owner.handleAsyncUpdate();
     if (owner.retiredWaiting.load())
         owner.releaseRetiredObjects();
+    owner.boostCurves.poll();
 }
 
 std::atomic<float>* VstpluginAudioProcessor::rawValue (const char* parameterID)

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "processor/BoostCurveFollower.h"
 #include "processor/EngineSet.h"
 #include "processor/LinearGainRamp.h"
 #include "processor/LowFrequencyFilter.h"
@@ -371,6 +372,10 @@ private:
     std::mutex builtRoomLock;
     double builtRoomParameters[roomParameterCount] {};
     bool roomBuiltOnce = false;
+
+    /** Writes the boost switches' curve into the bands while no editor is
+        open; the poller runs it. */
+    BoostCurveFollower boostCurves { *this, valueTreeState };
 
     MessageThreadPoller poller { *this };
 
