@@ -226,6 +226,7 @@ TEST (ProcessorConcurrency, WindowsComeAndGoWhileAPathRunsAndTheSceneReadsThePat
     audio.stop();
     scene.stop();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ::testing::Test::RecordProperty ("windows", windows);
 
     EXPECT_EQ (mapRecord (motion), publishedMap) << "the published map was written to";
     EXPECT_EQ (motion.presetNames, publishedNames);
