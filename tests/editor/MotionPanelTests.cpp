@@ -419,6 +419,10 @@ namespace
                 EXPECT_EQ (isBlue (qev::test::dominantColour (image, windowBox (p.freeButton))), ! synced);
                 EXPECT_EQ (isBlue (qev::test::dominantColour (image, windowBox (p.syncButton))), synced);
 
+                // The menu's dark fill, just inside its outline above the text.
+                const auto menu = windowBox (p.presetSelector);
+                EXPECT_TRUE (qev::test::pixelNear (image, menu.getCentreX(), menu.getY() + 2, juce::Colour (0xff231f20), 6));
+
                 // A corner of the panel with no control on it shows the
                 // background picture, stretched to the panel.
                 const auto background = qev::artwork::image (qev::artwork::Subject::motionBackground,
