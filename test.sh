@@ -22,12 +22,13 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 1200 -LE slow
 
 # Two plug-in instances rebuilding while the other plays, for a minute under
-# ThreadSanitizer.
+# ThreadSanitizer; then windows opening and closing while a motion path runs
+# (at most 20 s; the windows need X).
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSONARITH_TSAN=ON -DSONARITH_HOST=OFF -DSONARITH_BENCH=OFF
 cmake --build build-tsan -j"$jobs" --target processor_concurrency_tests
 SONARITH_STRESS_SECONDS=60 TSAN_OPTIONS="halt_on_error=1" \
-  build-tsan/tests/processor/processor_concurrency_tests
+  xvfb-run -a -s "-screen 0 1920x1080x24" build-tsan/tests/processor/processor_concurrency_tests
 
 # The parsers of outside bytes under libFuzzer, one minute each.
 ./tools/run-fuzzers.sh 60

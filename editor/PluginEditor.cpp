@@ -83,7 +83,8 @@ VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProc
         std::lock_guard<std::mutex> lock (instancesMutex);
         instances.insert (this);
     }
-    pluginProcessor.addListener (this);
+    for (auto* parameter : pluginProcessor.getParameters())
+        parameter->addListener (this);
     juce::LookAndFeel::setDefaultLookAndFeel (&modifiedLookAndFeel);
 
     // The panels, each shown as soon as it exists; the tabs below hide the
@@ -225,7 +226,8 @@ VstpluginAudioProcessorEditor::~VstpluginAudioProcessorEditor()
     distScalerAttachment.reset();
     roomPresetAttachment.reset();
 
-    pluginProcessor.removeListener (this);
+    for (auto* parameter : pluginProcessor.getParameters())
+        parameter->removeListener (this);
 }
 
 //==============================================================================
@@ -293,6 +295,11 @@ void VstpluginAudioProcessorEditor::timerCallback()
 }
 
 //==============================================================================
+void VstpluginAudioProcessorEditor::parameterValueChanged (int parameterIndex, float newValue)
+{
+    audioProcessorParameterChanged (&pluginProcessor, parameterIndex, newValue);
+}
+
 void VstpluginAudioProcessorEditor::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float)
 {
     auto* editor = this;

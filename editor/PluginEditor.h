@@ -31,14 +31,14 @@
     the window reopens as it was left.
 
     Everything here runs on the message thread, except
-    audioProcessorParameterChanged, which any thread may call and which only
-    posts a reaction.
+    parameterValueChanged and audioProcessorParameterChanged, which any
+    thread may call and which only post a reaction.
 
     The members are declared in the order they are built; destruction runs
     backwards, and the destructor takes the scene view, the attachments and
     the installed styles down first (see there). */
 class VstpluginAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                      public juce::AudioProcessorListener,
+                                      public juce::AudioProcessorParameter::Listener,
                                       public juce::Button::Listener,
                                       public juce::ComboBox::Listener,
                                       public juce::Slider::Listener,
@@ -66,10 +66,15 @@ public:
     /** Posts the reaction to a parameter change to the message thread; any
         thread. The reaction does nothing unless the window still exists and
         has finished its construction. */
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
-    void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override {}
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override {}
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue);
+
+    /** The window listens to each parameter rather than to the processor:
+        a parameter calls its listeners under its own lock, which removing a
+        listener also takes, so a window never goes while the audio thread
+        is telling it of a change (the processor's list of listeners is read
+        there without a lock). */
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int, bool) override {}
 
     /** Keeps the source inside the room divided by the distance scale. */
     void constrainXYZDistance();

@@ -1,18 +1,119 @@
 #include "editor/motionComponent.h"
 
-#include "editor/EditorLayout.h"
 #include "editor/PanelControls.h"
+#include "processor/ParameterIDs.h"
+#include "processor/PluginProcessor.h"
+#include "scene/SceneEditor.h"
+#include "shared/Palette.h"
 
 namespace qev
 {
+    namespace
+    {
+        constexpr int timingRadioGroup = 6;
+    }
+
     motionComponent::motionComponent (VstpluginAudioProcessor& processor, juce::AudioProcessorValueTreeState& state)
         : pluginProcessor (processor), valueTreeState (state)
     {
+        const auto textBox = layout::regularMotionPanel.textBox;
+
+        setUpDial (beatsDial, 0.25, 8.0, 0.25);
+
+        speedSlider = panel::addDial (*this, "Speed Slider");
+        setUpDial (*speedSlider, 1.0, 30.0, 1.0);
+        speedSlider->setTextValueSuffix (" Sec");
+        panel::setDialLooks ({ speedSlider.get() }, dialLookAndFeel, textBox);
+
+        addAndMakeVisible (beatsDial);
+        beatsDial.addListener (this);
+        beatsDial.setLookAndFeel (&dialLookAndFeel);
+
+        scalerSlider = panel::addDial (*this, "Scaler Slider");
+        setUpDial (*scalerSlider, 1.0, 100.0, 0.1);
+        scalerSlider->setValue (50.0, juce::sendNotificationAsync);
+        scalerSlider->setTextValueSuffix (" %");
+        panel::setDialLooks ({ scalerSlider.get() }, dialLookAndFeel, textBox);
+
         addAndMakeVisible (presetSelector);
+        presetSelector.setColour (juce::ComboBox::textColourId, juce::Colour (0xffe9e9e9));
+        presetSelector.setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff231f20));
+        presetSelector.setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff929292));
+        presetSelector.setColour (juce::PopupMenu::backgroundColourId, juce::Colours::yellow);
+        presetSelector.setColour (juce::ComboBox::arrowColourId, juce::Colour (0xff231f20));
+        presetSelector.onChange = [this] { chosenPreset.store (presetSelector.getSelectedId(), std::memory_order_relaxed); };
+
+        // The processor published its paths when it was made; the menu takes
+        // their names from there. The map is published once and never
+        // changed afterwards: the audio and render threads read it.
+        auto& motion = *pluginProcessor.motion;
+        motion.fillPresetMap();
+        menuNames = motion.presetNames;
+        for (const auto& name : menuNames)
+            presetSelector.addItem (juce::String (name), ++nextItemId);
+
+        presetSelector.setLookAndFeel (&selectorLookAndFeel);
+
+        for (auto* toggle : { &runButton, &flipButton })
+        {
+            addAndMakeVisible (*toggle);
+            toggle->setClickingTogglesState (true);
+            toggle->addListener (this);
+        }
+
+        for (auto* toggle : { &freeButton, &syncButton })
+        {
+            addAndMakeVisible (*toggle);
+            toggle->setRadioGroupId (timingRadioGroup);
+            toggle->setClickingTogglesState (true);
+            toggle->addListener (this);
+        }
+
+        freeButton.setToggleState (true, juce::sendNotification);
         setRegularImageMotion();
+
+        // Each attachment brings its control to the stored value at once;
+        // a saved "motionSync" of 1 turns sync on here and shows the beats dial.
+        flipAttachment = std::make_unique<ButtonAttachment> (valueTreeState, ids::motionFlip, flipButton);
+        runAttachment = std::make_unique<ButtonAttachment> (valueTreeState, ids::motionRun, runButton);
+        freeAttachment = std::make_unique<ButtonAttachment> (valueTreeState, ids::motionFree, freeButton);
+        syncAttachment = std::make_unique<ButtonAttachment> (valueTreeState, ids::motionSync, syncButton);
+        scalerAttachment = std::make_unique<SliderAttachment> (valueTreeState, ids::motionScaler, *scalerSlider);
+        speedAttachment = std::make_unique<SliderAttachment> (valueTreeState, ids::motionSpeed, *speedSlider);
+        presetAttachment = std::make_unique<ComboBoxAttachment> (valueTreeState, ids::motionPreset, presetSelector);
+        beatsAttachment = std::make_unique<SliderAttachment> (valueTreeState, ids::motionBeatSpeed, beatsDial);
     }
 
-    motionComponent::~motionComponent() = default;
+    motionComponent::~motionComponent()
+    {
+        beatsAttachment.reset();
+        presetAttachment.reset();
+        speedAttachment.reset();
+        scalerAttachment.reset();
+        syncAttachment.reset();
+        freeAttachment.reset();
+        runAttachment.reset();
+        flipAttachment.reset();
+
+        for (auto* toggle : { &runButton, &flipButton, &freeButton, &syncButton })
+            toggle->removeListener (this);
+        beatsDial.removeListener (this);
+        presetSelector.onChange = nullptr;
+
+        panel::clearLooks ({ speedSlider.get(), &beatsDial, scalerSlider.get(), &presetSelector });
+    }
+
+    void motionComponent::setUpDial (juce::Slider& dial, double minimum, double maximum, double interval)
+    {
+        const auto textBox = layout::regularMotionPanel.textBox;
+        dial.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        dial.setRange (minimum, maximum, interval);
+        dial.setTextBoxStyle (juce::Slider::TextBoxBelow, false, textBox.width, textBox.height);
+        dial.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
+        dial.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+        dial.setColour (juce::Slider::rotarySliderFillColourId, colours::qevBlue);
+        dial.setColour (juce::Slider::thumbColourId, colours::qevBlue);
+    }
 
     void motionComponent::paint (juce::Graphics& g)
     {
@@ -20,16 +121,92 @@ namespace qev
                                 isHiRes);
     }
 
-    void motionComponent::resized() { placeControls (false); }
-    void motionComponent::placeHiResControls() { placeControls (true); }
+    void motionComponent::resized() { placeControls (layout::SizeMode::regular); }
 
-    void motionComponent::placeControls (bool hiRes)
+    void motionComponent::placeHiResControls()
     {
-        presetSelector.setBounds (panel::bounds (layout::motionPanel (panel::sizeMode (hiRes)).presetSelector));
+        placeControls (layout::SizeMode::highResolution);
+        setTogglePictures (layout::SizeMode::highResolution);
     }
 
-    // The panel's toggles and dials take their pictures and looks here once
-    // the panel carries them; the preset menu has neither.
-    void motionComponent::setRegularImageMotion() {}
-    void motionComponent::setSliderTextFont() {}
+    void motionComponent::setRegularImageMotion() { setTogglePictures (layout::SizeMode::regular); }
+
+    void motionComponent::placeControls (layout::SizeMode mode)
+    {
+        const auto& l = layout::motionPanel (mode);
+        runButton.setBounds (panel::bounds (l.runButton));
+        flipButton.setBounds (panel::bounds (l.flipButton));
+        freeButton.setBounds (panel::bounds (l.freeButton));
+        syncButton.setBounds (panel::bounds (l.syncButton));
+        speedSlider->setBounds (panel::bounds (l.speedSlider));
+        beatsDial.setBounds (panel::bounds (l.beatsDial));
+        scalerSlider->setBounds (panel::bounds (l.scalerSlider));
+        presetSelector.setBounds (panel::bounds (l.presetSelector));
+    }
+
+    void motionComponent::setTogglePictures (layout::SizeMode mode)
+    {
+        panel::setButtonPictures (runButton, artwork::Subject::run, mode);
+        panel::setButtonPictures (flipButton, artwork::Subject::flip, mode);
+        panel::setButtonPictures (freeButton, artwork::Subject::freeRunning, mode);
+        panel::setButtonPictures (syncButton, artwork::Subject::tempoSync, mode);
+    }
+
+    void motionComponent::setSliderTextFont()
+    {
+        panel::setDialLooks ({ speedSlider.get(), &beatsDial, scalerSlider.get() },
+                             isHiRes ? static_cast<juce::LookAndFeel&> (hiResDialLookAndFeel) : dialLookAndFeel,
+                             layout::motionPanel (panel::sizeMode (isHiRes)).textBox);
+    }
+
+    void motionComponent::buttonClicked (juce::Button* button)
+    {
+        if (button == &freeButton || button == &syncButton)
+            showDialOfChosenTiming();
+    }
+
+    // Decided by the toggles' states rather than by which one sent the
+    // notification: a radio change sends one to each, and a host that turns
+    // sync off without turning free on must not leave the beats dial showing
+    // over free-running motion.
+    void motionComponent::showDialOfChosenTiming()
+    {
+        const bool synced = syncButton.getToggleState();
+        speedSlider->setVisible (! synced);
+        beatsDial.setVisible (synced);
+    }
+
+    void motionComponent::sliderValueChanged (juce::Slider* slider)
+    {
+        if (slider != &beatsDial)
+            return;
+
+        // Asynchronously: the dial may be reporting its attachment's own
+        // update, which ignores the dial's notifications until it returns.
+        const double value = beatsDial.getValue();
+        const double snapped = motionBeatsDial::snappedToWholeBars (value);
+        if (snapped != value)
+            beatsDial.setValue (snapped, juce::sendNotificationAsync);
+    }
+
+    bool motionComponent::drawChosenPath()
+    {
+        SceneEditor* const target = scene.load();
+        if (target == nullptr || widthSliderRef.load() == nullptr || lengthSliderRef.load() == nullptr)
+            return false;
+        if (manualPositionMode.load() || chosenPresetId() <= 0)
+            return false;
+
+        auto& motion = *pluginProcessor.motion;
+        if (motion.presetIndex.load (std::memory_order_relaxed) <= 0 || valueTreeState.getParameter (ids::motion) == nullptr)
+            return false;
+
+        const auto path = motion.publishedPreset();
+        if (path == nullptr)
+            return false;
+
+        path->draw (target, motion.roomWidth.load (std::memory_order_relaxed), motion.roomLength.load (std::memory_order_relaxed),
+                    motion.scale.load (std::memory_order_relaxed));
+        return true;
+    }
 }

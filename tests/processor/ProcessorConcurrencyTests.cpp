@@ -1,16 +1,23 @@
 // Two plug-in instances in one process, each rebuilding its room again and
 // again on the message thread while the other keeps processing on its own
-// audio thread, as a host with several tracks does. Run for a long time
-// under ThreadSanitizer; SONARITH_STRESS_SECONDS sets the length.
+// audio thread, as a host with several tracks does; and windows opening and
+// closing while a motion path runs and a scene reads the paths. Run for a
+// long time under ThreadSanitizer; SONARITH_STRESS_SECONDS sets the length.
+// The windows need X: the program runs under Xvfb.
 #include "ProcessorAudioSupport.h"
 #include "ProcessorProbe.h"
+
+#include "editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 using namespace processor_test;
 
@@ -116,4 +123,117 @@ TEST (ProcessorConcurrency, TwoInstancesRebuildWhileTheOtherPlays)
     EXPECT_GT (firstAudio.handOvers.load(), 2);
     EXPECT_GT (secondAudio.handOvers.load(), 2);
     EXPECT_GT (firstAudio.blocks.load(), 100);
+}
+
+namespace
+{
+    /** Stands in for the scene's render thread: draws the path the motion
+        state has published for its preset index, over and over, as each
+        frame of the scene view does. */
+    class PathReaderThread : private qev::MotionShapeRenderer
+    {
+    public:
+        explicit PathReaderThread (motionProcessor& m) : motion (m), thread ([this] { run(); }) {}
+        ~PathReaderThread() { stop(); }
+
+        void stop()
+        {
+            running = false;
+            if (thread.joinable())
+                thread.join();
+        }
+
+        std::atomic<long> strips { 0 };
+
+    private:
+        void drawMotionShape (const std::vector<juce::Point<float>>& points) override
+        {
+            if (! points.empty())
+                ++strips;
+        }
+
+        void run()
+        {
+            while (running)
+            {
+                if (auto path = motion.publishedPreset())
+                    path->draw (this, motion.roomWidth.load(), motion.roomLength.load(), motion.scale.load());
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        }
+
+        motionProcessor& motion;
+        std::atomic<bool> running { true };
+        std::thread thread;
+    };
+
+    /** Everything the paths' map is made of; any write to it (an entry
+        assigned again, a rehash) changes the record. */
+    std::vector<std::uintptr_t> mapRecord (const motionProcessor& motion)
+    {
+        auto address = [] (const void* p) { return reinterpret_cast<std::uintptr_t> (p); };
+        std::vector<std::uintptr_t> record { motion.presetMap.bucket_count() };
+        for (const auto& entry : motion.presetMap)
+        {
+            record.push_back (address (&entry));
+            record.push_back (address (entry.second.get()));
+        }
+        return record;
+    }
+}
+
+TEST (ProcessorConcurrency, WindowsComeAndGoWhileAPathRunsAndTheSceneReadsThePaths)
+{
+    // The motion tab saved with a running path: the audio thread moves the
+    // source every frame and each move posts a reaction to the open window.
+    auto processor = makeReadyProcessor ({ 44100.0, 256, false }, [] (VstpluginAudioProcessor& p)
+    {
+        const std::pair<const char*, float> saved[] = { { "motion", 1.0f },       { "spherical", 0.0f },
+                                                        { "cartesian", 0.0f },    { "motionRun", 1.0f },
+                                                        { "motionPreset", 1.0f }, { "motionSpeed", 1.0f } };
+        for (const auto& [id, value] : saved)
+            setValue (p, id, value);
+    });
+    auto& motion = *processor->motion;
+    ASSERT_TRUE (motion.presetMapReady.load());
+    const auto publishedMap = mapRecord (motion);
+    const auto publishedNames = motion.presetNames;
+    const float startX = processor->valueTreeState.getRawParameterValue ("x")->load();
+
+    AudioThread audio (*processor);
+    PathReaderThread scene (motion);
+
+    // Bounded: windows are slow to build under ThreadSanitizer.
+    const auto end = juce::Time::getMillisecondCounterHiRes() + std::min (stressSeconds(), 20.0) * 1000.0;
+    juce::Random random (17);
+    int windows = 0;
+    while (windows < 3 || juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> window (processor->createEditorIfNeeded());
+        ASSERT_NE (dynamic_cast<VstpluginAudioProcessorEditor*> (window.get()), nullptr);
+        ++windows;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20 + random.nextInt (150));
+
+        // The host automates the path while the window is open.
+        setValue (*processor, "motionPreset", (float) (1 + random.nextInt (16)));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (random.nextInt (40));
+
+        processor->editorBeingDeleted (window.get());
+        window.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (random.nextInt (30));
+    }
+
+    audio.stop();
+    scene.stop();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ::testing::Test::RecordProperty ("windows", windows);
+
+    EXPECT_EQ (mapRecord (motion), publishedMap) << "the published map was written to";
+    EXPECT_EQ (motion.presetNames, publishedNames);
+    EXPECT_EQ (audio.nonFinite.load(), 0);
+    EXPECT_GT (audio.blocks.load(), 100);
+    EXPECT_GT (scene.strips.load(), 0);
+    EXPECT_NE (processor->valueTreeState.getRawParameterValue ("x")->load(), startX) << "the path moved the source";
+    std::lock_guard<std::mutex> lock (VstpluginAudioProcessorEditor::instancesMutex);
+    EXPECT_TRUE (VstpluginAudioProcessorEditor::instances.empty());
 }
