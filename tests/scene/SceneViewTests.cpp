@@ -535,3 +535,26 @@ TEST_F (SceneViewMotionPath, DrawnOnlyOnTheMotionTabWithAPathChosenAndEveryLinkI
         expectTopViewFills (frame);
     }
 }
+
+//==============================================================================
+TEST_F (SceneView, FramesComeAtMostAbout30ASecondEachUnderTheSceneLock)
+{
+    window->nextFrame();
+    const int before = window->framesEnded();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    qev::test::pump (700);
+    const double elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+    const int frames = window->framesEnded() - before;
+    EXPECT_GE (frames, 3) << "drawn continuously";
+    EXPECT_LE (frames, (int) (elapsed / 33.0) + 1) << frames << " frames in " << elapsed << " ms";
+
+    // A frame holds the lock from its start to the end of its pause: while
+    // the message thread holds it (as a drag step does), none is drawn.
+    {
+        const juce::ScopedLock hold (scene().sceneLock);
+        const int held = window->framesEnded();
+        juce::Thread::sleep (200);
+        EXPECT_EQ (window->framesEnded(), held);
+    }
+    EXPECT_TRUE (window->nextFrame().isValid());
+}
