@@ -120,10 +120,12 @@ public:
     /** Shortens a proposed move of the current camera to its view's limits. */
     void limitZoomTranslation (juce::Vector3D<float>& translation);
 
-    /** Pulls a scene point into the room of the current frame, towards the listener. */
+    /** Pulls a scene point into the room of the frame, towards the listener
+        (render thread). */
     void constrainToRoom (juce::Vector3D<float>& p);
 
-    /** The grid's emphasis step in metres (1 to 5) for the current camera. */
+    /** The grid's emphasis step in metres (1 to 5) for the current camera
+        (render thread). */
     int getGridLineEveryXMeters (float width, float height, float length);
 
     /** Fills the twelve grid line sets (render thread, at context creation). */
@@ -139,8 +141,9 @@ public:
     void readControls();
 
     /** One frame for a scene of width x height component pixels at the
-        rendering scale: render thread, context current, sceneLock held.
-        A frame without a size or a current camera only clears. */
+        rendering scale, under sceneLock (render thread, context current;
+        renderOpenGL calls it with the scene's size). A frame without a size
+        or a current camera only clears. */
     void drawFrame (int width, int height, double renderingScale);
 
     /** Called at the end of each frame, before its pause, on the render

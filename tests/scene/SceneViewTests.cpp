@@ -6,7 +6,7 @@
 // model switch, the motion path, and a context made anew.
 #include "SceneTestWindow.h"
 
-#include "processor/ParameterIDs.h"
+#include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "scene/core/CameraNavigation.h"
 #include "shared/Palette.h"
@@ -131,6 +131,57 @@ TEST (SceneViewLife, BeforeItsContextTheSceneHasNoHandleNoProgramsAndIgnoresPres
     EXPECT_EQ (scene.currentCamera, scene.cameras[SceneEditor::Top]);
     scene.viewSelector.setSelectedId (0, juce::sendNotificationSync);
     EXPECT_EQ (scene.currentCamera, scene.cameras[SceneEditor::Top]);
+}
+
+TEST (SceneViewLife, TheWindowBindsItsPanelsDialLevelsAndMotionStateAndIsItsOwner)
+{
+    VstpluginAudioProcessor processor;
+    std::unique_ptr<VstpluginAudioProcessorEditor> window (
+        dynamic_cast<VstpluginAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+    ASSERT_NE (window, nullptr);
+    auto& scene = *window->sceneEditor;
+
+    EXPECT_EQ (scene.editor, window.get());
+    EXPECT_EQ (scene.sourceXSlider, window->cartesianPanel->xSlider.get());
+    EXPECT_EQ (scene.sourceYSlider, window->cartesianPanel->ySlider.get());
+    EXPECT_EQ (scene.sourceZSlider, window->cartesianPanel->zSlider.get());
+    EXPECT_EQ (scene.distanceDial, window->distanceScalerDial.get());
+    EXPECT_EQ (scene.sphericalSliders[0], window->sphericalPanel->azimuthSlider.get());
+    EXPECT_EQ (scene.sphericalSliders[2], window->sphericalPanel->distanceSlider.get());
+    EXPECT_EQ (scene.outputLevelLeft, &processor.outputLevelLeft);
+    EXPECT_EQ (scene.outputLevelRight, &processor.outputLevelRight);
+    EXPECT_EQ (scene.lowFrequencySample, &processor.lowFrequencySample);
+    EXPECT_TRUE (scene.roomWidthValue.refersToSameSourceAs (window->sizePanel->widthSlider->getValueObject()));
+    EXPECT_TRUE (scene.roomLengthValue.refersToSameSourceAs (window->sizePanel->lengthSlider->getValueObject()));
+    EXPECT_TRUE (scene.roomHeightValue.refersToSameSourceAs (window->sizePanel->heightSlider->getValueObject()));
+    EXPECT_TRUE (scene.distanceScalerValue.refersToSameSourceAs (window->distanceScalerDial->getValueObject()));
+    EXPECT_TRUE (scene.sourceZValue.refersToSameSourceAs (window->cartesianPanel->zSlider->getValueObject()));
+
+    // The motion panel as the scene's copy sees it, and the scene the
+    // processor's shown window draws the path on.
+    const auto bindings = SceneEditor::bindingsOf (processor, *window);
+    EXPECT_EQ (bindings.window, window.get());
+    EXPECT_EQ (bindings.motion, processor.motion.get());
+    ASSERT_TRUE (bindings.readMotionPanel != nullptr);
+    window->motionPanel->manualPositionMode = false;
+    const auto panel = bindings.readMotionPanel();
+    EXPECT_TRUE (panel.exists);
+    EXPECT_TRUE (panel.linked);
+    EXPECT_FALSE (panel.manualPositionMode);
+    EXPECT_EQ (panel.selectedPresetId, window->motionPanel->presetSelector.getSelectedId());
+    ASSERT_TRUE (bindings.findMotionPathScene != nullptr);
+    EXPECT_EQ (bindings.findMotionPathScene(), static_cast<qev::MotionShapeRenderer*> (&scene));
+
+    // The room the window's dials hold places the cameras.
+    const float width = window->sizePanel->widthSlider->getValue(), length = window->sizePanel->lengthSlider->getValue();
+    const float height = window->sizePanel->heightSlider->getValue();
+    ASSERT_GT (width * length * height, 0.0f);
+    for (auto which : { SceneEditor::Perspective, SceneEditor::Side, SceneEditor::Front, SceneEditor::Top })
+        expectCameraAtReset (scene, which, width, length, height);
+
+    processor.editorBeingDeleted (window.get());
+    window.reset();
+    EXPECT_EQ (bindings.findMotionPathScene(), nullptr) << "no window shown";
 }
 
 TEST_F (SceneView, ItsContextBringsFiveProgramsEveryMeshTheIconAndTheHandle)
