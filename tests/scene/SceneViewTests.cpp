@@ -186,7 +186,11 @@ TEST (SceneViewLife, TheWindowBindsItsPanelsDialLevelsAndMotionStateAndIsItsOwne
 
 TEST_F (SceneView, ItsContextBringsFiveProgramsEveryMeshTheIconAndTheHandle)
 {
-    window->nextFrame();
+    // The context as the scene asks for it: four samples a pixel.
+    GLint samples = 0;
+    window->afterNextFrame ([&samples] (juce::OpenGLContext&) { juce::gl::glGetIntegerv (juce::gl::GL_SAMPLES, &samples); });
+    EXPECT_EQ (samples, 4);
+    EXPECT_TRUE (scene().openGLContext.isAttached());
     const juce::ScopedLock hold (scene().sceneLock);
     EXPECT_EQ (scene().shaderPrograms.size(), 5);
     for (const auto* name : { "unlitShader", "unlitSphereShader", "litShader", "litHeadShader", "billboardShader" })
