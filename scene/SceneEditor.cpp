@@ -83,6 +83,17 @@ SceneEditor::SceneEditor (VstpluginAudioProcessor& processor, VstpluginAudioProc
     : SceneEditor (bindingsOf (processor, owner))
 {
     editor = &owner;
+
+    // The processor shows this scene's own window: the frame then draws the
+    // path on this scene without reading the window's `sceneEditor`, which
+    // the window's destructor clears while the last frame may still run.
+    // The context is not created before the window shows the scene.
+    bindings.findMotionPathScene = [this, &processor, &owner,
+                                    shownWindowsScene = std::move (bindings.findMotionPathScene)]() -> qev::MotionShapeRenderer* {
+        if (processor.getActiveEditor() == &owner)
+            return this;
+        return shownWindowsScene != nullptr ? shownWindowsScene() : nullptr;
+    };
 }
 
 SceneEditor::SceneEditor (SceneBindings b) : bindings (std::move (b))
@@ -179,6 +190,11 @@ SceneControls::Frame SceneEditor::readControlsOnMessageThread() const
 void SceneEditor::readControls()
 {
     controls->read();
+}
+
+qev::MotionShapeRenderer* SceneEditor::motionPathScene() const
+{
+    return bindings.findMotionPathScene != nullptr ? bindings.findMotionPathScene() : nullptr;
 }
 
 void SceneEditor::setFrameObserver (std::function<void (juce::OpenGLContext&)> observer)

@@ -146,6 +146,11 @@ public:
         or a current camera only clears. */
     void drawFrame (int width, int height, double renderingScale);
 
+    /** The scene the selected motion path draws itself on: that of the
+        window the processor shows, normally this one; null when none is
+        shown (render thread, during the motion path step). */
+    qev::MotionShapeRenderer* motionPathScene() const;
+
     /** Called at the end of each frame, before its pause, on the render
         thread with the context current and the frame in the back buffer:
         for reading frames back. Set on the message thread. */

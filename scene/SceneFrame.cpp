@@ -276,7 +276,7 @@ void SceneEditor::drawMotionPath()
         auto& motion = *bindings.motion;
         if (motion.presetIndex.load() > 0)
         {
-            auto* scene = bindings.findMotionPathScene != nullptr ? bindings.findMotionPathScene() : nullptr;
+            auto* scene = motionPathScene();
             const auto path = motion.publishedPreset();
             if (scene != nullptr && path != nullptr && motion.valueTreeState.getParameter ("motion") != nullptr)
                 path->draw (scene, motion.roomWidth.load(), motion.roomLength.load(), motion.scale.load());

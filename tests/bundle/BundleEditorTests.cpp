@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 using namespace bundletest;
@@ -154,8 +155,12 @@ TEST (BundleEditor, OpensInAHostWindowShowsTheSceneInBothSizesAndCloses)
     // high-resolution size (still the top view) and the size switch turned
     // off; each waits long enough for the scene's first OpenGL frames in
     // software.
-    TempDir folder;
-    std::vector<std::string> args { "editor", bundlePath(), "--screenshots", folder.file ("shots"), "--settle-ms", "3000",
+    // The host's photographs stay in the build tree for a person to look
+    // at; the previous run's go first, so that only this run's can pass.
+    const auto shots = std::filesystem::path (SONARITH_SCREENSHOT_FOLDER) / "bundle_tests" / "editor";
+    std::error_code ignored;
+    std::filesystem::remove_all (shots, ignored);
+    std::vector<std::string> args { "editor", bundlePath(), "--screenshots", shots.string(), "--settle-ms", "3000",
                                     "--switch", "top=1", "--switch", "regularSize=1",
                                     "--switch", "regularSize=0" };
     std::vector<Probe> probes { regularCartesianTab, hiResCartesianTab };

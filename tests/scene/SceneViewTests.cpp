@@ -172,6 +172,15 @@ TEST (SceneViewLife, TheWindowBindsItsPanelsDialLevelsAndMotionStateAndIsItsOwne
     ASSERT_TRUE (bindings.findMotionPathScene != nullptr);
     EXPECT_EQ (bindings.findMotionPathScene(), static_cast<qev::MotionShapeRenderer*> (&scene));
 
+    // The scene's frames find it for the motion path without reading the
+    // window's member, which the window's destructor clears before the
+    // scene's last frame has ended.
+    EXPECT_EQ (scene.motionPathScene(), static_cast<qev::MotionShapeRenderer*> (&scene));
+    std::unique_ptr<SceneEditor> held (window->sceneEditor.release());
+    EXPECT_EQ (held->motionPathScene(), static_cast<qev::MotionShapeRenderer*> (held.get()))
+        << "while the window's member is cleared";
+    window->sceneEditor = std::move (held);
+
     // The room the window's dials hold places the cameras.
     const float width = window->sizePanel->widthSlider->getValue(), length = window->sizePanel->lengthSlider->getValue();
     const float height = window->sizePanel->heightSlider->getValue();
@@ -180,6 +189,7 @@ TEST (SceneViewLife, TheWindowBindsItsPanelsDialLevelsAndMotionStateAndIsItsOwne
         expectCameraAtReset (scene, which, width, length, height);
 
     processor.editorBeingDeleted (window.get());
+    EXPECT_EQ (scene.motionPathScene(), nullptr) << "no window shown";
     window.reset();
     EXPECT_EQ (bindings.findMotionPathScene(), nullptr) << "no window shown";
 }
