@@ -201,11 +201,10 @@ void VstpluginAudioProcessorEditor::showLowerPanel (juce::Component* shown)
 
 void VstpluginAudioProcessorEditor::chooseCamera (int index)
 {
-    if (sceneEditor == nullptr || index >= sceneEditor->cameras.size())
-        return;
-    sceneEditor->currentCamera = sceneEditor->cameras[index];
-    if (sceneEditor->gizmo != nullptr)
-        sceneEditor->gizmo->camera = sceneEditor->currentCamera;
+    // The scene sets its camera and its handle's under its own lock: its
+    // frames read both on their own thread.
+    if (sceneEditor != nullptr && index >= 0 && index < sceneEditor->cameras.size())
+        sceneEditor->setCurrentCamera ((SceneEditor::CameraPositions) index);
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "editor/sizeComponent.h"
 
 #include "editor/PanelControls.h"
+#include "processor/ParameterIDs.h"
 
 namespace qev
 {
@@ -10,6 +11,11 @@ namespace qev
         widthSlider = panel::addDial (*this, "Width Slider");
         lengthSlider = panel::addDial (*this, "Length Slider");
         heightSlider = panel::addDial (*this, "Height Slider");
+        // The scene view draws the room these dials hold.
+        using Attachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+        widthAttachment = std::make_unique<Attachment> (state, ids::width, *widthSlider);
+        lengthAttachment = std::make_unique<Attachment> (state, ids::length, *lengthSlider);
+        heightAttachment = std::make_unique<Attachment> (state, ids::height, *heightSlider);
         setSliderTextFont();
     }
 

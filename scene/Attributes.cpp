@@ -30,6 +30,13 @@ void Attributes::enable (juce::OpenGLContext& context)
         }
 }
 
+void Attributes::disable (juce::OpenGLContext& context)
+{
+    for (const Field& field : fields)
+        if (const auto& handle = this->*field.handle)
+            context.extensions.glDisableVertexAttribArray (handle->attributeID);
+}
+
 juce::StringArray Attributes::getPresentNames() const
 {
     juce::StringArray names;

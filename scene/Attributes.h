@@ -24,6 +24,9 @@ public:
         disables the arrays again. */
     void enable (juce::OpenGLContext& context);
 
+    /** Disables the arrays of the present handles, in the same order. */
+    void disable (juce::OpenGLContext& context);
+
     /** The names of the present handles, in order. */
     juce::StringArray getPresentNames() const;
 

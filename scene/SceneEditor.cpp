@@ -1,50 +1,149 @@
+// The scene view's construction, wiring and message-thread side: the window's
+// controls, the cameras and the mouse presses the frame shows.
 #include "scene/SceneEditor.h"
 
 #include "editor/PluginEditor.h"
-#include "shared/Palette.h"
+#include "scene/core/CameraNavigation.h"
+
+const juce::String& SceneEditor::unlitShaderName = ShaderProgramSet::unlitShaderName;
+const juce::String& SceneEditor::unlitSphereShaderName = ShaderProgramSet::unlitSphereShaderName;
+const juce::String& SceneEditor::litShaderName = ShaderProgramSet::litShaderName;
+const juce::String& SceneEditor::litHeadShaderName = ShaderProgramSet::litHeadShaderName;
+const juce::String& SceneEditor::billboardShaderName = ShaderProgramSet::billboardShaderName;
 
 std::unordered_set<SceneEditor*> SceneEditor::sceneEditorinstances;
 std::mutex SceneEditor::sceneEditorinstancesMutex;
 
-SceneEditor::SceneEditor (VstpluginAudioProcessor& processor, VstpluginAudioProcessorEditor& owner)
-    : pluginProcessor (processor), editor (&owner)
+namespace
 {
-    if (auto* spherical = owner.sphericalPanel.get())
-        sphericalSliders = { spherical->azimuthSlider.get(), spherical->elevationSlider.get(),
-                             spherical->distanceSlider.get() };
+    // The area of the window whose presses switch the head model (window
+    // pixels, edges included).
+    const juce::Rectangle<int> headToggleArea { 30, 8, 64, 27 };
 
-    if ((distanceDial = owner.distanceScalerDial.get()) != nullptr)
-        distanceScalerValue.referTo (distanceDial->getValueObject());
-
-    if (auto* cartesian = owner.cartesianPanel.get())
+    void referTo (juce::Value& value, juce::Slider* slider)
     {
-        sourceXSlider = cartesian->xSlider.get();
-        sourceYSlider = cartesian->ySlider.get();
-        sourceZSlider = cartesian->zSlider.get();
-        sourceXValue.referTo (sourceXSlider->getValueObject());
-        sourceYValue.referTo (sourceYSlider->getValueObject());
-        sourceZValue.referTo (sourceZSlider->getValueObject());
+        if (slider != nullptr)
+            value.referTo (slider->getValueObject());
     }
 
-    if (auto* size = owner.sizePanel.get())
+    float valueOf (const juce::Value& value)
     {
-        roomWidthValue.referTo (size->widthSlider->getValueObject());
-        roomLengthValue.referTo (size->lengthSlider->getValueObject());
-        roomHeightValue.referTo (size->heightSlider->getValueObject());
+        return (float) (double) value.getValue();
     }
+} // namespace
 
+//==============================================================================
+SceneBindings SceneEditor::bindingsOf (VstpluginAudioProcessor& processor, VstpluginAudioProcessorEditor& window)
+{
+    SceneBindings b;
+    b.window = &window;
+    if (auto* spherical = window.sphericalPanel.get())
+        b.sphericalSliders = { spherical->azimuthSlider.get(), spherical->elevationSlider.get(),
+                               spherical->distanceSlider.get() };
+    b.distanceDial = window.distanceScalerDial.get();
+    if (auto* cartesian = window.cartesianPanel.get())
+    {
+        b.sourceXSlider = cartesian->xSlider.get();
+        b.sourceYSlider = cartesian->ySlider.get();
+        b.sourceZSlider = cartesian->zSlider.get();
+    }
+    if (auto* size = window.sizePanel.get())
+    {
+        b.roomWidthSlider = size->widthSlider.get();
+        b.roomLengthSlider = size->lengthSlider.get();
+        b.roomHeightSlider = size->heightSlider.get();
+    }
+    b.outputLevelLeft = &processor.outputLevelLeft;
+    b.outputLevelRight = &processor.outputLevelRight;
+    b.lowFrequencySample = &processor.lowFrequencySample;
+
+    b.readMotionPanel = [&window] {
+        SceneBindings::MotionPanelState state;
+        if (auto* panel = window.motionPanel.get())
+        {
+            state.exists = true;
+            state.linked = panel->scene != nullptr && panel->widthSliderRef != nullptr && panel->lengthSliderRef != nullptr;
+            state.manualPositionMode = panel->manualPositionMode;
+            state.selectedPresetId = panel->presetSelector.getSelectedId();
+        }
+        return state;
+    };
+    b.motion = processor.motion.get();
+    // The window the processor shows (normally this scene's own): its scene
+    // draws the path. The window's scene is set before the window shows it
+    // and stays until the scene's context has been detached.
+    b.findMotionPathScene = [&processor]() -> qev::MotionShapeRenderer* {
+        auto* shown = dynamic_cast<VstpluginAudioProcessorEditor*> (processor.getActiveEditor());
+        return shown != nullptr ? shown->sceneEditor.get() : nullptr;
+    };
+    return b;
+}
+
+SceneEditor::SceneEditor (VstpluginAudioProcessor& processor, VstpluginAudioProcessorEditor& owner)
+    : SceneEditor (bindingsOf (processor, owner))
+{
+    editor = &owner;
+
+    // The processor shows this scene's own window: the frame then draws the
+    // path on this scene without reading the window's `sceneEditor`, which
+    // the window's destructor clears while the last frame may still run.
+    // The context is not created before the window shows the scene.
+    bindings.findMotionPathScene = [this, &processor, &owner,
+                                    shownWindowsScene = std::move (bindings.findMotionPathScene)]() -> qev::MotionShapeRenderer* {
+        if (processor.getActiveEditor() == &owner)
+            return this;
+        return shownWindowsScene != nullptr ? shownWindowsScene() : nullptr;
+    };
+}
+
+SceneEditor::SceneEditor (SceneBindings b) : bindings (std::move (b))
+{
+    sphericalSliders = bindings.sphericalSliders;
+    distanceDial = bindings.distanceDial;
+    sourceXSlider = bindings.sourceXSlider;
+    sourceYSlider = bindings.sourceYSlider;
+    sourceZSlider = bindings.sourceZSlider;
+    outputLevelLeft = bindings.outputLevelLeft;
+    outputLevelRight = bindings.outputLevelRight;
+    lowFrequencySample = bindings.lowFrequencySample;
+
+    openGLContext.setRenderer (this);
+    openGLContext.setMultisamplingEnabled (true);
+    juce::OpenGLPixelFormat format (8, 8, 16, 0);
+    format.multisamplingLevel = 4;
+    openGLContext.setPixelFormat (format);
+
+    setWantsKeyboardFocus (true);
+
+    referTo (distanceScalerValue, distanceDial);
+    referTo (sourceXValue, sourceXSlider);
+    referTo (sourceYValue, sourceYSlider);
+    referTo (sourceZValue, sourceZSlider);
+    referTo (roomWidthValue, bindings.roomWidthSlider);
+    referTo (roomLengthValue, bindings.roomLengthSlider);
+    referTo (roomHeightValue, bindings.roomHeightSlider);
+    controls = std::make_unique<SceneControls> ([this] { return readControlsOnMessageThread(); });
+
+    // Never shown: the window switches views through the cameras directly.
     viewSelector.addItemList ({ "Perspective", "Side", "Front", "Top" }, 1);
     viewSelector.setSelectedId (1, juce::dontSendNotification);
     viewSelector.addListener (this);
 
-    for (bool orthographic : { false, true, true, true })
+    for (auto type : { Camera::Perspective, Camera::Orthographic, Camera::Orthographic, Camera::Orthographic })
     {
-        ownedCameras.push_back (std::make_unique<Camera> (orthographic));
-        cameras.add (ownedCameras.back().get());
+        auto* camera = cameras.add (new Camera());
+        camera->projectionType = type;
     }
     currentCamera = cameras[Perspective];
-    for (int position = Perspective; position <= Top; ++position)
-        resetCameraPosition ((CameraPositions) position);
+    currentCamera->fieldOfView = 70.0f;
+    for (auto position : { Perspective, Side, Front, Top })
+        resetCameraPosition (position);
+
+    juce::Desktop::getInstance().addGlobalMouseListener (this);
+
+    // Last: the context can only be created once everything it draws with exists.
+    openGLContext.attachTo (*this);
+    openGLContext.setContinuousRepainting (true);
 
     std::lock_guard<std::mutex> lock (sceneEditorinstancesMutex);
     sceneEditorinstances.insert (this);
@@ -52,51 +151,227 @@ SceneEditor::SceneEditor (VstpluginAudioProcessor& processor, VstpluginAudioProc
 
 SceneEditor::~SceneEditor()
 {
-    std::lock_guard<std::mutex> lock (sceneEditorinstancesMutex);
-    sceneEditorinstances.erase (this);
+    {
+        std::lock_guard<std::mutex> lock (sceneEditorinstancesMutex);
+        sceneEditorinstances.erase (this);
+    }
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+
+    // Waits for the frame in progress; the context then closes here and
+    // releases every GL object. The frames read the controls' copy until then.
+    openGLContext.detach();
+    viewSelector.removeListener (this);
 }
 
-void SceneEditor::paint (juce::Graphics& g)
+//==============================================================================
+SceneControls::Frame SceneEditor::readControlsOnMessageThread() const
 {
-    g.fillAll (qev::colours::gl::background);
+    SceneControls::Frame f;
+    f.distanceScale = distanceDial != nullptr ? valueOf (distanceScalerValue) : 1.0f;
+    f.sourceX = valueOf (sourceXValue);
+    f.sourceY = valueOf (sourceYValue);
+    f.sourceZ = valueOf (sourceZValue);
+    f.roomWidth = valueOf (roomWidthValue);
+    f.roomHeight = valueOf (roomHeightValue);
+    f.roomLength = valueOf (roomLengthValue);
+    f.width = getWidth();
+    f.height = getHeight();
+
+    if (bindings.readMotionPanel != nullptr)
+    {
+        const auto panel = bindings.readMotionPanel();
+        f.motionPanelExists = panel.exists;
+        f.manualPositionMode = ! panel.exists || panel.manualPositionMode;
+        f.motionPathWanted = panel.exists && panel.linked && ! panel.manualPositionMode && panel.selectedPresetId > 0;
+    }
+    return f;
 }
 
+void SceneEditor::readControls()
+{
+    controls->read();
+}
+
+qev::MotionShapeRenderer* SceneEditor::motionPathScene() const
+{
+    return bindings.findMotionPathScene != nullptr ? bindings.findMotionPathScene() : nullptr;
+}
+
+void SceneEditor::setFrameObserver (std::function<void (juce::OpenGLContext&)> observer)
+{
+    const juce::ScopedLock hold (sceneLock);
+    frameObserver = std::move (observer);
+}
+
+sonarith::scene::RoomBox SceneEditor::frameRoom() const
+{
+    return { frameControls.roomWidth, frameControls.roomHeight, frameControls.roomLength };
+}
+
+sonarith::scene::GridFrame SceneEditor::gridFrame() const
+{
+    sonarith::scene::GridFrame frame;
+    frame.width = frameControls.roomWidth;
+    frame.height = frameControls.roomHeight;
+    frame.length = frameControls.roomLength;
+    const int index = currentCameraIndex();
+    frame.view = index >= Perspective && index <= Top ? (sonarith::scene::GridFrame::View) index
+                                                      : sonarith::scene::GridFrame::Other;
+    if (currentCamera != nullptr)
+        frame.cameraPosition = currentCamera->position;
+    return frame;
+}
+
+int SceneEditor::currentCameraIndex() const
+{
+    return cameras.indexOf (currentCamera);
+}
+
+//==============================================================================
+void SceneEditor::paint (juce::Graphics&)
+{
+}
+
+void SceneEditor::resized()
+{
+    readControls();
+    const juce::ScopedLock hold (sceneLock);
+    if (currentCamera != nullptr && getWidth() > 0 && getHeight() > 0)
+    {
+        currentCamera->viewport = { 0, 0, getWidth(), getHeight() };
+        currentCamera->aspectRatio = (float) getWidth() / (float) getHeight();
+    }
+}
+
+//==============================================================================
+bool SceneEditor::isPositionSlider (const juce::Component* component) const
+{
+    if (component == nullptr)
+        return false;
+    for (const juce::Slider* slider : { sphericalSliders[0], sphericalSliders[1], sphericalSliders[2], sourceXSlider,
+                                        sourceYSlider, sourceZSlider })
+        if (slider == component)
+            return true;
+    return false;
+}
+
+void SceneEditor::mouseEnter (const juce::MouseEvent& e)
+{
+    if (e.eventComponent != this)
+        return;
+    mouseInside = true;
+    readControls();
+    const juce::ScopedLock hold (sceneLock);
+    if (gizmo != nullptr)
+        gizmo->setShown (controls->load().manualPositionMode);
+}
+
+void SceneEditor::mouseExit (const juce::MouseEvent& e)
+{
+    if (e.eventComponent != this)
+        return;
+    mouseInside = false;
+    const juce::ScopedLock hold (sceneLock);
+    if (gizmo != nullptr)
+        gizmo->setShown (false);
+}
+
+void SceneEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (activeGizmo == nullptr || currentCamera == nullptr)
+        return;
+
+    if (isPositionSlider (e.eventComponent))
+    {
+        sourceControlActive = true;
+        return;
+    }
+
+    // Once per press: the window's own presses reach the scene only as a
+    // global listener.
+    if (bindings.window != nullptr && e.eventComponent == bindings.window && headToggleArea.contains (e.getPosition()))
+        useCoarseHead = ! useCoarseHead.load();
+}
+
+void SceneEditor::mouseUp (const juce::MouseEvent& e)
+{
+    if (isPositionSlider (e.eventComponent))
+        sourceControlActive = false;
+}
+
+//==============================================================================
 void SceneEditor::comboBoxChanged (juce::ComboBox* box)
 {
     if (box != &viewSelector)
         return;
+    // Only the four ids the selector offers: without a current camera no
+    // frame could be drawn.
     const int index = viewSelector.getSelectedId() - 1;
     if (index >= Perspective && index <= Top)
+        setCurrentCamera ((CameraPositions) index);
+}
+
+void SceneEditor::setCurrentCamera (CameraPositions position)
+{
+    const juce::ScopedLock hold (sceneLock);
+    if (auto* camera = cameras[(int) position])
     {
-        currentCamera = cameras[index];
+        currentCamera = camera;
         if (gizmo != nullptr)
-            gizmo->camera = currentCamera;
+            gizmo->camera = camera;
     }
 }
 
 void SceneEditor::zoomIn()
 {
+    const juce::ScopedLock hold (sceneLock);
     if (currentCamera != nullptr)
-        ++currentCamera->zoomSteps;
+        sonarith::scene::CameraNavigation::zoomIn (*currentCamera, currentCameraIndex());
 }
 
 void SceneEditor::zoomOut()
 {
+    const juce::ScopedLock hold (sceneLock);
     if (currentCamera != nullptr)
-        --currentCamera->zoomSteps;
+        sonarith::scene::CameraNavigation::zoomOut (*currentCamera, currentCameraIndex());
 }
 
 void SceneEditor::resetCameraPosition (CameraPositions position)
 {
+    const auto room = controls->load();
+    const juce::ScopedLock hold (sceneLock);
     if (auto* camera = cameras[(int) position])
-    {
-        camera->zoomSteps = 0;
-        ++camera->resets;
-    }
+        sonarith::scene::CameraReset::place (*camera, (int) position, room.roomWidth, room.roomLength, room.roomHeight);
 }
 
-void SceneEditor::drawMotionShape (const std::vector<juce::Point<float>>& points)
+void SceneEditor::limitZoomTranslation (juce::Vector3D<float>& translation)
 {
-    lastMotionShape = points;
-    ++motionShapesDrawn;
+    const juce::ScopedLock hold (sceneLock);
+    if (currentCamera == nullptr)
+        return;
+    sonarith::scene::Vec3 t { translation.x, translation.y, translation.z };
+    sonarith::scene::CameraNavigation::limitZoomTranslation (currentCameraIndex(), currentCamera->position, t);
+    translation = { t.x, t.y, t.z };
+}
+
+void SceneEditor::constrainToRoom (juce::Vector3D<float>& p)
+{
+    sonarith::scene::Vec3 v { p.x, p.y, p.z };
+    sonarith::scene::FrameMaths::constrainToRoom (v, frameRoom());
+    p = { v.x, v.y, v.z };
+}
+
+int SceneEditor::getGridLineEveryXMeters (float width, float height, float length)
+{
+    auto frame = gridFrame();
+    frame.width = width;
+    frame.height = height;
+    frame.length = length;
+    return sonarith::scene::RoomGrid::gridLineEveryXMeters (frame, orthoGridThresholds);
+}
+
+void SceneEditor::initGrid()
+{
+    if (currentCamera != nullptr)
+        gridLineSets = sonarith::scene::RoomGrid::makeLineSets();
 }

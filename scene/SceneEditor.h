@@ -1,18 +1,44 @@
-// Stand-in for the three-dimensional scene view until the OpenGL scene
-// arrives. It has the scene's face as the window uses it: four cameras and
-// the current one, a drag handle that exists only once a GL context does
-// (never here), the view selector, zoom and reset, the motion path's drawing
-// call and the registry of live scenes. It draws the scene's clear colour and
-// records what the window asked of it, so that the window's tests can check
-// the calls.
+// The three-dimensional scene view: the room box with its metre grid and
+// distance labels, the listener's head lit from the source, the source as a
+// loudspeaker whose rings move with the low frequencies, the 1 m sphere
+// around the head, the source's wall markers and, on the motion tab, the
+// chosen motion path. It owns its OpenGL context, its programs, meshes and
+// four cameras, and follows the window's controls.
+//
+// Threads. The message thread builds and destroys the scene, lays it out,
+// handles the mouse and the window's camera calls, and copies the controls
+// the frames read (SceneControls) every 10 ms. The render thread makes the
+// GL objects when the context is created and draws the frames; the context
+// closes on the message thread, with the context current, and releases every
+// GL object there. `sceneLock` (recursive) is held by every frame, from its
+// start to the end of its 33 ms pause, and by every message-thread operation
+// that changes what a frame reads of the scene itself: the cameras and the
+// current camera, the handle, the shapes. Flags the message thread sets for
+// the frame are atomics.
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
 #include "processor/motionPreset.h"
+#include "scene/BillboardShape.h"
 #include "scene/Camera.h"
+#include "scene/CubeShape.h"
+#include "scene/LineShape.h"
+#include "scene/MotionShape.h"
+#include "scene/OBJShape.h"
+#include "scene/QuadShape.h"
+#include "scene/SceneBindings.h"
+#include "scene/SceneControls.h"
+#include "scene/ShaderProgramSet.h"
+#include "scene/SphereShape.h"
+#include "scene/TorusShape.h"
 #include "scene/TranslateGizmo.h"
+#include "scene/core/FrameMaths.h"
+#include "scene/core/RoomGrid.h"
 
+#include <juce_opengl/juce_opengl.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
@@ -22,6 +48,7 @@ class VstpluginAudioProcessor;
 class VstpluginAudioProcessorEditor;
 
 class SceneEditor : public juce::Component,
+                    public juce::OpenGLRenderer,
                     public juce::ComboBox::Listener,
                     public qev::MotionShapeRenderer
 {
@@ -35,55 +62,208 @@ public:
         Top
     };
 
-    /** Binds the scene to the window's position, room-size and scale controls;
-        the window must have built its panels and its distance-scale dial.
-        The scene does not add itself to the window. */
-    SceneEditor (VstpluginAudioProcessor& processor, VstpluginAudioProcessorEditor& owner);
+    /** The names of the five programs in `shaderPrograms`. */
+    static const juce::String& unlitShaderName;
+    static const juce::String& unlitSphereShaderName;
+    static const juce::String& litShaderName;
+    static const juce::String& litHeadShaderName;
+    static const juce::String& billboardShaderName;
+
+    /** Binds the scene to the window's panels and dial (which must exist)
+        and to the processor's levels and motion state. The scene does not
+        add itself to the window; its context can be created once the window
+        shows it. */
+    SceneEditor (VstpluginAudioProcessor& processor, VstpluginAudioProcessorEditor& editor);
+
+    /** Binds the scene to what the record names. */
+    explicit SceneEditor (SceneBindings bindings);
+
+    /** Stops listening to the mouse, then detaches the context (which
+        closes on this thread and releases every GL object). */
     ~SceneEditor() override;
 
+    /** What the plug-in's window and processor give the scene. */
+    static SceneBindings bindingsOf (VstpluginAudioProcessor& processor, VstpluginAudioProcessorEditor& editor);
+
+    /** Draws nothing: everything visible comes from the OpenGL frame. */
     void paint (juce::Graphics& g) override;
+
+    /** Gives the current camera the scene's size as its viewport and aspect
+        ratio, and the frames the new size. */
+    void resized() override;
+
+    /** The scene is a global mouse listener: presses on the window and on
+        the position sliders reach it too. */
+    void mouseEnter (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+
+    void newOpenGLContextCreated() override;
+    void renderOpenGL() override;
+    void openGLContextClosing() override;
+
+    /** The hidden view selector: ids 1..4 choose the camera; others are ignored. */
     void comboBoxChanged (juce::ComboBox* box) override;
 
     /** Moves the current camera one step closer or further away. */
     void zoomIn();
     void zoomOut();
 
-    /** Puts one camera back to its default place. */
+    /** Puts one camera back to its default place for the current room. */
     void resetCameraPosition (CameraPositions position);
 
-    /** Draws one line strip of a motion path (render thread). Here it keeps
-        the points of the last call. */
+    /** Makes cameras[position] the current camera, and the handle's (the
+        window's view buttons and motion tab). */
+    void setCurrentCamera (CameraPositions position);
+
+    /** Shortens a proposed move of the current camera to its view's limits. */
+    void limitZoomTranslation (juce::Vector3D<float>& translation);
+
+    /** Pulls a scene point into the room of the frame, towards the listener
+        (render thread). */
+    void constrainToRoom (juce::Vector3D<float>& p);
+
+    /** The grid's emphasis step in metres (1 to 5) for the current camera
+        (render thread). */
+    int getGridLineEveryXMeters (float width, float height, float length);
+
+    /** Fills the twelve grid line sets (render thread, at context creation). */
+    void initGrid();
+
+    /** Draws one strip of the motion path in the plane of the head (render
+        thread, during a frame's motion path step); points are (scene x,
+        scene z). An empty list draws nothing. */
     void drawMotionShape (const std::vector<juce::Point<float>>& points) override;
 
-    VstpluginAudioProcessor& pluginProcessor;
-    VstpluginAudioProcessorEditor* editor = nullptr;
+    /** Copies the window's controls for the frames now rather than at the
+        next 10 ms tick (message thread). */
+    void readControls();
 
-    juce::Array<juce::Slider*> sphericalSliders;
+    /** One frame for a scene of width x height component pixels at the
+        rendering scale, under sceneLock (render thread, context current;
+        renderOpenGL calls it with the scene's size). A frame without a size
+        or a current camera only clears. */
+    void drawFrame (int width, int height, double renderingScale);
+
+    /** The scene the selected motion path draws itself on: that of the
+        window the processor shows, normally this one; null when none is
+        shown (render thread, during the motion path step). */
+    qev::MotionShapeRenderer* motionPathScene() const;
+
+    /** Called at the end of each frame, before its pause, on the render
+        thread with the context current and the frame in the back buffer:
+        for reading frames back. Set on the message thread. */
+    void setFrameObserver (std::function<void (juce::OpenGLContext&)> observer);
+
+    //==============================================================================
+    const std::atomic<float>* outputLevelLeft = nullptr;
+    const std::atomic<float>* outputLevelRight = nullptr;
+    const std::atomic<float>* lowFrequencySample = nullptr;
+
+    juce::OpenGLContext openGLContext;
+    ShaderProgramSet shaderPrograms { openGLContext };
+
+    // Meshes, made when the context is created and released when it closes.
+    std::unique_ptr<BillboardShape> billboardShape;
+    std::unique_ptr<LineShape> lineShape;
+    std::unique_ptr<CubeShape> cubeShape;
+    std::unique_ptr<OBJShape> fineHeadShape, coarseHeadShape;
+    std::array<std::unique_ptr<OBJShape>, 5> scaleLabelShapes;
+    std::unique_ptr<QuadShape> quadShape;
+    std::unique_ptr<SphereShape> sphereShape;
+    std::unique_ptr<MotionShape> motionShape;
+
+    /** The loudspeaker's five rings, back plate to cone. */
+    struct Speaker
+    {
+        std::array<std::unique_ptr<TorusShape>, 5> rings;
+    } speaker;
+
+    sonarith::scene::GridLineSets gridLineSets;
+    const std::array<float, 4> orthoGridThresholds = sonarith::scene::RoomGrid::orthoGridThresholds;
+
+    /** The owning window (null when bound through a record). */
+    VstpluginAudioProcessorEditor* editor = nullptr;
+    std::array<juce::Slider*, 3> sphericalSliders {};
     juce::Slider* distanceDial = nullptr;
-    juce::Slider* sourceXSlider = nullptr;
-    juce::Slider* sourceYSlider = nullptr;
-    juce::Slider* sourceZSlider = nullptr;
 
     juce::Value distanceScalerValue;
     juce::Value sourceXValue, sourceYValue, sourceZValue;
     juce::Value roomWidthValue, roomLengthValue, roomHeightValue;
 
-    /** Perspective, Side, Front, Top; filled at construction, never changed. */
-    juce::Array<Camera*> cameras;
+    juce::Slider* sourceXSlider = nullptr;
+    juce::Slider* sourceYSlider = nullptr;
+    juce::Slider* sourceZSlider = nullptr;
+
+    /** A drag holds a handle: the frame then leaves the handle where the drag put it. */
+    std::atomic<bool> gizmoHooked { false };
+
+    /** The loudspeaker icon (128 x 128, white on transparent) and its texture. */
+    juce::Image billboardImage;
+    juce::OpenGLTexture billboardTexture;
+
     Camera* currentCamera = nullptr;
+    bool cameraDragActive = false;
+
+    /** The drag handle; exists while a context does. */
     std::unique_ptr<TranslateGizmo> gizmo;
+    /** What the frame and the mouse use of it; null without a context. */
+    std::atomic<Gizmo*> activeGizmo { nullptr };
+
+    /** A position slider or the handle is pressed: the wall markers show. */
+    std::atomic<bool> sourceControlActive { false };
+
     juce::ComboBox viewSelector;
 
-    /** The last strip handed to drawMotionShape and how many were. */
-    std::vector<juce::Point<float>> lastMotionShape;
-    int motionShapesDrawn = 0;
+    /** Perspective, Side, Front, Top; made at construction, never changed. */
+    juce::OwnedArray<Camera> cameras;
+
+    /** The frame's projection and view (column-major). */
+    sonarith::scene::Matrix4 projectionMatrix = sonarith::scene::identityMatrix();
+    sonarith::scene::Matrix4 viewMatrix = sonarith::scene::identityMatrix();
+
+    // Render thread: the head's light pulse, the loudspeaker's fade and the
+    // frame clock (seconds; no frame yet while lastFrameTime is negative).
+    float levelEnvelope = 0.0f;
+    float speakerFade = 1.0f;
+    std::atomic<bool> mouseInside { false };
+    double lastFrameTime = -1.0;
+    double frameDelta = 0.0;
+
+    /** Draws the coarse head instead of the fine one. */
+    std::atomic<bool> useCoarseHead { false };
+
+    juce::CriticalSection sceneLock;
 
     /** Every live scene, inserted at construction and erased at destruction. */
     static std::unordered_set<SceneEditor*> sceneEditorinstances;
     static std::mutex sceneEditorinstancesMutex;
 
 private:
-    std::vector<std::unique_ptr<Camera>> ownedCameras;
+    SceneControls::Frame readControlsOnMessageThread() const;
+    sonarith::scene::RoomBox frameRoom() const;
+    sonarith::scene::GridFrame gridFrame() const;
+    int currentCameraIndex() const;
+    bool isPositionSlider (const juce::Component* component) const;
+    void buildMeshes();
+    void releaseGLObjects();
+    void drawLoudspeakerIcon();
+
+    // The frame's steps (render thread, sceneLock held).
+    void drawGrid();
+    void drawRoomBox();
+    void drawScaleLabels();
+    void drawLoudspeaker (juce::Vector3D<float> source);
+    void drawMotionPath();
+    void drawHead (juce::Vector3D<float> source);
+    void drawProximitySphere (juce::Vector3D<float> source);
+    void drawWallMarkers (juce::Vector3D<float> source);
+
+    SceneBindings bindings;
+    std::unique_ptr<SceneControls> controls;
+    SceneControls::Frame frameControls; // the controls of the frame being drawn
+    std::function<void (juce::OpenGLContext&)> frameObserver;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SceneEditor)
 };

@@ -86,6 +86,12 @@ void Shape::setTransform (juce::Vector3D<float> position, juce::Vector3D<float> 
     transform.setTransform (toVec3 (position), toVec3 (eulerAngles), toVec3 (scale));
 }
 
+void Shape::setTransform (juce::Vector3D<float> position, const sonarith::scene::Mat3& rotation,
+                          juce::Vector3D<float> scale)
+{
+    transform.setTransform (toVec3 (position), rotation, toVec3 (scale));
+}
+
 juce::Vector3D<float> Shape::getPosition() const
 {
     return toVector3D (transform.position);
@@ -128,9 +134,7 @@ void Shape::drawBuffers (juce::OpenGLContext& context, Attributes& attributes, G
             }
         }
 
-        for (const Attributes::Field& field : Attributes::fields)
-            if (const auto& handle = attributes.*field.handle)
-                context.extensions.glDisableVertexAttribArray (handle->attributeID);
+        attributes.disable (context);
     }
 }
 

@@ -84,6 +84,11 @@ public:
     /** Position, Euler angles in radians (R = Ry · Rx · Rz) and scale. */
     void setTransform (juce::Vector3D<float> position, juce::Vector3D<float> eulerAngles, juce::Vector3D<float> scale);
 
+    /** Position, a rotation matrix (its columns: where the shape's own axes
+        go) and scale. */
+    void setTransform (juce::Vector3D<float> position, const sonarith::scene::Mat3& rotation,
+                       juce::Vector3D<float> scale);
+
     /** The last position and scale given to setTransform; (0, 0, 0) before
         the first, although the model matrix starts as the identity. */
     juce::Vector3D<float> getPosition() const;

@@ -15,6 +15,11 @@ void ShapeTransform::setTransform (Vec3 newPosition, Vec3 eulerAngles, Vec3 newS
     compose (newPosition, rotationOfEulerAngles (eulerAngles), newScale);
 }
 
+void ShapeTransform::setTransform (Vec3 newPosition, const Mat3& rotation, Vec3 newScale)
+{
+    compose (newPosition, rotation, newScale);
+}
+
 Mat3 ShapeTransform::rotationOfEulerAngles (Vec3 angles)
 {
     const float cx = std::cos (angles.x), sx = std::sin (angles.x);

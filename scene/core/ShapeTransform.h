@@ -25,6 +25,10 @@ public:
     // then y).
     void setTransform (Vec3 newPosition, Vec3 eulerAngles, Vec3 newScale);
 
+    // A rotation given as its matrix (its columns are where the shape's own
+    // x, y and z axes go).
+    void setTransform (Vec3 newPosition, const Mat3& rotation, Vec3 newScale);
+
     Matrix4 getModelMatrix() const { return modelMatrix; }
 
     static Mat3 rotationOfEulerAngles (Vec3 angles);

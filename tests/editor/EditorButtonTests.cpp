@@ -216,30 +216,34 @@ namespace
         auto& scene = *e.sceneEditor;
         auto* perspective = scene.cameras[SceneEditor::Perspective];
         auto* side = scene.cameras[SceneEditor::Side];
+        const auto perspectiveStart = perspective->position, sideStart = side->position;
 
+        // Two steps in and one out: one step of 2 units along the view.
         click (e.zoomInButton);
         click (e.zoomInButton);
         click (e.zoomOutButton);
-        EXPECT_EQ (perspective->zoomSteps, 1);
+        const auto moved = perspective->position - perspectiveStart;
+        EXPECT_NEAR (moved.length(), 2.0f, 1.0e-4f);
+        EXPECT_NEAR (moved.dot (perspective->getForward()), 2.0f, 1.0e-4f);
         EXPECT_FALSE (e.zoomInButton.getToggleState()) << "zoom and reset are plain buttons";
 
+        // The side view steps out to the next of its levels and is reset
+        // alone; the perspective camera keeps its step.
         click (e.sideViewButton);
         click (e.zoomOutButton);
-        EXPECT_EQ (side->zoomSteps, -1);
-        const int sideResets = side->resets, perspectiveResets = perspective->resets;
+        EXPECT_GT (side->position.x, sideStart.x);
         click (e.resetViewButton);
-        EXPECT_EQ (side->resets, sideResets + 1);
-        EXPECT_EQ (side->zoomSteps, 0);
-        EXPECT_EQ (perspective->resets, perspectiveResets);
-        EXPECT_EQ (perspective->zoomSteps, 1);
+        EXPECT_FLOAT_EQ (side->position.x, sideStart.x);
+        EXPECT_NEAR ((perspective->position - perspectiveStart).length(), 2.0f, 1.0e-4f);
 
         // A current camera that is none of the four: reset does nothing.
-        Camera stray (false);
+        Camera stray;
+        stray.position = { 1.0f, 2.0f, 3.0f };
         scene.currentCamera = &stray;
         click (e.resetViewButton);
-        for (auto* camera : scene.cameras)
-            EXPECT_EQ (camera->resets, camera == side ? sideResets + 1 : 1);
-        EXPECT_EQ (stray.resets, 0);
+        EXPECT_EQ (stray.position.x, 1.0f);
+        EXPECT_EQ (stray.position.z, 3.0f);
+        EXPECT_NEAR ((perspective->position - perspectiveStart).length(), 2.0f, 1.0e-4f);
         scene.currentCamera = side;
     }
 

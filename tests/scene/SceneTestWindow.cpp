@@ -1,0 +1,210 @@
+#include "SceneTestWindow.h"
+
+#include "GLTestWindow.h"
+
+#include "shared/Palette.h"
+#include "tests/support/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace qev::test
+{
+    SceneTestWindow::SceneTestWindow (int sceneWidth, int sceneHeight, std::function<void (SceneBindings&)> extraBindings)
+    {
+        for (auto* slider : { &x, &y, &z })
+            slider->setRange (-100.0, 100.0, 0.0);
+        distance.setRange (0.0, 10.0, 0.0);
+        for (auto* slider : { &width, &length, &height })
+            slider->setRange (0.0, 100.0, 0.0);
+        setRoom (4.0f, 5.0f, 3.0f);
+        setSource (0.0f, 0.0f, 2.0f, 1.0f);
+
+        SceneBindings b;
+        b.window = this;
+        b.distanceDial = &distance;
+        b.sourceXSlider = &x;
+        b.sourceYSlider = &y;
+        b.sourceZSlider = &z;
+        b.roomWidthSlider = &width;
+        b.roomLengthSlider = &length;
+        b.roomHeightSlider = &height;
+        b.outputLevelLeft = &levelLeft;
+        b.outputLevelRight = &levelRight;
+        b.lowFrequencySample = &lowFrequency;
+        b.readMotionPanel = [this] { return motionPanel; };
+        if (extraBindings)
+            extraBindings (b);
+
+        scene = std::make_unique<SceneEditor> (std::move (b));
+        scene->setFrameObserver ([this] (juce::OpenGLContext& context) { frameEnded (context); });
+
+        setSize (sceneWidth, stripHeight + sceneHeight);
+        // The x slider sits in the strip, where a press reaches it.
+        addAndMakeVisible (x);
+        x.setSliderSnapsToMousePosition (false); // a press leaves the source where it is
+        x.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+        x.setBounds (200, 5, 150, 30);
+        scene->setBounds (0, stripHeight, sceneWidth, sceneHeight);
+        addAndMakeVisible (*scene);
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    SceneTestWindow::~SceneTestWindow()
+    {
+        scene.reset();
+        removeFromDesktop();
+    }
+
+    bool SceneTestWindow::waitForContext (int timeoutMs)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (ended < 3 && juce::Time::getMillisecondCounter() < deadline)
+            pump (10);
+        return ended >= 3;
+    }
+
+    void SceneTestWindow::setRoom (float w, float l, float h)
+    {
+        width.setValue (w, juce::dontSendNotification);
+        length.setValue (l, juce::dontSendNotification);
+        height.setValue (h, juce::dontSendNotification);
+    }
+
+    void SceneTestWindow::setSource (float px, float py, float pz, float distanceScale)
+    {
+        x.setValue (px, juce::dontSendNotification);
+        y.setValue (py, juce::dontSendNotification);
+        z.setValue (pz, juce::dontSendNotification);
+        distance.setValue (distanceScale, juce::dontSendNotification);
+    }
+
+    juce::Image SceneTestWindow::nextFrame (bool readControlsFirst, bool pumpMessages)
+    {
+        if (readControlsFirst)
+            scene->readControls();
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            captureAt = ended + 2;
+            capturedReady = false;
+            captured = {};
+        }
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        for (;;)
+        {
+            {
+                std::unique_lock<std::mutex> guard (lock);
+                if (! pumpMessages)
+                    frameArrived.wait_for (guard, std::chrono::milliseconds (20), [this] { return capturedReady; });
+                if (capturedReady)
+                    return captured;
+            }
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                ADD_FAILURE() << "no frame came within 10 s";
+                std::lock_guard<std::mutex> guard (lock);
+                captureAt = 0;
+                workAtCapture = nullptr;
+                return {};
+            }
+            if (pumpMessages)
+                pump (2);
+        }
+    }
+
+    juce::Image SceneTestWindow::afterNextFrame (std::function<void (juce::OpenGLContext&)> work)
+    {
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            workAtCapture = std::move (work);
+        }
+        return nextFrame();
+    }
+
+    void SceneTestWindow::frameEnded (juce::OpenGLContext& context)
+    {
+        const int frame = ++ended;
+        std::function<void (juce::OpenGLContext&)> work;
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            if (captureAt == 0 || frame < captureAt || capturedReady)
+                return;
+            work = std::move (workAtCapture);
+            workAtCapture = nullptr;
+        }
+
+        if (work)
+            work (context);
+        const auto scale = context.getRenderingScale();
+        auto image = GLTestWindow::readBackBuffer (juce::roundToInt (scale * scene->getWidth()),
+                                                   juce::roundToInt (scale * scene->getHeight()));
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            captured = std::move (image);
+            capturedReady = true;
+            captureAt = 0;
+        }
+        frameArrived.notify_all();
+    }
+
+    void SceneTestWindow::press (juce::Point<int> windowPosition, bool down)
+    {
+        auto* peer = getPeer();
+        ASSERT_NE (peer, nullptr);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, windowPosition.toFloat(),
+                                down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    }
+
+    void SceneTestWindow::click (juce::Point<int> windowPosition)
+    {
+        press (windowPosition, true);
+        pump (20);
+        press (windowPosition, false);
+        pump (20);
+    }
+
+    //==============================================================================
+    Brightness brightnessOfDrawnPixels (const juce::Image& image, juce::Rectangle<int> area, int tolerance)
+    {
+        Brightness result;
+        double sum = 0.0;
+        const auto clipped = area.getIntersection (image.getBounds());
+        for (int py = clipped.getY(); py < clipped.getBottom(); ++py)
+            for (int px = clipped.getX(); px < clipped.getRight(); ++px)
+            {
+                const auto c = image.getPixelAt (px, py);
+                if (channelDistance (c.withAlpha ((juce::uint8) 255), qev::colours::gl::background) <= tolerance)
+                    continue;
+                sum += (c.getRed() + c.getGreen() + c.getBlue()) / 3.0;
+                ++result.pixels;
+            }
+        result.mean = result.pixels > 0 ? sum / result.pixels : 0.0;
+        return result;
+    }
+
+    Centroid centroidOfBrightPixels (const juce::Image& image, juce::Rectangle<int> area, int threshold)
+    {
+        Centroid result;
+        double sx = 0.0, sy = 0.0;
+        const auto clipped = area.getIntersection (image.getBounds());
+        for (int py = clipped.getY(); py < clipped.getBottom(); ++py)
+            for (int px = clipped.getX(); px < clipped.getRight(); ++px)
+            {
+                const auto c = image.getPixelAt (px, py);
+                if (c.getRed() > threshold && c.getGreen() > threshold && c.getBlue() > threshold)
+                {
+                    sx += px;
+                    sy += py;
+                    ++result.pixels;
+                }
+            }
+        if (result.pixels > 0)
+            result.centre = { (float) (sx / result.pixels), (float) (sy / result.pixels) };
+        return result;
+    }
+}
