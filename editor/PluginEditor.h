@@ -5,6 +5,7 @@
 #include "editor/DelayedEditorInitializer.h"
 #include "editor/EditorLayout.h"
 #include "editor/HRTFComponent.h"
+#include "editor/ParameterReactionQueue.h"
 #include "editor/cartesianComponent.h"
 #include "editor/distanceScalerSlider.h"
 #include "editor/filterComponent.h"
@@ -20,6 +21,8 @@
 #include "styles/Modified_LookAndFeel2.h"
 #include "styles/Modified_LookAndFeel5.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
@@ -63,9 +66,10 @@ public:
     void comboBoxChanged (juce::ComboBox* box) override;
     void sliderValueChanged (juce::Slider* slider) override;
 
-    /** Posts the reaction to a parameter change to the message thread; any
-        thread. The reaction does nothing unless the window still exists and
-        has finished its construction. */
+    /** Marks the parameter for its reaction on the message thread; any
+        thread, the audio thread included: nothing is allocated, locked or
+        posted here. The reaction does nothing unless the window still exists
+        and has finished its construction. */
     void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
     void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override {}
@@ -76,6 +80,13 @@ public:
 
     /** Sets azimuth, elevation and distance from x, y and z. */
     void syncCartesianToSpherical();
+
+    /** Applies a room: the twelve controls take the values (their
+        parameters follow at once), and the processor rebuilds the room when
+        the preset or a room value changed. */
+    void updateRoomParams (double width, double length, double height, double left, double right, double front,
+                           double back, double ceiling, double floor, double roomGain, double highShelfGain,
+                           double cutOff_freq);
 
     /** The window's size mode. */
     qev::layout::SizeMode sizeMode() const noexcept;
@@ -142,12 +153,36 @@ public:
 
     bool isHiRes = false;
 
+    /** Parameter changes waiting for their reactions. */
+    qev::ParameterReactionQueue reactionQueue { [this] (std::uint64_t marked) { return runMarkedReactions (marked); } };
+
 private:
-    /** Runs a posted reaction for `editor` if it is still live and built. */
-    static void runPostedReaction (VstpluginAudioProcessorEditor* editor, int parameterIndex);
+    enum class ReactionOutcome
+    {
+        ran,
+        windowGone,
+        windowNotBuilt
+    };
+
+    /** Runs the reaction for `editor` if it is still live and built. */
+    static ReactionOutcome runPostedReaction (VstpluginAudioProcessorEditor* editor, int parameterIndex);
+
+    /** Runs the marked reactions, lowest index first; returns those that
+        wait for the end of construction. */
+    std::uint64_t runMarkedReactions (std::uint64_t marked);
+
     void reactToParameterChange (int parameterIndex);
+
+    /** Both source panels and their six dials exist. */
+    bool hasBothCoordinateSets() const;
     void syncSphericalToCartesian();
     void reactToRoomChange();
+    void recolourPositionReadouts();
+    void publishDistanceBound();
+
+    /** The twelve controls of the room values in preset order; null where
+        a panel is missing. */
+    std::array<juce::Slider*, 12> roomControls() const;
 
     void makeAttachments();
     void showUpperPanel (juce::Component* shown);

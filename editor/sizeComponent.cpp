@@ -1,6 +1,7 @@
 #include "editor/sizeComponent.h"
 
 #include "editor/PanelControls.h"
+#include "processor/ParameterIDs.h"
 
 namespace qev
 {
@@ -8,17 +9,27 @@ namespace qev
         : valueTreeState (state)
     {
         widthSlider = panel::addDial (*this, "Width Slider");
+        panel::styleDial (*widthSlider, " m");
         lengthSlider = panel::addDial (*this, "Length Slider");
+        panel::styleDial (*lengthSlider, " m");
         heightSlider = panel::addDial (*this, "Height Slider");
+        panel::styleDial (*heightSlider, " m");
         setSliderTextFont();
+
+        widthAttachment = panel::attach (state, ids::width, *widthSlider);
+        lengthAttachment = panel::attach (state, ids::length, *lengthSlider);
+        heightAttachment = panel::attach (state, ids::height, *heightSlider);
     }
 
     sizeComponent::~sizeComponent()
     {
-        widthAttachment.reset();
-        lengthAttachment.reset();
         heightAttachment.reset();
+        lengthAttachment.reset();
+        widthAttachment.reset();
         panel::clearLooks ({ widthSlider.get(), lengthSlider.get(), heightSlider.get() });
+        heightSlider.reset();
+        lengthSlider.reset();
+        widthSlider.reset();
     }
 
     void sizeComponent::paint (juce::Graphics& g)

@@ -82,6 +82,7 @@ void VstpluginAudioProcessor::MessageThreadPoller::timerCallback()
     if (owner.rebuildPosted.exchange (false))
         owner.handleAsyncUpdate();
     owner.releaseRetiredObjects();
+    owner.sphericalSync.poll();
 }
 
 std::atomic<float>* VstpluginAudioProcessor::rawValue (const char* parameterID)

@@ -11,6 +11,7 @@
 #include "processor/LinearGainRamp.h"
 #include "processor/LowFrequencyFilter.h"
 #include "processor/Transport.h"
+#include "processor/SphericalPositionSync.h"
 #include "processor/motionProcessor.h"
 #include "shared/RoomFrame.h"
 
@@ -318,6 +319,10 @@ private:
     std::mutex builtRoomLock;
     double builtRoomParameters[roomParameterCount] {};
     bool roomBuiltOnce = false;
+
+    /** Turns host changes of the spherical set into x, y, z while no
+        window is open; the poller runs it. */
+    SphericalPositionSync sphericalSync { *this, valueTreeState };
 
     MessageThreadPoller poller { *this };
 

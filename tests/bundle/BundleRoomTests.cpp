@@ -131,6 +131,23 @@ TEST (BundleRoom, TheSourceSideIsTheLouderEar)
         }
 }
 
+TEST (BundleRoom, AutomatedAzimuthMovesTheSourceWithNoWindowOpen)
+{
+    // The host sets the spherical set only; with the spherical tab saved,
+    // the plug-in turns it into x, y, z by itself.
+    TempDir dir;
+    struct Case { const char* azimuth; bool rightLouder; };
+    for (const auto& c : { Case { "azimuth=90", true }, Case { "azimuth=-90", false } })
+    {
+        SCOPED_TRACE (c.azimuth);
+        const auto wav = renderToWav (dir, "spherical.wav", { "--signal", "noise", "--rate", "48000", "--length", "0.5",
+                                                              "spherical=1", "cartesian=0", c.azimuth, "distance=2.5" });
+        const double left = energyDb (wav.samples[0], 4800, wav.samples[0].size());
+        const double right = energyDb (wav.samples[1], 4800, wav.samples[1].size());
+        EXPECT_GT (c.rightLouder ? right - left : left - right, 3.0);
+    }
+}
+
 TEST (BundleRoom, GainsChangeWhatTheyShould)
 {
     TempDir dir;
