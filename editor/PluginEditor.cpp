@@ -60,7 +60,6 @@ namespace
         button.setClickingTogglesState (true);
         button.addListener (listener);
     }
-
 }
 
 //==============================================================================

@@ -153,9 +153,6 @@ public:
 
     bool isHiRes = false;
 
-    /** Parameter changes waiting for their reactions. */
-    qev::ParameterReactionQueue reactionQueue { [this] (std::uint64_t marked) { return runMarkedReactions (marked); } };
-
 private:
     enum class ReactionOutcome
     {
@@ -193,6 +190,9 @@ private:
     void finishSizeSwitch();
 
     bool constructionFinished = false;
+
+    /** Parameter changes waiting for their reactions. */
+    qev::ParameterReactionQueue reactionQueue { [this] (std::uint64_t marked) { return runMarkedReactions (marked); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VstpluginAudioProcessorEditor)
 };
