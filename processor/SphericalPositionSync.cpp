@@ -20,11 +20,10 @@ SphericalPositionSync::SphericalPositionSync (juce::AudioProcessor& owner, juce:
     height = state.getRawParameterValue (ids::height);
     length = state.getRawParameterValue (ids::length);
     distScaler = state.getRawParameterValue (ids::distScaler);
-    sphericalTab = state.getRawParameterValue (ids::spherical);
 
     complete = x != nullptr && y != nullptr && z != nullptr && azimuth != nullptr && elevation != nullptr
             && distance != nullptr && xValue != nullptr && yValue != nullptr && zValue != nullptr && width != nullptr
-            && height != nullptr && length != nullptr && distScaler != nullptr && sphericalTab != nullptr;
+            && height != nullptr && length != nullptr && distScaler != nullptr;
     jassert (complete);
     if (complete)
         seen = read();
@@ -46,7 +45,7 @@ void SphericalPositionSync::poll()
     seen = now;
 
     // An open window reacts to the change itself.
-    if (! sphericalMoved || cartesianMoved || sphericalTab->load() < 0.5f || processor.getActiveEditor() != nullptr)
+    if (! sphericalMoved || cartesianMoved || processor.getActiveEditor() != nullptr)
         return;
 
     namespace coords = qev::coords;

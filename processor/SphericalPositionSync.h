@@ -15,10 +15,10 @@
     thread: the processor's poller calls poll(), which compares the
     parameters with what it saw at the last poll.
 
-    It acts only while the spherical tab was the window's last choice (the
-    user places the source by its spherical set), and only when the spherical
-    set moved while the cartesian set stood still: a host that sets both,
-    a restored state, or a motion path moving x and z keeps its x, y, z. */
+    As the window does, it acts whichever tab is chosen, but only when the
+    spherical set moved while the cartesian set stood still: a host that
+    sets both, a restored state, or a motion path moving x and z keeps its
+    x, y, z. */
 class SphericalPositionSync
 {
 public:
@@ -50,7 +50,6 @@ private:
     const std::atomic<float>* height = nullptr;
     const std::atomic<float>* length = nullptr;
     const std::atomic<float>* distScaler = nullptr;
-    const std::atomic<float>* sphericalTab = nullptr;
     bool complete = false;
     Seen seen;
 

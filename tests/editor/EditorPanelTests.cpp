@@ -332,7 +332,14 @@ namespace
         // Large: the disc is filled, the dot and stem of the i are holes.
         icon.setSize (204, 204);
         const auto large = icon.createComponentSnapshot (icon.getLocalBounds());
-        qev::test::saveScreenshot (large, "information-icon");
+        {
+            // Saved over the panel's dark grey, as a person sees it.
+            juce::Image shown (juce::Image::ARGB, large.getWidth(), large.getHeight(), true);
+            juce::Graphics g (shown);
+            g.fillAll (juce::Colour (0xff1f2126));
+            g.drawImageAt (large, 0, 0);
+            qev::test::saveScreenshot (shown, "information-icon");
+        }
         const auto at = [] (float u, float v) { return juce::Point<int> ((int) (2.0f + u * 0.4f), (int) (2.0f + v * 0.4f)); };
         for (auto [u, v, filled] : { std::tuple { 100.0f, 250.0f, true }, { 400.0f, 250.0f, true }, { 250.0f, 60.0f, true },
                                      { 250.0f, 134.0f, false }, { 250.0f, 290.0f, false }, { 240.0f, 360.0f, false } })
@@ -390,9 +397,14 @@ namespace
         qev::test::saveScreenshot (hrtf.tooltipWindow.createComponentSnapshot (hrtf.tooltipWindow.getLocalBounds()),
                                    "quality-tooltip");
 
+        // The tip draws with the window's look, the process's default while
+        // the window lives; closing hands the default back before that look dies.
+        const auto* windowLook = &e.modifiedLookAndFeel;
+        EXPECT_EQ (&hrtf.tooltipWindow.getLookAndFeel(), windowLook);
         close();
         qev::test::pump (50);
         EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopBefore - 1) << "window and tooltip are gone";
+        EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), windowLook);
     }
 
     TEST_F (EditorPanels, PicturesOfEveryPanelInBothSizes)

@@ -1,6 +1,6 @@
 // With no window open, the processor turns host changes of the spherical
-// set into x, y, z (kept in the room divided by the distance scale) while
-// the spherical tab was the last choice, and leaves x, y, z alone otherwise.
+// set into x, y, z (kept in the room divided by the distance scale), on
+// whichever tab was chosen last, unless x, y, z changed at the same time.
 
 #include "ProcessorAudioSupport.h"
 
@@ -56,28 +56,33 @@ namespace
         }
     }
 
-    TEST (SphericalPositionSync, XYZStayWhenTheyAreTheSourcesTruth)
+    TEST (SphericalPositionSync, EveryTabFollowsTheSphericalSetAsAnOpenWindowWould)
     {
-        // The cartesian tab (the default) and the motion tab place the
-        // source by x, y, z; a host that sets both sets at once (a restored
-        // state) keeps its x, y, z.
+        for (const char* tab : { "spherical", "cartesian", "motion" })
         {
+            SCOPED_TRACE (tab);
             VstpluginAudioProcessor p;
-            setValue (p, "azimuth", 90.0f);
-            pump (60);
-            EXPECT_EQ (value (p, "x"), 0.0f);
-            EXPECT_EQ (value (p, "z"), 2.0f);
-        }
-        {
-            VstpluginAudioProcessor p;
-            setValue (p, "spherical", 1.0f);
+            for (const char* other : { "spherical", "cartesian", "motion" })
+                setValue (p, other, juce::String (other) == tab ? 1.0f : 0.0f);
             pump (30);
-            setValue (p, "x", -1.0f);
             setValue (p, "azimuth", 90.0f);
             pump (60);
-            EXPECT_EQ (value (p, "x"), -1.0f);
-            EXPECT_EQ (value (p, "z"), 2.0f);
+            EXPECT_NEAR (value (p, "x"), 2.0f, 1e-5);
+            EXPECT_NEAR (value (p, "z"), 0.0f, 1e-5);
         }
+    }
+
+    TEST (SphericalPositionSync, XYZStayWhenBothSetsChangeTogether)
+    {
+        // A host that sets both sets at once (a restored state) keeps its
+        // x, y, z.
+        VstpluginAudioProcessor p;
+        pump (30);
+        setValue (p, "x", -1.0f);
+        setValue (p, "azimuth", 90.0f);
+        pump (60);
+        EXPECT_EQ (value (p, "x"), -1.0f);
+        EXPECT_EQ (value (p, "z"), 2.0f);
     }
 
     TEST (SphericalPositionSync, ItsOwnWritesAreNoNewsAndLaterCartesianEditsStay)
