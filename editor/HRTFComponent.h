@@ -35,12 +35,41 @@ namespace qev
         /** The dial's look and text-box size of the size mode in `isHiRes`. */
         void setSliderTextFont();
 
+        /** The information glyph (a disc with the letter i cut out), white,
+            with the two qualities explained in its tooltip. */
+        class InfoIcon : public juce::Component,
+                         public juce::SettableTooltipClient
+        {
+        public:
+            InfoIcon();
+            ~InfoIcon() override;
+
+            /** Fills the glyph, fitted with its proportions and centred into
+                the icon inset by 2 px on every side. */
+            void paint (juce::Graphics& g) override;
+
+            juce::Path glyph;
+
+        private:
+            JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InfoIcon)
+        };
+
+        /** The information icon's tooltip: the two qualities, each in one
+            sentence pair, 40 spaces apart. */
+        static const juce::String qualityTooltip;
+
         juce::ImageButton standardQualityButton, highQualityButton;
         juce::Modified_LookAndFeel dialLook;
         juce::Modified_LookAndFeel4 dialLookHiRes;
         juce::Image background, backgroundHiRes;
         bool isHiRes = false;
         std::unique_ptr<juce::Slider> hrtfGainSlider;
+        InfoIcon infoIcon;
+
+        /** Shows the tooltip of the component under a resting mouse pointer
+            after 100 ms (in this panel only the information icon has one). */
+        juce::TooltipWindow tooltipWindow { nullptr, 100 };
+
         juce::AudioProcessorValueTreeState& valueTreeState;
         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> hrtfGainAttachment;
         std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> standardQualityAttachment,

@@ -1,5 +1,7 @@
 #include "editor/PanelControls.h"
 
+#include "shared/Palette.h"
+
 namespace qev::panel
 {
     void paintBackground (juce::Graphics& g, const juce::Component& component, juce::Image& cache,
@@ -21,6 +23,23 @@ namespace qev::panel
     {
         const auto pictures = artwork::buttonImages (subject, mode);
         setButtonPictures (button, pictures.normal, pictures.over, pictures.down);
+    }
+
+    void styleDial (juce::Slider& dial, const juce::String& suffix, bool fillBackground)
+    {
+        dial.setTextValueSuffix (suffix);
+        dial.setColour (juce::Slider::rotarySliderFillColourId, colours::qevBlue);
+        if (fillBackground)
+            dial.setColour (juce::Slider::backgroundColourId, colours::qevBlue);
+        dial.setColour (juce::Slider::thumbColourId, colours::qevBlue);
+        dial.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
+        dial.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    }
+
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
+        attach (juce::AudioProcessorValueTreeState& state, const char* parameterID, juce::Slider& dial)
+    {
+        return std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterID, dial);
     }
 
     void setDialLooks (std::initializer_list<juce::Slider*> dials, juce::LookAndFeel& look, layout::Size textBox)

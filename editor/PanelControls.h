@@ -2,7 +2,7 @@
 // picture, its image buttons' pictures, its dials' places and looks.
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "editor/Artwork.h"
 #include "editor/EditorLayout.h"
@@ -48,6 +48,16 @@ namespace qev::panel
         parent.addAndMakeVisible (*dial);
         return dial;
     }
+
+    /** The colours and unit of the window's dials: the value arc and the
+        thumb in the brand blue (with `fillBackground`, the dial's background
+        too), a transparent text box, the unit after the parameter's text. */
+    void styleDial (juce::Slider& dial, const juce::String& suffix, bool fillBackground = false);
+
+    /** Binds a dial to its parameter: the dial takes the parameter's range,
+        text and current value. */
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
+        attach (juce::AudioProcessorValueTreeState& state, const char* parameterID, juce::Slider& dial);
 
     /** Installs a size mode's look on dials with their text boxes below them. */
     void setDialLooks (std::initializer_list<juce::Slider*> dials, juce::LookAndFeel& look, layout::Size textBox);

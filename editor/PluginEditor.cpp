@@ -12,6 +12,10 @@ namespace
 {
     constexpr int timerIntervalMs = 100;
 
+    /** How often changes made off the message thread (a motion path's
+        writes, automation) are collected for their reactions. */
+    constexpr int reactionIntervalMs = 10;
+
     enum RadioGroup
     {
         upperTabs = 1,
@@ -55,20 +59,6 @@ namespace
         button.setRadioGroupId (radioGroup);
         button.setClickingTogglesState (true);
         button.addListener (listener);
-    }
-
-    // Parameter indices in host order that the reactions tell apart.
-    constexpr int firstCartesianIndex = 1, lastCartesianIndex = 3;
-    constexpr int firstSphericalIndex = 4, lastSphericalIndex = 6;
-    constexpr int firstRoomSizeIndex = 7, lastRoomSizeIndex = 9;
-    constexpr int roomGainIndex = 18;
-
-    /** The twelve values of a room preset: size, walls, reverberant gain and
-        the late part's shelf. */
-    bool isRoomIndex (int index)
-    {
-        return (index >= firstRoomSizeIndex && index <= qev::ids::lastWallIndex) || index == roomGainIndex
-            || index == qev::ids::highShelfGainIndex || index == qev::ids::cutOffFreqIndex;
     }
 }
 
@@ -188,6 +178,8 @@ VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProc
     syncCartesianToSpherical();
     startTimer (timerIntervalMs);
     constructionFinished = true;
+    publishDistanceBound();
+    reactionQueue.start (reactionIntervalMs);
 }
 
 void VstpluginAudioProcessorEditor::makeAttachments()
@@ -204,7 +196,9 @@ VstpluginAudioProcessorEditor::~VstpluginAudioProcessorEditor()
         std::lock_guard<std::mutex> lock (instancesMutex);
         instances.erase (this);
     }
+    reactionQueue.stop();
     stopTimer();
+    pluginProcessor.editorDistanceSliderMaximum = 0.0f;
 
     // The scene reads the panels' controls and the dial (and renders on its
     // own thread once it has a GL context): it goes before anything it reads.
@@ -292,76 +286,4 @@ void VstpluginAudioProcessorEditor::timerCallback()
 {
     if (sceneEditor != nullptr)
         sceneEditor->setBounds (qev::panel::bounds (qev::layout::window (sizeMode()).scene));
-}
-
-//==============================================================================
-void VstpluginAudioProcessorEditor::parameterValueChanged (int parameterIndex, float newValue)
-{
-    audioProcessorParameterChanged (&pluginProcessor, parameterIndex, newValue);
-}
-
-void VstpluginAudioProcessorEditor::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float)
-{
-    auto* editor = this;
-    juce::MessageManager::callAsync ([editor, parameterIndex] { runPostedReaction (editor, parameterIndex); });
-}
-
-void VstpluginAudioProcessorEditor::runPostedReaction (VstpluginAudioProcessorEditor* editor, int parameterIndex)
-{
-    // Held to the end: the destructor erases the window under the same lock,
-    // so a reaction never works on a window being destroyed. A window still
-    // being built (a modal loop inside its construction dispatches queued
-    // reactions) has panels missing: reactions wait for it to finish.
-    std::lock_guard<std::mutex> lock (instancesMutex);
-    if (instances.count (editor) == 0 || ! editor->constructionFinished)
-        return;
-    editor->reactToParameterChange (parameterIndex);
-}
-
-void VstpluginAudioProcessorEditor::reactToParameterChange (int index)
-{
-    if (index >= firstCartesianIndex && index <= lastCartesianIndex)
-    {
-        if (! isSyncingCoordinates)
-        {
-            isSyncingCoordinates = true;
-            if (motionPanel == nullptr || ! motionPanel->isVisible())
-                syncCartesianToSpherical();
-            isSyncingCoordinates = false;
-        }
-        constrainXYZDistance();
-    }
-    else if (index >= firstSphericalIndex && index <= lastSphericalIndex)
-    {
-        if (! isSyncingCoordinates)
-        {
-            isSyncingCoordinates = true;
-            syncSphericalToCartesian();
-            isSyncingCoordinates = false;
-        }
-        constrainXYZDistance();
-    }
-    else if (index >= firstRoomSizeIndex && index <= lastRoomSizeIndex)
-    {
-        constrainXYZDistance();
-    }
-
-    if (isRoomIndex (index))
-        reactToRoomChange();
-}
-
-// The coordinate conversions, the room constraint and the room-preset
-// bookkeeping arrive with the source and room panels' controls; until then
-// the window keeps both coordinate sets as the host left them.
-void VstpluginAudioProcessorEditor::syncCartesianToSpherical() {}
-void VstpluginAudioProcessorEditor::syncSphericalToCartesian() {}
-void VstpluginAudioProcessorEditor::constrainXYZDistance() {}
-void VstpluginAudioProcessorEditor::reactToRoomChange() {}
-void VstpluginAudioProcessorEditor::sliderValueChanged (juce::Slider*) {}
-
-void VstpluginAudioProcessorEditor::comboBoxChanged (juce::ComboBox* box)
-{
-    if (box != &roomPresetSelector)
-        return;
-    lastRoomPresetId = roomPresetSelector.getSelectedId();
 }

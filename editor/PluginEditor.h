@@ -5,6 +5,7 @@
 #include "editor/DelayedEditorInitializer.h"
 #include "editor/EditorLayout.h"
 #include "editor/HRTFComponent.h"
+#include "editor/ParameterReactionQueue.h"
 #include "editor/cartesianComponent.h"
 #include "editor/distanceScalerSlider.h"
 #include "editor/filterComponent.h"
@@ -20,6 +21,8 @@
 #include "styles/Modified_LookAndFeel2.h"
 #include "styles/Modified_LookAndFeel5.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
@@ -32,7 +35,7 @@
 
     Everything here runs on the message thread, except
     parameterValueChanged and audioProcessorParameterChanged, which any
-    thread may call and which only post a reaction.
+    thread may call and which only mark a reaction for the window's timer.
 
     The members are declared in the order they are built; destruction runs
     backwards, and the destructor takes the scene view, the attachments and
@@ -63,16 +66,17 @@ public:
     void comboBoxChanged (juce::ComboBox* box) override;
     void sliderValueChanged (juce::Slider* slider) override;
 
-    /** Posts the reaction to a parameter change to the message thread; any
-        thread. The reaction does nothing unless the window still exists and
-        has finished its construction. */
+    /** Marks the parameter for its reaction on the message thread; any
+        thread, the audio thread included: nothing is allocated, locked or
+        posted here. The reaction does nothing unless the window still exists
+        and has finished its construction. */
     void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue);
 
     /** The window listens to each parameter rather than to the processor:
         a parameter calls its listeners under its own lock, which removing a
         listener also takes, so a window never goes while the audio thread
-        is telling it of a change (the processor's list of listeners is read
-        there without a lock). */
+        is telling it of a change (the processor hands its listeners out of
+        its lock before calling them). Marks, as above. */
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
 
@@ -81,6 +85,13 @@ public:
 
     /** Sets azimuth, elevation and distance from x, y and z. */
     void syncCartesianToSpherical();
+
+    /** Applies a room: the twelve controls take the values (their
+        parameters follow at once), and the processor rebuilds the room when
+        the preset or a room value changed. */
+    void updateRoomParams (double width, double length, double height, double left, double right, double front,
+                           double back, double ceiling, double floor, double roomGain, double highShelfGain,
+                           double cutOff_freq);
 
     /** The window's size mode. */
     qev::layout::SizeMode sizeMode() const noexcept;
@@ -148,11 +159,32 @@ public:
     bool isHiRes = false;
 
 private:
-    /** Runs a posted reaction for `editor` if it is still live and built. */
-    static void runPostedReaction (VstpluginAudioProcessorEditor* editor, int parameterIndex);
+    enum class ReactionOutcome
+    {
+        ran,
+        windowGone,
+        windowNotBuilt
+    };
+
+    /** Runs the reaction for `editor` if it is still live and built. */
+    static ReactionOutcome runPostedReaction (VstpluginAudioProcessorEditor* editor, int parameterIndex);
+
+    /** Runs the marked reactions, lowest index first; returns those that
+        wait for the end of construction. */
+    std::uint64_t runMarkedReactions (std::uint64_t marked);
+
     void reactToParameterChange (int parameterIndex);
+
+    /** Both source panels and their six dials exist. */
+    bool hasBothCoordinateSets() const;
     void syncSphericalToCartesian();
     void reactToRoomChange();
+    void recolourPositionReadouts();
+    void publishDistanceBound();
+
+    /** The twelve controls of the room values in preset order; null where
+        a panel is missing. */
+    std::array<juce::Slider*, 12> roomControls() const;
 
     void makeAttachments();
     void showUpperPanel (juce::Component* shown);
@@ -163,6 +195,9 @@ private:
     void finishSizeSwitch();
 
     bool constructionFinished = false;
+
+    /** Parameter changes waiting for their reactions. */
+    qev::ParameterReactionQueue reactionQueue { [this] (std::uint64_t marked) { return runMarkedReactions (marked); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VstpluginAudioProcessorEditor)
 };

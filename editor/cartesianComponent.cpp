@@ -1,6 +1,7 @@
 #include "editor/cartesianComponent.h"
 
 #include "editor/PanelControls.h"
+#include "processor/ParameterIDs.h"
 
 namespace qev
 {
@@ -8,17 +9,27 @@ namespace qev
         : valueTreeState (state)
     {
         xSlider = panel::addDial<cartesianSlider> (*this, "X Slider");
+        panel::styleDial (*xSlider, " m");
         ySlider = panel::addDial<cartesianSlider> (*this, "Y Slider");
+        panel::styleDial (*ySlider, " m");
         zSlider = panel::addDial<cartesianSlider> (*this, "Z Slider");
+        panel::styleDial (*zSlider, " m");
         setSliderTextFont();
+
+        xAttachment = panel::attach (state, ids::x, *xSlider);
+        yAttachment = panel::attach (state, ids::y, *ySlider);
+        zAttachment = panel::attach (state, ids::z, *zSlider);
     }
 
     cartesianComponent::~cartesianComponent()
     {
-        xAttachment.reset();
-        yAttachment.reset();
         zAttachment.reset();
+        yAttachment.reset();
+        xAttachment.reset();
         panel::clearLooks ({ xSlider.get(), ySlider.get(), zSlider.get() });
+        zSlider.reset();
+        ySlider.reset();
+        xSlider.reset();
     }
 
     void cartesianComponent::paint (juce::Graphics& g)

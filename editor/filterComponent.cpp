@@ -1,6 +1,7 @@
 #include "editor/filterComponent.h"
 
 #include "editor/PanelControls.h"
+#include "processor/ParameterIDs.h"
 
 namespace qev
 {
@@ -8,15 +9,22 @@ namespace qev
         : valueTreeState (state)
     {
         highShelfGainSlider = panel::addDial (*this, "Bypass Slider");
+        panel::styleDial (*highShelfGainSlider, " dB");
         cutoffSlider = panel::addDial (*this, "Cutoff Slider");
+        panel::styleDial (*cutoffSlider, " Hz");
         setSliderTextFont();
+
+        highShelfGainAttachment = panel::attach (state, ids::highShelfGain, *highShelfGainSlider);
+        cutoffAttachment = panel::attach (state, ids::cutOffFreq, *cutoffSlider);
     }
 
     filterComponent::~filterComponent()
     {
-        highShelfGainAttachment.reset();
         cutoffAttachment.reset();
+        highShelfGainAttachment.reset();
         panel::clearLooks ({ highShelfGainSlider.get(), cutoffSlider.get() });
+        cutoffSlider.reset();
+        highShelfGainSlider.reset();
     }
 
     void filterComponent::paint (juce::Graphics& g)

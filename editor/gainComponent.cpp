@@ -1,6 +1,7 @@
 #include "editor/gainComponent.h"
 
 #include "editor/PanelControls.h"
+#include "processor/ParameterIDs.h"
 
 namespace qev
 {
@@ -8,22 +9,40 @@ namespace qev
         : valueTreeState (state)
     {
         roomGainDial = panel::addDial (*this, "Reverb Gain Dial");
-        leftDial = panel::addDial (*this, "Left Dial");
-        frontDial = panel::addDial (*this, "Front Dial");
-        ceilingDial = panel::addDial (*this, "Ceiling Dial");
-        rightDial = panel::addDial (*this, "Right Dial");
-        backDial = panel::addDial (*this, "Back Dial");
-        floorDial = panel::addDial (*this, "Floor Dial");
+        panel::styleDial (*roomGainDial, " dB");
+        roomGainDial->setNumDecimalPlacesToDisplay (2);
+
+        // The walls' reflection has no unit.
+        const std::pair<std::unique_ptr<juce::Slider> gainComponent::*, const char*> walls[] = {
+            { &gainComponent::leftDial, "Left Dial" },   { &gainComponent::frontDial, "Front Dial" },
+            { &gainComponent::ceilingDial, "Ceiling Dial" }, { &gainComponent::rightDial, "Right Dial" },
+            { &gainComponent::backDial, "Back Dial" },   { &gainComponent::floorDial, "Floor Dial" },
+        };
+        for (const auto& [dial, name] : walls)
+        {
+            this->*dial = panel::addDial (*this, name);
+            panel::styleDial (*(this->*dial), {}, true);
+        }
         setSliderTextFont();
+
+        roomGainAttachment = panel::attach (state, ids::roomGain, *roomGainDial);
+        leftAttachment = panel::attach (state, ids::left, *leftDial);
+        frontAttachment = panel::attach (state, ids::front, *frontDial);
+        ceilingAttachment = panel::attach (state, ids::ceiling, *ceilingDial);
+        rightAttachment = panel::attach (state, ids::right, *rightDial);
+        backAttachment = panel::attach (state, ids::back, *backDial);
+        floorAttachment = panel::attach (state, ids::floor, *floorDial);
     }
 
     gainComponent::~gainComponent()
     {
-        for (auto* attachment : { &roomGainAttachment, &leftAttachment, &frontAttachment, &ceilingAttachment,
-                                  &rightAttachment, &backAttachment, &floorAttachment })
+        for (auto* attachment : { &floorAttachment, &backAttachment, &rightAttachment, &ceilingAttachment,
+                                  &frontAttachment, &leftAttachment, &roomGainAttachment })
             attachment->reset();
         panel::clearLooks ({ roomGainDial.get(), leftDial.get(), frontDial.get(), ceilingDial.get(), rightDial.get(),
                              backDial.get(), floorDial.get() });
+        for (auto* dial : { &floorDial, &backDial, &rightDial, &ceilingDial, &frontDial, &leftDial, &roomGainDial })
+            dial->reset();
     }
 
     void gainComponent::paint (juce::Graphics& g)

@@ -9,22 +9,27 @@ namespace qev
         : valueTreeState (state)
     {
         widthSlider = panel::addDial (*this, "Width Slider");
+        panel::styleDial (*widthSlider, " m");
         lengthSlider = panel::addDial (*this, "Length Slider");
+        panel::styleDial (*lengthSlider, " m");
         heightSlider = panel::addDial (*this, "Height Slider");
-        // The scene view draws the room these dials hold.
-        using Attachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-        widthAttachment = std::make_unique<Attachment> (state, ids::width, *widthSlider);
-        lengthAttachment = std::make_unique<Attachment> (state, ids::length, *lengthSlider);
-        heightAttachment = std::make_unique<Attachment> (state, ids::height, *heightSlider);
+        panel::styleDial (*heightSlider, " m");
         setSliderTextFont();
+
+        widthAttachment = panel::attach (state, ids::width, *widthSlider);
+        lengthAttachment = panel::attach (state, ids::length, *lengthSlider);
+        heightAttachment = panel::attach (state, ids::height, *heightSlider);
     }
 
     sizeComponent::~sizeComponent()
     {
-        widthAttachment.reset();
-        lengthAttachment.reset();
         heightAttachment.reset();
+        lengthAttachment.reset();
+        widthAttachment.reset();
         panel::clearLooks ({ widthSlider.get(), lengthSlider.get(), heightSlider.get() });
+        heightSlider.reset();
+        lengthSlider.reset();
+        widthSlider.reset();
     }
 
     void sizeComponent::paint (juce::Graphics& g)

@@ -1,6 +1,7 @@
 #include "editor/sphericalComponent.h"
 
 #include "editor/PanelControls.h"
+#include "processor/ParameterIDs.h"
 
 namespace qev
 {
@@ -8,17 +9,28 @@ namespace qev
         : valueTreeState (state)
     {
         azimuthSlider = panel::addDial (*this, "Azimuth Slider");
+        panel::styleDial (*azimuthSlider, " deg");
         elevationSlider = panel::addDial (*this, "Elevation Slider");
+        panel::styleDial (*elevationSlider, " deg");
         distanceSlider = panel::addDial (*this, "Distance Slider");
+        panel::styleDial (*distanceSlider, " m");
         setSliderTextFont();
+
+        // Made last, so that each dial starts at its parameter's value.
+        azimuthAttachment = panel::attach (state, ids::azimuth, *azimuthSlider);
+        elevationAttachment = panel::attach (state, ids::elevation, *elevationSlider);
+        distanceAttachment = panel::attach (state, ids::distance, *distanceSlider);
     }
 
     sphericalComponent::~sphericalComponent()
     {
-        azimuthAttachment.reset();
-        elevationAttachment.reset();
         distanceAttachment.reset();
+        elevationAttachment.reset();
+        azimuthAttachment.reset();
         panel::clearLooks ({ azimuthSlider.get(), elevationSlider.get(), distanceSlider.get() });
+        distanceSlider.reset();
+        elevationSlider.reset();
+        azimuthSlider.reset();
     }
 
     void sphericalComponent::paint (juce::Graphics& g)

@@ -82,6 +82,7 @@ void VstpluginAudioProcessor::MessageThreadPoller::timerCallback()
     if (owner.retiredWaiting.load())
         owner.releaseRetiredObjects();
     owner.boostCurves.poll();
+    owner.sphericalSync.poll();
 }
 
 std::atomic<float>* VstpluginAudioProcessor::rawValue (const char* parameterID)

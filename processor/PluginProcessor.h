@@ -12,6 +12,7 @@
 #include "processor/LowFrequencyFilter.h"
 #include "processor/Transport.h"
 #include "processor/SavedStateReader.h"
+#include "processor/SphericalPositionSync.h"
 #include "processor/motionProcessor.h"
 #include "shared/RoomFrame.h"
 
@@ -376,6 +377,9 @@ private:
     /** Writes the boost switches' curve into the bands while no editor is
         open; the poller runs it. */
     BoostCurveFollower boostCurves { *this, valueTreeState };
+    /** Turns host changes of the spherical set into x, y, z while no
+        window is open; the poller runs it. */
+    SphericalPositionSync sphericalSync { *this, valueTreeState };
 
     MessageThreadPoller poller { *this };
 

@@ -131,6 +131,26 @@ TEST (BundleRoom, TheSourceSideIsTheLouderEar)
         }
 }
 
+TEST (BundleRoom, AutomatedAzimuthMovesTheSourceWithNoWindowOpen)
+{
+    // The host sets the spherical set only; with no window open the plug-in
+    // turns it into x, y, z by itself, whichever tab was saved.
+    TempDir dir;
+    struct Case { std::vector<std::string> settings; bool rightLouder; };
+    const Case cases[] = { { { "spherical=1", "cartesian=0", "azimuth=90" }, true },
+                           { { "azimuth=-90" }, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.settings.back());
+        std::vector<std::string> args { "--signal", "noise", "--rate", "48000", "--length", "0.5", "distance=2.5" };
+        args.insert (args.end(), c.settings.begin(), c.settings.end());
+        const auto wav = renderToWav (dir, "spherical.wav", args);
+        const double left = energyDb (wav.samples[0], 4800, wav.samples[0].size());
+        const double right = energyDb (wav.samples[1], 4800, wav.samples[1].size());
+        EXPECT_GT (c.rightLouder ? right - left : left - right, 3.0);
+    }
+}
+
 TEST (BundleRoom, GainsChangeWhatTheyShould)
 {
     TempDir dir;

@@ -1,0 +1,351 @@
+// The window's reactions to parameter changes: the source's two coordinate
+// sets kept in agreement, the source kept inside the room divided by the
+// distance scale, the position read-outs recoloured while that scale is not
+// 1, and the room values watched against the chosen preset.
+
+#include "editor/PluginEditor.h"
+
+#include "editor/RoomPresets.h"
+#include "processor/ParameterIDs.h"
+#include "shared/Palette.h"
+#include "shared/SourceCoordinates.h"
+
+#include <cmath>
+
+namespace
+{
+    using Editor = VstpluginAudioProcessorEditor;
+
+    // Parameter indices in host order that the reactions tell apart.
+    constexpr int firstCartesianIndex = 1, lastCartesianIndex = 3;
+    constexpr int firstSphericalIndex = 4, lastSphericalIndex = 6;
+    constexpr int firstRoomSizeIndex = 7, lastRoomSizeIndex = 9;
+    constexpr int roomGainIndex = 18;
+
+    /** The twelve values of a room preset: size, walls, reverberant gain and
+        the late part's shelf. */
+    bool isRoomIndex (int index)
+    {
+        return (index >= firstRoomSizeIndex && index <= qev::ids::lastWallIndex) || index == roomGainIndex
+            || index == qev::ids::highShelfGainIndex || index == qev::ids::cutOffFreqIndex;
+    }
+
+    /** The read-outs' text while the distance scale is 1 (within 0.01). */
+    const juce::Colour unscaledReadout { 0xfffdfdfd };
+
+    /** Sets a dial with synchronous notification, so that its attachment
+        passes the value to the parameter at once. */
+    void write (juce::Slider& dial, double value)
+    {
+        dial.setValue (value, juce::sendNotificationSync);
+    }
+
+    /** A dial whose range is narrowed past its value, or that a host sets
+        beyond its range, holds the nearest end without telling its
+        parameter; the parameter follows the dial here, as one gesture. */
+    void bringParameterToDial (juce::AudioProcessorValueTreeState& state, const char* parameterID, const juce::Slider& dial)
+    {
+        auto* parameter = state.getParameter (parameterID);
+        if (parameter == nullptr)
+            return;
+        const double shown = dial.getValue();
+        const double held = parameter->convertFrom0to1 (parameter->getValue());
+        if (std::abs (shown - held) <= 1.0e-5 * juce::jmax (1.0, std::abs (shown)))
+            return;
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) shown));
+        parameter->endChangeGesture();
+    }
+}
+
+//==============================================================================
+void VstpluginAudioProcessorEditor::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float)
+{
+    reactionQueue.mark (parameterIndex);
+}
+
+void VstpluginAudioProcessorEditor::parameterValueChanged (int parameterIndex, float newValue)
+{
+    audioProcessorParameterChanged (&pluginProcessor, parameterIndex, newValue);
+}
+
+std::uint64_t VstpluginAudioProcessorEditor::runMarkedReactions (std::uint64_t marked)
+{
+    // Lowest index first: when both coordinate sets changed together (a
+    // restored state, a drag's end meeting a new scale), x, y and z set the
+    // spherical set before the spherical reactions run, as one reaction per
+    // change in the order of the parameters would.
+    for (int index = 0; index < qev::ParameterReactionQueue::capacity; ++index)
+    {
+        const auto bit = std::uint64_t { 1 } << index;
+        if ((marked & bit) == 0)
+            continue;
+
+        switch (runPostedReaction (this, index))
+        {
+            case ReactionOutcome::ran:            marked &= ~bit; break;
+            case ReactionOutcome::windowGone:     return 0;
+            case ReactionOutcome::windowNotBuilt: return marked;
+        }
+    }
+    return 0;
+}
+
+VstpluginAudioProcessorEditor::ReactionOutcome VstpluginAudioProcessorEditor::runPostedReaction (
+    VstpluginAudioProcessorEditor* editor, int parameterIndex)
+{
+    // Held to the end: the destructor erases the window under the same lock,
+    // so a reaction never works on a window being destroyed. A window still
+    // being built (a modal loop inside its construction runs the message
+    // loop) has panels missing: its reactions wait for the end.
+    std::lock_guard<std::mutex> lock (instancesMutex);
+    if (instances.count (editor) == 0)
+        return ReactionOutcome::windowGone;
+    if (! editor->constructionFinished)
+        return ReactionOutcome::windowNotBuilt;
+    editor->reactToParameterChange (parameterIndex);
+    return ReactionOutcome::ran;
+}
+
+void VstpluginAudioProcessorEditor::reactToParameterChange (int index)
+{
+    if (index >= firstCartesianIndex && index <= lastCartesianIndex)
+    {
+        if (! isSyncingCoordinates)
+        {
+            isSyncingCoordinates = true;
+            // On the motion tab a path moves the source: the spherical panel
+            // is left as it is.
+            if (motionPanel == nullptr || ! motionPanel->isVisible())
+                syncCartesianToSpherical();
+            isSyncingCoordinates = false;
+        }
+        constrainXYZDistance();
+    }
+    else if (index >= firstSphericalIndex && index <= lastSphericalIndex)
+    {
+        if (! isSyncingCoordinates)
+        {
+            isSyncingCoordinates = true;
+            syncSphericalToCartesian();
+            isSyncingCoordinates = false;
+        }
+        constrainXYZDistance();
+    }
+    else if (index >= firstRoomSizeIndex && index <= lastRoomSizeIndex)
+    {
+        constrainXYZDistance();
+    }
+
+    if (isRoomIndex (index))
+        reactToRoomChange();
+}
+
+//==============================================================================
+bool VstpluginAudioProcessorEditor::hasBothCoordinateSets() const
+{
+    if (sphericalPanel == nullptr || cartesianPanel == nullptr)
+        return false;
+    const auto& sp = *sphericalPanel;
+    const auto& cp = *cartesianPanel;
+    return sp.azimuthSlider != nullptr && sp.elevationSlider != nullptr && sp.distanceSlider != nullptr
+        && cp.xSlider != nullptr && cp.ySlider != nullptr && cp.zSlider != nullptr;
+}
+
+void VstpluginAudioProcessorEditor::syncSphericalToCartesian()
+{
+    if (! hasBothCoordinateSets())
+        return;
+    auto& sp = *sphericalPanel;
+    auto& cp = *cartesianPanel;
+
+    const auto p = qev::coords::cartesianFromSpherical ({ (float) sp.azimuthSlider->getValue(),
+                                                         (float) sp.elevationSlider->getValue(),
+                                                         (float) sp.distanceSlider->getValue() });
+    write (*cp.xSlider, p.x);
+    write (*cp.ySlider, p.y);
+    write (*cp.zSlider, p.z);
+}
+
+void VstpluginAudioProcessorEditor::syncCartesianToSpherical()
+{
+    if (! hasBothCoordinateSets())
+        return;
+    auto& sp = *sphericalPanel;
+    auto& cp = *cartesianPanel;
+
+    const auto s = qev::coords::sphericalFromCartesian (
+        { (float) cp.xSlider->getValue(), (float) cp.ySlider->getValue(), (float) cp.zSlider->getValue() },
+        (float) sp.azimuthSlider->getValue());
+    write (*sp.azimuthSlider, s.azimuth);
+    write (*sp.elevationSlider, s.elevation);
+    write (*sp.distanceSlider, s.distance);
+}
+
+void VstpluginAudioProcessorEditor::constrainXYZDistance()
+{
+    if (distanceScalerDial == nullptr)
+        return;
+
+    // The motion tab always works at scale 1.
+    auto scale = qev::coords::usableScale ((float) distanceScalerDial->getValue());
+    if (motionTab.getToggleState())
+    {
+        distanceScalerDial->setValue (1.0, juce::sendNotificationAsync);
+        scale = qev::coords::usableScale ((float) distanceScalerDial->getValue());
+    }
+
+    if (cartesianPanel == nullptr || sizePanel == nullptr)
+        return;
+    juce::Slider* const position[] = { cartesianPanel->xSlider.get(), cartesianPanel->ySlider.get(),
+                                       cartesianPanel->zSlider.get() };
+    auto& size = *sizePanel;
+    if (position[0] == nullptr || position[1] == nullptr || position[2] == nullptr || size.widthSlider == nullptr
+        || size.lengthSlider == nullptr || size.heightSlider == nullptr)
+        return;
+
+    const auto half = qev::coords::halfRoom (size.widthSlider->getValue(), size.heightSlider->getValue(),
+                                             size.lengthSlider->getValue(), scale);
+    const double halves[] = { half.x, half.y, half.z };
+
+    // A dial is written only when it lies outside, and before its range
+    // narrows: a range that clamps the value would not tell the parameter.
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const double value = position[axis]->getValue();
+        const double kept = qev::coords::clampToHalf (value, halves[axis]);
+        if (kept != value)
+            write (*position[axis], kept);
+    }
+    const char* const positionIDs[] = { qev::ids::x, qev::ids::y, qev::ids::z };
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        position[axis]->setRange (-halves[axis], halves[axis], 0.0);
+        bringParameterToDial (valueTreeState, positionIDs[axis], *position[axis]);
+    }
+
+    // The listener's own place has no direction.
+    if (position[0]->getValue() == 0.0 && position[1]->getValue() == 0.0 && position[2]->getValue() == 0.0)
+        write (*position[2], 1.0);
+    for (auto* dial : position)
+        dial->repaint();
+
+    const qev::frame::Triple<double> p { position[0]->getValue(), position[1]->getValue(), position[2]->getValue() };
+    const auto r = (float) (std::sqrt (p.x * p.x + p.y * p.y + p.z * p.z) * scale);
+    if (r < qev::coords::shortestDirectedDistance)
+        return;
+
+    if (sphericalPanel != nullptr && sphericalPanel->isVisible() && sphericalPanel->distanceSlider != nullptr)
+    {
+        auto& distance = *sphericalPanel->distanceSlider;
+        const qev::frame::Triple<double> direction { p.x * scale / r, p.y * scale / r, p.z * scale / r };
+        const double toWall = qev::coords::distanceToWall (direction, half);
+        if (distance.getValue() > toWall)
+            write (distance, toWall);
+
+        // The lower end is 1 m after scaling.
+        const double nearest = 1.0 / scale;
+        if (nearest < toWall)
+            distance.setRange (nearest, toWall, 0.01);
+        else
+            distance.setRange (toWall, toWall + 0.01, 0.01);
+        bringParameterToDial (valueTreeState, qev::ids::distance, distance);
+        distance.repaint();
+        publishDistanceBound();
+    }
+}
+
+void VstpluginAudioProcessorEditor::publishDistanceBound()
+{
+    // The "distance" parameter's text reads this bound from any thread.
+    if (sphericalPanel != nullptr && sphericalPanel->distanceSlider != nullptr)
+    {
+        const auto& slider = *sphericalPanel->distanceSlider;
+        pluginProcessor.editorDistanceSliderMaximum = (float) juce::jmax (slider.getMinimum(), slider.getMaximum());
+    }
+}
+
+//==============================================================================
+void VstpluginAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
+{
+    if (slider == nullptr)
+        return;
+
+    if (slider == distanceScalerDial.get())
+    {
+        // Every listener of "distance" hears of it again, this window among
+        // them: the reaction derives x, y and z for the new scale and keeps
+        // them in the scaled room.
+        if (auto* distance = valueTreeState.getParameter (qev::ids::distance))
+        {
+            const float value = distance->getValue();
+            distance->setValue (value);
+            distance->sendValueChangedMessageToListeners (value);
+        }
+    }
+
+    if (cartesianPanel == nullptr)
+        return;
+    if (slider != distanceScalerDial.get() && slider != cartesianPanel->xSlider.get()
+        && slider != cartesianPanel->ySlider.get() && slider != cartesianPanel->zSlider.get())
+        return;
+
+    recolourPositionReadouts();
+}
+
+void VstpluginAudioProcessorEditor::recolourPositionReadouts()
+{
+    if (distanceScalerDial == nullptr)
+        return;
+
+    // Red while the distances shown are scaled: the scale, to its 0.01 step,
+    // is not 1.00. (Compared as a difference of 0.01, a scale of 0.99 or
+    // 1.01 held in single precision would fall just short of it.)
+    const bool scaled = std::abs (std::round (distanceScalerDial->getValue() * 100.0) - 100.0) >= 1.0;
+    const auto colour = scaled ? qev::colours::distanceScalerActive : unscaledReadout;
+
+    if (sphericalPanel != nullptr && sphericalPanel->distanceSlider != nullptr)
+    {
+        sphericalPanel->distanceSlider->setColour (juce::Slider::textBoxTextColourId, colour);
+        sphericalPanel->distanceSlider->repaint();
+    }
+    if (cartesianPanel != nullptr && cartesianPanel->xSlider != nullptr && cartesianPanel->ySlider != nullptr
+        && cartesianPanel->zSlider != nullptr)
+    {
+        for (juce::Slider* dial : { (juce::Slider*) cartesianPanel->xSlider.get(), (juce::Slider*) cartesianPanel->ySlider.get(),
+                                    (juce::Slider*) cartesianPanel->zSlider.get() })
+        {
+            dial->setColour (juce::Slider::textBoxTextColourId, colour);
+            dial->repaint();
+        }
+    }
+    distanceScalerDial->setColour (juce::Slider::textBoxTextColourId, colour);
+}
+
+//==============================================================================
+void VstpluginAudioProcessorEditor::reactToRoomChange()
+{
+    roomParamsChanged = true;
+    if (lastRoomPresetId == qev::roomPresets::customId)
+    {
+        // "Custom" follows every change with a new room.
+        pluginProcessor.fadeState = 0;
+        return;
+    }
+
+    lastRoomPresetId = roomPresetSelector.getSelectedId();
+
+    const auto controls = roomControls();
+    for (int i = 0; i < juce::jmin (roomPresetValues.size(), (int) controls.size()); ++i)
+    {
+        if (controls[(size_t) i] == nullptr)
+            continue;
+        if (! (std::abs (roomPresetValues[i] - controls[(size_t) i]->getValue()) < qev::roomPresets::matchTolerance))
+        {
+            // The selector's attachment stores "Custom", and applying it asks
+            // for the new room.
+            roomPresetSelector.setSelectedId (qev::roomPresets::customId, juce::sendNotificationAsync);
+            return;
+        }
+    }
+}

@@ -1,0 +1,451 @@
+// The source, room-size, wall gain, filter and HRTF panels: every dial's
+// name, unit, colours, place, text box and look in both sizes; the texts the
+// dials show; the minimum-distance rule at the end of a gesture; the quality
+// toggles; the information icon and its tooltip; pictures of every panel.
+
+#include "EditorTestFixture.h"
+
+#include "editor/PanelControls.h"
+#include "shared/Palette.h"
+#include "styles/Modified_LookAndFeel.h"
+#include "styles/Modified_LookAndFeel2.h"
+#include "styles/Modified_LookAndFeel4.h"
+#include "styles/Modified_LookAndFeel5.h"
+
+#include <functional>
+
+namespace
+{
+    using Editor = VstpluginAudioProcessorEditor;
+    using qev::layout::Box;
+    using qev::layout::Size;
+    using qev::layout::SizeMode;
+
+    juce::Rectangle<int> rect (const Box& box) { return qev::panel::bounds (box); }
+
+    /** A dial of a panel, where it sits and how it looks in each size. */
+    struct DialRow
+    {
+        const char* name;
+        std::function<juce::Slider* (Editor&)> dial;
+        const char* parameterID;
+        const char* suffix;
+        Box regular, highResolution;
+        Size regularTextBox, highResolutionTextBox;
+        std::function<juce::LookAndFeel* (Editor&, SizeMode)> look;
+        bool fillsBackground;
+    };
+
+    template <typename Panel>
+    std::function<juce::LookAndFeel* (Editor&, SizeMode)> dialLooks (std::unique_ptr<Panel> Editor::*panel)
+    {
+        return [panel] (Editor& e, SizeMode mode) -> juce::LookAndFeel*
+        {
+            auto& p = *(e.*panel);
+            return mode == SizeMode::highResolution ? static_cast<juce::LookAndFeel*> (&p.dialLookHiRes) : &p.dialLook;
+        };
+    }
+
+    std::vector<DialRow> panelDials()
+    {
+        namespace l = qev::layout;
+        const auto& rp = l::regularPositionPanel;
+        const auto& hp = l::highResolutionPositionPanel;
+        const auto& rs = l::regularSizePanel;
+        const auto& hs = l::highResolutionSizePanel;
+        const auto& rg = l::regularGainPanel;
+        const auto& hg = l::highResolutionGainPanel;
+        const auto& rf = l::regularFilterPanel;
+        const auto& hf = l::highResolutionFilterPanel;
+        const auto& rh = l::regularHrtfPanel;
+        const auto& hh = l::highResolutionHrtfPanel;
+        const Size dial { 60, 20 }, dialHigh { 85, 20 }, wall { 40, 15 };
+        auto walls = [] (Editor& e, SizeMode mode) -> juce::LookAndFeel*
+        {
+            return mode == SizeMode::highResolution ? static_cast<juce::LookAndFeel*> (&e.gainPanel->wallDialLookHiRes)
+                                                    : &e.gainPanel->wallDialLook;
+        };
+        const auto spherical = dialLooks (&Editor::sphericalPanel);
+        const auto cartesian = dialLooks (&Editor::cartesianPanel);
+        const auto size = dialLooks (&Editor::sizePanel);
+        const auto gain = dialLooks (&Editor::gainPanel);
+        const auto filter = dialLooks (&Editor::filterPanel);
+        const auto hrtf = dialLooks (&Editor::hrtfPanel);
+
+        return {
+            { "Azimuth Slider", [] (Editor& e) { return e.sphericalPanel->azimuthSlider.get(); }, "azimuth", " deg", rp.dials[0], hp.dials[0], dial, dialHigh, spherical, false },
+            { "Elevation Slider", [] (Editor& e) { return e.sphericalPanel->elevationSlider.get(); }, "elevation", " deg", rp.dials[1], hp.dials[1], dial, dialHigh, spherical, false },
+            { "Distance Slider", [] (Editor& e) { return e.sphericalPanel->distanceSlider.get(); }, "distance", " m", rp.dials[2], hp.dials[2], dial, dialHigh, spherical, false },
+            { "X Slider", [] (Editor& e) { return (juce::Slider*) e.cartesianPanel->xSlider.get(); }, "x", " m", rp.dials[0], hp.dials[0], dial, dialHigh, cartesian, false },
+            { "Y Slider", [] (Editor& e) { return (juce::Slider*) e.cartesianPanel->ySlider.get(); }, "y", " m", rp.dials[1], hp.dials[1], dial, dialHigh, cartesian, false },
+            { "Z Slider", [] (Editor& e) { return (juce::Slider*) e.cartesianPanel->zSlider.get(); }, "z", " m", rp.dials[2], hp.dials[2], dial, dialHigh, cartesian, false },
+            { "Width Slider", [] (Editor& e) { return e.sizePanel->widthSlider.get(); }, "width", " m", rs.dials[0], hs.dials[0], dial, dialHigh, size, false },
+            { "Length Slider", [] (Editor& e) { return e.sizePanel->lengthSlider.get(); }, "length", " m", rs.dials[1], hs.dials[1], dial, dialHigh, size, false },
+            { "Height Slider", [] (Editor& e) { return e.sizePanel->heightSlider.get(); }, "height", " m", rs.dials[2], hs.dials[2], dial, dialHigh, size, false },
+            { "Reverb Gain Dial", [] (Editor& e) { return e.gainPanel->roomGainDial.get(); }, "roomGain", " dB", rg.roomGainDial, hg.roomGainDial, dial, dialHigh, gain, false },
+            { "Left Dial", [] (Editor& e) { return e.gainPanel->leftDial.get(); }, "left", "", rg.leftDial, hg.leftDial, wall, wall, walls, true },
+            { "Front Dial", [] (Editor& e) { return e.gainPanel->frontDial.get(); }, "front", "", rg.frontDial, hg.frontDial, wall, wall, walls, true },
+            { "Ceiling Dial", [] (Editor& e) { return e.gainPanel->ceilingDial.get(); }, "ceiling", "", rg.ceilingDial, hg.ceilingDial, wall, wall, walls, true },
+            { "Right Dial", [] (Editor& e) { return e.gainPanel->rightDial.get(); }, "right", "", rg.rightDial, hg.rightDial, wall, wall, walls, true },
+            { "Back Dial", [] (Editor& e) { return e.gainPanel->backDial.get(); }, "back", "", rg.backDial, hg.backDial, wall, wall, walls, true },
+            { "Floor Dial", [] (Editor& e) { return e.gainPanel->floorDial.get(); }, "floor", "", rg.floorDial, hg.floorDial, wall, wall, walls, true },
+            { "Bypass Slider", [] (Editor& e) { return e.filterPanel->highShelfGainSlider.get(); }, "highShelfGain", " dB", rf.highShelfGainSlider, hf.highShelfGainSlider, dial, dialHigh, filter, false },
+            { "Cutoff Slider", [] (Editor& e) { return e.filterPanel->cutoffSlider.get(); }, "cutOff_freq", " Hz", rf.cutoffSlider, hf.cutoffSlider, dial, dialHigh, filter, false },
+            { "HRTF Gain Slider", [] (Editor& e) { return e.hrtfPanel->hrtfGainSlider.get(); }, "HRTFGain", " dB", rh.hrtfGainSlider, hh.hrtfGainSlider, dial, dialHigh, hrtf, false },
+        };
+    }
+
+    /** The bounds of the pixels that have any ink (alpha above 0). */
+    juce::Rectangle<int> inkBounds (const juce::Image& image)
+    {
+        int left = image.getWidth(), top = image.getHeight(), right = -1, bottom = -1;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 0)
+                {
+                    left = std::min (left, x);
+                    right = std::max (right, x);
+                    top = std::min (top, y);
+                    bottom = std::max (bottom, y);
+                }
+        return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom + 1);
+    }
+
+    class EditorPanels : public qev::test::EditorFixture
+    {
+    protected:
+        /** Host changes, then time for the reactions. */
+        void setAndSettle (std::initializer_list<std::pair<const char*, float>> values)
+        {
+            for (const auto& [id, value] : values)
+                setParameter (id, value);
+            qev::test::pump (250);
+        }
+
+        /** A user's gesture on a dial that ends at `value` (mouse released,
+            text typed, wheel step: the framework ends each the same way). */
+        static void gesture (juce::Slider& dial, double value)
+        {
+            juce::Slider::ScopedDragNotification drag (dial);
+            dial.setValue (value, juce::sendNotificationSync);
+        }
+
+        static juce::String shownText (juce::Slider& dial) { return dial.getTextFromValue (dial.getValue()); }
+    };
+
+    TEST_F (EditorPanels, EveryDialHasItsNameUnitColoursPlaceTextBoxAndLookInBothSizes)
+    {
+        auto& e = open();
+        const auto rows = panelDials();
+        for (auto mode : { SizeMode::regular, SizeMode::highResolution, SizeMode::regular })
+        {
+            SCOPED_TRACE (qev::test::modeName (mode));
+            if (mode == SizeMode::highResolution)
+                click (e.enlargeButton);
+            else if (e.isHiRes)
+                click (e.shrinkButton);
+            const bool high = mode == SizeMode::highResolution;
+
+            for (const auto& row : rows)
+            {
+                SCOPED_TRACE (row.name);
+                auto* dial = row.dial (e);
+                ASSERT_NE (dial, nullptr);
+                EXPECT_EQ (dial->getName(), row.name);
+                EXPECT_EQ (dial->getTextValueSuffix(), row.suffix);
+                EXPECT_EQ (dial->getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+                EXPECT_EQ (dial->getTextBoxPosition(), juce::Slider::TextBoxBelow);
+                EXPECT_TRUE (dial->isTextBoxEditable());
+                EXPECT_EQ (dial->findColour (juce::Slider::rotarySliderFillColourId), qev::colours::qevBlue);
+                EXPECT_EQ (dial->findColour (juce::Slider::thumbColourId), qev::colours::qevBlue);
+                EXPECT_EQ (dial->findColour (juce::Slider::textBoxBackgroundColourId), juce::Colours::transparentBlack);
+                EXPECT_EQ (dial->findColour (juce::Slider::textBoxOutlineColourId), juce::Colours::transparentBlack);
+                if (row.fillsBackground)
+                {
+                    EXPECT_EQ (dial->findColour (juce::Slider::backgroundColourId), qev::colours::qevBlue);
+                }
+
+                EXPECT_EQ (dial->getBounds(), rect (high ? row.highResolution : row.regular));
+                const auto textBox = high ? row.highResolutionTextBox : row.regularTextBox;
+                EXPECT_EQ (dial->getTextBoxWidth(), textBox.width);
+                EXPECT_EQ (dial->getTextBoxHeight(), textBox.height);
+                EXPECT_EQ (&dial->getLookAndFeel(), row.look (e, mode));
+
+                // Bound to its parameter: the dial shows the parameter's
+                // value and range.
+                auto* parameter = processor->valueTreeState.getParameter (row.parameterID);
+                ASSERT_NE (parameter, nullptr);
+                EXPECT_NEAR (dial->getValue(), parameter->convertFrom0to1 (parameter->getValue()), 1e-4);
+            }
+        }
+    }
+
+    TEST_F (EditorPanels, TheDialsShowTheParametersTextsWithTheirUnits)
+    {
+        auto& e = open();
+        setAndSettle ({ { "distScaler", 2.0f }, { "x", 1.5f } });
+        EXPECT_EQ (shownText (*e.cartesianPanel->xSlider), "3.00 m") << "the scaled position";
+
+        setAndSettle ({ { "left", 0.62f }, { "roomGain", -3.5f }, { "cutOff_freq", 8000.0f } });
+        for (auto* wall : { e.gainPanel->leftDial.get(), e.gainPanel->floorDial.get() })
+        {
+            const auto text = shownText (*wall);
+            EXPECT_FALSE (text.containsAnyOf ("mdBHz ")) << "walls show no unit: \"" << text << "\"";
+        }
+        EXPECT_TRUE (shownText (*e.gainPanel->leftDial).startsWith ("0.62"));
+        EXPECT_TRUE (shownText (*e.gainPanel->roomGainDial).endsWith (" dB"));
+        EXPECT_TRUE (shownText (*e.filterPanel->cutoffSlider).endsWith (" Hz"));
+    }
+
+    TEST_F (EditorPanels, TheEndOfAGestureKeepsTheScaledSourceAtLeastOneMetreAway)
+    {
+        struct Case
+        {
+            const char* what;
+            float scale;
+            std::vector<std::pair<const char*, float>> at;
+            int dial;       // 0 x, 1 y, 2 z
+            double to;
+            float x, y, z;  // right after the gesture
+        };
+        const std::vector<Case> cases {
+            { "half a metre at scale 1", 1.0f, { { "x", 0.5f }, { "z", 0.0f } }, 0, 0.5, 1.0f, 0.0f, 0.0f },
+            { "0.3 m at scale 2", 2.0f, { { "x", 0.3f }, { "z", 0.0f } }, 0, 0.3, 0.5f, 0.0f, 0.0f },
+            { "dragged in to 0.4 at scale 1", 1.0f, { { "x", 0.0f }, { "z", 3.0f } }, 2, 0.4, 0.0f, 0.0f, 1.0f },
+            { "exactly 1 m stays", 1.0f, { { "z", 1.0f } }, 2, 1.0, 0.0f, 0.0f, 1.0f },
+            { "the listener's place stays", 1.0f, { { "z", 0.5f } }, 2, 0.0, 0.0f, 0.0f, 0.0f },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            close();
+            processor = std::make_unique<VstpluginAudioProcessor>();
+            auto& e = open();
+            setAndSettle ({ { "distScaler", c.scale } });
+            for (const auto& [id, value] : c.at)
+                setAndSettle ({ { id, value } });
+
+            juce::Slider* dials[] = { e.cartesianPanel->xSlider.get(), e.cartesianPanel->ySlider.get(),
+                                      e.cartesianPanel->zSlider.get() };
+            gesture (*dials[c.dial], c.to);
+            EXPECT_NEAR (dials[0]->getValue(), c.x, 1e-6);
+            EXPECT_NEAR (dials[1]->getValue(), c.y, 1e-6);
+            EXPECT_NEAR (dials[2]->getValue(), c.z, 1e-6);
+
+            // The parameters agree, and stay so once the reactions have run
+            // (which move the listener's own place 1 m ahead).
+            qev::test::pump (300);
+            const bool atListener = c.x == 0.0f && c.y == 0.0f && c.z == 0.0f;
+            EXPECT_NEAR (parameter ("x"), c.x, 1e-5);
+            EXPECT_NEAR (parameter ("y"), c.y, 1e-5);
+            EXPECT_NEAR (parameter ("z"), atListener ? 1.0f : c.z, 1e-5);
+        }
+    }
+
+    TEST_F (EditorPanels, TurningTheDistanceScaleDownPushesTheSourceOut)
+    {
+        auto& e = open();
+        setAndSettle ({ { "x", 0.0f }, { "z", 1.5f } });
+
+        gesture (*e.distanceScalerDial, 0.5);
+        EXPECT_NEAR (e.cartesianPanel->zSlider->getValue(), 2.0, 1e-6);
+        qev::test::pump (300);
+        EXPECT_FLOAT_EQ (parameter ("distScaler"), 0.5f);
+        EXPECT_NEAR (parameter ("z"), 2.0f, 1e-5) << "the reaction to the new scale leaves the pushed source";
+        EXPECT_NEAR (parameter ("distance"), 2.0f, 1e-4);
+
+        // Typing the scale into the dial's text box ends the same way (the
+        // box takes the keyboard focus: the window is on the screen).
+        e.addToDesktop (0);
+        e.setVisible (true);
+        setAndSettle ({ { "distScaler", 1.0f }, { "z", 1.2f } });
+        auto* textBox = [&]() -> juce::Label*
+        {
+            for (auto* child : e.distanceScalerDial->getChildren())
+                if (auto* label = dynamic_cast<juce::Label*> (child))
+                    return label;
+            return nullptr;
+        }();
+        ASSERT_NE (textBox, nullptr);
+        textBox->showEditor();
+        auto* typing = textBox->getCurrentTextEditor();
+        ASSERT_NE (typing, nullptr);
+        typing->setText ("0.5", false);
+        typing->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        qev::test::pump (300);
+        EXPECT_FLOAT_EQ (parameter ("distScaler"), 0.5f);
+        EXPECT_NEAR (parameter ("z"), 2.0f, 1e-5);
+        EXPECT_EQ (e.distanceScalerDial->findColour (juce::Slider::textBoxTextColourId), qev::colours::distanceScalerActive);
+    }
+
+    TEST_F (EditorPanels, TheQualityTogglesFormOneChoice)
+    {
+        auto& e = open();
+        auto& hrtf = *e.hrtfPanel;
+        EXPECT_TRUE (hrtf.standardQualityButton.getToggleState());
+        EXPECT_FALSE (hrtf.highQualityButton.getToggleState());
+
+        setAndSettle ({ { "highQuality", 1.0f } });
+        EXPECT_TRUE (hrtf.highQualityButton.getToggleState());
+        EXPECT_FALSE (hrtf.standardQualityButton.getToggleState());
+        EXPECT_EQ (parameter ("standardQuality"), 0.0f);
+
+        setAndSettle ({ { "standardQuality", 1.0f } });
+        EXPECT_TRUE (hrtf.standardQualityButton.getToggleState());
+        EXPECT_EQ (parameter ("highQuality"), 0.0f);
+
+        click (e.hrtfTab);
+        click (hrtf.highQualityButton);
+        EXPECT_EQ (parameter ("highQuality"), 1.0f);
+        EXPECT_EQ (parameter ("standardQuality"), 0.0f);
+        click (hrtf.standardQualityButton);
+        EXPECT_EQ (parameter ("standardQuality"), 1.0f);
+        EXPECT_EQ (parameter ("highQuality"), 0.0f);
+        click (hrtf.standardQualityButton);
+        EXPECT_TRUE (hrtf.standardQualityButton.getToggleState()) << "clicking the chosen quality keeps it";
+    }
+
+    TEST_F (EditorPanels, TheSavedQualityShowsWhenTheWindowOpens)
+    {
+        setParameter ("standardQuality", 0.0f);
+        setParameter ("highQuality", 1.0f);
+        auto& e = open();
+        EXPECT_TRUE (e.hrtfPanel->highQualityButton.getToggleState());
+        EXPECT_FALSE (e.hrtfPanel->standardQualityButton.getToggleState());
+    }
+
+    TEST_F (EditorPanels, TheInformationIconDrawsItsGlyphCentredWithTheLetterCutOut)
+    {
+        auto& icon = open().hrtfPanel->infoIcon;
+        EXPECT_EQ (icon.getName(), "Info");
+        EXPECT_EQ (icon.getBounds(), rect (qev::layout::regularHrtfPanel.infoIcon));
+
+        // 17 x 17: the ink fills x and y 2..14 (13 px), centred.
+        const auto small = icon.createComponentSnapshot (icon.getLocalBounds());
+        const auto ink = inkBounds (small);
+        EXPECT_EQ (ink.getX(), 2);
+        EXPECT_EQ (ink.getY(), 2);
+        EXPECT_EQ (ink.getRight(), 15);
+        EXPECT_EQ (ink.getBottom(), 15);
+        EXPECT_TRUE (qev::test::pixelNear (small, 4, 8, juce::Colours::white, 60)) << "the disc is white";
+
+        // Large: the disc is filled, the dot and stem of the i are holes.
+        icon.setSize (204, 204);
+        const auto large = icon.createComponentSnapshot (icon.getLocalBounds());
+        {
+            // Saved over the panel's dark grey, as a person sees it.
+            juce::Image shown (juce::Image::ARGB, large.getWidth(), large.getHeight(), true);
+            juce::Graphics g (shown);
+            g.fillAll (juce::Colour (0xff1f2126));
+            g.drawImageAt (large, 0, 0);
+            qev::test::saveScreenshot (shown, "information-icon");
+        }
+        const auto at = [] (float u, float v) { return juce::Point<int> ((int) (2.0f + u * 0.4f), (int) (2.0f + v * 0.4f)); };
+        for (auto [u, v, filled] : { std::tuple { 100.0f, 250.0f, true }, { 400.0f, 250.0f, true }, { 250.0f, 60.0f, true },
+                                     { 250.0f, 134.0f, false }, { 250.0f, 290.0f, false }, { 240.0f, 360.0f, false } })
+        {
+            const auto p = at (u, v);
+            EXPECT_EQ (large.getPixelAt (p.x, p.y).getAlpha() > 200, filled) << u << "," << v;
+        }
+
+        icon.setSize (3, 3);
+        EXPECT_TRUE (inkBounds (icon.createComponentSnapshot (icon.getLocalBounds())).isEmpty())
+            << "an icon smaller than its inset draws nothing";
+    }
+
+    TEST_F (EditorPanels, TheTooltipExplainsBothQualities)
+    {
+        auto& hrtf = *open().hrtfPanel;
+        const auto tip = hrtf.infoIcon.getTooltip();
+        EXPECT_EQ (tip.length(), 264);
+        EXPECT_EQ (tip, qev::HRTFComponent::qualityTooltip);
+        EXPECT_TRUE (tip.startsWith ("HIGH Quality: Real-time reflections"));
+        EXPECT_TRUE (tip.endsWith ("moving sound sources. "));
+
+        // Exactly one run of spaces longer than one: the 40 between the two.
+        int runs = 0;
+        for (int i = 0; i < tip.length();)
+        {
+            int n = 0;
+            while (i + n < tip.length() && tip[i + n] == ' ')
+                ++n;
+            if (n > 1)
+            {
+                ++runs;
+                EXPECT_EQ (n, 40);
+            }
+            i += juce::jmax (1, n);
+        }
+        EXPECT_EQ (runs, 1);
+        EXPECT_EQ (hrtf.tooltipWindow.getParentComponent(), nullptr);
+    }
+
+    TEST_F (EditorPanels, ClosingTheWindowWhileTheTooltipShowsTakesItDown)
+    {
+        auto& e = open();
+        e.addToDesktop (0);
+        e.setVisible (true);
+        click (e.hrtfTab);
+        const int desktopBefore = juce::Desktop::getInstance().getNumComponents();
+
+        // The tip is shown at the icon and the window closes before the
+        // tip's own timer could take it down.
+        auto& hrtf = *e.hrtfPanel;
+        hrtf.tooltipWindow.displayTip (hrtf.infoIcon.getScreenBounds().getCentre(), hrtf.infoIcon.getTooltip());
+        ASSERT_TRUE (hrtf.tooltipWindow.isOnDesktop());
+        EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopBefore + 1);
+        qev::test::saveScreenshot (hrtf.tooltipWindow.createComponentSnapshot (hrtf.tooltipWindow.getLocalBounds()),
+                                   "quality-tooltip");
+
+        // The tip draws with the window's look, the process's default while
+        // the window lives; closing hands the default back before that look dies.
+        const auto* windowLook = &e.modifiedLookAndFeel;
+        EXPECT_EQ (&hrtf.tooltipWindow.getLookAndFeel(), windowLook);
+        close();
+        qev::test::pump (50);
+        EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopBefore - 1) << "window and tooltip are gone";
+        EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), windowLook);
+    }
+
+    TEST_F (EditorPanels, PicturesOfEveryPanelInBothSizes)
+    {
+        auto& e = open();
+        setAndSettle ({ { "distScaler", 1.5f }, { "x", 1.2f }, { "z", 2.5f }, { "left", 0.3f }, { "highShelfGain", -12.0f } });
+        struct Shot { const char* name; juce::Button* upper; juce::Button* lower; };
+        const Shot shots[] = { { "spherical-size", &e.sphericalTab, &e.sizeTab },
+                               { "cartesian-room", &e.cartesianTab, &e.roomTab },
+                               { "cartesian-filter", &e.cartesianTab, &e.filterTab },
+                               { "spherical-hrtf", &e.sphericalTab, &e.hrtfTab } };
+        for (auto mode : { SizeMode::regular, SizeMode::highResolution })
+        {
+            if (mode == SizeMode::highResolution)
+                click (e.enlargeButton);
+            for (const auto& shot : shots)
+            {
+                SCOPED_TRACE (shot.name);
+                click (*shot.upper);
+                click (*shot.lower);
+                qev::test::pump (150);
+                const auto image = snapshot();
+                qev::test::saveScreenshot (image, juce::String (shot.name) + "-" + qev::test::modeName (mode));
+
+                // Each slot shows its panel's picture, not the window's bare
+                // background, and the dials draw their value arcs in blue.
+                const auto& window = qev::layout::window (mode);
+                for (const auto& slot : { window.upperPanel, window.lowerPanel })
+                {
+                    const auto fill = qev::test::dominantColour (image, rect (slot));
+                    const auto bare = qev::test::dominantColour (image, rect (window.scene).withWidth (4).translated (-8, 0));
+                    EXPECT_GT (qev::test::channelDistance (fill, bare), 0) << "slot at " << slot.x << "," << slot.y;
+                }
+                int blue = 0;
+                const auto upper = rect (window.upperPanel);
+                for (int y = upper.getY(); y < upper.getBottom(); ++y)
+                    for (int x = upper.getX(); x < upper.getRight(); ++x)
+                        if (qev::test::channelDistance (image.getPixelAt (x, y), qev::colours::qevBlue) <= 24)
+                            ++blue;
+                EXPECT_GT (blue, 100) << "value arcs in the upper panel";
+            }
+        }
+    }
+}

@@ -1,0 +1,306 @@
+// The window's reactions to parameter changes: the two coordinate sets kept
+// in agreement (and settling), the source kept in the scaled room, the
+// read-outs' colour, reactions for a window that is gone or still being
+// built, and a motion path running on the audio thread with the window open.
+
+#include "EditorTestFixture.h"
+#include "ThreadAllocationCounter.h"
+
+#include "tests/processor/ProcessorAudioSupport.h"
+
+#include "shared/Palette.h"
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+    using Editor = VstpluginAudioProcessorEditor;
+
+    /** Counts the processor's parameter changes, from any thread. */
+    struct ChangeCounter : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::atomic<int> changes { 0 };
+    };
+
+    class EditorReactions : public qev::test::EditorFixture
+    {
+    protected:
+        /** A new processor at its defaults with its window open. */
+        Editor& reopenFresh()
+        {
+            close();
+            processor = std::make_unique<VstpluginAudioProcessor>();
+            return open();
+        }
+
+        /** Host changes, then time for the reactions and their echoes. */
+        void setAndSettle (std::initializer_list<std::pair<const char*, float>> values)
+        {
+            for (const auto& [id, value] : values)
+                setParameter (id, value);
+            qev::test::pump (250);
+        }
+
+        static juce::Colour textColour (const juce::Slider& s) { return s.findColour (juce::Slider::textBoxTextColourId); }
+    };
+
+    TEST_F (EditorReactions, TheCoordinateSetsFollowEachOtherAndSettle)
+    {
+        struct Case
+        {
+            const char* what;
+            std::vector<std::pair<const char*, float>> before, change;
+            float x, y, z, azimuth, elevation, distance;
+        };
+        const std::vector<Case> cases {
+            { "x, y, z = 1, 0, 1", {}, { { "x", 1.0f }, { "y", 0.0f }, { "z", 1.0f } }, 1, 0, 1, 45, 0, 1.4142135f },
+            { "azimuth 90 at 2 m", {}, { { "azimuth", 90.0f }, { "elevation", 0.0f }, { "distance", 2.0f } }, 2, 0, 0, 90, 0, 2 },
+            { "straight up keeps the azimuth", { { "azimuth", 30.0f } }, { { "x", 0.0f }, { "z", 0.0f }, { "y", 2.0f } },
+              0, 2, 0, 30, 90, 2 },
+            { "through the back keeps +180", { { "azimuth", 180.0f } }, { { "x", -0.00001f }, { "z", -2.0f } },
+              -0.00001f, 0, -2, 180, 0, 2 },
+            { "the listener's place moves 1 m ahead", {}, { { "x", 0.0f }, { "y", 0.0f }, { "z", 0.0f } }, 0, 0, 1, 0, 0, 1 },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            auto& e = reopenFresh();
+            qev::test::pump (150);
+            for (const auto& [id, value] : c.before)
+                setAndSettle ({ { id, value } });
+            for (const auto& [id, value] : c.change)
+                setParameter (id, value);
+            qev::test::pump (300);
+
+            EXPECT_NEAR (parameter ("x"), c.x, 1e-5);
+            EXPECT_NEAR (parameter ("y"), c.y, 1e-5);
+            EXPECT_NEAR (parameter ("z"), c.z, 1e-5);
+            EXPECT_NEAR (parameter ("azimuth"), c.azimuth, 1e-4);
+            EXPECT_NEAR (parameter ("elevation"), c.elevation, 1e-4);
+            EXPECT_NEAR (parameter ("distance"), c.distance, 1e-4);
+            // The dials show what the parameters hold.
+            EXPECT_NEAR (e.cartesianPanel->xSlider->getValue(), parameter ("x"), 1e-6);
+            EXPECT_NEAR (e.sphericalPanel->azimuthSlider->getValue(), parameter ("azimuth"), 1e-4);
+
+            // The exchange between the two sets has ended.
+            ChangeCounter counter;
+            processor->addListener (&counter);
+            qev::test::pump (300);
+            processor->removeListener (&counter);
+            EXPECT_EQ (counter.changes.load(), 0);
+        }
+    }
+
+    TEST_F (EditorReactions, TheSourceStaysInTheRoomDividedByTheScale)
+    {
+        auto& e = open();
+        setAndSettle ({ { "width", 4.0f }, { "distScaler", 2.0f } });
+        setAndSettle ({ { "x", 1.8f } });
+        EXPECT_FLOAT_EQ (parameter ("x"), 1.0f) << "the parameter, not only the dial, keeps to the room";
+        EXPECT_DOUBLE_EQ (e.cartesianPanel->xSlider->getValue(), 1.0);
+        EXPECT_DOUBLE_EQ (e.cartesianPanel->xSlider->getMinimum(), -1.0);
+        EXPECT_DOUBLE_EQ (e.cartesianPanel->xSlider->getMaximum(), 1.0);
+        // Height 8 and length 18 at scale 2.
+        EXPECT_DOUBLE_EQ (e.cartesianPanel->ySlider->getMaximum(), 2.0);
+        EXPECT_DOUBLE_EQ (e.cartesianPanel->zSlider->getMaximum(), 4.5);
+
+        // On the spherical tab the distance runs from 1 m scaled (1/s) to
+        // the wall ahead: the source at (1, 0, 2) looks towards the front
+        // wall first, 4.5 m away along z.
+        click (e.sphericalTab);
+        setAndSettle ({ { "x", 0.0f } });
+        auto& distance = *e.sphericalPanel->distanceSlider;
+        EXPECT_DOUBLE_EQ (distance.getMinimum(), 0.5);
+        EXPECT_NEAR (distance.getMaximum(), 4.5, 1e-9);
+        EXPECT_FLOAT_EQ (processor->editorDistanceSliderMaximum.load(), 4.5f);
+        auto* distanceParameter = processor->valueTreeState.getParameter ("distance");
+        EXPECT_EQ (distanceParameter->getText (distanceParameter->convertTo0to1 (30.0f), 0), "9.00")
+            << "the distance text reads the window's bound times the scale";
+
+        // A distance beyond the wall is brought back to it.
+        setAndSettle ({ { "distance", 10.0f } });
+        EXPECT_NEAR (parameter ("distance"), 4.5, 1e-4);
+        EXPECT_NEAR (parameter ("z"), 4.5, 1e-4);
+
+        close();
+        EXPECT_EQ (processor->editorDistanceSliderMaximum.load(), 0.0f) << "no window, no bound";
+    }
+
+    TEST_F (EditorReactions, TheReadoutsTurnRedWhileTheDistancesAreScaled)
+    {
+        auto& e = open();
+        const juce::Colour white (0xfffdfdfd);
+        struct Case { float scale; juce::Colour colour; };
+        for (const auto& c : { Case { 0.99f, qev::colours::distanceScalerActive }, Case { 1.0f, white },
+                               Case { 1.01f, qev::colours::distanceScalerActive }, Case { 1.0f, white } })
+        {
+            SCOPED_TRACE (c.scale);
+            setAndSettle ({ { "distScaler", c.scale } });
+            for (const juce::Slider* s : { (const juce::Slider*) e.sphericalPanel->distanceSlider.get(),
+                                           (const juce::Slider*) e.cartesianPanel->xSlider.get(),
+                                           (const juce::Slider*) e.cartesianPanel->ySlider.get(),
+                                           (const juce::Slider*) e.cartesianPanel->zSlider.get(),
+                                           (const juce::Slider*) e.distanceScalerDial.get() })
+                EXPECT_EQ (textColour (*s), c.colour) << s->getName() << " 0x" << textColour (*s).toDisplayString (true);
+        }
+        // The angles are never scaled.
+        EXPECT_NE (textColour (*e.sphericalPanel->azimuthSlider), qev::colours::distanceScalerActive);
+    }
+
+    TEST_F (EditorReactions, AReactionForAWindowMissingFromTheRegistryDoesNothing)
+    {
+        auto& e = open();
+        qev::test::pump (150);
+        {
+            std::lock_guard<std::mutex> lock (Editor::instancesMutex);
+            Editor::instances.erase (&e);
+        }
+        setAndSettle ({ { "x", 1.0f }, { "z", 1.0f } });
+        EXPECT_FLOAT_EQ (parameter ("azimuth"), 0.0f);
+        EXPECT_FLOAT_EQ (parameter ("distance"), 2.0f);
+
+        {
+            std::lock_guard<std::mutex> lock (Editor::instancesMutex);
+            Editor::instances.insert (&e);
+        }
+        setAndSettle ({ { "x", 2.0f } });
+        // atan2 (2, 1), on the azimuth's 0.01 step.
+        EXPECT_NEAR (parameter ("azimuth"), 63.434948f, 0.006) << "registered again, it reacts";
+    }
+
+    TEST_F (EditorReactions, ReactionsWaitUntilTheWindowIsBuilt)
+    {
+        // Opening applies the saved preset (width 12 over the host's 20);
+        // inside that write, a listener runs the message loop as a modal
+        // loop would, after a host change of x that the window must clamp.
+        setParameter ("width", 20.0f);
+        struct NestedLoop : juce::AudioProcessorValueTreeState::Listener
+        {
+            explicit NestedLoop (VstpluginAudioProcessor& p) : owner (p) {}
+            void parameterChanged (const juce::String&, float) override
+            {
+                if (ran)
+                    return;
+                ran = true;
+                processor_test::setValue (owner, "x", 20.0f);
+                qev::test::pump (80);
+                xAfterNestedLoop = owner.valueTreeState.getRawParameterValue ("x")->load();
+            }
+            VstpluginAudioProcessor& owner;
+            bool ran = false;
+            float xAfterNestedLoop = 0.0f;
+        } nested (*processor);
+        processor->valueTreeState.addParameterListener ("width", &nested);
+
+        auto& e = open();
+        processor->valueTreeState.removeParameterListener ("width", &nested);
+        ASSERT_TRUE (nested.ran);
+        EXPECT_FLOAT_EQ (nested.xAfterNestedLoop, 20.0f) << "no reaction ran inside the construction";
+        EXPECT_TRUE (e.isFullyConstructed());
+
+        qev::test::pump (200);
+        EXPECT_FLOAT_EQ (parameter ("width"), 12.0f);
+        // Kept to half the width; the exchange with the azimuth's 0.01 step
+        // may leave it a hair inside.
+        EXPECT_LE (parameter ("x"), 6.0f);
+        EXPECT_NEAR (parameter ("x"), 6.0f, 1e-3) << "the waiting reaction ran once the window was built";
+    }
+
+    TEST_F (EditorReactions, TheWindowConvertsAndTheProcessorStandsBack)
+    {
+        // With a window open, the processor leaves the spherical set to it:
+        // a window that does not react (gone from the registry) leaves x as
+        // it is, although the spherical tab is on.
+        auto& e = open();
+        click (e.sphericalTab);
+        qev::test::pump (100);
+        {
+            std::lock_guard<std::mutex> lock (Editor::instancesMutex);
+            Editor::instances.erase (&e);
+        }
+        setAndSettle ({ { "azimuth", 90.0f } });
+        EXPECT_FLOAT_EQ (parameter ("x"), 0.0f);
+        {
+            std::lock_guard<std::mutex> lock (Editor::instancesMutex);
+            Editor::instances.insert (&e);
+        }
+
+        // Closed, the processor converts.
+        close();
+        setAndSettle ({ { "azimuth", -90.0f } });
+        EXPECT_NEAR (parameter ("x"), -2.0f, 1e-5);
+        EXPECT_NEAR (parameter ("z"), 0.0f, 1e-5);
+    }
+
+    TEST_F (EditorReactions, AMotionPathRunsTenSecondsWithTheWindowOpenWithoutAllocatingOnTheAudioThread)
+    {
+        processor = processor_test::makeReadyProcessor ({ 44100.0, 256, false }, [] (VstpluginAudioProcessor& p)
+        {
+            const std::pair<const char*, float> saved[] = { { "motion", 1.0f }, { "spherical", 0.0f }, { "cartesian", 0.0f },
+                                                            { "motionRun", 1.0f }, { "motionPreset", 1.0f },
+                                                            { "motionSpeed", 10.0f } };
+            for (const auto& [id, value] : saved)
+                processor_test::setValue (p, id, value);
+        });
+        auto& e = open();
+        qev::test::pump (150);
+        ASSERT_TRUE (e.motionPanel->isVisible());
+
+        std::atomic<bool> running { true };
+        std::atomic<long> blocks { 0 }, allocations { -1 }, selfCheck { -1 };
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> block (2, 256);
+            juce::MidiBuffer midi;
+            {
+                // The counter sees an allocation on this thread.
+                qev::test::ScopedThreadAllocationCount probe;
+                auto* p = new int (1);
+                selfCheck = probe.count();
+                delete p;
+            }
+            qev::test::ScopedThreadAllocationCount count;
+            const auto start = std::chrono::steady_clock::now();
+            for (long n = 0; running; ++n)
+            {
+                block.clear();
+                block.setSample (0, 0, 0.1f);
+                processor->processBlock (block, midi);
+                ++blocks;
+                // Paced as a host paces it: a block every 256 samples.
+                std::this_thread::sleep_until (start + std::chrono::microseconds ((n + 1) * 256 * 1000000 / 44100));
+            }
+            allocations = count.count();
+        });
+
+        // The dials follow the source while the path moves it.
+        std::vector<double> shownX;
+        int following = 0, samples = 0;
+        const auto end = juce::Time::getMillisecondCounter() + 10000;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            qev::test::pump (250);
+            const double shown = e.cartesianPanel->xSlider->getValue();
+            shownX.push_back (shown);
+            ++samples;
+            // The path moves about 3 m a second; the dial trails the
+            // parameter by a few message-loop turns at most.
+            if (std::abs (shown - parameter ("x")) < 0.3)
+                ++following;
+        }
+        running = false;
+        audio.join();
+
+        EXPECT_GE (selfCheck.load(), 1);
+        EXPECT_EQ (allocations.load(), 0) << "operator new on the audio thread with the window open";
+        EXPECT_GT (blocks.load(), 1500);
+        EXPECT_GE (following, samples - 1);
+        const auto [lowest, highest] = std::minmax_element (shownX.begin(), shownX.end());
+        EXPECT_GT (*highest - *lowest, 1.0) << "the x dial moved with the source";
+        EXPECT_TRUE (e.motionPanel->isVisible());
+    }
+}

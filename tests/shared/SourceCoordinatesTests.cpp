@@ -1,0 +1,141 @@
+#include "shared/SourceCoordinates.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using namespace qev::coords;
+using Doubles = qev::frame::Triple<double>;
+
+namespace
+{
+    std::string describe (const Point& p)
+    {
+        return "(" + std::to_string (p.x) + ", " + std::to_string (p.y) + ", " + std::to_string (p.z) + ")";
+    }
+}
+
+TEST (SourceCoordinates, CartesianToSphericalWithItsPoleAndBehindTheHeadTies)
+{
+    struct Case { const char* what; Point p; float previousAzimuth; Spherical expected; };
+    const Case cases[] = {
+        { "front right diagonal", { 1, 0, 1 }, 0, { 45, 0, 1.4142135f } },
+        { "right", { 1, 0, 0 }, 0, { 90, 0, 1 } },
+        { "left", { -1, 0, 0 }, 0, { -90, 0, 1 } },
+        { "ahead", { 0, 0, 2 }, 17, { 0, 0, 2 } },
+        { "behind, azimuth from the front", { 0, 0, -2 }, 0, { 180, 0, 2 } },
+        { "straight up keeps the azimuth", { 0, 2, 0 }, 30, { 30, 90, 2 } },
+        { "straight down keeps the azimuth", { 0, -3, 0 }, -12, { -12, -90, 3 } },
+        { "behind at +180 stays +180 when crossing to the left", { -0.00001f, 0, -2 }, 180, { 180, 0, 2 } },
+        { "behind at -180 stays -180 when crossing to the right", { 0.00001f, 0, -2 }, -180, { -180, 0, 2 } },
+        { "well past the back takes the new sign", { -0.1f, 0, -2 }, 180, { -177.137594f, 0, 2.0024984f } },
+        { "above and behind", { 0, 1, -1 }, 0, { 180, 45, 1.4142135f } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto s = sphericalFromCartesian (c.p, c.previousAzimuth);
+        EXPECT_NEAR (s.azimuth, c.expected.azimuth, 1e-4);
+        EXPECT_NEAR (s.elevation, c.expected.elevation, 1e-4);
+        EXPECT_NEAR (s.distance, c.expected.distance, 1e-5);
+    }
+}
+
+TEST (SourceCoordinates, SphericalToCartesianAndBack)
+{
+    struct Case { Spherical s; Point expected; };
+    const Case cases[] = {
+        { { 90, 0, 2 }, { 2, 0, 0 } },
+        { { 0, 0, 2 }, { 0, 0, 2 } },
+        { { -90, 0, 1 }, { -1, 0, 0 } },
+        { { 180, 0, 1 }, { 0, 0, -1 } },
+        { { 0, 90, 1 }, { 0, 1, 0 } },
+        { { 45, 30, 2 }, { 1.2247449f, 1.0f, 1.2247449f } },
+        { { -135, -45, 4 }, { -2, -2.8284271f, -2 } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto p = cartesianFromSpherical (c.s);
+        SCOPED_TRACE (describe (p));
+        EXPECT_NEAR (p.x, c.expected.x, 1e-5);
+        EXPECT_NEAR (p.y, c.expected.y, 1e-5);
+        EXPECT_NEAR (p.z, c.expected.z, 1e-5);
+
+        // Away from the poles the conversion back, with the azimuth it
+        // started from as the previous one, gives the same angles (+180
+        // stays +180).
+        if (std::abs (c.s.elevation) < 89.0f)
+        {
+            const auto back = sphericalFromCartesian (p, c.s.azimuth);
+            EXPECT_NEAR (back.azimuth, c.s.azimuth, 1e-3);
+            EXPECT_NEAR (back.elevation, c.s.elevation, 1e-3);
+            EXPECT_NEAR (back.distance, c.s.distance, 1e-5);
+        }
+    }
+}
+
+TEST (SourceCoordinates, TheRoomDividedByTheScaleHoldsThePosition)
+{
+    const auto half = halfRoom (4.0, 8.0, 18.0, 2.0f);
+    EXPECT_DOUBLE_EQ (half.x, 1.0);
+    EXPECT_DOUBLE_EQ (half.y, 2.0);
+    EXPECT_DOUBLE_EQ (half.z, 4.5);
+
+    struct Case { const char* what; Doubles p, expected; };
+    const Case cases[] = {
+        { "outside the width", { 1.8, 0, 3 }, { 1.0, 0, 3 } },
+        { "outside on every axis", { -5, 5, -5 }, { -1, 2, -4.5 } },
+        { "inside", { 0.5, -0.5, 0.5 }, { 0.5, -0.5, 0.5 } },
+        { "on the walls", { 1, -2, 4.5 }, { 1, -2, 4.5 } },
+        { "at the listener", { 0, 0, 0 }, { 0, 0, 1 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto kept = keptInRoom (c.p, half);
+        EXPECT_DOUBLE_EQ (kept.x, c.expected.x);
+        EXPECT_DOUBLE_EQ (kept.y, c.expected.y);
+        EXPECT_DOUBLE_EQ (kept.z, c.expected.z);
+    }
+
+    // A room so short that 1 m ahead lies beyond its front wall.
+    const auto tiny = keptInRoom ({ 0, 0, 0 }, halfRoom (2.0, 2.0, 2.0, 4.0f));
+    EXPECT_DOUBLE_EQ (tiny.z, 0.25);
+
+    EXPECT_EQ (usableScale (0.0f), 1.0f);
+    EXPECT_EQ (usableScale (-2.0f), 1.0f);
+    EXPECT_EQ (usableScale (0.5f), 0.5f);
+}
+
+TEST (SourceCoordinates, DistanceToTheNearestWallAlongADirection)
+{
+    const Doubles half { 1, 2, 3 };
+    EXPECT_DOUBLE_EQ (distanceToWall ({ 1, 0, 0 }, half), 1.0);
+    EXPECT_DOUBLE_EQ (distanceToWall ({ 0, -1, 0 }, half), 2.0);
+    EXPECT_DOUBLE_EQ (distanceToWall ({ 0.6, 0, 0.8 }, half), 1.0 / 0.6);
+    EXPECT_DOUBLE_EQ (distanceToWall ({ 0.1, 0, -0.99498743710662 }, half), 3.0 / 0.99498743710662);
+    EXPECT_TRUE (std::isinf (distanceToWall ({ 0, 0, 0 }, half)));
+}
+
+TEST (SourceCoordinates, TheMinimumDistanceRuleKeepsTheDirection)
+{
+    struct Case { const char* what; Point p; float scale; Point expected; };
+    const Case cases[] = {
+        { "half a metre at scale 1", { 0.5f, 0, 0 }, 1, { 1, 0, 0 } },
+        { "0.6 m scaled at scale 2", { 0.3f, 0, 0 }, 2, { 0.5f, 0, 0 } },
+        { "exactly 1 m stays", { 0, 0, 1 }, 1, { 0, 0, 1 } },
+        { "the listener's place stays", { 0, 0, 0 }, 1, { 0, 0, 0 } },
+        { "0.75 m scaled at scale 0.5", { 0, 0, 1.5f }, 0.5f, { 0, 0, 2 } },
+        { "a diagonal keeps its direction", { 0.3f, -0.4f, 0 }, 1, { 0.6f, -0.8f, 0 } },
+        { "further away stays", { 3, 1, -2 }, 0.5f, { 3, 1, -2 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto p = pushedToMinimumDistance (c.p, c.scale, 1.0f);
+        EXPECT_NEAR (p.x, c.expected.x, 1e-6) << describe (p);
+        EXPECT_NEAR (p.y, c.expected.y, 1e-6) << describe (p);
+        EXPECT_NEAR (p.z, c.expected.z, 1e-6) << describe (p);
+    }
+}
