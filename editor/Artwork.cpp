@@ -2,7 +2,9 @@
 
 #include "BinaryData.h"
 
+#include <array>
 #include <functional>
+#include <mutex>
 
 namespace qev::artwork
 {
@@ -42,7 +44,17 @@ namespace qev::artwork
         if (data.bytes == nullptr || data.size <= 0)
             return {};
 
-        return juce::ImageCache::getFromMemory (data.bytes, data.size);
+        // Decoded once and kept for the life of the plug-in's code. Not through
+        // juce::ImageCache: its purge timer would still run when a host unloads
+        // the plug-in from a thread other than the message thread.
+        static std::mutex decodedLock;
+        static std::array<juce::Image, (size_t) pictureCount> decoded;
+
+        const auto index = (size_t) (&picture - pictures);
+        std::lock_guard<std::mutex> lock (decodedLock);
+        if (! decoded[index].isValid())
+            decoded[index] = juce::ImageFileFormat::loadFrom (data.bytes, (size_t) data.size);
+        return decoded[index];
     }
 
     juce::Image image (int number)

@@ -1,7 +1,7 @@
 #pragma once
 
-// The window's pictures, decoded from the embedded PNG data through
-// juce::ImageCache (each is decoded once and then shared).
+// The window's pictures, decoded from the embedded PNG data (each is decoded
+// once and then shared).
 
 #include "editor/PictureCatalogue.h"
 

@@ -188,25 +188,4 @@ namespace qev
         if (snapped != value)
             beatsDial.setValue (snapped, juce::sendNotificationAsync);
     }
-
-    bool motionComponent::drawChosenPath()
-    {
-        SceneEditor* const target = scene.load();
-        if (target == nullptr || widthSliderRef.load() == nullptr || lengthSliderRef.load() == nullptr)
-            return false;
-        if (manualPositionMode.load() || chosenPresetId() <= 0)
-            return false;
-
-        auto& motion = *pluginProcessor.motion;
-        if (motion.presetIndex.load (std::memory_order_relaxed) <= 0 || valueTreeState.getParameter (ids::motion) == nullptr)
-            return false;
-
-        const auto path = motion.publishedPreset();
-        if (path == nullptr)
-            return false;
-
-        path->draw (target, motion.roomWidth.load (std::memory_order_relaxed), motion.roomLength.load (std::memory_order_relaxed),
-                    motion.scale.load (std::memory_order_relaxed));
-        return true;
-    }
 }

@@ -62,16 +62,6 @@ namespace qev
             thread. */
         int chosenPresetId() const noexcept { return chosenPreset.load (std::memory_order_relaxed); }
 
-        /** Hands the chosen path to the scene's drawMotionShape, through the
-            path's own drawing with the room and scale the motion step last
-            stored. Only while the window has linked the scene and the room's
-            width and length dials, the motion tab is shown, the menu has a
-            path chosen and the motion state has a path published for its
-            preset index. Called from the scene's frame drawing on its render
-            thread; reads atomics and the published map only. Returns whether
-            a path was handed over. */
-        bool drawChosenPath();
-
         juce::Modified_LookAndFeel6 hiResDialLookAndFeel;
         juce::Modified_LookAndFeel selectorLookAndFeel;
         juce::Modified_LookAndFeel3 dialLookAndFeel;

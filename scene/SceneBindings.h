@@ -24,6 +24,10 @@ struct SceneBindings
         bool linked = false;            // the window has stored its scene and size dials in the panel
         bool manualPositionMode = true; // a position tab is shown, not the motion tab
         int selectedPresetId = 0;       // the panel's path menu; 0 while nothing is chosen
+
+        /** The frame draws the chosen path: the motion tab is shown, the
+            window has linked the panel and a path is chosen. */
+        bool pathWanted() const noexcept { return exists && linked && ! manualPositionMode && selectedPresetId > 0; }
     };
 
     /** The component whose own presses at (30..93, 8..34) switch the head

@@ -64,7 +64,7 @@ SceneBindings SceneEditor::bindingsOf (VstpluginAudioProcessor& processor, Vstpl
             state.exists = true;
             state.linked = panel->scene != nullptr && panel->widthSliderRef != nullptr && panel->lengthSliderRef != nullptr;
             state.manualPositionMode = panel->manualPositionMode;
-            state.selectedPresetId = panel->presetSelector.getSelectedId();
+            state.selectedPresetId = panel->chosenPresetId();
         }
         return state;
     };
@@ -182,7 +182,7 @@ SceneControls::Frame SceneEditor::readControlsOnMessageThread() const
         const auto panel = bindings.readMotionPanel();
         f.motionPanelExists = panel.exists;
         f.manualPositionMode = ! panel.exists || panel.manualPositionMode;
-        f.motionPathWanted = panel.exists && panel.linked && ! panel.manualPositionMode && panel.selectedPresetId > 0;
+        f.motionPathWanted = panel.pathWanted();
     }
     return f;
 }

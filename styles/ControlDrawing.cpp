@@ -6,17 +6,21 @@ namespace qev::styles
 {
     juce::Image loadThumb (const void* data, int size)
     {
-        return juce::ImageCache::getFromMemory (data, size);
+        return juce::ImageFileFormat::loadFrom (data, (size_t) size);
     }
 
+    // Each thumb is decoded once, on first use (statics are initialised once
+    // even with several threads), and shared by every slider after that.
     juce::Image flatThumbSource()
     {
-        return loadThumb (BinaryData::flatThumbPng, BinaryData::flatThumbPngSize);
+        static const juce::Image thumb = loadThumb (BinaryData::flatThumbPng, BinaryData::flatThumbPngSize);
+        return thumb;
     }
 
     juce::Image uprightThumbSource()
     {
-        return loadThumb (BinaryData::uprightThumbPng, BinaryData::uprightThumbPngSize);
+        static const juce::Image thumb = loadThumb (BinaryData::uprightThumbPng, BinaryData::uprightThumbPngSize);
+        return thumb;
     }
 
     juce::Image scaledThumb (const juce::Image& source, float scale, juce::Graphics::ResamplingQuality quality)

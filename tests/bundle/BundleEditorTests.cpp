@@ -115,23 +115,19 @@ bool anyBright (const JsonValue& step, const std::vector<Probe>& probes)
 
 const Rgb background { 15, 16, 19 }, roomEdge { 29, 78, 191 }, gridBright { 16, 43, 106 }, gridDim { 10, 28, 69 };
 
-// The plug-in logs JUCE's assertions. One comes from the framework itself
-// when a host unloads the plug-in within seconds of closing its window: the
-// image cache's purge timer is still running when the plug-in's JUCE shuts
-// down on the host's thread, which after the window closed is no longer the
-// plug-in's message thread. That one may appear once; every other assertion
-// is returned, one a line.
+// The plug-in logs JUCE's assertions; every one is returned, one a line. The
+// host unloads the plug-in within seconds of closing its window, on a thread
+// that is then no longer the plug-in's message thread, so a timer still
+// running at that moment would show here too.
 std::string unexpectedAssertions (const std::string& log)
 {
     std::string unexpected;
-    int timerAtShutdown = 0;
     size_t start = 0;
     while (start < log.size())
     {
         const auto end = std::min (log.find ('\n', start), log.size());
         const auto line = log.substr (start, end - start);
-        if (line.find ("JUCE Assertion failure") != std::string::npos
-            && (line.find ("juce_Timer.cpp:325") == std::string::npos || ++timerAtShutdown > 1))
+        if (line.find ("JUCE Assertion failure") != std::string::npos)
             unexpected += line + "\n";
         start = end + 1;
     }

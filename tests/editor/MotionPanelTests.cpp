@@ -437,7 +437,9 @@ namespace
     }
 
     //==============================================================================
-    /** The scene stand-in records the strips a path hands to drawMotionShape. */
+    /** What the scene's frame draws of the motion panel: the panel as the
+        window's scene reads it, and the processor's published path, drawn
+        into a recorder of the strips it hands to drawMotionShape. */
     class MotionPathDrawing : public MotionPanel
     {
     protected:
@@ -455,49 +457,69 @@ namespace
             juce::MidiBuffer midi;
             processor->processBlock (block, midi);
         }
+
+        struct PathRecorder : qev::MotionShapeRenderer
+        {
+            void drawMotionShape (const std::vector<juce::Point<float>>& points) override { strips.push_back (points); }
+            std::vector<std::vector<juce::Point<float>>> strips;
+        };
+
+        /** The frame's path step on `recorder`; whether a path was drawn. */
+        bool drawChosenPath (VstpluginAudioProcessorEditor& window)
+        {
+            if (! SceneEditor::bindingsOf (*processor, window).readMotionPanel().pathWanted())
+                return false;
+            auto& motion = *processor->motion;
+            const auto path = motion.publishedPreset();
+            if (motion.presetIndex.load() <= 0 || path == nullptr)
+                return false;
+            path->draw (&recorder, motion.roomWidth.load(), motion.roomLength.load(), motion.scale.load());
+            return true;
+        }
+
+        PathRecorder recorder;
     };
 
-    TEST_F (MotionPathDrawing, TheChosenPathIsHandedToTheSceneOnlyOnTheMotionTab)
+    TEST_F (MotionPathDrawing, TheChosenPathIsDrawnOnlyOnTheMotionTab)
     {
         auto& e = open();
         auto& p = panel();
-        auto& scene = *e.sceneEditor;
 
         // The cartesian tab is shown: the source is placed by hand.
         setParameter ("motionPreset", 5.0f);
         runOneBlock();
-        EXPECT_FALSE (p.drawChosenPath());
-        EXPECT_EQ (scene.motionShapesDrawn, 0);
+        EXPECT_FALSE (drawChosenPath (e));
+        EXPECT_EQ ((int) recorder.strips.size(), 0);
 
         showMotionTab();
         runOneBlock();
-        ASSERT_TRUE (p.drawChosenPath());
+        ASSERT_TRUE (drawChosenPath (e));
 
         // "Front auto-pan far" in the default room (12 m x 18 m) at size 50 %:
         // a segment across at 0.75 x 9 m and a tick at each end.
-        EXPECT_EQ (scene.motionShapesDrawn, 3);
+        EXPECT_EQ ((int) recorder.strips.size(), 3);
         const std::vector<juce::Point<float>> rightTick { { 3.0f, 6.85f }, { 3.0f, 6.65f } };
-        ASSERT_EQ (scene.lastMotionShape.size(), 2u);
+        ASSERT_EQ (recorder.strips.back().size(), 2u);
         for (size_t i = 0; i < 2; ++i)
         {
-            EXPECT_NEAR (scene.lastMotionShape[i].x, rightTick[i].x, 1e-5f);
-            EXPECT_NEAR (scene.lastMotionShape[i].y, rightTick[i].y, 1e-5f);
+            EXPECT_NEAR (recorder.strips.back()[i].x, rightTick[i].x, 1e-5f);
+            EXPECT_NEAR (recorder.strips.back()[i].y, rightTick[i].y, 1e-5f);
         }
 
         // Another path from the menu; the motion step picks it up.
         p.presetSelector.setSelectedId (1, juce::sendNotificationAsync);
         qev::test::pump (30);
         runOneBlock();
-        ASSERT_TRUE (p.drawChosenPath());
-        EXPECT_EQ (scene.motionShapesDrawn, 4);
-        ASSERT_EQ (scene.lastMotionShape.size(), 91u) << "the circle";
-        EXPECT_EQ (scene.lastMotionShape.front(), scene.lastMotionShape.back());
-        EXPECT_NEAR (scene.lastMotionShape.front().x, 3.5f, 1e-5f) << "radius (6 - 1) x 0.5 + 1";
+        ASSERT_TRUE (drawChosenPath (e));
+        EXPECT_EQ ((int) recorder.strips.size(), 4);
+        ASSERT_EQ (recorder.strips.back().size(), 91u) << "the circle";
+        EXPECT_EQ (recorder.strips.back().front(), recorder.strips.back().back());
+        EXPECT_NEAR (recorder.strips.back().front().x, 3.5f, 1e-5f) << "radius (6 - 1) x 0.5 + 1";
 
         // Back to the spherical tab: nothing drawn.
         click (e.sphericalTab);
-        EXPECT_FALSE (p.drawChosenPath());
-        EXPECT_EQ (scene.motionShapesDrawn, 4);
+        EXPECT_FALSE (drawChosenPath (e));
+        EXPECT_EQ ((int) recorder.strips.size(), 4);
     }
 
     TEST_F (MotionPathDrawing, EachMissingLinkLeavesThePathUndrawn)
@@ -506,25 +528,25 @@ namespace
         auto& p = panel();
         showMotionTab();
         runOneBlock();
-        ASSERT_TRUE (p.drawChosenPath());
-        const int drawn = e.sceneEditor->motionShapesDrawn;
+        ASSERT_TRUE (drawChosenPath (e));
+        const int drawn = (int) recorder.strips.size();
 
         auto* width = p.widthSliderRef.load();
         p.widthSliderRef = nullptr;
-        EXPECT_FALSE (p.drawChosenPath());
+        EXPECT_FALSE (drawChosenPath (e));
         p.widthSliderRef = width;
 
         auto* scene = p.scene.load();
         p.scene = nullptr;
-        EXPECT_FALSE (p.drawChosenPath());
+        EXPECT_FALSE (drawChosenPath (e));
         p.scene = scene;
 
         // Nothing chosen in the menu.
         p.presetSelector.setSelectedId (0, juce::sendNotificationSync);
         EXPECT_EQ (p.chosenPresetId(), 0);
-        EXPECT_FALSE (p.drawChosenPath());
+        EXPECT_FALSE (drawChosenPath (e));
 
-        EXPECT_EQ (e.sceneEditor->motionShapesDrawn, drawn);
+        EXPECT_EQ ((int) recorder.strips.size(), drawn);
     }
 
     //==============================================================================
