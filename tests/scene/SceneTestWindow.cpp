@@ -2,6 +2,7 @@
 
 #include "GLTestWindow.h"
 
+#include "scene/core/GizmoHandles.h"
 #include "shared/Palette.h"
 #include "tests/support/GuiTestSupport.h"
 
@@ -169,6 +170,26 @@ namespace qev::test
     }
 
     //==============================================================================
+    void sendMouse (juce::Component& window, juce::Point<int> windowPosition, juce::ModifierKeys mods)
+    {
+        juce::Desktop::setMousePosition (window.localPointToGlobal (windowPosition));
+        juce::ModifierKeys::currentModifiers = mods;
+        auto* peer = window.getPeer();
+        ASSERT_NE (peer, nullptr);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, windowPosition.toFloat(), mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+        pump (15);
+    }
+
+    juce::Point<int> scenePixel (SceneEditor& scene, juce::Vector3D<float> p)
+    {
+        const juce::ScopedLock hold (scene.sceneLock);
+        const auto ndc = sonarith::scene::GizmoHandles::onScreen (*scene.currentCamera, { p.x, p.y, p.z });
+        return { juce::roundToInt ((ndc.x + 1.0f) * 0.5f * (float) scene.getWidth()),
+                 juce::roundToInt ((1.0f - ndc.y) * 0.5f * (float) scene.getHeight()) };
+    }
+
     Brightness brightnessOfDrawnPixels (const juce::Image& image, juce::Rectangle<int> area, int tolerance)
     {
         Brightness result;

@@ -80,6 +80,15 @@ namespace qev::test
         std::function<void (juce::OpenGLContext&)> workAtCapture;
     };
 
+    /** A mouse event as the window system delivers it to a window on the
+        desktop: the real pointer moves there first (the scene reads the
+        pointer from the window system), then the event goes through the
+        window's peer, and the message loop runs for 15 ms. */
+    void sendMouse (juce::Component& window, juce::Point<int> windowPosition, juce::ModifierKeys mods);
+
+    /** Where a scene point appears in the scene's own pixels for its current camera. */
+    juce::Point<int> scenePixel (SceneEditor& scene, juce::Vector3D<float> p);
+
     /** The mean of red, green and blue over the pixels that are not the
         scene's background (more than tolerance from it in some channel)
         inside area, and how many they are. */
