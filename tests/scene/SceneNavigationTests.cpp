@@ -270,6 +270,19 @@ TEST_F (SceneNavigation, ALeftDragTurnsThePerspectiveViewAndThePointerComesBackW
     pointer.send (from + juce::Point<int> (100, 0), {});
     EXPECT_EQ (juce::Desktop::getMousePosition(), pointer.screen (from));
     EXPECT_FALSE (scene().cameraDragActive);
+
+    // With Alt the camera goes 20 degrees round the origin instead, at the
+    // same height and distance, and keeps looking at it.
+    scene().resetCameraPosition (SceneEditor::Perspective);
+    const Camera reset = currentCamera();
+    const juce::ModifierKeys leftWithAlt (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
+    pointer.drag (from, { from + juce::Point<int> (100, 0) }, leftWithAlt);
+    const Camera orbited = currentCamera();
+    const auto p = orbited.position, q = reset.position;
+    EXPECT_NEAR (std::fabs (std::atan2 (p.x, p.z) - std::atan2 (q.x, q.z)), 20.0f * 0.017453292f, 1e-4f);
+    EXPECT_NEAR (p.y, q.y, 1e-5f);
+    EXPECT_NEAR (p.length(), q.length(), 1e-5f);
+    EXPECT_NEAR ((orbited.getForward() + p * (1.0f / p.length())).length(), 0.0f, 1e-5f) << "looks at the origin";
 }
 
 TEST_F (SceneNavigation, PastTheEdgeOfTheViewTheTurnGoesOnWithoutAJump)
