@@ -26,7 +26,7 @@
 class TranslateGizmo : public Gizmo
 {
 public:
-    /** A handle's colours and the marks it is drawn by. */
+    /** A handle's colours: plain, under the pointer, held by a drag. */
     struct ShapeData
     {
         juce::Colour colour, hoveredColour, hookedColour;
@@ -84,7 +84,7 @@ public:
     Camera* camera = nullptr;  // follows the scene's current camera
     juce::Vector3D<float> position;
 
-    /** A handle is hovered / held by a drag, and the axes the drag moves along. */
+    /** A handle is under the pointer; a handle is held by a drag. */
     bool isHovered() const { return handles.hovered; }
     bool isHooked() const { return handles.hooked; }
 
