@@ -32,7 +32,7 @@ double balanceOf (VstpluginAudioProcessor& processor)
 
 TEST (PluginSceneDrag, DraggingTheXArrowInTheTopViewMovesXAndTheProcessorHearsTheSourceMove)
 {
-    juce::Desktop::setMousePosition ({ 1900, 1060 });
+    const qev::test::PointerOwnership pointerOwnership;
     auto processor = processor_test::makeReadyProcessor ({});
     const float startX = processor->valueTreeState.getRawParameterValue ("x")->load();
     const double balanceBefore = balanceOf (*processor);
@@ -55,6 +55,7 @@ TEST (PluginSceneDrag, DraggingTheXArrowInTheTopViewMovesXAndTheProcessorHearsTh
                                            { &cartesian.zAttachment, "z", cartesian.zSlider.get() } })
         if (*attachment == nullptr)
             *attachment = std::make_unique<Attachment> (processor->valueTreeState, id, *slider);
+    editor->setTopLeftPosition (qev::test::PointerOwnership::windowLeft, qev::test::PointerOwnership::windowTop);
     editor->addToDesktop (0);
     editor->setVisible (true);
     auto& scene = *editor->sceneEditor;

@@ -24,6 +24,7 @@ namespace
 using qev::test::SceneTestWindow;
 namespace palette = qev::colours::gl;
 using Handles = sonarith::scene::GizmoHandles;
+using qev::test::PointerOwnership;
 using qev::test::scenePixel;
 
 /** Mouse events as the window system delivers them: the real pointer is
@@ -75,9 +76,10 @@ class SceneNavigation : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // The pointer away from the window: it enters only when a test says so.
-        juce::Desktop::setMousePosition ({ 1900, 1060 });
+        // The pointer is parked away from the window: it enters only when a
+        // test says so.
         window = std::make_unique<SceneTestWindow>();
+        window->setTopLeftPosition (PointerOwnership::windowLeft, PointerOwnership::windowTop);
         ASSERT_TRUE (window->waitForContext());
     }
 
@@ -117,6 +119,7 @@ protected:
         return scenePixel (scene(), p) + juce::Point<int> (0, SceneTestWindow::stripHeight);
     }
 
+    qev::test::PointerOwnership pointerOwnership;
     std::unique_ptr<SceneTestWindow> window;
 };
 
@@ -276,8 +279,13 @@ TEST_F (SceneNavigation, ALeftDragTurnsThePerspectiveViewAndThePointerComesBackW
     scene().resetCameraPosition (SceneEditor::Perspective);
     const Camera reset = currentCamera();
     const juce::ModifierKeys leftWithAlt (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
-    pointer.drag (from, { from + juce::Point<int> (100, 0) }, leftWithAlt);
+    pointer.send (from, leftWithAlt);
+    // The window system reports each move of the pointer too, without Alt
+    // (no key is really held), and a step without Alt turns instead: the
+    // camera is read before that report is handled.
+    qev::test::sendMouse (*window, from + juce::Point<int> (100, 0), leftWithAlt, 0);
     const Camera orbited = currentCamera();
+    pointer.send (from + juce::Point<int> (100, 0), {});
     const auto p = orbited.position, q = reset.position;
     EXPECT_NEAR (std::fabs (std::atan2 (p.x, p.z) - std::atan2 (q.x, q.z)), 20.0f * 0.017453292f, 1e-4f);
     EXPECT_NEAR (p.y, q.y, 1e-5f);

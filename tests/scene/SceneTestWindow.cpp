@@ -170,7 +170,33 @@ namespace qev::test
     }
 
     //==============================================================================
-    void sendMouse (juce::Component& window, juce::Point<int> windowPosition, juce::ModifierKeys mods)
+    namespace
+    {
+        juce::String pointerLockName()
+        {
+            const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", "none");
+            return "SonarithTestPointer" + juce::String::toHexString (display.hashCode());
+        }
+
+        void parkPointer()
+        {
+            juce::Desktop::setMousePosition ({ 1915, 5 });
+        }
+    }
+
+    PointerOwnership::PointerOwnership() : lock (pointerLockName())
+    {
+        EXPECT_TRUE (lock.enter (120000)) << "another test held the pointer for two minutes";
+        parkPointer();
+    }
+
+    PointerOwnership::~PointerOwnership()
+    {
+        parkPointer();
+        lock.exit();
+    }
+
+    void sendMouse (juce::Component& window, juce::Point<int> windowPosition, juce::ModifierKeys mods, int pumpMs)
     {
         juce::Desktop::setMousePosition (window.localPointToGlobal (windowPosition));
         juce::ModifierKeys::currentModifiers = mods;
@@ -179,7 +205,8 @@ namespace qev::test
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, windowPosition.toFloat(), mods,
                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                 juce::Time::currentTimeMillis());
-        pump (15);
+        if (pumpMs > 0)
+            pump (pumpMs);
     }
 
     juce::Point<int> scenePixel (SceneEditor& scene, juce::Vector3D<float> p)
