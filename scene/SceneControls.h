@@ -6,6 +6,8 @@
 // together.
 #pragma once
 
+#include "scene/core/CameraNavigation.h"
+
 #include <juce_events/juce_events.h>
 
 #include <functional>
@@ -22,6 +24,7 @@ public:
         bool motionPanelExists = false;
         bool manualPositionMode = true; // the source is placed by hand (or there is no motion panel)
         bool motionPathWanted = false;  // the motion tab shows a chosen path
+        sonarith::scene::CameraNavigation::HeldKeys heldKeys; // flight keys held while the scene has the focus
     };
 
     /** Reads the controls; called on the message thread only. */

@@ -4,6 +4,7 @@
 
 #include "editor/PluginEditor.h"
 #include "scene/core/CameraNavigation.h"
+#include "scene/core/GizmoHandles.h"
 
 const juce::String& SceneEditor::unlitShaderName = ShaderProgramSet::unlitShaderName;
 const juce::String& SceneEditor::unlitSphereShaderName = ShaderProgramSet::unlitSphereShaderName;
@@ -24,6 +25,27 @@ namespace
     {
         if (slider != nullptr)
             value.referTo (slider->getValueObject());
+    }
+
+    bool isLetterDown (char upperCase)
+    {
+        return juce::KeyPress::isKeyCurrentlyDown (upperCase) || juce::KeyPress::isKeyCurrentlyDown (upperCase - 'A' + 'a');
+    }
+
+    // The keys of the keyboard flight held now (message thread).
+    sonarith::scene::CameraNavigation::HeldKeys heldFlightKeys()
+    {
+        sonarith::scene::CameraNavigation::HeldKeys keys;
+        keys.forward = isLetterDown ('W');
+        keys.backward = isLetterDown ('S');
+        keys.right = isLetterDown ('D');
+        keys.left = isLetterDown ('A');
+        keys.up = isLetterDown ('E');
+        keys.down = isLetterDown ('Q');
+        keys.zoomIn = juce::KeyPress::isKeyCurrentlyDown ('+');
+        keys.zoomOut = juce::KeyPress::isKeyCurrentlyDown ('-');
+        keys.fast = juce::ModifierKeys::currentModifiers.isShiftDown();
+        return keys;
     }
 
     float valueOf (const juce::Value& value)
@@ -156,6 +178,7 @@ SceneEditor::~SceneEditor()
         sceneEditorinstances.erase (this);
     }
     juce::Desktop::getInstance().removeGlobalMouseListener (this);
+    stopTimer();
 
     // Waits for the frame in progress; the context then closes here and
     // releases every GL object. The frames read the controls' copy until then.
@@ -176,6 +199,8 @@ SceneControls::Frame SceneEditor::readControlsOnMessageThread() const
     f.roomLength = valueOf (roomLengthValue);
     f.width = getWidth();
     f.height = getHeight();
+    if (hasKeyboardFocus (true))
+        f.heldKeys = heldFlightKeys();
 
     if (bindings.readMotionPanel != nullptr)
     {
@@ -255,15 +280,31 @@ bool SceneEditor::isPositionSlider (const juce::Component* component) const
     return false;
 }
 
+bool SceneEditor::isManualPositionMode() const
+{
+    return controls->load().manualPositionMode;
+}
+
+juce::Point<int> SceneEditor::pointerOnScreen() const
+{
+    return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
+}
+
+void SceneEditor::warpPointerTo (juce::Point<int> screenPosition)
+{
+    juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (screenPosition.toFloat());
+}
+
 void SceneEditor::mouseEnter (const juce::MouseEvent& e)
 {
     if (e.eventComponent != this)
         return;
     mouseInside = true;
+    startTimer (10);
     readControls();
     const juce::ScopedLock hold (sceneLock);
     if (gizmo != nullptr)
-        gizmo->setShown (controls->load().manualPositionMode);
+        gizmo->setShown (isManualPositionMode());
 }
 
 void SceneEditor::mouseExit (const juce::MouseEvent& e)
@@ -271,6 +312,7 @@ void SceneEditor::mouseExit (const juce::MouseEvent& e)
     if (e.eventComponent != this)
         return;
     mouseInside = false;
+    stopTimer();
     const juce::ScopedLock hold (sceneLock);
     if (gizmo != nullptr)
         gizmo->setShown (false);
@@ -278,7 +320,10 @@ void SceneEditor::mouseExit (const juce::MouseEvent& e)
 
 void SceneEditor::mouseDown (const juce::MouseEvent& e)
 {
-    if (activeGizmo == nullptr || currentCamera == nullptr)
+    if (e.eventComponent == this)
+        readControls(); // the motion panel's tab as it is now
+    const juce::ScopedLock hold (sceneLock);
+    if (gizmo == nullptr || activeGizmo == nullptr || currentCamera == nullptr)
         return;
 
     if (isPositionSlider (e.eventComponent))
@@ -291,12 +336,173 @@ void SceneEditor::mouseDown (const juce::MouseEvent& e)
     // global listener.
     if (bindings.window != nullptr && e.eventComponent == bindings.window && headToggleArea.contains (e.getPosition()))
         useCoarseHead = ! useCoarseHead.load();
+
+    if (e.eventComponent != this)
+        return;
+
+    dragState.pointerWarped = false;
+    dragState.warpOffset = {};
+    dragState.downScreenPosition = dragState.restoreScreenPosition = pointerOnScreen();
+    dragState.gizmoStartPosition = gizmo->position;
+    dragState.camera = sonarith::scene::CameraNavigation::dragStartOf (*currentCamera);
+    dragState.captured = true;
+
+    // The pointer hides for the whole drag.
+    juce::Image invisible (juce::Image::ARGB, 1, 1, true);
+    setMouseCursor (juce::MouseCursor (invisible, 0, 0));
+
+    const bool manual = isManualPositionMode();
+    if (manual && e.mods == juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
+    {
+        const auto down = e.getMouseDownPosition();
+        sonarith::scene::Vec3 origin, direction;
+        juce::Vector3D<float> hit;
+        if (currentCamera->getClickRay (down.x, down.y, origin, direction)
+            && gizmo->intersects ({ origin.x, origin.y, origin.z }, { direction.x, direction.y, direction.z }, hit))
+        {
+            gizmo->hook (hit);
+            gizmo->unhover();
+            sourceControlActive = true;
+            const auto& h = gizmo->handles;
+            gizmoHooked = h.hookedX || h.hookedY || h.hookedZ;
+        }
+        else
+        {
+            cameraDragActive = true;
+        }
+    }
+    else
+    {
+        cameraDragActive = true;
+    }
+
+    // The handle dims while the camera moves.
+    if (cameraDragActive && manual)
+        gizmo->fadeTo (0.4f, 0.25f);
+}
+
+void SceneEditor::mouseDrag (const juce::MouseEvent& e)
+{
+    if (e.eventComponent != this)
+        return;
+    const juce::ScopedLock hold (sceneLock);
+    if (! dragState.captured || currentCamera == nullptr)
+        return;
+
+    const auto screen = pointerOnScreen();
+    const auto delta = screen - dragState.downScreenPosition + dragState.warpOffset;
+    // The buttons and keys of this event (as the window system saw them).
+    const auto modifiers = e.mods;
+    namespace navigation = sonarith::scene::CameraNavigation;
+
+    if (gizmoHooked && gizmo != nullptr)
+    {
+        if (! dragState.pointerWarped)
+            dragState.restoreScreenPosition = screen;
+        dragSource (delta);
+    }
+    else if (modifiers.isMiddleButtonDown())
+    {
+        currentCamera->position = navigation::panned (*currentCamera, dragState.camera.position, delta.x, delta.y);
+    }
+    else if (currentCamera->projectionType == Camera::Perspective)
+    {
+        if (modifiers.isAltDown())
+        {
+            currentCamera->position = navigation::orbited (dragState.camera, delta.x, delta.y);
+            currentCamera->lookAt ({});
+        }
+        else
+        {
+            currentCamera->orientation = navigation::turned (dragState.camera.orientation, delta.x, delta.y);
+        }
+    }
+
+    // Endless turning and panning: a pointer that leaves the view goes back
+    // to where the drag began, its travel carried in warpOffset.
+    const auto local = getLocalPoint (nullptr, screen);
+    if (local.x < 0 || local.y < 0 || local.x > getWidth() || local.y > getHeight())
+    {
+        if (gizmoHooked)
+            dragState.restoreScreenPosition = screen;
+        dragState.warpOffset += screen - dragState.downScreenPosition;
+        warpPointerTo (dragState.downScreenPosition);
+        dragState.pointerWarped = true;
+    }
+}
+
+void SceneEditor::dragSource (juce::Point<int> delta)
+{
+    gizmo->mouseDragged (delta, dragState.gizmoStartPosition);
+    const auto p = gizmo->position;
+    const float scale = distanceDial != nullptr ? (float) (double) distanceScalerValue.getValue() : 1.0f;
+
+    // A handle at the listener has no direction to push out along: the
+    // sliders keep their values rather than take NaN.
+    sonarith::scene::Vec3 values;
+    if (! sonarith::scene::sourceDragValues ({ p.x, p.y, p.z }, scale, values))
+        return;
+    for (auto [slider, value] : { std::pair { sourceXSlider, values.x }, { sourceYSlider, values.y }, { sourceZSlider, values.z } })
+        if (slider != nullptr)
+            slider->setValue ((double) value, juce::sendNotificationAsync);
 }
 
 void SceneEditor::mouseUp (const juce::MouseEvent& e)
 {
     if (isPositionSlider (e.eventComponent))
+    {
         sourceControlActive = false;
+        return;
+    }
+    if (e.eventComponent != this)
+        return;
+
+    const juce::ScopedLock hold (sceneLock);
+    cameraDragActive = false;
+    // Only a press that captured a drag moved or hid the pointer.
+    if (dragState.captured)
+    {
+        dragState.captured = false;
+        warpPointerTo (dragState.restoreScreenPosition);
+    }
+    setMouseCursor (juce::MouseCursor::NormalCursor);
+
+    if (gizmo != nullptr && activeGizmo != nullptr)
+    {
+        if (isManualPositionMode())
+            gizmo->fadeTo (1.0f, 0.75f);
+        gizmoHooked = false;
+        gizmo->unHook();
+        sourceControlActive = false;
+    }
+}
+
+void SceneEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (e.eventComponent != this)
+        return;
+    const juce::ScopedLock hold (sceneLock);
+    if (currentCamera == nullptr)
+        return;
+    auto t = currentCamera->getForward() * wheel.deltaY;
+    sonarith::scene::CameraNavigation::limitZoomTranslation (currentCameraIndex(), currentCamera->position, t);
+    currentCamera->position += t;
+}
+
+void SceneEditor::timerCallback()
+{
+    const juce::ScopedLock hold (sceneLock);
+    if (currentCamera == nullptr || cameraDragActive || gizmo == nullptr || activeGizmo == nullptr || gizmo->isHooked())
+        return;
+    if (gizmo->isHovered())
+        gizmo->unhover();
+
+    const auto pointer = getMouseXYRelative();
+    sonarith::scene::Vec3 origin, direction;
+    juce::Vector3D<float> hit;
+    if (currentCamera->getClickRay (pointer.x, pointer.y, origin, direction)
+        && gizmo->intersects ({ origin.x, origin.y, origin.z }, { direction.x, direction.y, direction.z }, hit))
+        gizmo->hover (hit);
 }
 
 //==============================================================================

@@ -31,6 +31,7 @@
 #include "scene/SphereShape.h"
 #include "scene/TorusShape.h"
 #include "scene/TranslateGizmo.h"
+#include "scene/core/CameraNavigation.h"
 #include "scene/core/FrameMaths.h"
 #include "scene/core/RoomGrid.h"
 
@@ -50,6 +51,7 @@ class VstpluginAudioProcessorEditor;
 class SceneEditor : public juce::Component,
                     public juce::OpenGLRenderer,
                     public juce::ComboBox::Listener,
+                    public juce::Timer,
                     public qev::MotionShapeRenderer
 {
 public:
@@ -93,11 +95,26 @@ public:
     void resized() override;
 
     /** The scene is a global mouse listener: presses on the window and on
-        the position sliders reach it too. */
+        the position sliders reach it too, and the scene's own events arrive
+        twice (as its own and as a global listener's); each handler gives the
+        same result for the second run, except the wheel, which moves twice.
+        Every handler that touches the handle or the cameras holds sceneLock.
+
+        Left drag turns the perspective camera (with Alt it orbits the head),
+        middle drag pans any camera, the wheel moves the current camera along
+        its view, and a left press without modifiers on the handle drags the
+        source, which writes the cartesian x, y and z sliders. The pointer is
+        hidden during a drag and kept inside the view. */
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+
+    /** The hover pick, every 10 ms while the pointer is over the scene: the
+        handle under the pointer lights up. */
+    void timerCallback() override;
 
     void newOpenGLContextCreated() override;
     void renderOpenGL() override;
@@ -206,6 +223,18 @@ public:
     Camera* currentCamera = nullptr;
     bool cameraDragActive = false;
 
+    /** What a press in the scene captured for its drag. */
+    struct DragState
+    {
+        bool pointerWarped = false;                // the pointer went back to the press point at least once
+        juce::Point<int> warpOffset;               // travel carried over those warps, screen pixels
+        juce::Point<int> downScreenPosition;       // the pointer at the press
+        juce::Point<int> restoreScreenPosition;    // where the release puts the pointer
+        juce::Vector3D<float> gizmoStartPosition;  // the handle at the press
+        sonarith::scene::CameraNavigation::DragStart camera; // the current camera at the press
+        bool captured = false;                     // this press captured a drag (only then does the release warp)
+    } dragState;
+
     /** The drag handle; exists while a context does. */
     std::unique_ptr<TranslateGizmo> gizmo;
     /** What the frame and the mouse use of it; null without a context. */
@@ -246,6 +275,10 @@ private:
     sonarith::scene::GridFrame gridFrame() const;
     int currentCameraIndex() const;
     bool isPositionSlider (const juce::Component* component) const;
+    bool isManualPositionMode() const;
+    juce::Point<int> pointerOnScreen() const;
+    void warpPointerTo (juce::Point<int> screenPosition);
+    void dragSource (juce::Point<int> delta);
     void buildMeshes();
     void releaseGLObjects();
     void drawLoudspeakerIcon();

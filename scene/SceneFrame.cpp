@@ -124,6 +124,10 @@ void SceneEditor::drawFrame (int width, int height, double renderingScale)
         gizmo->position = placedSource;
     const auto source = gizmo != nullptr ? gizmo->position : placedSource;
 
+    // The keyboard flight: the keys the message thread saw held while the
+    // scene had the keyboard focus.
+    maths::CameraNavigation::fly (*camera, currentCameraIndex(), c.heldKeys, frameDelta);
+
     levelEnvelope = maths::FrameMaths::nextLevelEnvelope (levelEnvelope, levelOf (outputLevelLeft, silentDb),
                                                           levelOf (outputLevelRight, silentDb), frameDelta);
 
@@ -226,7 +230,7 @@ void SceneEditor::drawLoudspeaker (juce::Vector3D<float> source)
     // The loudspeaker fades while the handle over it is hovered with the
     // source placed by hand.
     const bool dimmed = frameControls.motionPanelExists && frameControls.manualPositionMode && gizmo != nullptr
-                        && gizmo->hovered;
+                        && gizmo->isHovered();
     speakerFade = maths::FrameMaths::nextSpeakerFade (speakerFade, dimmed, frameDelta);
 
     const auto program = useProgram (shaderPrograms, unlitShaderName, projectionMatrix, viewMatrix);

@@ -1,19 +1,8 @@
 #include "Shape.h"
 
+#include "scene/VectorConversion.h"
+
 using namespace juce::gl;
-
-namespace
-{
-    sonarith::scene::Vec3 toVec3 (juce::Vector3D<float> v)
-    {
-        return { v.x, v.y, v.z };
-    }
-
-    juce::Vector3D<float> toVector3D (sonarith::scene::Vec3 v)
-    {
-        return { v.x, v.y, v.z };
-    }
-} // namespace
 
 Shape::VertexBuffer::VertexBuffer (juce::OpenGLContext& c, std::unique_ptr<VertexList> vertices,
                                    std::unique_ptr<IndexList> indices)

@@ -37,6 +37,60 @@ namespace CameraNavigation
     // along its own axis. Other cameras do not move.
     void zoomIn (Camera& camera, int which);
     void zoomOut (Camera& camera, int which);
+
+    // The Hamilton product a ⊗ b of (x, y, z, w) quaternions.
+    Quat multiply (Quat a, Quat b);
+
+    // The camera as a mouse drag found it at its press: position and
+    // orientation, and the position's azimuth about the origin (atan2 (z, x)
+    // + pi / 2, in [0, 2 pi)), its angle from +y and its distance.
+    struct DragStart
+    {
+        Vec3 position;
+        Quat orientation;
+        float azimuth = 0.0f, elevation = 0.0f, radius = 0.0f;
+    };
+    DragStart dragStartOf (const Camera& camera);
+
+    // A perspective camera turned by a pointer travel of (dx, dy) pixels (y
+    // downwards) from its orientation at the press, 0.2 degrees a pixel:
+    // right turns the view right about the scene's vertical axis, down tilts
+    // it down about the camera's right axis.
+    Quat turned (Quat start, int dx, int dy);
+
+    // Alt held: the camera's position moved about the origin on the sphere
+    // of its radius at the press, by the same angles; its elevation from +y
+    // stays within 0.01 and 3.1315928 radians so the orbit never reaches a
+    // pole. The caller turns it towards the origin.
+    Vec3 orbited (const DragStart& start, int dx, int dy);
+
+    // Middle button: the camera's position moved with the pointer, 0.01 units
+    // a pixel along its right and up axes (the scene follows the pointer).
+    Vec3 panned (const Camera& camera, Vec3 startPosition, int dx, int dy);
+
+    // The keys of the keyboard flight held in one frame.
+    struct HeldKeys
+    {
+        bool forward = false, backward = false; // W, S
+        bool right = false, left = false;       // D, A
+        bool up = false, down = false;          // E, Q
+        bool zoomIn = false, zoomOut = false;   // "+", "-"
+        bool fast = false;                      // Shift
+
+        bool any() const { return forward || backward || right || left || up || down || zoomIn || zoomOut; }
+    };
+
+    // The move of one frame of the keyboard flight, before the limits:
+    // frameDelta seconds at 1.5 units a second (5 with Shift). A perspective
+    // camera flies W/S along its viewing direction, D/A along its right and
+    // E/Q along its up axis; an orthographic one W/S along up, D/A along
+    // right and E/Q along the viewing direction (towards what it looks at,
+    // which zooms in).
+    Vec3 flightTranslation (const Camera& camera, const HeldKeys& keys, double frameDelta);
+
+    // One frame of the flight: the move, limited, then one zoom step in for
+    // "+" and one out for "-" (once a frame while held).
+    void fly (Camera& camera, int which, const HeldKeys& keys, double frameDelta);
 } // namespace CameraNavigation
 
 } // namespace sonarith::scene

@@ -1,6 +1,7 @@
 #include "ShapeGeometry.h"
 
 #include <cmath>
+#include <utility>
 
 namespace sonarith::scene::ShapeGeometry
 {
@@ -133,6 +134,53 @@ IndexList torusIndices (int tubeSegments, int ringSegments)
         }
     }
     return indices;
+}
+
+VertexList arrowVertices()
+{
+    constexpr float half = 0.01f, shaftTop = 0.66f, coneRadius = 0.06f, tip = 0.81f;
+    VertexList vertices;
+    vertices.reserve (20);
+    for (const float z : { 0.0f, shaftTop })
+        for (const auto& corner : { std::pair { -half, -half }, { half, -half }, { half, half }, { -half, half } })
+            vertices.push_back (whiteVertex (corner.first, corner.second, z, 1.0f, 1.0f));
+    vertices.push_back (whiteVertex (0.0f, 0.0f, shaftTop, 1.0f, 1.0f));
+    for (int i = 0; i < 10; ++i)
+    {
+        const double a = i / 10.0 * 2.0 * pi;
+        vertices.push_back (whiteVertex ((float) (coneRadius * std::sin (a)), (float) (coneRadius * std::cos (a)),
+                                         shaftTop, 1.0f, 1.0f));
+    }
+    vertices.push_back (whiteVertex (0.0f, 0.0f, tip, 1.0f, 1.0f));
+    return vertices;
+}
+
+IndexList arrowIndices()
+{
+    IndexList indices { 0, 2, 1, 0, 3, 2,                                        // foot
+                        0, 4, 7, 0, 7, 3, 3, 6, 2, 3, 7, 6, 2, 5, 1, 2, 6, 5, 0, 5, 4, 0, 1, 5 }; // sides
+    for (std::uint32_t i = 0; i < 10; ++i)
+    {
+        const std::uint32_t rim = 9 + i, nextRim = 9 + (i + 1) % 10;
+        indices.insert (indices.end(), { 8, rim, nextRim });
+    }
+    for (std::uint32_t i = 0; i < 10; ++i)
+    {
+        const std::uint32_t rim = 9 + i, nextRim = 9 + (i + 1) % 10;
+        indices.insert (indices.end(), { nextRim, rim, 19 });
+    }
+    return indices;
+}
+
+VertexList quadBorderVertices()
+{
+    return { whiteVertex (-1.0f, 1.0f, 0.0f, 0.0f, 0.0f), whiteVertex (1.0f, 1.0f, 0.0f, 1.0f, 1.0f),
+             whiteVertex (-1.0f, -1.0f, 0.0f, 1.0f, 1.0f) };
+}
+
+IndexList quadBorderIndices()
+{
+    return { 0, 1, 0, 2 };
 }
 
 } // namespace sonarith::scene::ShapeGeometry

@@ -60,6 +60,22 @@ namespace ShapeGeometry
     // Two triangles per tube and ring step, wrapping round in both
     // directions: 6 tubeSegments ringSegments indices.
     IndexList torusIndices (int tubeSegments, int ringSegments);
+
+    // The drag handle's arrow along +z: a square shaft 0.02 wide from z = 0
+    // to 0.66 (vertices 0 to 7), the cone's base centre (8) and its rim of
+    // ten points of radius 0.06 at z = 0.66 (9 to 18, the first at +y), and
+    // the tip at z = 0.81 (19); texture coordinate (1, 1).
+    VertexList arrowVertices();
+
+    // Its 30 triangles: the shaft's foot and four sides, the cone's base
+    // and its ten sides.
+    IndexList arrowIndices();
+
+    // Two edges of the 2 x 2 square of quadVertices, as two segments from
+    // its corner (-1, 1): the top edge to (1, 1) and the left edge to
+    // (-1, -1). Drawn around a plane handle, its two outer edges.
+    VertexList quadBorderVertices();
+    IndexList quadBorderIndices();
 } // namespace ShapeGeometry
 
 } // namespace sonarith::scene

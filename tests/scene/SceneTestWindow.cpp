@@ -2,6 +2,7 @@
 
 #include "GLTestWindow.h"
 
+#include "scene/core/GizmoHandles.h"
 #include "shared/Palette.h"
 #include "tests/support/GuiTestSupport.h"
 
@@ -169,6 +170,53 @@ namespace qev::test
     }
 
     //==============================================================================
+    namespace
+    {
+        juce::String pointerLockName()
+        {
+            const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", "none");
+            return "SonarithTestPointer" + juce::String::toHexString (display.hashCode());
+        }
+
+        void parkPointer()
+        {
+            juce::Desktop::setMousePosition ({ 1915, 5 });
+        }
+    }
+
+    PointerOwnership::PointerOwnership() : lock (pointerLockName())
+    {
+        EXPECT_TRUE (lock.enter (120000)) << "another test held the pointer for two minutes";
+        parkPointer();
+    }
+
+    PointerOwnership::~PointerOwnership()
+    {
+        parkPointer();
+        lock.exit();
+    }
+
+    void sendMouse (juce::Component& window, juce::Point<int> windowPosition, juce::ModifierKeys mods, int pumpMs)
+    {
+        juce::Desktop::setMousePosition (window.localPointToGlobal (windowPosition));
+        juce::ModifierKeys::currentModifiers = mods;
+        auto* peer = window.getPeer();
+        ASSERT_NE (peer, nullptr);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, windowPosition.toFloat(), mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+        if (pumpMs > 0)
+            pump (pumpMs);
+    }
+
+    juce::Point<int> scenePixel (SceneEditor& scene, juce::Vector3D<float> p)
+    {
+        const juce::ScopedLock hold (scene.sceneLock);
+        const auto ndc = sonarith::scene::GizmoHandles::onScreen (*scene.currentCamera, { p.x, p.y, p.z });
+        return { juce::roundToInt ((ndc.x + 1.0f) * 0.5f * (float) scene.getWidth()),
+                 juce::roundToInt ((1.0f - ndc.y) * 0.5f * (float) scene.getHeight()) };
+    }
+
     Brightness brightnessOfDrawnPixels (const juce::Image& image, juce::Rectangle<int> area, int tolerance)
     {
         Brightness result;

@@ -80,6 +80,34 @@ namespace qev::test
         std::function<void (juce::OpenGLContext&)> workAtCapture;
     };
 
+    /** The display's pointer held for one test: tests that move it wait for
+        one another across test processes (ctest runs several at once on one
+        display), and park it in the top right corner, away from every test
+        window. */
+    class PointerOwnership
+    {
+    public:
+        PointerOwnership();
+        ~PointerOwnership();
+
+        /** Where tests that move the pointer place their windows: clear of
+            the windows other tests open at the display's top left. */
+        static constexpr int windowLeft = 770, windowTop = 456;
+
+    private:
+        juce::InterProcessLock lock;
+        JUCE_DECLARE_NON_COPYABLE (PointerOwnership)
+    };
+
+    /** A mouse event as the window system delivers it to a window on the
+        desktop: the real pointer moves there first (the scene reads the
+        pointer from the window system), then the event goes through the
+        window's peer, and the message loop runs for pumpMs. */
+    void sendMouse (juce::Component& window, juce::Point<int> windowPosition, juce::ModifierKeys mods, int pumpMs = 15);
+
+    /** Where a scene point appears in the scene's own pixels for its current camera. */
+    juce::Point<int> scenePixel (SceneEditor& scene, juce::Vector3D<float> p);
+
     /** The mean of red, green and blue over the pixels that are not the
         scene's background (more than tolerance from it in some channel)
         inside area, and how many they are. */
