@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the VST3 plug-in "QEV Sonarith", installs it
 # into ~/.vst3, loads the installed bundle in the project's headless host and
-# renders a short demonstration through it.
+# renders a short demonstration through it, then opens its window.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -34,3 +34,15 @@ echo "Rendering the demonstration into $demo/"
   x=-3 z=0.5 --at 2 x=3 --at 4 x=0 --at 4 z=-3 --at 6 z=3 --output "$demo/positions.wav"
 "$host" render "$installed_bundle" --signal noise --channels 1 --amp 0.3 --rate 48000 --length 8 \
   cartesian=0 motionRun=1 motionPreset=1 motionSpeed=4 --output "$demo/circle.wav"
+
+# The window in both sizes, opened as a DAW opens it; the screenshots are
+# written next to the WAV files. Without a display, a virtual one is used.
+echo
+echo "Opening the window; screenshots into $demo/window/"
+editor_command=("$host" editor "$installed_bundle" --switch regularSize=1 --screenshots "$demo/window")
+if [ -n "${DISPLAY:-}" ]; then
+  "${editor_command[@]}"
+else
+  xvfb-run -a -s "-screen 0 1920x1080x24" "${editor_command[@]}"
+fi
+

@@ -450,12 +450,17 @@ namespace
             processor = processor_test::makeReadyProcessor ({ 48000.0, 256, false });
         }
 
-        void runOneBlock()
+        /** A frame's worth of blocks: whatever the host block's place in the
+            frame, the motion step runs once. */
+        void runAFrame()
         {
             juce::AudioBuffer<float> block (2, 256);
-            block.clear();
             juce::MidiBuffer midi;
-            processor->processBlock (block, midi);
+            for (int i = 0; i < 2; ++i)
+            {
+                block.clear();
+                processor->processBlock (block, midi);
+            }
         }
 
         struct PathRecorder : qev::MotionShapeRenderer
@@ -464,9 +469,12 @@ namespace
             std::vector<std::vector<juce::Point<float>>> strips;
         };
 
-        /** The frame's path step on `recorder`; whether a path was drawn. */
+        /** The frame's path step on `recorder`; whether a path was drawn.
+            Under the scene's lock: the window's own scene draws the same
+            path (and fills its drawing cache) in its frames meanwhile. */
         bool drawChosenPath (VstpluginAudioProcessorEditor& window)
         {
+            const juce::ScopedLock noFrame (window.sceneEditor->sceneLock);
             if (! SceneEditor::bindingsOf (*processor, window).readMotionPanel().pathWanted())
                 return false;
             auto& motion = *processor->motion;
@@ -487,12 +495,12 @@ namespace
 
         // The cartesian tab is shown: the source is placed by hand.
         setParameter ("motionPreset", 5.0f);
-        runOneBlock();
+        runAFrame();
         EXPECT_FALSE (drawChosenPath (e));
         EXPECT_EQ ((int) recorder.strips.size(), 0);
 
         showMotionTab();
-        runOneBlock();
+        runAFrame();
         ASSERT_TRUE (drawChosenPath (e));
 
         // "Front auto-pan far" in the default room (12 m x 18 m) at size 50 %:
@@ -509,7 +517,7 @@ namespace
         // Another path from the menu; the motion step picks it up.
         p.presetSelector.setSelectedId (1, juce::sendNotificationAsync);
         qev::test::pump (30);
-        runOneBlock();
+        runAFrame();
         ASSERT_TRUE (drawChosenPath (e));
         EXPECT_EQ ((int) recorder.strips.size(), 4);
         ASSERT_EQ (recorder.strips.back().size(), 91u) << "the circle";
@@ -527,7 +535,7 @@ namespace
         auto& e = open();
         auto& p = panel();
         showMotionTab();
-        runOneBlock();
+        runAFrame();
         ASSERT_TRUE (drawChosenPath (e));
         const int drawn = (int) recorder.strips.size();
 
