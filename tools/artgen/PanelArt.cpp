@@ -100,9 +100,11 @@ namespace qev::artgen
                 return;
             }
 
+            // Narrowed rather than cut where the control leaves little room
+            // (the high-resolution size panel).
             g.setFont (sansFont (11.5f * scale, false));
             g.setColour (palette::caption);
-            g.drawText (text, area, juce::Justification::centredLeft, false);
+            g.drawFittedText (text, area.withLeft (12.0f * scale).toNearestInt(), juce::Justification::centredLeft, 1, 0.7f);
         }
 
         /** A small text in the faint colour, centred in the area. */
