@@ -22,12 +22,15 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 1200 -LE slow
 
 # Two plug-in instances rebuilding while the other plays, for a minute under
-# ThreadSanitizer; then windows opening and closing while a motion path runs
-# (at most 20 s; the windows need X).
+# ThreadSanitizer; windows opening and closing while a motion path runs (at
+# most 20 s); then a minute of one window drawing its scene while the path
+# runs and the window is used (the windows need X). The suppressions cover
+# only the uninstrumented GL libraries.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSONARITH_TSAN=ON -DSONARITH_HOST=OFF -DSONARITH_BENCH=OFF
 cmake --build build-tsan -j"$jobs" --target processor_concurrency_tests
-SONARITH_STRESS_SECONDS=60 TSAN_OPTIONS="halt_on_error=1" \
+SONARITH_STRESS_SECONDS=60 \
+  TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/processor/tsan-suppressions.txt" \
   xvfb-run -a -s "-screen 0 1920x1080x24" build-tsan/tests/processor/processor_concurrency_tests
 
 # The parsers of outside bytes under libFuzzer, one minute each.

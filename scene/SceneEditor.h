@@ -159,13 +159,16 @@ public:
 
     /** One frame for a scene of width x height component pixels at the
         rendering scale, under sceneLock (render thread, context current;
-        renderOpenGL calls it with the scene's size). A frame without a size
-        or a current camera only clears. */
+        renderOpenGL calls it with the scene's size and the scene found for
+        the motion path; called directly it draws no path). A frame without
+        a size or a current camera only clears. */
     void drawFrame (int width, int height, double renderingScale);
 
     /** The scene the selected motion path draws itself on: that of the
         window the processor shows, normally this one; null when none is
-        shown (render thread, during the motion path step). */
+        shown. The render thread asks before each frame takes sceneLock: the
+        processor answers under its callback lock, which a host holds while
+        it builds a window (and the window's scene takes sceneLock then). */
     qev::MotionShapeRenderer* motionPathScene() const;
 
     /** Called at the end of each frame, before its pause, on the render
@@ -296,6 +299,7 @@ private:
     SceneBindings bindings;
     std::unique_ptr<SceneControls> controls;
     SceneControls::Frame frameControls; // the controls of the frame being drawn
+    qev::MotionShapeRenderer* frameMotionPathScene = nullptr; // where the frame draws the path (render thread)
     std::function<void (juce::OpenGLContext&)> frameObserver;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SceneEditor)

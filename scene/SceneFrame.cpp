@@ -70,9 +70,15 @@ namespace
 //==============================================================================
 void SceneEditor::renderOpenGL()
 {
+    // Asked outside the scene lock, which must never be held while waiting
+    // for the processor's callback lock (see motionPathScene).
+    auto* const pathScene = motionPathScene();
+
     const juce::ScopedLock hold (sceneLock);
     frameControls = controls->load();
+    frameMotionPathScene = pathScene;
     drawFrame (frameControls.width, frameControls.height, openGLContext.getRenderingScale());
+    frameMotionPathScene = nullptr;
 
     if (frameObserver != nullptr)
         frameObserver (openGLContext);
@@ -280,7 +286,7 @@ void SceneEditor::drawMotionPath()
         auto& motion = *bindings.motion;
         if (motion.presetIndex.load() > 0)
         {
-            auto* scene = motionPathScene();
+            auto* scene = frameMotionPathScene;
             const auto path = motion.publishedPreset();
             if (scene != nullptr && path != nullptr && motion.valueTreeState.getParameter ("motion") != nullptr)
                 path->draw (scene, motion.roomWidth.load(), motion.roomLength.load(), motion.scale.load());

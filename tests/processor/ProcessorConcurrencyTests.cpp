@@ -1,9 +1,11 @@
 // Two plug-in instances in one process, each rebuilding its room again and
 // again on the message thread while the other keeps processing on its own
-// audio thread, as a host with several tracks does; and windows opening and
-// closing while a motion path runs and a scene reads the paths. Run for a
-// long time under ThreadSanitizer; SONARITH_STRESS_SECONDS sets the length.
-// The windows need X: the program runs under Xvfb.
+// audio thread, as a host with several tracks does; windows opening and
+// closing while a motion path runs and a scene reads the paths; and one
+// window on the desktop whose scene draws its frames on the OpenGL context's
+// own thread while the path runs and the window is used. Run for a long time
+// under ThreadSanitizer; SONARITH_STRESS_SECONDS sets the length. The windows
+// need X: the program runs under Xvfb.
 #include "ProcessorAudioSupport.h"
 #include "ProcessorProbe.h"
 
@@ -16,6 +18,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -182,18 +186,26 @@ namespace
     }
 }
 
+namespace
+{
+    /** The motion tab saved with a running path: the audio thread moves the
+        source every frame and each move posts a reaction to the open window. */
+    std::unique_ptr<VstpluginAudioProcessor> makeProcessorRunningAPath()
+    {
+        return makeReadyProcessor ({ 44100.0, 256, false }, [] (VstpluginAudioProcessor& p)
+        {
+            const std::pair<const char*, float> saved[] = { { "motion", 1.0f },       { "spherical", 0.0f },
+                                                            { "cartesian", 0.0f },    { "motionRun", 1.0f },
+                                                            { "motionPreset", 1.0f }, { "motionSpeed", 1.0f } };
+            for (const auto& [id, value] : saved)
+                setValue (p, id, value);
+        });
+    }
+}
+
 TEST (ProcessorConcurrency, WindowsComeAndGoWhileAPathRunsAndTheSceneReadsThePaths)
 {
-    // The motion tab saved with a running path: the audio thread moves the
-    // source every frame and each move posts a reaction to the open window.
-    auto processor = makeReadyProcessor ({ 44100.0, 256, false }, [] (VstpluginAudioProcessor& p)
-    {
-        const std::pair<const char*, float> saved[] = { { "motion", 1.0f },       { "spherical", 0.0f },
-                                                        { "cartesian", 0.0f },    { "motionRun", 1.0f },
-                                                        { "motionPreset", 1.0f }, { "motionSpeed", 1.0f } };
-        for (const auto& [id, value] : saved)
-            setValue (p, id, value);
-    });
+    auto processor = makeProcessorRunningAPath();
     auto& motion = *processor->motion;
     ASSERT_TRUE (motion.presetMapReady.load());
     const auto publishedMap = mapRecord (motion);
@@ -236,4 +248,78 @@ TEST (ProcessorConcurrency, WindowsComeAndGoWhileAPathRunsAndTheSceneReadsThePat
     EXPECT_NE (processor->valueTreeState.getRawParameterValue ("x")->load(), startX) << "the path moved the source";
     std::lock_guard<std::mutex> lock (VstpluginAudioProcessorEditor::instancesMutex);
     EXPECT_TRUE (VstpluginAudioProcessorEditor::instances.empty());
+}
+
+TEST (ProcessorConcurrency, AWindowOnTheDesktopDrawsTheSceneWhileAPathRunsAndTheWindowIsUsed)
+{
+    auto processor = makeProcessorRunningAPath();
+    const float startX = processor->valueTreeState.getRawParameterValue ("x")->load();
+
+    // Closed as a host closes it, also when a failed assertion ends the test early.
+    std::atomic<long> frames { 0 };
+    const auto close = [&processor] (VstpluginAudioProcessorEditor* e)
+    {
+        processor->editorBeingDeleted (e);
+        delete e;
+    };
+    std::unique_ptr<VstpluginAudioProcessorEditor, decltype (close)> window (
+        dynamic_cast<VstpluginAudioProcessorEditor*> (processor->createEditorIfNeeded()), close);
+    ASSERT_NE (window, nullptr);
+    ASSERT_NE (window->sceneEditor, nullptr);
+    auto& scene = *window->sceneEditor;
+    scene.setFrameObserver ([&frames] (juce::OpenGLContext&) { ++frames; });
+    window->setTopLeftPosition (0, 0);
+    window->addToDesktop (0);
+    window->setVisible (true);
+
+    AudioThread audio (*processor);
+    ASSERT_TRUE (pumpUntil ([&] { return frames.load() > 3; }, 60000)) << "the scene draws its frames";
+
+    // The frames draw the running path on this scene: the window shows the
+    // motion tab with a path chosen.
+    auto& panel = *window->motionPanel;
+    EXPECT_EQ (scene.motionPathScene(), &scene);
+    EXPECT_FALSE (panel.manualPositionMode.load());
+    EXPECT_GT (panel.chosenPresetId(), 0);
+    EXPECT_GT (processor->motion->presetIndex.load(), 0);
+
+    // The message thread uses the window and the host automates the plug-in
+    // while the frames draw and the audio thread moves the source.
+    juce::Random random (23);
+    using Action = std::function<void()>;
+    const Action actions[] = {
+        [&] { setValue (*processor, "motionPreset", (float) (1 + random.nextInt (16))); },
+        [&] { window->zoomInButton.triggerClick(); },
+        [&] { window->zoomOutButton.triggerClick(); },
+        [&] { window->resetViewButton.triggerClick(); },
+        [&] { setWithGesture (*processor, "width", 6.0f + (float) random.nextInt (6)); },
+        [&]
+        {
+            // Away from the motion tab and back: the cameras change, the path stops drawing.
+            window->cartesianTab.triggerClick();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (60 + random.nextInt (100));
+            window->motionTab.triggerClick();
+        },
+        [&] { (window->isHiRes ? window->shrinkButton : window->enlargeButton).triggerClick(); },
+    };
+
+    const long framesBefore = frames.load();
+    const auto end = juce::Time::getMillisecondCounterHiRes() + stressSeconds() * 1000.0;
+    int round = 0;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        actions[(size_t) random.nextInt ((int) std::size (actions))]();
+        ++round;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (40 + random.nextInt (160));
+    }
+    window->motionTab.triggerClick();
+    EXPECT_TRUE (pumpUntil ([&] { return frames.load() > framesBefore + 3; }, 10000)) << "the frames went on";
+
+    audio.stop();
+    ::testing::Test::RecordProperty ("rounds", round);
+    ::testing::Test::RecordProperty ("frames", (int) frames.load());
+
+    EXPECT_EQ (audio.nonFinite.load(), 0);
+    EXPECT_GT (audio.blocks.load(), 100);
+    EXPECT_NE (processor->valueTreeState.getRawParameterValue ("x")->load(), startX) << "the path moved the source";
 }
