@@ -65,8 +65,8 @@ inline std::vector<float> uniform_noise(size_t count, unsigned seed, float scale
 // accumulate (OPT_VECTOR_MODE), its fastest setting; off, its scalar loop.
 class zita_stereo {
  public:
-  zita_stereo(const std::vector<float>& left, const std::vector<float>& right, uint32_t quantum,
-              uint32_t min_partition, uint32_t max_partition, bool vector_mode)
+  zita_stereo(const std::vector<float>& left, const std::vector<float>& right, uint32_t quantum, uint32_t min_partition,
+              uint32_t max_partition, bool vector_mode)
       : quantum_(quantum) {
     const uint32_t length = static_cast<uint32_t>(left.size());
     convolver_.set_options(vector_mode ? Convproc::OPT_VECTOR_MODE : 0);

@@ -146,8 +146,8 @@ double output_difference(A& a, B& b, const std::vector<float>& input, int32_t bl
     a.render(in, al.data(), ar.data());
     b.render(in, bl.data(), br.data());
     for (int32_t p = 0; p < kBlock; ++p) {
-      error = std::max({error, std::fabs(static_cast<double>(al[p]) - bl[p]),
-                        std::fabs(static_cast<double>(ar[p]) - br[p])});
+      error = std::max(
+          {error, std::fabs(static_cast<double>(al[p]) - bl[p]), std::fabs(static_cast<double>(ar[p]) - br[p])});
       peak = std::max({peak, std::fabs(static_cast<double>(bl[p])), std::fabs(static_cast<double>(br[p]))});
     }
   }
@@ -175,7 +175,8 @@ int main(int argc, char** argv) {
     engine_static_part engine(left, right);
     zita_convolver uniform(left, right, kBlock);
     if (engine.status != ZQENGINE_OK || !uniform.ready) {
-      std::fprintf(stderr, "set-up failed (engine status %d, zita %s)\n", engine.status, uniform.ready ? "ok" : "failed");
+      std::fprintf(stderr, "set-up failed (engine status %d, zita %s)\n", engine.status,
+                   uniform.ready ? "ok" : "failed");
       return 1;
     }
     std::printf("check: engine vs zita uniform over %d blocks, max |difference| / peak = %.2e\n", check_blocks,
@@ -195,8 +196,8 @@ int main(int argc, char** argv) {
   if (avx2) {
     engine_static_part baseline(left, right), vectorised(left, right);
     kernel_switch switched(vectorised);
-    std::printf("check: AVX2/FMA kernel vs baseline over %d blocks, max |difference| / peak = %.2e\n",
-                check_blocks, output_difference(switched, baseline, input, check_blocks));
+    std::printf("check: AVX2/FMA kernel vs baseline over %d blocks, max |difference| / peak = %.2e\n", check_blocks,
+                output_difference(switched, baseline, input, check_blocks));
   } else {
     std::printf("check: this CPU has no AVX2/FMA: the baseline kernel only\n");
   }
@@ -209,34 +210,46 @@ int main(int argc, char** argv) {
   std::vector<row> rows;
   {
     zita_convolver uniform(left, right, kBlock);
-    rows.push_back({"zita-convolver uniform 256, vector mode", measure([&](int32_t b) {
-                      uniform.render(input.data() + (b % kInputBlocks) * kBlock, out_left.data(), out_right.data());
-                    }, blocks, runs)});
+    rows.push_back({"zita-convolver uniform 256, vector mode",
+                    measure(
+                        [&](int32_t b) {
+                          uniform.render(input.data() + (b % kInputBlocks) * kBlock, out_left.data(), out_right.data());
+                        },
+                        blocks, runs)});
   }
   for (zqengine_kernel_set kernel : {ZQ_KERNELS_BASELINE, ZQ_KERNELS_AVX2_FMA}) {
     if (!_use_kernel_set(kernel)) continue;
     const std::string suffix = kernel == ZQ_KERNELS_BASELINE ? ", baseline kernel" : ", AVX2/FMA kernel";
     engine_static_part engine(left, right);
-    rows.push_back({"engine submit + support" + suffix, measure([&](int32_t b) {
-                      engine.submit_and_support(input.data() + (b % kInputBlocks) * kBlock);
-                    }, blocks, runs)});
-    rows.push_back({"engine submit + support + inverse" + suffix, measure([&](int32_t b) {
-                      engine.render(input.data() + (b % kInputBlocks) * kBlock, out_left.data(), out_right.data());
-                    }, blocks, runs)});
+    rows.push_back({"engine submit + support" + suffix,
+                    measure([&](int32_t b) { engine.submit_and_support(input.data() + (b % kInputBlocks) * kBlock); },
+                            blocks, runs)});
+    rows.push_back({"engine submit + support + inverse" + suffix,
+                    measure(
+                        [&](int32_t b) {
+                          engine.render(input.data() + (b % kInputBlocks) * kBlock, out_left.data(), out_right.data());
+                        },
+                        blocks, runs)});
   }
   _use_best_kernel_set();
   {
     zita_convolver uniform(left, right, kBlock, false);
-    rows.push_back({"zita-convolver uniform 256, scalar mode", measure([&](int32_t b) {
-                      uniform.render(input.data() + (b % kInputBlocks) * kBlock, out_left.data(), out_right.data());
-                    }, blocks, runs)});
+    rows.push_back({"zita-convolver uniform 256, scalar mode",
+                    measure(
+                        [&](int32_t b) {
+                          uniform.render(input.data() + (b % kInputBlocks) * kBlock, out_left.data(), out_right.data());
+                        },
+                        blocks, runs)});
   }
   {
     zita_convolver nonuniform(left, right, 8192);
-    rows.push_back({"zita-convolver non-uniform 256..8192, vector", measure([&](int32_t b) {
-                      nonuniform.render(input.data() + (b % kInputBlocks) * kBlock, out_left.data(),
-                                        out_right.data());
-                    }, blocks, runs)});
+    rows.push_back({"zita-convolver non-uniform 256..8192, vector",
+                    measure(
+                        [&](int32_t b) {
+                          nonuniform.render(input.data() + (b % kInputBlocks) * kBlock, out_left.data(),
+                                            out_right.data());
+                        },
+                        blocks, runs)});
   }
 
   const double zita_uniform = rows.front().t.cpu_us, zita_nonuniform = rows.back().t.cpu_us;

@@ -24,193 +24,170 @@
 #include <memory>
 #include <vector>
 
-namespace
-{
-    double threadCpuSeconds()
-    {
-        timespec now {};
-        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-        return (double) now.tv_sec + 1e-9 * (double) now.tv_nsec;
-    }
-
-    double wallSeconds() { return juce::Time::getMillisecondCounterHiRes() / 1000.0; }
-
-    /** Bytes the C heap has handed out (small blocks and mapped ones). */
-    double heapBytes()
-    {
-        const auto info = mallinfo2();
-        return (double) info.uordblks + (double) info.hblkhd;
-    }
-
-    void setValue (VstpluginAudioProcessor& p, const char* id, float value, bool gesture = false)
-    {
-        auto* parameter = p.valueTreeState.getParameter (id);
-        if (gesture)
-            parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        if (gesture)
-            parameter->endChangeGesture();
-    }
-
-    /** Noise blocks for one host block size, cycled through. */
-    class NoiseBlocks
-    {
-    public:
-        explicit NoiseBlocks (int block) : buffer (2, block)
-        {
-            juce::Random random (3);
-            for (auto& b : blocks)
-            {
-                b.setSize (2, block);
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < block; ++i)
-                        b.setSample (ch, i, 0.3f * (2.0f * random.nextFloat() - 1.0f));
-            }
-        }
-
-        /** The next block of input, in the buffer the host processes. */
-        juce::AudioBuffer<float>& next()
-        {
-            const auto& source = blocks[(size_t) (count++ % (long) blocks.size())];
-            for (int ch = 0; ch < 2; ++ch)
-                buffer.copyFrom (ch, 0, source, ch, 0, source.getNumSamples());
-            return buffer;
-        }
-
-    private:
-        std::array<juce::AudioBuffer<float>, 16> blocks;
-        juce::AudioBuffer<float> buffer;
-        long count = 0;
-    };
-
-    /** A processor prepared as a host prepares it, whose first rebuild has
-        run, in the given quality. Returns the seconds until it could sound. */
-    double makeReady (std::unique_ptr<VstpluginAudioProcessor>& out, double rate, int block, bool standardQuality)
-    {
-        const double start = wallSeconds();
-        out = std::make_unique<VstpluginAudioProcessor>();
-        setValue (*out, "standardQuality", standardQuality ? 1.0f : 0.0f);
-        out->prepareToPlay (rate, block);
-        juce::AudioBuffer<float> silence (2, block);
-        silence.clear();
-        juce::MidiBuffer midi;
-        // A processor that rebuilds asynchronously posts the first rebuild
-        // from its first block; it is run here as the message thread would.
-        out->processBlock (silence, midi);
-        out->handleAsyncUpdate();
-        out->processBlock (silence, midi);
-        return wallSeconds() - start;
-    }
-
-    struct Shares
-    {
-        double mean = 0.0, p99 = 0.0, max = 0.0; // of the callback period
-    };
-
-    /** Plays `seconds` of noise through the instances after one second of
-        warm-up, all of them in every callback; the callbacks' thread CPU
-        time as shares of the period. */
-    Shares playCallbacks (std::vector<std::unique_ptr<VstpluginAudioProcessor>>& instances, double rate, int block,
-                          double seconds)
-    {
-        NoiseBlocks input (block);
-        juce::MidiBuffer midi;
-        const double period = (double) block / rate;
-        for (int b = 0; b < (int) (rate / block); ++b)
-            for (auto& p : instances)
-                p->processBlock (input.next(), midi);
-
-        const int callbacks = std::max (100, (int) (seconds * rate / block));
-        std::vector<double> times ((size_t) callbacks);
-        for (auto& t : times)
-        {
-            auto& buffer = input.next();
-            const double start = threadCpuSeconds();
-            for (auto& p : instances)
-                p->processBlock (buffer, midi);
-            t = threadCpuSeconds() - start;
-        }
-
-        Shares s;
-        for (double t : times)
-            s.mean += t;
-        s.mean /= (double) times.size() * period;
-        std::sort (times.begin(), times.end());
-        s.p99 = times[(size_t) (0.99 * (double) (times.size() - 1))] / period;
-        s.max = times.back() / period;
-        return s;
-    }
-
-    /** The rebuild a room change asks for: a gesture on the room width, the
-        fade-out played, then the posted rebuild run as the message thread
-        runs it. Seconds. */
-    double roomChangeRebuild (VstpluginAudioProcessor& processor, double rate, int block)
-    {
-        NoiseBlocks input (block);
-        juce::MidiBuffer midi;
-        setValue (processor, "width", 9.0f, true);
-        for (int b = 0; b < (int) (0.05 * rate / block) + 2; ++b)
-            processor.processBlock (input.next(), midi);
-        const double start = wallSeconds();
-        processor.handleAsyncUpdate();
-        const double seconds = wallSeconds() - start;
-        processor.processBlock (input.next(), midi);
-        return seconds;
-    }
-
-    void printShares (const Shares& s) { std::printf ("%9.1f%% %9.1f%% %9.1f%%", 100.0 * s.mean, 100.0 * s.p99, 100.0 * s.max); }
+namespace {
+double threadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return (double)now.tv_sec + 1e-9 * (double)now.tv_nsec;
 }
 
-int main (int argc, char** argv)
-{
-    const double seconds = argc > 1 ? std::max (1.0, std::atof (argv[1])) : 10.0;
-    juce::ScopedJuceInitialiser_GUI juce;
+double wallSeconds() { return juce::Time::getMillisecondCounterHiRes() / 1000.0; }
 
-    std::printf ("QEV Sonarith, %.0f s of noise per line; shares are each host callback's thread CPU time over its period\n\n",
-                 seconds);
+/** Bytes the C heap has handed out (small blocks and mapped ones). */
+double heapBytes() {
+  const auto info = mallinfo2();
+  return (double)info.uordblks + (double)info.hblkhd;
+}
 
-    std::printf ("One instance\n%-8s %-6s %-9s %10s %10s %10s\n", "rate", "block", "quality", "mean", "p99", "max");
-    for (double rate : { 48000.0, 96000.0, 192000.0 })
-        for (int block : { 32, 64, 256, 1024 })
-            for (bool standard : { true, false })
-            {
-                std::vector<std::unique_ptr<VstpluginAudioProcessor>> one (1);
-                makeReady (one[0], rate, block, standard);
-                std::printf ("%-8.0f %-6d %-9s", rate, block, standard ? "standard" : "high");
-                printShares (playCallbacks (one, rate, block, seconds));
-                std::printf ("\n");
-                std::fflush (stdout);
-            }
+void setValue(VstpluginAudioProcessor& p, const char* id, float value, bool gesture = false) {
+  auto* parameter = p.valueTreeState.getParameter(id);
+  if (gesture) parameter->beginChangeGesture();
+  parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+  if (gesture) parameter->endChangeGesture();
+}
 
-    std::printf ("\nSeveral instances in every callback, standard quality\n%-8s %-6s %-10s %10s %10s %10s %14s %14s\n", "rate",
-                 "block", "instances", "mean", "p99", "max", "last ready s", "last adds MB");
-    for (const auto& [rate, block] : { std::pair { 48000.0, 256 }, std::pair { 96000.0, 64 }, std::pair { 192000.0, 64 } })
-        for (int count : { 1, 4, 8 })
-        {
-            std::vector<std::unique_ptr<VstpluginAudioProcessor>> instances ((size_t) count);
-            double lastReady = 0.0, lastHeap = 0.0;
-            for (auto& p : instances)
-            {
-                const double heapBefore = heapBytes();
-                lastReady = makeReady (p, rate, block, true);
-                lastHeap = heapBytes() - heapBefore;
-            }
-            std::printf ("%-8.0f %-6d %-10d", rate, block, count);
-            printShares (playCallbacks (instances, rate, block, seconds / 2.0));
-            std::printf (" %14.3f %14.1f\n", lastReady, lastHeap / 1048576.0);
-            std::fflush (stdout);
-        }
-
-    std::printf ("\nRoom rebuild after a room change (message thread), standard quality\n%-8s %12s %12s\n", "rate", "first s",
-                 "second s");
-    for (double rate : { 48000.0, 96000.0, 192000.0 })
-    {
-        std::unique_ptr<VstpluginAudioProcessor> processor;
-        makeReady (processor, rate, 256, true);
-        const double first = roomChangeRebuild (*processor, rate, 256);
-        const double second = roomChangeRebuild (*processor, rate, 256);
-        std::printf ("%-8.0f %12.3f %12.3f\n", rate, first, second);
-        std::fflush (stdout);
+/** Noise blocks for one host block size, cycled through. */
+class NoiseBlocks {
+ public:
+  explicit NoiseBlocks(int block) : buffer(2, block) {
+    juce::Random random(3);
+    for (auto& b : blocks) {
+      b.setSize(2, block);
+      for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < block; ++i) b.setSample(ch, i, 0.3f * (2.0f * random.nextFloat() - 1.0f));
     }
-    return 0;
+  }
+
+  /** The next block of input, in the buffer the host processes. */
+  juce::AudioBuffer<float>& next() {
+    const auto& source = blocks[(size_t)(count++ % (long)blocks.size())];
+    for (int ch = 0; ch < 2; ++ch) buffer.copyFrom(ch, 0, source, ch, 0, source.getNumSamples());
+    return buffer;
+  }
+
+ private:
+  std::array<juce::AudioBuffer<float>, 16> blocks;
+  juce::AudioBuffer<float> buffer;
+  long count = 0;
+};
+
+/** A processor prepared as a host prepares it, whose first rebuild has
+        run, in the given quality. Returns the seconds until it could sound. */
+double makeReady(std::unique_ptr<VstpluginAudioProcessor>& out, double rate, int block, bool standardQuality) {
+  const double start = wallSeconds();
+  out = std::make_unique<VstpluginAudioProcessor>();
+  setValue(*out, "standardQuality", standardQuality ? 1.0f : 0.0f);
+  out->prepareToPlay(rate, block);
+  juce::AudioBuffer<float> silence(2, block);
+  silence.clear();
+  juce::MidiBuffer midi;
+  // A processor that rebuilds asynchronously posts the first rebuild
+  // from its first block; it is run here as the message thread would.
+  out->processBlock(silence, midi);
+  out->handleAsyncUpdate();
+  out->processBlock(silence, midi);
+  return wallSeconds() - start;
+}
+
+struct Shares {
+  double mean = 0.0, p99 = 0.0, max = 0.0;  // of the callback period
+};
+
+/** Plays `seconds` of noise through the instances after one second of
+        warm-up, all of them in every callback; the callbacks' thread CPU
+        time as shares of the period. */
+Shares playCallbacks(std::vector<std::unique_ptr<VstpluginAudioProcessor>>& instances, double rate, int block,
+                     double seconds) {
+  NoiseBlocks input(block);
+  juce::MidiBuffer midi;
+  const double period = (double)block / rate;
+  for (int b = 0; b < (int)(rate / block); ++b)
+    for (auto& p : instances) p->processBlock(input.next(), midi);
+
+  const int callbacks = std::max(100, (int)(seconds * rate / block));
+  std::vector<double> times((size_t)callbacks);
+  for (auto& t : times) {
+    auto& buffer = input.next();
+    const double start = threadCpuSeconds();
+    for (auto& p : instances) p->processBlock(buffer, midi);
+    t = threadCpuSeconds() - start;
+  }
+
+  Shares s;
+  for (double t : times) s.mean += t;
+  s.mean /= (double)times.size() * period;
+  std::sort(times.begin(), times.end());
+  s.p99 = times[(size_t)(0.99 * (double)(times.size() - 1))] / period;
+  s.max = times.back() / period;
+  return s;
+}
+
+/** The rebuild a room change asks for: a gesture on the room width, the
+        fade-out played, then the posted rebuild run as the message thread
+        runs it. Seconds. */
+double roomChangeRebuild(VstpluginAudioProcessor& processor, double rate, int block) {
+  NoiseBlocks input(block);
+  juce::MidiBuffer midi;
+  setValue(processor, "width", 9.0f, true);
+  for (int b = 0; b < (int)(0.05 * rate / block) + 2; ++b) processor.processBlock(input.next(), midi);
+  const double start = wallSeconds();
+  processor.handleAsyncUpdate();
+  const double seconds = wallSeconds() - start;
+  processor.processBlock(input.next(), midi);
+  return seconds;
+}
+
+void printShares(const Shares& s) {
+  std::printf("%9.1f%% %9.1f%% %9.1f%%", 100.0 * s.mean, 100.0 * s.p99, 100.0 * s.max);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 10.0;
+  juce::ScopedJuceInitialiser_GUI juce;
+
+  std::printf(
+      "QEV Sonarith, %.0f s of noise per line; shares are each host callback's thread CPU time over its period\n\n",
+      seconds);
+
+  std::printf("One instance\n%-8s %-6s %-9s %10s %10s %10s\n", "rate", "block", "quality", "mean", "p99", "max");
+  for (double rate : {48000.0, 96000.0, 192000.0})
+    for (int block : {32, 64, 256, 1024})
+      for (bool standard : {true, false}) {
+        std::vector<std::unique_ptr<VstpluginAudioProcessor>> one(1);
+        makeReady(one[0], rate, block, standard);
+        std::printf("%-8.0f %-6d %-9s", rate, block, standard ? "standard" : "high");
+        printShares(playCallbacks(one, rate, block, seconds));
+        std::printf("\n");
+        std::fflush(stdout);
+      }
+
+  std::printf("\nSeveral instances in every callback, standard quality\n%-8s %-6s %-10s %10s %10s %10s %14s %14s\n",
+              "rate", "block", "instances", "mean", "p99", "max", "last ready s", "last adds MB");
+  for (const auto& [rate, block] : {std::pair{48000.0, 256}, std::pair{96000.0, 64}, std::pair{192000.0, 64}})
+    for (int count : {1, 4, 8}) {
+      std::vector<std::unique_ptr<VstpluginAudioProcessor>> instances((size_t)count);
+      double lastReady = 0.0, lastHeap = 0.0;
+      for (auto& p : instances) {
+        const double heapBefore = heapBytes();
+        lastReady = makeReady(p, rate, block, true);
+        lastHeap = heapBytes() - heapBefore;
+      }
+      std::printf("%-8.0f %-6d %-10d", rate, block, count);
+      printShares(playCallbacks(instances, rate, block, seconds / 2.0));
+      std::printf(" %14.3f %14.1f\n", lastReady, lastHeap / 1048576.0);
+      std::fflush(stdout);
+    }
+
+  std::printf("\nRoom rebuild after a room change (message thread), standard quality\n%-8s %12s %12s\n", "rate",
+              "first s", "second s");
+  for (double rate : {48000.0, 96000.0, 192000.0}) {
+    std::unique_ptr<VstpluginAudioProcessor> processor;
+    makeReady(processor, rate, 256, true);
+    const double first = roomChangeRebuild(*processor, rate, 256);
+    const double second = roomChangeRebuild(*processor, rate, 256);
+    std::printf("%-8.0f %12.3f %12.3f\n", rate, first, second);
+    std::fflush(stdout);
+  }
+  return 0;
 }

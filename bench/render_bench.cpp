@@ -147,8 +147,8 @@ struct row {
 void print_table(const std::vector<row>& rows, double period_us, double zita_us) {
   std::printf("  %-72s %12s %12s %9s %10s\n", "", "wall us/blk", "cpu us/blk", "RTF", "cpu / zita");
   for (const row& r : rows) {
-    std::printf("  %-72s %12.1f %12.1f %9.4f %10.2f\n", r.name.c_str(), r.t.wall_us, r.t.cpu_us,
-                r.t.cpu_us / period_us, r.t.cpu_us / zita_us);
+    std::printf("  %-72s %12.1f %12.1f %9.4f %10.2f\n", r.name.c_str(), r.t.wall_us, r.t.cpu_us, r.t.cpu_us / period_us,
+                r.t.cpu_us / zita_us);
   }
 }
 
@@ -248,20 +248,23 @@ int run_rate(const std::vector<uint8_t>& bank, int32_t rate, int32_t blocks, int
       instance check(room_config(rate, false, true), &hrtf, &hash);
       check.mark_every_partition_present();
       bench::zita_stereo zita_check(check.response(true), check.response(false), n, n, n, true);
-      std::printf("  check: all-partitions room vs zita uniform %d over %d blocks, max |difference| / peak = %.2e\n",
-                  n, l / n + 20, room_against_zita(check, zita_check, input, n, l / n + 20));
+      std::printf("  check: all-partitions room vs zita uniform %d over %d blocks, max |difference| / peak = %.2e\n", n,
+                  l / n + 20, room_against_zita(check, zita_check, input, n, l / n + 20));
     }
 
     auto engine_row = [&](const std::string& name, instance& a, bool moving) {
-      const timing t = measure([&](int32_t b) { a.block(input.data() + static_cast<size_t>(b % kInputBlocks) * n, b, moving); },
-                               blocks, runs);
+      const timing t =
+          measure([&](int32_t b) { a.block(input.data() + static_cast<size_t>(b % kInputBlocks) * n, b, moving); },
+                  blocks, runs);
       if (a.last_status != ZQENGINE_OK) status = 1;
       return row{name, t};
     };
     auto zita_row = [&](const std::string& name, bench::zita_stereo& z) {
       std::vector<float> zl(n), zr(n);
       const timing t = measure(
-          [&](int32_t b) { z.render(input.data() + static_cast<size_t>(b % kInputBlocks) * n, n, zl.data(), zr.data()); },
+          [&](int32_t b) {
+            z.render(input.data() + static_cast<size_t>(b % kInputBlocks) * n, n, zl.data(), zr.data());
+          },
           blocks, runs);
       return row{name, t};
     };
@@ -288,8 +291,8 @@ int run_rate(const std::vector<uint8_t>& bank, int32_t rate, int32_t blocks, int
                     {standard_row.t.wall_us + direct_row.t.wall_us, standard_row.t.cpu_us + direct_row.t.cpu_us}});
     rows.push_back(zita_row("zita-convolver uniform " + std::to_string(n) + ", scalar mode", zita_scalar));
     if (n != 256) {
-      rows.push_back(zita_row("zita-convolver uniform 256, vector (" + std::to_string(n / 256) + " cycles per block)",
-                              zita_256));
+      rows.push_back(
+          zita_row("zita-convolver uniform 256, vector (" + std::to_string(n / 256) + " cycles per block)", zita_256));
     }
     rows.push_back(zita_row("zita-convolver non-uniform " + std::to_string(n) + "..8192, vector", zita_nonuniform));
     print_table(rows, period_us, zita_us);
@@ -300,8 +303,8 @@ int run_rate(const std::vector<uint8_t>& bank, int32_t rate, int32_t blocks, int
     for (int32_t host_block : {32, 64, 256}) {
       if (host_block >= n) continue;
       const double callback_us = 1e6 * host_block / rate;
-      const std::string blocks_text = std::to_string(host_block) + "-sample host blocks (k = " +
-                                      std::to_string(n / host_block) + ")";
+      const std::string blocks_text =
+          std::to_string(host_block) + "-sample host blocks (k = " + std::to_string(n / host_block) + ")";
       for (bool spread : {false, true}) {
         const std::string how = spread ? "spread" : "whole ";
         print_callbacks("standard pair, " + blocks_text + ", " + how,

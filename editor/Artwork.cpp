@@ -16,13 +16,13 @@ namespace qev::artwork
             const int* size;
         };
 
-        // In the catalogue's order, so a picture's index finds its data.
-        #define QEV_EMBEDDED_SYMBOL(symbol, number, subject, state, mode, size) \
-            EmbeddedSymbol { &BinaryData::symbol, &BinaryData::symbol##Size },
+// In the catalogue's order, so a picture's index finds its data.
+#define QEV_EMBEDDED_SYMBOL(symbol, number, subject, state, mode, size)                                                \
+    EmbeddedSymbol { &BinaryData::symbol, &BinaryData::symbol##Size },
 
         const EmbeddedSymbol embeddedSymbols[] = { QEV_PICTURES (QEV_EMBEDDED_SYMBOL) };
 
-        #undef QEV_EMBEDDED_SYMBOL
+#undef QEV_EMBEDDED_SYMBOL
 
         static_assert (sizeof (embeddedSymbols) / sizeof (embeddedSymbols[0]) == (size_t) pictureCount);
     }

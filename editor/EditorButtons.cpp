@@ -141,10 +141,10 @@ void VstpluginAudioProcessorEditor::buttonClicked (juce::Button* button)
              || button == &topViewButton)
     {
         if (on)
-            chooseCamera (button == &threeDViewButton ? SceneEditor::Perspective
-                          : button == &sideViewButton ? SceneEditor::Side
-                          : button == &frontViewButton ? SceneEditor::Front
-                                                       : SceneEditor::Top);
+            chooseCamera (button == &threeDViewButton          ? SceneEditor::Perspective
+                                  : button == &sideViewButton  ? SceneEditor::Side
+                                  : button == &frontViewButton ? SceneEditor::Front
+                                                               : SceneEditor::Top);
     }
     else if (button == &zoomInButton)
     {

@@ -24,6 +24,7 @@ namespace qev::layout
     {
         int x = 0, y = 0, width = 0, height = 0;
 
+        // clang-format off
         constexpr int right() const noexcept           { return x + width; }
         constexpr int bottom() const noexcept          { return y + height; }
         constexpr float centreX() const noexcept       { return (float) x + (float) width * 0.5f; }
@@ -31,9 +32,13 @@ namespace qev::layout
         constexpr Size size() const noexcept           { return { width, height }; }
         constexpr bool isEmpty() const noexcept        { return width <= 0 || height <= 0; }
         constexpr Box withSize (Size s) const noexcept { return { x, y, s.width, s.height }; }
+        // clang-format on
 
         /** This box in the coordinates of a parent placed at `origin`. */
-        constexpr Box relativeTo (const Box& origin) const noexcept { return { x - origin.x, y - origin.y, width, height }; }
+        constexpr Box relativeTo (const Box& origin) const noexcept
+        {
+            return { x - origin.x, y - origin.y, width, height };
+        }
     };
 
     constexpr bool operator== (Size a, Size b) noexcept { return a.width == b.width && a.height == b.height; }
@@ -45,12 +50,15 @@ namespace qev::layout
     constexpr bool operator!= (const Box& a, const Box& b) noexcept { return ! (a == b); }
 
     template <typename Rectangle>
-    Rectangle toRectangle (const Box& b) { return Rectangle (b.x, b.y, b.width, b.height); }
+    Rectangle toRectangle (const Box& b)
+    {
+        return Rectangle (b.x, b.y, b.width, b.height);
+    }
 
     enum class SizeMode
     {
-        regular,        // window 1150 x 624
-        highResolution  // window 1727 x 936
+        regular,       // window 1150 x 624
+        highResolution // window 1727 x 936
     };
 
     /** Picks the table of a size mode from its regular and high-resolution pair. */
@@ -96,27 +104,27 @@ namespace qev::layout
     struct WindowLayout
     {
         Size window;
-        Size background;            // picture 3 or 73, drawn stretched to the window
+        Size background; // picture 3 or 73, drawn stretched to the window
 
         Box toolbar;
         Box masterPanel;
-        Box upperPanel;             // spherical, cartesian and motion panels
-        Box lowerPanel;             // size, HRTF, gain and filter panels
+        Box upperPanel; // spherical, cartesian and motion panels
+        Box lowerPanel; // size, HRTF, gain and filter panels
 
         Box sphericalTab, cartesianTab, motionTab;
         Box hrtfTab, sizeTab, roomTab, filterTab;
         Size upperTabPicture, lowerTabPicture;
 
-        Box roomPresetSelector;     // lies over the size panel
+        Box roomPresetSelector; // lies over the size panel
         Box scene;
 
         Box threeDViewButton, sideViewButton, frontViewButton, topViewButton;
         Box zoomInButton, resetViewButton, zoomOutButton;
-        Size viewButtonPicture;     // view, zoom and reset buttons
+        Size viewButtonPicture; // view, zoom and reset buttons
 
-        Box enlargeButton;          // regular size only (empty box in high resolution)
-        Box shrinkButton;           // high resolution only (empty box in the regular size)
-        Size sizeSwitchPicture;     // enlarge (regular) or shrink (high resolution)
+        Box enlargeButton;      // regular size only (empty box in high resolution)
+        Box shrinkButton;       // high resolution only (empty box in the regular size)
+        Size sizeSwitchPicture; // enlarge (regular) or shrink (high resolution)
 
         Box versionLabel;
         Box distanceScalerDial;
@@ -130,13 +138,24 @@ namespace qev::layout
         { 971, 45, 165, 538 },
         { 27, 46, 360, 258 },
         { 27, 301, 360, 281 },
-        { 43, 93, 107, 30 }, { 149, 93, 107, 30 }, { 255, 93, 107, 30 },
-        { 43, 351, 80, 30 }, { 122, 351, 80, 30 }, { 201, 351, 80, 30 }, { 280, 351, 80, 30 },
-        { 107, 30 }, { 80, 30 },
+        { 43, 93, 107, 30 },
+        { 149, 93, 107, 30 },
+        { 255, 93, 107, 30 },
+        { 43, 351, 80, 30 },
+        { 122, 351, 80, 30 },
+        { 201, 351, 80, 30 },
+        { 280, 351, 80, 30 },
+        { 107, 30 },
+        { 80, 30 },
         { 126, 392, 125, 20 },
         { 410, 69, 478, 478 },
-        { 902, 92, 50, 45 }, { 902, 135, 50, 45 }, { 902, 178, 50, 45 }, { 902, 220, 50, 45 },
-        { 902, 310, 50, 45 }, { 902, 353, 50, 45 }, { 902, 396, 50, 45 },
+        { 902, 92, 50, 45 },
+        { 902, 135, 50, 45 },
+        { 902, 178, 50, 45 },
+        { 902, 220, 50, 45 },
+        { 902, 310, 50, 45 },
+        { 902, 353, 50, 45 },
+        { 902, 396, 50, 45 },
         { 50, 45 },
         { 1103, 12, 25, 25 },
         {},
@@ -153,13 +172,24 @@ namespace qev::layout
         { 1457, 67, 240, 803 },
         { 42, 67, 529, 384 },
         { 42, 455, 529, 414 },
-        { 65, 140, 161, 46 }, { 225, 140, 161, 46 }, { 383, 140, 161, 46 },
-        { 64, 531, 121, 46 }, { 184, 531, 121, 46 }, { 304, 531, 121, 46 }, { 423, 531, 121, 46 },
-        { 161, 46 }, { 121, 46 },
+        { 65, 140, 161, 46 },
+        { 225, 140, 161, 46 },
+        { 383, 140, 161, 46 },
+        { 64, 531, 121, 46 },
+        { 184, 531, 121, 46 },
+        { 304, 531, 121, 46 },
+        { 423, 531, 121, 46 },
+        { 161, 46 },
+        { 121, 46 },
         { 163, 587, 165, 25 },
         { 616, 104, 714, 714 },
-        { 1350, 132, 75, 68 }, { 1350, 200, 75, 68 }, { 1350, 268, 75, 68 }, { 1350, 336, 75, 68 },
-        { 1350, 460, 75, 68 }, { 1350, 528, 75, 68 }, { 1350, 596, 75, 68 },
+        { 1350, 132, 75, 68 },
+        { 1350, 200, 75, 68 },
+        { 1350, 268, 75, 68 },
+        { 1350, 336, 75, 68 },
+        { 1350, 460, 75, 68 },
+        { 1350, 528, 75, 68 },
+        { 1350, 596, 75, 68 },
         { 75, 68 },
         {},
         { 1653, 19, 35, 35 },
@@ -182,7 +212,7 @@ namespace qev::layout
     {
         Size panel;
         Size background;
-        std::array<Box, 3> dials;   // azimuth / x, elevation / y, distance / z
+        std::array<Box, 3> dials; // azimuth / x, elevation / y, distance / z
         Size textBox;
     };
 
@@ -213,9 +243,9 @@ namespace qev::layout
     {
         Size panel;
         Size background;
-        std::array<Box, 3> dials;   // width, length, height
+        std::array<Box, 3> dials; // width, length, height
         Size textBox;
-        Box roomPresetSelector;     // the window's preset menu, relative to the panel
+        Box roomPresetSelector; // the window's preset menu, relative to the panel
     };
 
     inline constexpr SizePanelLayout regularSizePanel {
@@ -244,29 +274,21 @@ namespace qev::layout
         Size panel;
         Size background;
         Box roomGainDial;
-        Box leftDial, frontDial, ceilingDial;   // upper row
-        Box rightDial, backDial, floorDial;     // lower row
+        Box leftDial, frontDial, ceilingDial; // upper row
+        Box rightDial, backDial, floorDial;   // lower row
         Size roomGainTextBox;
-        Size wallTextBox;                       // the same in both modes
+        Size wallTextBox; // the same in both modes
     };
 
     inline constexpr GainPanelLayout regularGainPanel {
-        { 360, 281 },
-        { 360, 281 },
-        { 16, 147, 95, 115 },
-        { 131, 98, 70, 70 }, { 201, 98, 70, 70 }, { 271, 98, 70, 70 },
-        { 131, 191, 70, 70 }, { 201, 191, 70, 70 }, { 271, 191, 70, 70 },
-        { 60, 20 },
-        { 40, 15 },
+        { 360, 281 },         { 360, 281 },        { 16, 147, 95, 115 }, { 131, 98, 70, 70 },
+        { 201, 98, 70, 70 },  { 271, 98, 70, 70 }, { 131, 191, 70, 70 }, { 201, 191, 70, 70 },
+        { 271, 191, 70, 70 }, { 60, 20 },          { 40, 15 },
     };
 
     inline constexpr GainPanelLayout highResolutionGainPanel {
-        { 529, 414 },
-        { 537, 422 },
-        { 32, 212, 121, 165 },
-        { 200, 157, 85, 85 }, { 300, 157, 85, 85 }, { 403, 157, 85, 85 },
-        { 200, 291, 85, 85 }, { 300, 291, 85, 85 }, { 403, 291, 85, 85 },
-        { 85, 20 },
+        { 529, 414 },         { 537, 422 },         { 32, 212, 121, 165 }, { 200, 157, 85, 85 }, { 300, 157, 85, 85 },
+        { 403, 157, 85, 85 }, { 200, 291, 85, 85 }, { 300, 291, 85, 85 },  { 403, 291, 85, 85 }, { 85, 20 },
         { 40, 15 },
     };
 
@@ -285,19 +307,11 @@ namespace qev::layout
     };
 
     inline constexpr FilterPanelLayout regularFilterPanel {
-        { 360, 281 },
-        { 360, 281 },
-        { 48, 147, 95, 115 },
-        { 206, 147, 95, 115 },
-        { 60, 20 },
+        { 360, 281 }, { 360, 281 }, { 48, 147, 95, 115 }, { 206, 147, 95, 115 }, { 60, 20 },
     };
 
     inline constexpr FilterPanelLayout highResolutionFilterPanel {
-        { 529, 414 },
-        { 537, 422 },
-        { 81, 212, 121, 165 },
-        { 319, 212, 121, 165 },
-        { 85, 20 },
+        { 529, 414 }, { 537, 422 }, { 81, 212, 121, 165 }, { 319, 212, 121, 165 }, { 85, 20 },
     };
 
     constexpr const FilterPanelLayout& filterPanel (SizeMode mode) noexcept
@@ -314,29 +328,17 @@ namespace qev::layout
         Box standardQualityButton;
         Box infoIcon;
         Size textBox;
-        Size qualityTogglePicture;  // each of the six pictures of the two toggles
+        Size qualityTogglePicture; // each of the six pictures of the two toggles
     };
 
     inline constexpr HrtfPanelLayout regularHrtfPanel {
-        { 360, 281 },
-        { 360, 281 },
-        { 48, 147, 95, 115 },
-        { 204, 156, 101, 24 },
-        { 204, 200, 101, 24 },
-        { 276, 124, 17, 17 },
-        { 60, 20 },
-        { 101, 24 },
+        { 360, 281 },          { 360, 281 },         { 48, 147, 95, 115 }, { 204, 156, 101, 24 },
+        { 204, 200, 101, 24 }, { 276, 124, 17, 17 }, { 60, 20 },           { 101, 24 },
     };
 
     inline constexpr HrtfPanelLayout highResolutionHrtfPanel {
-        { 529, 414 },
-        { 537, 422 },
-        { 81, 212, 121, 165 },
-        { 305, 217, 152, 37 },
-        { 305, 285, 152, 37 },
-        { 415, 180, 20, 20 },
-        { 85, 20 },
-        { 152, 37 },
+        { 529, 414 },         { 537, 422 }, { 81, 212, 121, 165 }, { 305, 217, 152, 37 }, { 305, 285, 152, 37 },
+        { 415, 180, 20, 20 }, { 85, 20 },   { 152, 37 },
     };
 
     constexpr const HrtfPanelLayout& hrtfPanel (SizeMode mode) noexcept
@@ -353,12 +355,12 @@ namespace qev::layout
         Size background;
         Box runButton, flipButton;
         Box freeButton, syncButton;
-        Box speedSlider;            // the beats dial takes the same place
+        Box speedSlider; // the beats dial takes the same place
         Box beatsDial;
         Box scalerSlider;
         Box presetSelector;
         Size textBox;
-        Size runFlipPicture;        // run and flip: each of their three pictures
+        Size runFlipPicture; // run and flip: each of their three pictures
         Size freePicture;
         Size syncPicture;
     };
@@ -366,8 +368,10 @@ namespace qev::layout
     inline constexpr MotionPanelLayout regularMotionPanel {
         { 360, 258 },
         { 360, 258 },
-        { 47, 143, 56, 20 }, { 47, 175, 56, 20 },
-        { 26, 217, 48, 19 }, { 74, 217, 48, 19 },
+        { 47, 143, 56, 20 },
+        { 47, 175, 56, 20 },
+        { 26, 217, 48, 19 },
+        { 74, 217, 48, 19 },
         { 135, 130, 80, 105 },
         { 135, 130, 80, 105 },
         { 249, 130, 80, 105 },
@@ -383,8 +387,10 @@ namespace qev::layout
     inline constexpr MotionPanelLayout highResolutionMotionPanel {
         { 529, 384 },
         { 529, 384 },
-        { 64, 220, 80, 30 }, { 64, 265, 80, 30 },
-        { 24, 326, 60, 29 }, { 104, 326, 60, 29 },
+        { 64, 220, 80, 30 },
+        { 64, 265, 80, 30 },
+        { 24, 326, 60, 29 },
+        { 104, 326, 60, 29 },
         { 212, 195, 95, 155 },
         { 212, 195, 95, 155 },
         { 380, 195, 95, 155 },
@@ -414,37 +420,22 @@ namespace qev::layout
         Box outputMeterLeft, outputMeterRight;
         Box inputPeakDisplay, outputPeakDisplay;
         Size masterGainTextBox;
-        Size boostPicture;          // normal and mouse-over pictures of both toggles
-        Size boostDownPicture;      // down pictures: larger, clipped by the button
+        Size boostPicture;     // normal and mouse-over pictures of both toggles
+        Size boostDownPicture; // down pictures: larger, clipped by the button
         float meterMinimumDb = -50.0f, meterMaximumDb = 0.0f;
     };
 
     inline constexpr MasterPanelLayout regularMasterPanel {
-        { 165, 538 },
-        { 165, 538 },
-        { 30, 339, 95, 115 },
-        { 23, 271, 112, 50 },
-        { 12, 461, 135, 30 }, { 12, 492, 135, 30 },
-        { 18, 75, 4, 160 }, { 55, 75, 4, 160 },
-        { 93, 75, 4, 160 }, { 132, 75, 4, 160 },
-        { -13, 150, 100, 160 }, { 62, 150, 100, 160 },
-        { 60, 20 },
-        { 143, 39 },
-        { 149, 44 },
+        { 165, 538 },           { 165, 538 },          { 30, 339, 95, 115 }, { 23, 271, 112, 50 }, { 12, 461, 135, 30 },
+        { 12, 492, 135, 30 },   { 18, 75, 4, 160 },    { 55, 75, 4, 160 },   { 93, 75, 4, 160 },   { 132, 75, 4, 160 },
+        { -13, 150, 100, 160 }, { 62, 150, 100, 160 }, { 60, 20 },           { 143, 39 },          { 149, 44 },
     };
 
     inline constexpr MasterPanelLayout highResolutionMasterPanel {
-        { 240, 803 },
-        { 240, 803 },
-        { 54, 511, 121, 165 },
-        { 39, 409, 157, 70 },
-        { 19, 696, 191, 35 }, { 19, 737, 191, 35 },
-        { 25, 105, 6, 245 }, { 83, 105, 6, 245 },
-        { 136, 105, 6, 245 }, { 199, 105, 6, 245 },
-        { 6, 265, 100, 160 }, { 118, 265, 100, 160 },
-        { 85, 20 },
-        { 199, 43 },
-        { 205, 49 },
+        { 240, 803 },         { 240, 803 },         { 54, 511, 121, 165 }, { 39, 409, 157, 70 },
+        { 19, 696, 191, 35 }, { 19, 737, 191, 35 }, { 25, 105, 6, 245 },   { 83, 105, 6, 245 },
+        { 136, 105, 6, 245 }, { 199, 105, 6, 245 }, { 6, 265, 100, 160 },  { 118, 265, 100, 160 },
+        { 85, 20 },           { 199, 43 },          { 205, 49 },
     };
 
     constexpr const MasterPanelLayout& masterPanel (SizeMode mode) noexcept
@@ -489,7 +480,8 @@ namespace qev::layout
     // Consistency of the tables that follows from the window's construction.
 
     static_assert (regularWindow.toolbar.y + regularToolbar.background.height == regularWindow.window.height);
-    static_assert (highResolutionWindow.toolbar.y + highResolutionToolbar.background.height == highResolutionWindow.window.height);
+    static_assert (highResolutionWindow.toolbar.y + highResolutionToolbar.background.height
+                   == highResolutionWindow.window.height);
     static_assert (regularWindow.upperPanel.size() == regularPositionPanel.panel);
     static_assert (highResolutionWindow.upperPanel.size() == highResolutionPositionPanel.panel);
     static_assert (regularWindow.upperPanel.size() == regularMotionPanel.panel);

@@ -27,7 +27,7 @@ namespace
     bool isRoomIndex (int index)
     {
         return (index >= firstRoomSizeIndex && index <= qev::ids::lastWallIndex) || index == roomGainIndex
-            || index == qev::ids::highShelfGainIndex || index == qev::ids::cutOffFreqIndex;
+                || index == qev::ids::highShelfGainIndex || index == qev::ids::cutOffFreqIndex;
     }
 
     /** The read-outs' text while the distance scale is 1 (within 0.01). */
@@ -35,15 +35,13 @@ namespace
 
     /** Sets a dial with synchronous notification, so that its attachment
         passes the value to the parameter at once. */
-    void write (juce::Slider& dial, double value)
-    {
-        dial.setValue (value, juce::sendNotificationSync);
-    }
+    void write (juce::Slider& dial, double value) { dial.setValue (value, juce::sendNotificationSync); }
 
     /** A dial whose range is narrowed past its value, or that a host sets
         beyond its range, holds the nearest end without telling its
         parameter; the parameter follows the dial here, as one gesture. */
-    void bringParameterToDial (juce::AudioProcessorValueTreeState& state, const char* parameterID, const juce::Slider& dial)
+    void bringParameterToDial (juce::AudioProcessorValueTreeState& state, const char* parameterID,
+                               const juce::Slider& dial)
     {
         auto* parameter = state.getParameter (parameterID);
         if (parameter == nullptr)
@@ -83,16 +81,18 @@ std::uint64_t VstpluginAudioProcessorEditor::runMarkedReactions (std::uint64_t m
 
         switch (runPostedReaction (this, index))
         {
+            // clang-format off
             case ReactionOutcome::ran:            marked &= ~bit; break;
             case ReactionOutcome::windowGone:     return 0;
             case ReactionOutcome::windowNotBuilt: return marked;
+                // clang-format on
         }
     }
     return 0;
 }
 
 VstpluginAudioProcessorEditor::ReactionOutcome VstpluginAudioProcessorEditor::runPostedReaction (
-    VstpluginAudioProcessorEditor* editor, int parameterIndex)
+        VstpluginAudioProcessorEditor* editor, int parameterIndex)
 {
     // Held to the end: the destructor erases the window under the same lock,
     // so a reaction never works on a window being destroyed. A window still
@@ -149,7 +149,7 @@ bool VstpluginAudioProcessorEditor::hasBothCoordinateSets() const
     const auto& sp = *sphericalPanel;
     const auto& cp = *cartesianPanel;
     return sp.azimuthSlider != nullptr && sp.elevationSlider != nullptr && sp.distanceSlider != nullptr
-        && cp.xSlider != nullptr && cp.ySlider != nullptr && cp.zSlider != nullptr;
+            && cp.xSlider != nullptr && cp.ySlider != nullptr && cp.zSlider != nullptr;
 }
 
 void VstpluginAudioProcessorEditor::syncSphericalToCartesian()
@@ -160,8 +160,8 @@ void VstpluginAudioProcessorEditor::syncSphericalToCartesian()
     auto& cp = *cartesianPanel;
 
     const auto p = qev::coords::cartesianFromSpherical ({ (float) sp.azimuthSlider->getValue(),
-                                                         (float) sp.elevationSlider->getValue(),
-                                                         (float) sp.distanceSlider->getValue() });
+                                                          (float) sp.elevationSlider->getValue(),
+                                                          (float) sp.distanceSlider->getValue() });
     write (*cp.xSlider, p.x);
     write (*cp.ySlider, p.y);
     write (*cp.zSlider, p.z);
@@ -175,8 +175,8 @@ void VstpluginAudioProcessorEditor::syncCartesianToSpherical()
     auto& cp = *cartesianPanel;
 
     const auto s = qev::coords::sphericalFromCartesian (
-        { (float) cp.xSlider->getValue(), (float) cp.ySlider->getValue(), (float) cp.zSlider->getValue() },
-        (float) sp.azimuthSlider->getValue());
+            { (float) cp.xSlider->getValue(), (float) cp.ySlider->getValue(), (float) cp.zSlider->getValue() },
+            (float) sp.azimuthSlider->getValue());
     write (*sp.azimuthSlider, s.azimuth);
     write (*sp.elevationSlider, s.elevation);
     write (*sp.distanceSlider, s.distance);
@@ -197,8 +197,8 @@ void VstpluginAudioProcessorEditor::constrainXYZDistance()
 
     if (cartesianPanel == nullptr || sizePanel == nullptr)
         return;
-    juce::Slider* const position[] = { cartesianPanel->xSlider.get(), cartesianPanel->ySlider.get(),
-                                       cartesianPanel->zSlider.get() };
+    juce::Slider* const position[]
+            = { cartesianPanel->xSlider.get(), cartesianPanel->ySlider.get(), cartesianPanel->zSlider.get() };
     auto& size = *sizePanel;
     if (position[0] == nullptr || position[1] == nullptr || position[2] == nullptr || size.widthSlider == nullptr
         || size.lengthSlider == nullptr || size.heightSlider == nullptr)
@@ -312,8 +312,9 @@ void VstpluginAudioProcessorEditor::recolourPositionReadouts()
     if (cartesianPanel != nullptr && cartesianPanel->xSlider != nullptr && cartesianPanel->ySlider != nullptr
         && cartesianPanel->zSlider != nullptr)
     {
-        for (juce::Slider* dial : { (juce::Slider*) cartesianPanel->xSlider.get(), (juce::Slider*) cartesianPanel->ySlider.get(),
-                                    (juce::Slider*) cartesianPanel->zSlider.get() })
+        for (juce::Slider* dial :
+             { (juce::Slider*) cartesianPanel->xSlider.get(), (juce::Slider*) cartesianPanel->ySlider.get(),
+               (juce::Slider*) cartesianPanel->zSlider.get() })
         {
             dial->setColour (juce::Slider::textBoxTextColourId, colour);
             dial->repaint();

@@ -79,8 +79,8 @@ void VstpluginAudioProcessorEditor::updateRoomParams (double width, double lengt
                                                       double floor, double roomGain, double highShelfGain,
                                                       double cutOff_freq)
 {
-    const presets::Values values { width, length, height, left, right, front, back, ceiling, floor,
-                                   roomGain, highShelfGain, cutOff_freq };
+    const presets::Values values { width, length,  height, left,     right,         front,
+                                   back,  ceiling, floor,  roomGain, highShelfGain, cutOff_freq };
     roomPresetValues.clearQuick();
     for (auto value : values)
         roomPresetValues.add (value);

@@ -5,8 +5,8 @@
 namespace
 {
     constexpr int timerIntervalMs = 100;
-    const char* const bandTexts[EqualizerComponent::bandCount] = { "32",  "65",   "125",  "250",  "500",
-                                                                   "1000", "2000", "4000", "8000", "16000" };
+    const char* const bandTexts[EqualizerComponent::bandCount]
+            = { "32", "65", "125", "250", "500", "1000", "2000", "4000", "8000", "16000" };
 
     void styleLabel (juce::Label& label, const juce::String& text, juce::Font font, juce::Justification justification)
     {
@@ -20,8 +20,7 @@ namespace
 }
 
 EqualizerComponent::EqualizerComponent (VstpluginAudioProcessor&, juce::AudioProcessorValueTreeState& state)
-    : valueTreeState (state),
-      titleLabel ("new label")
+    : valueTreeState (state), titleLabel ("new label")
 {
     for (int k = 0; k < bandCount; ++k)
     {
@@ -55,7 +54,7 @@ EqualizerComponent::EqualizerComponent (VstpluginAudioProcessor&, juce::AudioPro
 
     for (int k = 0; k < bandCount; ++k)
         attachments[(size_t) k] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-            valueTreeState, qev::ids::eqBand[k], *bandSliders[(size_t) k]);
+                valueTreeState, qev::ids::eqBand[k], *bandSliders[(size_t) k]);
 
     setSize (1000, 400);
     setAlwaysOnTop (true);
@@ -71,10 +70,7 @@ EqualizerComponent::~EqualizerComponent()
         attachment->reset();
 }
 
-void EqualizerComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colours::darkslategrey);
-}
+void EqualizerComponent::paint (juce::Graphics& g) { g.fillAll (juce::Colours::darkslategrey); }
 
 void EqualizerComponent::resized()
 {

@@ -14,10 +14,11 @@ class VstpluginAudioProcessor;
     100 ms timer ends the loop.
 
     Message thread only. */
-class EqualizerComponent : public juce::Component,
-                           public juce::Slider::Listener,
-                           public juce::Button::Listener,
-                           public juce::Timer
+class EqualizerComponent
+    : public juce::Component
+    , public juce::Slider::Listener
+    , public juce::Button::Listener
+    , public juce::Timer
 {
 public:
     static constexpr int bandCount = 10;

@@ -49,20 +49,17 @@ namespace qev
         }
     }
 
-    const juce::String HRTFComponent::qualityTooltip =
-        juce::String ("HIGH Quality: Real-time reflections for optimal localization and fidelity. "
-                      "Use for static, non-moving sound sources only.")
-        + juce::String::repeatedString (" ", 40)
-        + "STANDARD Quality: Performance-optimized reflections and reverb. "
-          "Use for dynamic, moving sound sources. ";
+    const juce::String HRTFComponent::qualityTooltip
+            = juce::String ("HIGH Quality: Real-time reflections for optimal localization and fidelity. "
+                            "Use for static, non-moving sound sources only.")
+            + juce::String::repeatedString (" ", 40)
+            + "STANDARD Quality: Performance-optimized reflections and reverb. "
+              "Use for dynamic, moving sound sources. ";
 
     //==============================================================================
     HRTFComponent::InfoIcon::InfoIcon() : juce::Component ("Info"), glyph (informationGlyph()) {}
 
-    HRTFComponent::InfoIcon::~InfoIcon()
-    {
-        setLookAndFeel (nullptr);
-    }
+    HRTFComponent::InfoIcon::~InfoIcon() { setLookAndFeel (nullptr); }
 
     void HRTFComponent::InfoIcon::paint (juce::Graphics& g)
     {
@@ -100,9 +97,9 @@ namespace qev
         // Each toggle shows its stored quality once its attachment is made.
         hrtfGainAttachment = panel::attach (state, ids::hrtfGain, *hrtfGainSlider);
         highQualityAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-            state, ids::highQuality, highQualityButton);
+                state, ids::highQuality, highQualityButton);
         standardQualityAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-            state, ids::standardQuality, standardQualityButton);
+                state, ids::standardQuality, standardQualityButton);
     }
 
     HRTFComponent::~HRTFComponent()
@@ -116,7 +113,8 @@ namespace qev
 
     void HRTFComponent::paint (juce::Graphics& g)
     {
-        panel::paintBackground (g, *this, isHiRes ? backgroundHiRes : background, artwork::Subject::hrtfBackground, isHiRes);
+        panel::paintBackground (g, *this, isHiRes ? backgroundHiRes : background, artwork::Subject::hrtfBackground,
+                                isHiRes);
     }
 
     void HRTFComponent::resized() { placeControls (layout::SizeMode::regular); }
@@ -146,7 +144,8 @@ namespace qev
 
     void HRTFComponent::setSliderTextFont()
     {
-        panel::setDialLooks ({ hrtfGainSlider.get() }, isHiRes ? static_cast<juce::LookAndFeel&> (dialLookHiRes) : dialLook,
+        panel::setDialLooks ({ hrtfGainSlider.get() },
+                             isHiRes ? static_cast<juce::LookAndFeel&> (dialLookHiRes) : dialLook,
                              layout::hrtfPanel (panel::sizeMode (isHiRes)).textBox);
     }
 }

@@ -37,8 +37,9 @@ namespace qev
 
         /** The information glyph (a disc with the letter i cut out), white,
             with the two qualities explained in its tooltip. */
-        class InfoIcon : public juce::Component,
-                         public juce::SettableTooltipClient
+        class InfoIcon
+            : public juce::Component
+            , public juce::SettableTooltipClient
         {
         public:
             InfoIcon();
@@ -73,7 +74,7 @@ namespace qev
         juce::AudioProcessorValueTreeState& valueTreeState;
         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> hrtfGainAttachment;
         std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> standardQualityAttachment,
-            highQualityAttachment;
+                highQualityAttachment;
 
     private:
         void placeControls (layout::SizeMode mode);

@@ -8,8 +8,5 @@ namespace qev
         setRange (-50.0, 0.0, 0.0);
     }
 
-    Meters::~Meters()
-    {
-        setLookAndFeel (nullptr);
-    }
+    Meters::~Meters() { setLookAndFeel (nullptr); }
 }

@@ -16,7 +16,8 @@ namespace qev::panel
                             const juce::Image& down)
     {
         const juce::Colour noOverlay;
-        button.setImages (true, false, true, normal, 1.0f, noOverlay, over, 1.0f, noOverlay, down, 1.0f, noOverlay, 0.0f);
+        button.setImages (true, false, true, normal, 1.0f, noOverlay, over, 1.0f, noOverlay, down, 1.0f, noOverlay,
+                          0.0f);
     }
 
     void setButtonPictures (juce::ImageButton& button, artwork::Subject subject, layout::SizeMode mode)
@@ -36,8 +37,8 @@ namespace qev::panel
         dial.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     }
 
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
-        attach (juce::AudioProcessorValueTreeState& state, const char* parameterID, juce::Slider& dial)
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attach (
+            juce::AudioProcessorValueTreeState& state, const char* parameterID, juce::Slider& dial)
     {
         return std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterID, dial);
     }

@@ -56,8 +56,8 @@ namespace qev::panel
 
     /** Binds a dial to its parameter: the dial takes the parameter's range,
         text and current value. */
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
-        attach (juce::AudioProcessorValueTreeState& state, const char* parameterID, juce::Slider& dial);
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attach (
+            juce::AudioProcessorValueTreeState& state, const char* parameterID, juce::Slider& dial);
 
     /** Installs a size mode's look on dials with their text boxes below them. */
     void setDialLooks (std::initializer_list<juce::Slider*> dials, juce::LookAndFeel& look, layout::Size textBox);

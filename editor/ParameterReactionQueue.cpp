@@ -4,10 +4,7 @@ namespace qev
 {
     ParameterReactionQueue::ParameterReactionQueue (Delivery d) : delivery (std::move (d)) {}
 
-    ParameterReactionQueue::~ParameterReactionQueue()
-    {
-        stop();
-    }
+    ParameterReactionQueue::~ParameterReactionQueue() { stop(); }
 
     void ParameterReactionQueue::mark (int parameterIndex) noexcept
     {

@@ -20,7 +20,9 @@ namespace qev
 
         A reaction does not need the new value, and a change marked twice
         before it is collected needs one reaction, so bits lose nothing. */
-    class ParameterReactionQueue : private juce::Timer, private juce::AsyncUpdater
+    class ParameterReactionQueue
+        : private juce::Timer
+        , private juce::AsyncUpdater
     {
     public:
         /** Indices 0..63. */

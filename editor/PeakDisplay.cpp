@@ -11,8 +11,7 @@ namespace qev
         constexpr double floorDb = -49.99;
     }
 
-    PeakDisplay::PeakDisplay (Meters& first, Meters& second)
-        : firstMeter (first), secondMeter (second)
+    PeakDisplay::PeakDisplay (Meters& first, Meters& second) : firstMeter (first), secondMeter (second)
     {
         setColour (juce::TextButton::textColourOnId, juce::Colours::white);
         onClick = [this]
@@ -45,10 +44,7 @@ namespace qev
         return firstMeter.getValue() > secondMeter.getValue() ? firstMeter.getValue() : secondMeter.getValue();
     }
 
-    juce::String PeakDisplay::levelText (double decibels)
-    {
-        return juce::String (std::round (decibels * 10.0) / 10.0);
-    }
+    juce::String PeakDisplay::levelText (double decibels) { return juce::String (std::round (decibels * 10.0) / 10.0); }
 
     void PeakDisplay::timerCallback()
     {

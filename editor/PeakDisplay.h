@@ -14,8 +14,9 @@ namespace qev
 
         It draws in its own meter style, which it installs on itself and
         clears again before the style goes. Message thread. */
-    class PeakDisplay : public juce::TextButton,
-                        public juce::Timer
+    class PeakDisplay
+        : public juce::TextButton
+        , public juce::Timer
     {
     public:
         PeakDisplay (Meters& first, Meters& second);

@@ -17,31 +17,72 @@ namespace qev::artwork
 {
     enum class Subject
     {
-        windowBackground, toolbarBackground, logo, help, motionBackground, masterBackground,
-        sphericalTab, cartesianTab, motionTab, sizeTab, hrtfTab, roomTab, filterTab,
-        threeDView, sideView, frontView, topView, zoomIn, zoomOut, resetView, enlarge, shrink,
-        trebleBoost, bassBoost, run, flip, freeRunning, tempoSync,
-        sphericalBackground, cartesianBackground, sizeBackground, gainBackground, filterBackground, hrtfBackground,
-        standardQuality, highQuality,
-        flatThumb, uprightThumb
+        windowBackground,
+        toolbarBackground,
+        logo,
+        help,
+        motionBackground,
+        masterBackground,
+        sphericalTab,
+        cartesianTab,
+        motionTab,
+        sizeTab,
+        hrtfTab,
+        roomTab,
+        filterTab,
+        threeDView,
+        sideView,
+        frontView,
+        topView,
+        zoomIn,
+        zoomOut,
+        resetView,
+        enlarge,
+        shrink,
+        trebleBoost,
+        bassBoost,
+        run,
+        flip,
+        freeRunning,
+        tempoSync,
+        sphericalBackground,
+        cartesianBackground,
+        sizeBackground,
+        gainBackground,
+        filterBackground,
+        hrtfBackground,
+        standardQuality,
+        highQuality,
+        flatThumb,
+        uprightThumb
     };
 
     /** The button state a picture shows. `single` pictures serve every state
         (backgrounds, logo, help); `overAndDown` serves both of those states;
         `down` is also the picture of a toggle that is on. */
-    enum class State { single, normal, over, down, overAndDown };
+    enum class State
+    {
+        single,
+        normal,
+        over,
+        down,
+        overAndDown
+    };
 
     /** Backgrounds fill their component and are fully opaque; buttons and
         thumbs may have transparent edges. */
     constexpr bool isBackground (Subject subject) noexcept
     {
+        // clang-format off
         return subject == Subject::windowBackground    || subject == Subject::toolbarBackground
             || subject == Subject::motionBackground    || subject == Subject::masterBackground
             || subject == Subject::sphericalBackground || subject == Subject::cartesianBackground
             || subject == Subject::sizeBackground      || subject == Subject::gainBackground
             || subject == Subject::filterBackground    || subject == Subject::hrtfBackground;
+        // clang-format on
     }
 
+    // clang-format off
     struct Picture
     {
         const char* symbol;         // name in the BinaryData namespace
@@ -54,6 +95,7 @@ namespace qev::artwork
 
     /** X (symbol, number, subject, state, size mode, size in qev::layout).
         The thumbs serve both size modes and are listed under the regular one. */
+    // clang-format off
     #define QEV_PICTURES(X) \
     X (temp_binary_data_3,            3,   windowBackground,    single,      regular,        regularWindow.background) \
     X (temp_binary_data_73,           73,  windowBackground,    single,      highResolution, highResolutionWindow.background) \
@@ -217,18 +259,19 @@ namespace qev::artwork
     X (highQualityOnHiResPng,         0,   highQuality,         down,        highResolution, highResolutionHrtfPanel.qualityTogglePicture) \
     X (flatThumbPng,                  0,   flatThumb,           single,      regular,        sliderThumbPicture) \
     X (uprightThumbPng,               0,   uprightThumb,        single,      regular,        sliderThumbPicture)
+    // clang-format on
 
     namespace detail
     {
         namespace L = qev::layout;
         using L::SizeMode;
 
-        #define QEV_PICTURE_ROW(symbol, number, subject, state, mode, size) \
-            Picture { #symbol, number, Subject::subject, State::state, SizeMode::mode, L::size },
+#define QEV_PICTURE_ROW(symbol, number, subject, state, mode, size)                                                    \
+    Picture { #symbol, number, Subject::subject, State::state, SizeMode::mode, L::size },
 
         inline constexpr Picture pictureTable[] = { QEV_PICTURES (QEV_PICTURE_ROW) };
 
-        #undef QEV_PICTURE_ROW
+#undef QEV_PICTURE_ROW
     }
 
     /** All pictures in list order. */

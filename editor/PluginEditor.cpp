@@ -65,9 +65,7 @@ namespace
 //==============================================================================
 VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProcessor& owner,
                                                               juce::AudioProcessorValueTreeState& state)
-    : juce::AudioProcessorEditor (owner),
-      pluginProcessor (owner),
-      valueTreeState (state)
+    : juce::AudioProcessorEditor (owner), pluginProcessor (owner), valueTreeState (state)
 {
     {
         std::lock_guard<std::mutex> lock (instancesMutex);
@@ -184,10 +182,13 @@ VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProc
 
 void VstpluginAudioProcessorEditor::makeAttachments()
 {
-    roomPresetAttachment = std::make_unique<ComboBoxAttachment> (valueTreeState, qev::ids::roomPreset, roomPresetSelector);
-    distScalerAttachment = std::make_unique<SliderAttachment> (valueTreeState, qev::ids::distScaler, *distanceScalerDial);
+    roomPresetAttachment
+            = std::make_unique<ComboBoxAttachment> (valueTreeState, qev::ids::roomPreset, roomPresetSelector);
+    distScalerAttachment
+            = std::make_unique<SliderAttachment> (valueTreeState, qev::ids::distScaler, *distanceScalerDial);
     for (const auto& binding : toggleBindings)
-        this->*binding.attachment = std::make_unique<ButtonAttachment> (valueTreeState, binding.parameterID, this->*binding.toggle);
+        this->*binding.attachment
+                = std::make_unique<ButtonAttachment> (valueTreeState, binding.parameterID, this->*binding.toggle);
 }
 
 VstpluginAudioProcessorEditor::~VstpluginAudioProcessorEditor()

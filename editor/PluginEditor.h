@@ -40,12 +40,13 @@
     The members are declared in the order they are built; destruction runs
     backwards, and the destructor takes the scene view, the attachments and
     the installed styles down first (see there). */
-class VstpluginAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                      public juce::AudioProcessorParameter::Listener,
-                                      public juce::Button::Listener,
-                                      public juce::ComboBox::Listener,
-                                      public juce::Slider::Listener,
-                                      public juce::Timer
+class VstpluginAudioProcessorEditor
+    : public juce::AudioProcessorEditor
+    , public juce::AudioProcessorParameter::Listener
+    , public juce::Button::Listener
+    , public juce::ComboBox::Listener
+    , public juce::Slider::Listener
+    , public juce::Timer
 {
 public:
     VstpluginAudioProcessorEditor (VstpluginAudioProcessor& processor, juce::AudioProcessorValueTreeState& state);
@@ -139,7 +140,7 @@ public:
     std::unique_ptr<ComboBoxAttachment> roomPresetAttachment;
     std::unique_ptr<SliderAttachment> distScalerAttachment;
     std::unique_ptr<ButtonAttachment> hrtfButtonAttachment, roomButtonAttachment, filterButtonAttachment,
-        sizeButtonAttachment;
+            sizeButtonAttachment;
     std::unique_ptr<ButtonAttachment> sphericalAttachment, cartesianAttachment, motionAttachment;
     std::unique_ptr<ButtonAttachment> threeDAttachment, sideAttachment, frontButtonAttachment, topAttachment;
     std::unique_ptr<ButtonAttachment> hiResSizeAttachment, regularSizeAttachment;

@@ -34,7 +34,8 @@ namespace qev
 
     void cartesianComponent::paint (juce::Graphics& g)
     {
-        panel::paintBackground (g, *this, isHiRes ? backgroundHiRes : background, artwork::Subject::cartesianBackground, isHiRes);
+        panel::paintBackground (g, *this, isHiRes ? backgroundHiRes : background, artwork::Subject::cartesianBackground,
+                                isHiRes);
     }
 
     void cartesianComponent::resized()

@@ -29,7 +29,8 @@ namespace qev
 
     void filterComponent::paint (juce::Graphics& g)
     {
-        panel::paintBackground (g, *this, isHiRes ? backgroundHiRes : background, artwork::Subject::filterBackground, isHiRes);
+        panel::paintBackground (g, *this, isHiRes ? backgroundHiRes : background, artwork::Subject::filterBackground,
+                                isHiRes);
     }
 
     void filterComponent::resized() { placeDials (layout::SizeMode::regular); }

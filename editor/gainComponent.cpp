@@ -14,9 +14,11 @@ namespace qev
 
         // The walls' reflection has no unit.
         const std::pair<std::unique_ptr<juce::Slider> gainComponent::*, const char*> walls[] = {
+            // clang-format off
             { &gainComponent::leftDial, "Left Dial" },   { &gainComponent::frontDial, "Front Dial" },
             { &gainComponent::ceilingDial, "Ceiling Dial" }, { &gainComponent::rightDial, "Right Dial" },
             { &gainComponent::backDial, "Back Dial" },   { &gainComponent::floorDial, "Floor Dial" },
+            // clang-format on
         };
         for (const auto& [dial, name] : walls)
         {
@@ -47,7 +49,8 @@ namespace qev
 
     void gainComponent::paint (juce::Graphics& g)
     {
-        panel::paintBackground (g, *this, isHiRes ? backgroundHiRes : background, artwork::Subject::gainBackground, isHiRes);
+        panel::paintBackground (g, *this, isHiRes ? backgroundHiRes : background, artwork::Subject::gainBackground,
+                                isHiRes);
     }
 
     void gainComponent::resized() { placeDials (layout::SizeMode::regular); }
@@ -57,16 +60,20 @@ namespace qev
     {
         const auto& l = layout::gainPanel (mode);
         roomGainDial->setBounds (panel::bounds (l.roomGainDial));
-        panel::placeDials ({ leftDial.get(), frontDial.get(), ceilingDial.get(), rightDial.get(), backDial.get(), floorDial.get() },
-                           std::array<layout::Box, 6> { l.leftDial, l.frontDial, l.ceilingDial, l.rightDial, l.backDial, l.floorDial });
+        panel::placeDials ({ leftDial.get(), frontDial.get(), ceilingDial.get(), rightDial.get(), backDial.get(),
+                             floorDial.get() },
+                           std::array<layout::Box, 6> { l.leftDial, l.frontDial, l.ceilingDial, l.rightDial, l.backDial,
+                                                        l.floorDial });
     }
 
     void gainComponent::setSliderTextFont()
     {
         const auto& l = layout::gainPanel (panel::sizeMode (isHiRes));
-        panel::setDialLooks ({ roomGainDial.get() }, isHiRes ? static_cast<juce::LookAndFeel&> (dialLookHiRes) : dialLook,
-                             l.roomGainTextBox);
-        panel::setDialLooks ({ leftDial.get(), frontDial.get(), ceilingDial.get(), rightDial.get(), backDial.get(), floorDial.get() },
-                             isHiRes ? static_cast<juce::LookAndFeel&> (wallDialLookHiRes) : wallDialLook, l.wallTextBox);
+        panel::setDialLooks ({ roomGainDial.get() },
+                             isHiRes ? static_cast<juce::LookAndFeel&> (dialLookHiRes) : dialLook, l.roomGainTextBox);
+        panel::setDialLooks ({ leftDial.get(), frontDial.get(), ceilingDial.get(), rightDial.get(), backDial.get(),
+                               floorDial.get() },
+                             isHiRes ? static_cast<juce::LookAndFeel&> (wallDialLookHiRes) : wallDialLook,
+                             l.wallTextBox);
     }
 }

@@ -42,7 +42,7 @@ namespace qev
         std::unique_ptr<juce::Slider> roomGainDial, leftDial, frontDial, ceilingDial, rightDial, backDial, floorDial;
         juce::AudioProcessorValueTreeState& valueTreeState;
         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> roomGainAttachment, leftAttachment,
-            frontAttachment, ceilingAttachment, rightAttachment, backAttachment, floorAttachment;
+                frontAttachment, ceilingAttachment, rightAttachment, backAttachment, floorAttachment;
         bool isHiRes = false;
 
     private:

@@ -81,8 +81,10 @@ masterControlComponent::masterControlComponent (VstpluginAudioProcessor& process
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
     masterGainAttachment = std::make_unique<SliderAttachment> (valueTreeState, qev::ids::masterGain, *masterGainDial);
-    inputBalanceAttachment = std::make_unique<SliderAttachment> (valueTreeState, qev::ids::inputBalance, *inputBalanceSlider);
-    trebleBoostAttachment = std::make_unique<ButtonAttachment> (valueTreeState, qev::ids::trebleBoost, trebleBoostButton);
+    inputBalanceAttachment
+            = std::make_unique<SliderAttachment> (valueTreeState, qev::ids::inputBalance, *inputBalanceSlider);
+    trebleBoostAttachment
+            = std::make_unique<ButtonAttachment> (valueTreeState, qev::ids::trebleBoost, trebleBoostButton);
     bassBoostAttachment = std::make_unique<ButtonAttachment> (valueTreeState, qev::ids::bassBoost, bassBoostButton);
 
     startTimer (timerIntervalMs);
@@ -129,10 +131,7 @@ namespace
     }
 }
 
-void masterControlComponent::resized()
-{
-    placeMasterControls (*this, qev::layout::regularMasterPanel);
-}
+void masterControlComponent::resized() { placeMasterControls (*this, qev::layout::regularMasterPanel); }
 
 void masterControlComponent::placeHiResControls()
 {
@@ -140,10 +139,7 @@ void masterControlComponent::placeHiResControls()
     setBoostPictures (balanceLookHiRes, qev::layout::SizeMode::highResolution);
 }
 
-void masterControlComponent::setRegularImages()
-{
-    setBoostPictures (dialLook, qev::layout::SizeMode::regular);
-}
+void masterControlComponent::setRegularImages() { setBoostPictures (dialLook, qev::layout::SizeMode::regular); }
 
 void masterControlComponent::setBoostPictures (juce::LookAndFeel& balanceLook, qev::layout::SizeMode mode)
 {
@@ -204,7 +200,6 @@ void masterControlComponent::updateToggleState()
                 return;
         }
         boostCarrier.reset();
-    }
-    while (boostUpdatePending);
+    } while (boostUpdatePending);
     boostUpdateRunning = false;
 }

@@ -24,10 +24,11 @@ class VstpluginAudioProcessor;
     bands through a carrier panel (updateToggleState).
 
     Message thread only. Members in the order they are built. */
-class masterControlComponent : public juce::Component,
-                               public juce::Slider::Listener,
-                               public juce::Button::Listener,
-                               public juce::Timer
+class masterControlComponent
+    : public juce::Component
+    , public juce::Slider::Listener
+    , public juce::Button::Listener
+    , public juce::Timer
 {
 public:
     masterControlComponent (VstpluginAudioProcessor& processor, juce::AudioProcessorValueTreeState& state);

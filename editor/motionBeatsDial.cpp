@@ -2,10 +2,7 @@
 
 namespace qev
 {
-    double motionBeatsDial::getValueFromText (const juce::String& text)
-    {
-        return text.getDoubleValue();
-    }
+    double motionBeatsDial::getValueFromText (const juce::String& text) { return text.getDoubleValue(); }
 
     juce::String motionBeatsDial::getTextFromValue (double value)
     {

@@ -41,7 +41,8 @@ namespace qev
         presetSelector.setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff929292));
         presetSelector.setColour (juce::PopupMenu::backgroundColourId, juce::Colours::yellow);
         presetSelector.setColour (juce::ComboBox::arrowColourId, juce::Colour (0xff231f20));
-        presetSelector.onChange = [this] { chosenPreset.store (presetSelector.getSelectedId(), std::memory_order_relaxed); };
+        presetSelector.onChange
+                = [this] { chosenPreset.store (presetSelector.getSelectedId(), std::memory_order_relaxed); };
 
         // The processor published its paths when it was made; the menu takes
         // their names from there. The map is published once and never
@@ -117,8 +118,8 @@ namespace qev
 
     void motionComponent::paint (juce::Graphics& g)
     {
-        panel::paintBackground (g, *this, isHiRes ? hiResBackground : regularBackground, artwork::Subject::motionBackground,
-                                isHiRes);
+        panel::paintBackground (g, *this, isHiRes ? hiResBackground : regularBackground,
+                                artwork::Subject::motionBackground, isHiRes);
     }
 
     void motionComponent::resized() { placeControls (layout::SizeMode::regular); }

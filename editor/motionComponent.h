@@ -28,9 +28,10 @@ namespace qev
         (`scene`, `widthSliderRef`, `lengthSliderRef`), `manualPositionMode`
         and the chosen path's id; these are atomics. Everything else runs on
         the message thread. */
-    class motionComponent : public juce::Component,
-                            public juce::Button::Listener,
-                            public juce::Slider::Listener
+    class motionComponent
+        : public juce::Component
+        , public juce::Button::Listener
+        , public juce::Slider::Listener
     {
     public:
         motionComponent (VstpluginAudioProcessor& processor, juce::AudioProcessorValueTreeState& state);

@@ -34,12 +34,14 @@ namespace qev
 
     void sizeComponent::paint (juce::Graphics& g)
     {
-        panel::paintBackground (g, *this, isHiRes ? backgroundHiRes : background, artwork::Subject::sizeBackground, isHiRes);
+        panel::paintBackground (g, *this, isHiRes ? backgroundHiRes : background, artwork::Subject::sizeBackground,
+                                isHiRes);
     }
 
     void sizeComponent::resized()
     {
-        panel::placeDials ({ widthSlider.get(), lengthSlider.get(), heightSlider.get() }, layout::regularSizePanel.dials);
+        panel::placeDials ({ widthSlider.get(), lengthSlider.get(), heightSlider.get() },
+                           layout::regularSizePanel.dials);
     }
 
     void sizeComponent::placeHiResControls()

@@ -36,9 +36,10 @@ namespace qev
         juce::Modified_LookAndFeel dialLook;
         juce::Image background, backgroundHiRes;
         std::unique_ptr<juce::Slider> widthSlider, lengthSlider, heightSlider;
-        
+
         juce::AudioProcessorValueTreeState& valueTreeState;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> widthAttachment, lengthAttachment, heightAttachment;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> widthAttachment, lengthAttachment,
+                heightAttachment;
         bool isHiRes = false;
 
     private:

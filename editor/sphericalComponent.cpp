@@ -35,7 +35,8 @@ namespace qev
 
     void sphericalComponent::paint (juce::Graphics& g)
     {
-        panel::paintBackground (g, *this, isHiRes ? backgroundHiRes : background, artwork::Subject::sphericalBackground, isHiRes);
+        panel::paintBackground (g, *this, isHiRes ? backgroundHiRes : background, artwork::Subject::sphericalBackground,
+                                isHiRes);
     }
 
     void sphericalComponent::resized()

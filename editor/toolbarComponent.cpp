@@ -84,13 +84,11 @@ juce::String toolbarComponent::manualPath (ManualPlatform platform, const juce::
     const auto inMakersFolder = "/Trellaxo/" + title + "/" + title + " Manual.pdf";
     switch (platform)
     {
-        case ManualPlatform::macOS:
-            return "/Applications" + inMakersFolder;
+        case ManualPlatform::macOS: return "/Applications" + inMakersFolder;
         case ManualPlatform::windows:
             return juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory).getFullPathName()
-                 + inMakersFolder;
-        case ManualPlatform::other:
-            break;
+                    + inMakersFolder;
+        case ManualPlatform::other: break;
     }
     return {};
 }
@@ -108,24 +106,14 @@ void toolbarComponent::handleHelpMenuResult (int itemId)
             break;
         }
         case productInfo:
-        case downloadUpdates:
-            qev::urls::open (juce::URL (productPage));
-            break;
-        case makerWebsite:
-            qev::urls::open (juce::URL (homePage));
-            break;
-        case brandProductInfo:
-            qev::urls::open (juce::URL (brandProductPage));
-            break;
-        default:
-            break;
+        case downloadUpdates: qev::urls::open (juce::URL (productPage)); break;
+        case makerWebsite: qev::urls::open (juce::URL (homePage)); break;
+        case brandProductInfo: qev::urls::open (juce::URL (brandProductPage)); break;
+        default: break;
     }
 }
 
-void toolbarComponent::setRegularToolbarImages()
-{
-    setPictures (qev::layout::SizeMode::regular);
-}
+void toolbarComponent::setRegularToolbarImages() { setPictures (qev::layout::SizeMode::regular); }
 
 void toolbarComponent::setPictures (qev::layout::SizeMode mode)
 {

@@ -11,8 +11,9 @@
     and the product's pages). Addresses open through qev::urls.
 
     Message thread only. */
-class toolbarComponent : public juce::Component,
-                         public juce::Button::Listener
+class toolbarComponent
+    : public juce::Component
+    , public juce::Button::Listener
 {
 public:
     toolbarComponent();
@@ -57,11 +58,11 @@ public:
 
     static constexpr ManualPlatform thisPlatform =
 #if JUCE_MAC
-        ManualPlatform::macOS;
+            ManualPlatform::macOS;
 #elif JUCE_WINDOWS
-        ManualPlatform::windows;
+            ManualPlatform::windows;
 #else
-        ManualPlatform::other;
+            ManualPlatform::other;
 #endif
 
     /** The manual's path for a product title: in the maker's folder under

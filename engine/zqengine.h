@@ -95,40 +95,48 @@ extern "C" {
  * 2. Constants
  * ------------------------------------------------------------------------- */
 
+// clang-format off
 #define ZQENGINE_BANDS 48            /* wall, face and directivity bands; band j lies at j/96 of the sample rate */
 #define ZQENGINE_MAX_ORDERS 128      /* reflection orders: length of order_gain, range of the order fields */
 #define ZQENGINE_SPEED_OF_SOUND 343  /* metres per second */
 #define ZQENGINE_MAX_BANK_ENTRIES 16 /* most entries in an HRTF bank */
 #define ZQENGINE_MAX_CANDIDATES 15   /* most candidate HRIRs per one-degree direction cell */
+// clang-format on
 
 /* Kind tags of the three engine objects (kind_tag once prepared). */
 #define ZQENGINE_TAG_HRTF_DATA 20021102
 #define ZQENGINE_TAG_HRTF_HASH 20010827
 #define ZQENGINE_TAG_WORK_AREA 20121212
 
+// clang-format off
 /* zqengine_work_area.support_ahead_state. */
 #define ZQENGINE_AHEAD_NONE 0      /* nothing gathered ahead (set-up, flush, a block submitted twice) */
 #define ZQENGINE_AHEAD_GATHERING 1 /* after produce_support: S4 gathers the next block's static part */
 #define ZQENGINE_AHEAD_READY 2     /* after submit_idata: S4 holds part of this block's static part */
+// clang-format on
 
 /* Bits of zqengine_config.report_flags; other bits are ignored. */
 #define ZQENGINE_FLAG_KEEP_SUPPORT 1u /* keep a time-domain copy of the static part */
 #define ZQENGINE_FLAG_REPORT 2u       /* fill zqengine_info.response_end */
 
+// clang-format off
 /* Walls, the first index of zqengine_config.wall_reflectance. */
 #define ZQENGINE_WALL_LEFT 0    /* opposite pairs: left/right across x, */
 #define ZQENGINE_WALL_RIGHT 1
 #define ZQENGINE_WALL_FRONT 2   /* front/back across y, */
+// clang-format on
 #define ZQENGINE_WALL_BACK 3
 #define ZQENGINE_WALL_CEILING 4 /* ceiling/floor across z */
 #define ZQENGINE_WALL_FLOOR 5
 #define ZQENGINE_WALL_COUNT 6
 
+// clang-format off
 /* zqengine_info.response_end when it holds no time in seconds. */
 #define ZQENGINE_INFO_FREE_FIELD (-2.0f)      /* room_mode 0: there is no room response */
 #define ZQENGINE_INFO_NO_SUPPORT_COPY (-3.0f) /* report asked, but no copy of the static part kept */
 #define ZQENGINE_INFO_NOT_MEASURABLE (-4.0f)  /* response too short, or no quiet run of windows found */
 #define ZQENGINE_INFO_SILENT (-5.0f)          /* an ear's response has no sample above 1e-7 */
+// clang-format on
 
 /* Occluder polygons: vertex_count lies in this range. */
 #define ZQENGINE_OCCLUDER_MIN_VERTICES 3
@@ -143,6 +151,7 @@ extern "C" {
  * ------------------------------------------------------------------------- */
 
 #define ZQENGINE_OK 0
+// clang-format off
 #define ZQENGINE_ERR_PROCESSING (-16640)            /* resampling gave an unexpected length; no measured HRIR near a needed direction; no direct path in a room build */
 #define ZQENGINE_ERR_CONFIG_RANGE (-16641)          /* a configuration field out of range; a pool size that does not fit the size output */
 #define ZQENGINE_ERR_NO_MEMORY (-16642)             /* an allocation failed, or the decompressor could not start */
@@ -169,6 +178,7 @@ extern "C" {
 #define ZQENGINE_ERR_NOT_BLOCK_MULTIPLE (-16669)    /* HRIR length at least the block size but not a multiple of it */
 #define ZQENGINE_ERR_HASH_MISMATCH (-16672)         /* hash made for another block size, rate, HRIR length or count */
 #define ZQENGINE_ERR_OCCLUDER_EDGE_WIDTH (-16674)   /* negative occluder edge width */
+// clang-format on
 
 /* ---------------------------------------------------------------------------
  * 4. HRTF bank formats (little-endian byte layouts; the records match them
@@ -178,18 +188,22 @@ extern "C" {
 
 /* Bank: this header, entry_count entries at byte 64 + 16k, then payloads. */
 typedef struct zqengine_bank_header {
+  // clang-format off
   char magic[8];                    /* "TFBCwqm1" */
   int32_t entry_count;              /* 1..16 */
   int32_t spare_word;               /* never read */
   uint8_t reserved[48];             /* zero, not read */
 } zqengine_bank_header;             /* 64 bytes */
+// clang-format on
 
 typedef struct zqengine_bank_entry {
+  // clang-format off
   int32_t sample_rate;    /* Hz of the entry's HRIRs */
   int32_t payload_offset; /* bytes from the bank's start */
   int32_t payload_size;   /* bytes */
   uint32_t check_value;   /* CRC-32 of the restored inner container with its crc32 field zeroed; also seeds the scrambler */
 } zqengine_bank_entry;    /* 16 bytes */
+// clang-format on
 
 /* Inner container (a payload once unscrambled and, when it starts "BZh9",
  * decompressed). This header is followed by, with C = hrir_count,
@@ -200,6 +214,7 @@ typedef struct zqengine_bank_entry {
  *   offset 64 + 16C + 4CS:  int16  direction_table[360][180][D]
  *                           (azimuth cell, elevation cell = elevation + 90) */
 typedef struct zqengine_hrtf_container {
+  // clang-format off
   char magic[8];                    /* "HRTFwqm2" ("HRTFwqm1" is an older layout, refused) */
   int32_t hrir_count;               /* C, measured directions (HRIR pairs) */
   int32_t sample_rate;              /* Hz; equals the bank entry's rate */
@@ -209,6 +224,7 @@ typedef struct zqengine_hrtf_container {
   int32_t candidates_per_cell;      /* D, 1..15 */
   uint8_t reserved[32];             /* zero, not read */
 } zqengine_hrtf_container;          /* 64 bytes */
+// clang-format on
 
 /* ---------------------------------------------------------------------------
  * 5. Engine objects: HRTF set and HRTF hash
@@ -219,6 +235,7 @@ typedef struct zqengine_hrtf_container {
  * leaves them untouched. C = hrir_count, H = hrir_length, T = head_taps,
  * D = candidates_per_cell. */
 typedef struct zqengine_hrtf_data {
+  // clang-format off
   int32_t kind_tag;            /* ZQENGINE_TAG_HRTF_DATA once prepared */
   int32_t owns_memory;         /* 1: no pool, the engine allocated the arrays; 0: carved from the pool */
   int32_t hrir_count;          /* C */
@@ -242,6 +259,7 @@ typedef struct zqengine_hrtf_data {
   double theta_min;            /* radians, angle of that minimum */
   double torso_reflection;     /* torso reflection coefficient */
   double* direction_vectors;   /* [C][3] unit vector of each measured direction in the head-and-torso
+  // clang-format on
                                   model's frame (x right, y up, z front), made once by preparation
                                   (always engine-allocated); null in a set made otherwise: direction
                                   lookups then work them out from the angles */
@@ -250,6 +268,7 @@ typedef struct zqengine_hrtf_data {
 /* HRTF hash: every HRIR pair of one HRTF set as partitioned spectra for one
  * block size N. Q = H/N partitions per HRIR, 1 when H < N. */
 typedef struct zqengine_hrtf_hash {
+  // clang-format off
   int32_t kind_tag;    /* ZQENGINE_TAG_HRTF_HASH once prepared */
   int32_t owns_memory; /* 1: no pool; 0: carved from the pool */
   int32_t block_size;  /* N the hash was made for */
@@ -257,6 +276,7 @@ typedef struct zqengine_hrtf_hash {
   int32_t hrir_length; /* the HRTF set's hrir_length H */
   int32_t hrir_count;  /* the HRTF set's hrir_count C */
   float*** spectra;    /* [C][Q] pointers to 2N complex floats (4N floats, real and imaginary interleaved);
+  // clang-format on
                           spectrum j of direction k holds HRIR partition Q-1-j, left ear real, right ear imaginary */
 } zqengine_hrtf_hash;
 
@@ -266,6 +286,7 @@ typedef struct zqengine_hrtf_hash {
 
 /* The scene pose: 21 doubles, engine coordinates. */
 typedef struct zqengine_geometry {
+  // clang-format off
   double room_size[3];         /* metres: shoebox width (x), length (y), height (z); each > 0 */
   double source_position[3];   /* metres; with no faces within +-room_size/2 on each axis */
   double listener_position[3]; /* metres: head centre in room coordinates */
@@ -273,28 +294,34 @@ typedef struct zqengine_geometry {
   double listener_offset[3];   /* metres: pose mode 2 adds it to listener_position; mode 0 takes it off source_position */
   double pose_rotation[3];     /* radians: the three angles of the pose rotation */
   double pose_translation[3];  /* metres: added after the rotation */
+  // clang-format on
 } zqengine_geometry;
 
 /* Point, vertex and image-source record; linked through next. */
 typedef struct zqengine_vecpnt {
+  // clang-format off
   double x, y, z;               /* metres */
   int32_t flag;                 /* non-zero = valid */
   struct zqengine_vecpnt* next; /* next record or null */
+  // clang-format on
 } zqengine_vecpnt;
 
 /* Planar face of a room (caller-owned list hung on zqengine_config.faces). */
 typedef struct zqengine_face {
+  // clang-format off
   int32_t obstructing;              /* non-zero = also blocks paths that cross it; every face reflects */
   zqengine_vecpnt* normal;          /* unit normal, set by _zqengine_assign_normal */
   double plane_offset;              /* metres: normal . first vertex */
   zqengine_vecpnt* vertices;        /* convex polygon, at least three vertices */
   struct zqengine_face* next;       /* next face or null */
   double bands[ZQENGINE_BANDS];     /* reflection coefficient per band, fraction */
+  // clang-format on
 } zqengine_face;
 
 /* Occluding polygon (caller-owned list hung on zqengine_config.occluders).
  * Vertex arrays hold vertex_count used entries. */
 typedef struct zqengine_occluder {
+  // clang-format off
   int32_t vertex_count;                               /* 3..16 */
   double axis_u[3], axis_v[3], axis_w[3];             /* projection basis of the plane (engine-filled) */
   double normal[3];                                   /* unit normal (engine-filled) */
@@ -312,6 +339,7 @@ typedef struct zqengine_occluder {
   double plane_v[ZQENGINE_OCCLUDER_MAX_VERTICES];
   double plane_w[ZQENGINE_OCCLUDER_MAX_VERTICES];
   struct zqengine_occluder* next;                     /* next occluder or null */
+  // clang-format on
 } zqengine_occluder;
 
 /* What to render. The caller zero-fills, fills and passes it to every call
@@ -321,6 +349,7 @@ typedef struct zqengine_occluder {
  * "checked" fields must be finite (NaN or infinity gives ZQENGINE_ERR_NAN;
  * wall coefficients: NaN only, infinities clamp). */
 typedef struct zqengine_config {
+  // clang-format off
   int32_t block_size;           /* N samples per submit/produce call: > 0, even; transforms have 2N points */
   int32_t split_order;          /* 1..128: first order of the static part; orders below it are rebuilt every block */
   int32_t top_order;            /* 1..128: the static part holds orders split_order..top_order-1 */
@@ -347,11 +376,14 @@ typedef struct zqengine_config {
   double tail_shelf_frequency;  /* Hz, not checked: corner frequency of that shelf */
   zqengine_geometry geometry;   /* checked: the scene pose; every call copies it into the work area */
   double wall_reflectance[ZQENGINE_WALL_COUNT][ZQENGINE_BANDS]; /* fraction per wall and band, 0 Hz to Nyquist;
+  // clang-format on
                                                                    not NaN; clamped to 0..1 in place */
+  // clang-format off
   double order_gain[ZQENGINE_MAX_ORDERS]; /* linear, checked: gain per reflection order; [0] is the direct path */
   zqengine_face* faces;         /* null = shoebox room from room_size; else a room of planar faces */
   zqengine_occluder* occluders; /* null or a linked list of occluding polygons */
   const float* output_filter;   /* null or 2N complex floats (4N floats, interleaved) multiplied into every
+  // clang-format on
                                    block's output spectrum */
 } zqengine_config;
 
@@ -373,6 +405,7 @@ struct zqengine_image_node;
 struct zqengine_chain_entry;
 
 typedef struct zqengine_work_area {
+  // clang-format off
   int32_t kind_tag;            /* ZQENGINE_TAG_WORK_AREA once prepared */
   int32_t owns_memory;         /* 1: no pool; 0: carved from the pool */
   int32_t block_size;          /* N of the configuration it was built for */
@@ -398,10 +431,12 @@ typedef struct zqengine_work_area {
   int32_t jitter_last;         /* delay-jitter generator: previous output */
   int32_t jitter_state;        /* generator state */
   int32_t jitter_seed;         /* 31-bit seed drawn at preparation; a caller that wants reproducible
+  // clang-format on
                                   jitter may replace it (1..2^31-2) before set-up: every build starts
                                   the generator from it */
   int32_t jitter_table[32];    /* shuffle table */
 
+  // clang-format off
   /* Room-mode-1 plans on scratch_spectra S0..S9 (forward: exponent sign -1). */
   struct fftwf_plan_s* plan_s0_to_s1;   /* forward */
   struct fftwf_plan_s* plan_s3_to_s2;   /* backward */
@@ -415,7 +450,9 @@ typedef struct zqengine_work_area {
   struct fftwf_plan_s* plan_input_forward;     /* input_frame -> input_frame_spectrum */
   struct fftwf_plan_s* plan_previous_backward; /* previous_accumulator -> previous_output */
   struct fftwf_plan_s* plan_current_backward;  /* current_accumulator -> current_output */
+  // clang-format on
 
+  // clang-format off
   float* cepstrum_window;            /* [2N]: 1 at 0 and N, 2 at 1..N-1, 0 above N */
   float (*band_cosines)[ZQENGINE_BANDS]; /* [96][48]: cos(pi i j / 48) / 48 */
   float* block_left;                 /* [N] room render of the current block */
@@ -442,7 +479,9 @@ typedef struct zqengine_work_area {
   float previous_gain;               /* linear, previous block's gain (1 before the first block) */
   float current_gain;                /* linear, this block's gain */
   zqengine_complex** scratch_spectra; /* [10] pointers to 2N-point frames S0..S9; S4 holds the next
+  // clang-format on
                                          block's static part while _zqengine_advance_support gathers it */
+  // clang-format off
   zqengine_complex** support_spectra; /* [P] pointers to 2N-point frames: static part, stored partition j */
   zqengine_complex** input_spectra;   /* [P] (room mode 0: [Q]) pointers to 2N-point frames: input delay line */
   zqengine_complex* partition_frame;      /* room mode 0: [2N] */
@@ -461,10 +500,13 @@ typedef struct zqengine_work_area {
   struct zqengine_image_node* image_tree;     /* planar-face search tree, null outside a search */
   struct zqengine_chain_entry* visible_images; /* planar-face result list, null outside a build */
   /* The static part's convolution for the next block, gathered ahead in S4
+  // clang-format on
      (_zqengine_advance_support); room mode 1. */
+  // clang-format off
   int32_t support_ahead_state;   /* ZQENGINE_AHEAD_ value */
   int32_t support_ahead_next;    /* S4 holds stored partitions 0..next-1 (present ones), 0..P-1 */
   int32_t support_ahead_present; /* present stored partitions among 0..P-2: the work to spread */
+  // clang-format on
 } zqengine_work_area;
 
 /* ---------------------------------------------------------------------------
@@ -473,10 +515,12 @@ typedef struct zqengine_work_area {
 
 /* Filled by _zqengine_produce_odata when given a non-null pointer. */
 typedef struct zqengine_info {
+  // clang-format off
   float response_end;     /* seconds, or one of the ZQENGINE_INFO_ values */
   float direct_distance;  /* metres, -1 when there is no direct path */
   float direct_elevation; /* degrees, positive upwards */
   float direct_azimuth;   /* degrees 0..360: 0 front, 90 right, 180 behind, 270 left */
+  // clang-format on
 } zqengine_info;
 
 /* A tail bank is a byte block of tail records laid end to end
@@ -485,6 +529,7 @@ typedef struct zqengine_info {
  * partition_mask (in increasing j), by 2N complex float32 values: the
  * spectrum that support_spectra[j] takes. */
 typedef struct zqengine_tail_record {
+  // clang-format off
   int32_t block_size;          /* N the spectra were made for */
   int32_t response_length;     /* samples */
   int32_t split_order;         /* first order of the static part */
@@ -493,7 +538,8 @@ typedef struct zqengine_tail_record {
   float room_size[3];          /* metres (x, y, z) */
   float wall_coefficients[ZQENGINE_WALL_COUNT]; /* band 0 of each wall's reflectance, wall order */
   uint8_t partition_mask[ZQENGINE_TAIL_MAX_PARTITIONS]; /* byte j: support_spectra[j] present */
-} zqengine_tail_record;        /* 256 bytes */
+  // clang-format on
+} zqengine_tail_record; /* 256 bytes */
 
 /* The bank as a whole: bytes, each record starting with a zqengine_tail_record. */
 typedef uint8_t zqengine_tail_bank;
@@ -537,24 +583,28 @@ ZQENGINE_MUST_USE int32_t _zqengine_verify_work_area(const zqengine_work_area* w
  * call. */
 ZQENGINE_MUST_USE int32_t _zqengine_query_hrtf_mempool_size(const void* bank, int32_t bank_size, int32_t sample_rate,
                                                             int32_t allow_nearest, int32_t* size);
-ZQENGINE_MUST_USE int32_t _zqengine_prepare_hrtf(const void* bank, int32_t bank_size, int32_t sample_rate, int32_t allow_nearest,
-                                                 zqengine_hrtf_data* hrtf, void* pool /* optional */);
+ZQENGINE_MUST_USE int32_t _zqengine_prepare_hrtf(const void* bank, int32_t bank_size, int32_t sample_rate,
+                                                 int32_t allow_nearest, zqengine_hrtf_data* hrtf,
+                                                 void* pool /* optional */);
 ZQENGINE_MUST_USE int32_t _zqengine_cleanup_hrtf(zqengine_hrtf_data* hrtf);
 
 /* HRTF hash of a prepared set for block_size N. The query writes the pool size in bytes. */
-ZQENGINE_MUST_USE int32_t _zqengine_query_hrtf_hash_mempool_size(const zqengine_hrtf_data* hrtf, int32_t block_size, uint32_t* size);
-ZQENGINE_MUST_USE int32_t _zqengine_prepare_hrtf_hash(const zqengine_hrtf_data* hrtf, int32_t block_size, zqengine_hrtf_hash* hash,
-                                                      void* pool /* optional */);
+ZQENGINE_MUST_USE int32_t _zqengine_query_hrtf_hash_mempool_size(const zqengine_hrtf_data* hrtf, int32_t block_size,
+                                                                 uint32_t* size);
+ZQENGINE_MUST_USE int32_t _zqengine_prepare_hrtf_hash(const zqengine_hrtf_data* hrtf, int32_t block_size,
+                                                      zqengine_hrtf_hash* hash, void* pool /* optional */);
 ZQENGINE_MUST_USE int32_t _zqengine_cleanup_hrtf_hash(zqengine_hrtf_hash* hash);
 
 /* Work area for a configuration. The query writes the pool size in bytes. */
-ZQENGINE_MUST_USE int32_t _zqengine_query_work_area_mempool_size(zqengine_config* cfg, const zqengine_hrtf_data* hrtf, uint32_t* size);
-ZQENGINE_MUST_USE int32_t _zqengine_prepare_work_area(zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
-                                                      float* pool /* optional */);
+ZQENGINE_MUST_USE int32_t _zqengine_query_work_area_mempool_size(zqengine_config* cfg, const zqengine_hrtf_data* hrtf,
+                                                                 uint32_t* size);
+ZQENGINE_MUST_USE int32_t _zqengine_prepare_work_area(zqengine_config* cfg, zqengine_work_area* work,
+                                                      const zqengine_hrtf_data* hrtf, float* pool /* optional */);
 /* Clears the signal history and builds the static part; tail_bank is null or
  * tail_bank_size bytes of precomputed static parts. */
-ZQENGINE_MUST_USE int32_t _zqengine_setup_source(zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
-                                                 const void* tail_bank /* optional */, int32_t tail_bank_size);
+ZQENGINE_MUST_USE int32_t _zqengine_setup_source(zqengine_config* cfg, zqengine_work_area* work,
+                                                 const zqengine_hrtf_data* hrtf, const void* tail_bank /* optional */,
+                                                 int32_t tail_bank_size);
 /* Takes N mono input samples. */
 ZQENGINE_MUST_USE int32_t _zqengine_submit_idata(zqengine_config* cfg, zqengine_work_area* work, const float* input);
 /* Convolves the input history with the static part. */
@@ -583,9 +633,10 @@ ZQENGINE_MUST_USE int32_t _zqengine_advance_support(zqengine_config* cfg, zqengi
  * refused call leaves silence (cfg null: nothing is written). Set-up and
  * this call refuse an HRTF set whose hrir_length is not the work area's
  * (ZQENGINE_ERR_WORK_AREA_MISMATCH, after the configuration checks). */
-ZQENGINE_MUST_USE int32_t _zqengine_produce_odata(zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
-                                                  const zqengine_hrtf_hash* hash /* optional */, float* left, float* right,
-                                                  zqengine_info* info /* optional */);
+ZQENGINE_MUST_USE int32_t _zqengine_produce_odata(zqengine_config* cfg, zqengine_work_area* work,
+                                                  const zqengine_hrtf_data* hrtf,
+                                                  const zqengine_hrtf_hash* hash /* optional */, float* left,
+                                                  float* right, zqengine_info* info /* optional */);
 /* Forgets the signal history. */
 ZQENGINE_MUST_USE int32_t _zqengine_flush_source(zqengine_config* cfg, zqengine_work_area* work);
 /* Releases the work area. Depends only on the work area's tag and recorded

@@ -100,8 +100,8 @@ class payload_source {
 
   // Points the stream's input at the next piece (call once it is used up).
   void feed(bz_stream* stream) {
-    const int64_t limit = scrambled_ ? int64_t{ZQENGINE_RESTORE_CHUNK_SIZE}
-                                     : int64_t{std::numeric_limits<unsigned int>::max()};
+    const int64_t limit =
+        scrambled_ ? int64_t{ZQENGINE_RESTORE_CHUNK_SIZE} : int64_t{std::numeric_limits<unsigned int>::max()};
     const int64_t piece = std::min(size_ - taken_, limit);
     const uint8_t* bytes = payload_ + taken_;
     if (scrambled_) {
@@ -307,8 +307,8 @@ int32_t _read_bank_set(const void* bank_bytes, int32_t bank_size, int32_t sample
   int32_t status = ZQENGINE_OK;
   if (starts_with(magic, sizeof magic, ZQENGINE_BZIP2_MAGIC, ZQENGINE_BZIP2_MAGIC_SIZE)) {
     // Restored chunk by chunk as bzip2 reads it, decompressed in one pass.
-    status = restore_bzip2(payload, payload_size, &scrambler, ZQ_MAX_CONTAINER_BYTES, &set->container,
-                           &set->container_size);
+    status =
+        restore_bzip2(payload, payload_size, &scrambler, ZQ_MAX_CONTAINER_BYTES, &set->container, &set->container_size);
   } else {
     // Stored plain: the restored payload is the container itself.
     set->container = allocate_bytes(payload_size);

@@ -25,17 +25,17 @@ constexpr double ZQ_MAX_RESAMPLING_FACTOR = 64.0;
 // set is built from. The container is engine-allocated; release it with
 // _release_restored_set.
 struct zqengine_restored_set {
-  uint8_t* container;       // restored inner container ("HRTFwqm2")
-  int64_t container_size;   // bytes
-  int32_t entry_rate;       // Hz, the chosen entry's sample_rate
-  int32_t hrir_count;       // C, 1..32767
-  int32_t stored_length;    // S, samples per stored HRIR
-  int32_t candidates;       // D, 1..15
-  float sample_gain;        // finite
-  int32_t working_rate;     // Hz, the rate asked for
-  double factor;            // working rate / container rate
-  int32_t hrir_length;      // H = floor(S x factor + 0.5), at least head_taps
-  int32_t head_taps;        // T by the working rate
+  uint8_t* container;      // restored inner container ("HRTFwqm2")
+  int64_t container_size;  // bytes
+  int32_t entry_rate;      // Hz, the chosen entry's sample_rate
+  int32_t hrir_count;      // C, 1..32767
+  int32_t stored_length;   // S, samples per stored HRIR
+  int32_t candidates;      // D, 1..15
+  float sample_gain;       // finite
+  int32_t working_rate;    // Hz, the rate asked for
+  double factor;           // working rate / container rate
+  int32_t hrir_length;     // H = floor(S x factor + 0.5), at least head_taps
+  int32_t head_taps;       // T by the working rate
 };
 
 // Picks the bank entry for the rate, restores its payload into the inner
@@ -90,7 +90,6 @@ int32_t _bzip2_restore(const uint8_t* payload, int64_t payload_size, int64_t max
 // opened), PROCESSING (the resampler used or produced other lengths than
 // expected, or the lengths do not fit its int arguments).
 int32_t _resample_hrirs(const uint8_t* samples, int32_t count, int32_t stored_length, float sample_gain,
-                        int32_t same_rate, double factor, int32_t hrir_length, float* const* left,
-                        float* const* right);
+                        int32_t same_rate, double factor, int32_t hrir_length, float* const* left, float* const* right);
 
 #endif  // ZQENGINE_BANK_READER_H

@@ -27,6 +27,7 @@ int _s0_nvalid_check(const zqengine_config* cfg) {
   // Infinities are refused with NaN: no later stage can turn an infinite
   // position, angle or gain into a meaningful index, loop count or sample.
   const double scalars[] = {cfg->source_orientation, cfg->distance_softening, cfg->min_distance,
+                            // clang-format off
                             cfg->max_distance,       cfg->support_gain,       cfg->direct_gain,
                             cfg->delay_jitter,       cfg->wall_mixing,        cfg->reserved_ratio};
   if (!all_finite(scalars, sizeof scalars / sizeof scalars[0])) return -1;
@@ -34,6 +35,7 @@ int _s0_nvalid_check(const zqengine_config* cfg) {
   const double* vectors[] = {g.room_size,       g.source_position, g.listener_position, g.reserved_vector,
                              g.listener_offset, g.pose_rotation,   g.pose_translation};
   for (const double* vector : vectors) {
+    // clang-format on
     if (!all_finite(vector, 3)) return -1;
   }
   // Wall coefficients only refuse NaN: the clamp brings infinities to 0 or 1.

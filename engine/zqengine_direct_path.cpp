@@ -91,9 +91,7 @@ bool resolve_path_end(const zqengine_config* cfg, const zqengine_work_area* work
   return true;
 }
 
-void clear_block(float* samples, int32_t count) {
-  std::memset(samples, 0, static_cast<size_t>(count) * sizeof(float));
-}
+void clear_block(float* samples, int32_t count) { std::memset(samples, 0, static_cast<size_t>(count) * sizeof(float)); }
 
 }  // namespace
 
@@ -150,17 +148,20 @@ void _produce_eXHQ_output(zqengine_config* cfg, zqengine_work_area* work, const 
   if (work->room_mode != 1 || work->current_geometry == nullptr || work->previous_geometry == nullptr) return;
 
   // Before the first snapshot the block starts where it ends.
-  const zqengine_geometry* start_geometry = work->snapshot_taken != 0 ? work->previous_geometry : work->current_geometry;
+  const zqengine_geometry* start_geometry =
+      work->snapshot_taken != 0 ? work->previous_geometry : work->current_geometry;
   path_end start, end;
   if (!resolve_path_end(cfg, work, hrtf, start_geometry, work->previous_gain, &start)) return;
   if (!resolve_path_end(cfg, work, hrtf, work->current_geometry, work->current_gain, &end)) return;
 
+  // clang-format off
   const int32_t taps = hrtf->head_taps;
   const zqengine_moving_head left = {start.delay_left,           end.delay_left, hrtf->heads_left[start.hrir],
                                      hrtf->heads_left[end.hrir], start.gain,     end.gain};
   const zqengine_moving_head right = {start.delay_right,           end.delay_right, hrtf->heads_right[start.hrir],
                                       hrtf->heads_right[end.hrir], start.gain,      end.gain};
   if (_render_moving_head(work, taps, &left, work->extra_left) == 0 ||
+      // clang-format on
       _render_moving_head(work, taps, &right, work->extra_right) == 0) {
     // A path longer than the input ring holds (or a head the set cannot
     // have): the block stays silent in both ears.

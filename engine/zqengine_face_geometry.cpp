@@ -133,8 +133,8 @@ zqengine_vecpnt* _point_reflect_pplanar(const zqengine_vecpnt* point, const zqen
   // Only a point strictly in front of the face has an image in it (a NaN
   // gap has none either).
   if (!(gap > 0.0)) return nullptr;
-  return new_point(point_of(point->x + 2.0 * gap * n.x, point->y + 2.0 * gap * n.y, point->z + 2.0 * gap * n.z,
-                            point->flag));
+  return new_point(
+      point_of(point->x + 2.0 * gap * n.x, point->y + 2.0 * gap * n.y, point->z + 2.0 * gap * n.z, point->flag));
 }
 
 double _lpi_alpha(const zqengine_vecpnt* origin, const zqengine_vecpnt* direction, const zqengine_face* face) {

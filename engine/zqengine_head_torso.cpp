@@ -64,8 +64,8 @@ double _solve_for_alpha(double ratio, double beta) {
   return 0.0;
 }
 
-double snowmanHRTF(const zqengine_hrtf_data* hrtf, int32_t ear, double* real_out, double* imag_out,
-                   double* delay_out, double frequency, const double direction[3]) {
+double snowmanHRTF(const zqengine_hrtf_data* hrtf, int32_t ear, double* real_out, double* imag_out, double* delay_out,
+                   double frequency, const double direction[3]) {
   const double a = hrtf->head_radius, b = hrtf->torso_radius, n = hrtf->neck_height;
   const double rho = hrtf->torso_reflection;
   const double side = ear == 0 ? -1.0 : 1.0;

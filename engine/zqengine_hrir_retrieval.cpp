@@ -179,10 +179,10 @@ void mix_three(const zqengine_config* cfg, zqengine_work_area* work, const zqeng
     }
   }
 
-  rebuild_minimum_phase(left, frame_floats(work, 6), work->plan_s6_to_s7, work->plan_s7_to_s6,
-                        work->cepstrum_window, points);
-  rebuild_minimum_phase(right, frame_floats(work, 8), work->plan_s8_to_s9, work->plan_s9_to_s8,
-                        work->cepstrum_window, points);
+  rebuild_minimum_phase(left, frame_floats(work, 6), work->plan_s6_to_s7, work->plan_s7_to_s6, work->cepstrum_window,
+                        points);
+  rebuild_minimum_phase(right, frame_floats(work, 8), work->plan_s8_to_s9, work->plan_s9_to_s8, work->cepstrum_window,
+                        points);
 
   const int32_t length = hrtf->hrir_length;
   const int32_t shift_left = _model_ear_shift(hrtf, 0, azimuth, elevation, length);
@@ -318,8 +318,7 @@ int32_t _retrieve_hrir_index(const zqengine_hrtf_data* hrtf, const double direct
   return _select_hrir_candidates(hrtf, azimuth, elevation, 1, &index, &distance) == 1 ? index : -1;
 }
 
-int32_t _model_ear_shift(const zqengine_hrtf_data* hrtf, int32_t ear, double azimuth, double elevation,
-                         int32_t limit) {
+int32_t _model_ear_shift(const zqengine_hrtf_data* hrtf, int32_t ear, double azimuth, double elevation, int32_t limit) {
   double direction[3];
   _model_direction_vector(azimuth, elevation, direction);
   const double delay = snowmanHRTF(hrtf, ear, nullptr, nullptr, nullptr, 0.0, direction);

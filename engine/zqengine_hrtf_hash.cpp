@@ -17,8 +17,7 @@ namespace {
 // Block-size rules shared by the query and the prepare call: a block size
 // that is not positive is refused before it can divide anything, then the
 // HRTF set's tag, then the partition rule and the pool size's range.
-int32_t check_block_size(const zqengine_hrtf_data* hrtf, int32_t block_size, int32_t* partitions,
-                         uint32_t* pool_size) {
+int32_t check_block_size(const zqengine_hrtf_data* hrtf, int32_t block_size, int32_t* partitions, uint32_t* pool_size) {
   if (block_size <= 0) return ZQENGINE_ERR_CONFIG_RANGE;
   if (hrtf->kind_tag != ZQENGINE_TAG_HRTF_DATA) return ZQENGINE_ERR_HRTF_NOT_READY;
   const int32_t status = _hrir_partitions(hrtf->hrir_length, block_size, partitions);
@@ -50,7 +49,8 @@ int32_t build_hash(const zqengine_hrtf_data* hrtf, int32_t partitions, void* poo
   const size_t spectrum_bytes = sizeof(zqengine_complex) * static_cast<size_t>(points);
 
   zqengine_pool_cursor cursor{static_cast<unsigned char*>(pool)};
-  hash->spectra = static_cast<float***>(_pool_take(&cursor, sizeof(float**) * static_cast<size_t>(count), ZQ_ARRAY_PLAIN));
+  hash->spectra =
+      static_cast<float***>(_pool_take(&cursor, sizeof(float**) * static_cast<size_t>(count), ZQ_ARRAY_PLAIN));
   if (hash->spectra == nullptr) return ZQENGINE_ERR_NO_MEMORY;
   for (int32_t k = 0; k < count; ++k) {
     hash->spectra[k] =

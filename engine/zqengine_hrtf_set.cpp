@@ -50,8 +50,7 @@ zqengine_hrtf_data cleared_copy(const zqengine_hrtf_data& caller) {
 // direction-table entry must name a measured direction (retrieval indexes
 // the HRIR tables with them). Checked before anything is allocated.
 int32_t check_container_body(const zqengine_restored_set& restored) {
-  const int64_t needed =
-      zqengine_hrtf_set_size(restored.hrir_count, restored.stored_length, restored.candidates);
+  const int64_t needed = zqengine_hrtf_set_size(restored.hrir_count, restored.stored_length, restored.candidates);
   if (needed < 0 || needed > restored.container_size) return ZQENGINE_ERR_BAD_HRTF_DATA;
   const uint8_t* table = restored.container + zqengine_hrtf_table_position(restored.hrir_count, restored.stored_length);
   const int64_t entries = int64_t{ZQENGINE_DIRECTION_CELLS} * restored.candidates;

@@ -200,8 +200,8 @@ void _add_one_ir(const zqengine_config* cfg, zqengine_work_area* work, const zqe
   const double to_listener[3] = {ear_point[0] - image[0], ear_point[1] - image[1], ear_point[2] - image[2]};
 
   // Occlusion of the path and its direction in the listener's frame.
-  const double occlusion = _occlusion_strength(cfg->occluders, image[0], image[1], image[2], to_listener[0],
-                                               to_listener[1], to_listener[2]);
+  const double occlusion =
+      _occlusion_strength(cfg->occluders, image[0], image[1], image[2], to_listener[0], to_listener[1], to_listener[2]);
   double direction[3];
   if (work->listener_pose_mode == 0) {
     for (int axis = 0; axis < 3; ++axis) direction[axis] = image[axis];
@@ -222,9 +222,8 @@ void _add_one_ir(const zqengine_config* cfg, zqengine_work_area* work, const zqe
   // Every image draws one jitter value, the direct path included, so the
   // images after it draw the same values whatever happens to this one.
   const int32_t drawn = _lehmer_random(&work->jitter_last, &work->jitter_state, work->jitter_table, 0);
-  const double jitter = order > 0 && cfg->delay_jitter != 0.0
-                            ? cfg->delay_jitter / 10.0 * (1.0 - 2.0 * drawn / kJitterModulus)
-                            : 0.0;
+  const double jitter =
+      order > 0 && cfg->delay_jitter != 0.0 ? cfg->delay_jitter / 10.0 * (1.0 - 2.0 * drawn / kJitterModulus) : 0.0;
   const double delay = distance / kSpeedOfSound * hrtf->sample_rate * (1.0 - jitter);
   if (!(delay >= 0.0)) return;  // negative or not a number: dropped
   // From the response's end on nothing is written or marked.
@@ -232,8 +231,8 @@ void _add_one_ir(const zqengine_config* cfg, zqengine_work_area* work, const zqe
   const int32_t whole_delay = static_cast<int32_t>(std::floor(delay + 0.5));
   const int32_t hrir_length = hrtf->hrir_length;
 
-  double gain = cfg->order_gain[order] * occlusion *
-                _distance_gain(cfg->distance_softening, cfg->min_distance, distance);
+  double gain =
+      cfg->order_gain[order] * occlusion * _distance_gain(cfg->distance_softening, cfg->min_distance, distance);
   const bool scalar = bands_are_scalar(cfg, work);
   double image_bands[ZQENGINE_BANDS];
   if (scalar) {
@@ -245,8 +244,8 @@ void _add_one_ir(const zqengine_config* cfg, zqengine_work_area* work, const zqe
       double way_azimuth = 0.0, way_elevation = 0.0;
       _engine_vector_angles(to_listener, &way_azimuth, &way_elevation);
       for (int32_t i = 0; i < ZQENGINE_BANDS; ++i) {
-        image_bands[i] *= _directional_strength(way_azimuth - work->source_heading,
-                                                static_cast<double>(i) / ZQENGINE_BANDS);
+        image_bands[i] *=
+            _directional_strength(way_azimuth - work->source_heading, static_cast<double>(i) / ZQENGINE_BANDS);
       }
     }
   }
@@ -262,8 +261,8 @@ void _add_one_ir(const zqengine_config* cfg, zqengine_work_area* work, const zqe
 }
 
 void _add_one_virtual_source(const zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
-                             const zqengine_hrtf_hash* hash, const double* bands, int32_t order,
-                             zqengine_vecpnt image, zqengine_vecpnt room, int32_t first_order, int32_t order_bound) {
+                             const zqengine_hrtf_hash* hash, const double* bands, int32_t order, zqengine_vecpnt image,
+                             zqengine_vecpnt room, int32_t first_order, int32_t order_bound) {
   if (order >= order_bound) return;
   // An image that would arrive after the response ends, and everything
   // beyond it, is left out.
@@ -282,8 +281,7 @@ void _add_one_virtual_source(const zqengine_config* cfg, zqengine_work_area* wor
     if (reflected.flag == 0) continue;
     if (_add_to_lattice(order_bound, work->lattice_bits, reflected, room) != 0) continue;
     for (int32_t i = 0; i < band_count; ++i) child_bands[i] = bands[i] * _sudden_reflection(cfg, wall, i);
-    const zqengine_vecpnt child =
-        make_point(reflected.x - origin[0], reflected.y - origin[1], reflected.z - origin[2]);
+    const zqengine_vecpnt child = make_point(reflected.x - origin[0], reflected.y - origin[1], reflected.z - origin[2]);
     const double heading = work->source_heading;
     work->source_heading = mirrored_heading(heading, wall);
     _add_one_virtual_source(cfg, work, hrtf, hash, child_bands, order + 1, child, room, first_order, order_bound);
@@ -291,9 +289,8 @@ void _add_one_virtual_source(const zqengine_config* cfg, zqengine_work_area* wor
   }
 }
 
-void _make_hrir_with_reflections(const zqengine_config* cfg, zqengine_work_area* work,
-                                 const zqengine_hrtf_data* hrtf, const zqengine_hrtf_hash* hash,
-                                 int32_t static_part) {
+void _make_hrir_with_reflections(const zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
+                                 const zqengine_hrtf_hash* hash, int32_t static_part) {
   if (cfg == nullptr || work == nullptr || hrtf == nullptr) return;
   if (work->room_mode != 1 || work->current_geometry == nullptr || work->response_left == nullptr ||
       work->lattice_bits == nullptr || hrtf->sample_rate <= 0) {

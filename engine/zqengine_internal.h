@@ -130,8 +130,7 @@ inline size_t _frame_bytes(const zqengine_work_area* work) {
 // acc[n] += x[n] * conj(y[n]) for n = 0..points-1, interleaved complex floats.
 // acc must not overlap x or y. The FMA kernel rounds differently (relative
 // 1e-7 per term); each kernel is deterministic.
-void _spectrum_mac_conj(float* __restrict acc, const float* __restrict x, const float* __restrict y,
-                        int32_t points);
+void _spectrum_mac_conj(float* __restrict acc, const float* __restrict x, const float* __restrict y, int32_t points);
 // end[-i] = float(double(end[-i]) + double(hrir[i]) x gain) for i < count:
 // one ear of an image added into a time-reversed response. The same to the
 // bit on every kernel set. hrir must not overlap end[-count+1..0].
@@ -259,8 +258,7 @@ void _retrieve_hrir(const zqengine_config* cfg, zqengine_work_area* work, const 
                     const zqengine_hrtf_hash* hash, int32_t nearest_only, double azimuth, double elevation);
 // Ear shift in samples of the head-and-torso delay for a direction:
 // floor(delay x sample_rate + 0.5), limited to 0..limit (NaN gives 0).
-int32_t _model_ear_shift(const zqengine_hrtf_data* hrtf, int32_t ear, double azimuth, double elevation,
-                         int32_t limit);
+int32_t _model_ear_shift(const zqengine_hrtf_data* hrtf, int32_t ear, double azimuth, double elevation, int32_t limit);
 
 // ---------------------------------------------------------------------------
 // Head-and-torso model (zqengine_head_torso.cpp), from the HRTF set's six
@@ -269,8 +267,8 @@ int32_t _model_ear_shift(const zqengine_hrtf_data* hrtf, int32_t ear, double azi
 // Complex response of ear 0 (left) or 1 (right) at frequency (Hz) for a unit
 // direction, and the ear's delay in seconds (returned and written to
 // *delay_out). Output pointers may be null.
-double snowmanHRTF(const zqengine_hrtf_data* hrtf, int32_t ear, double* real_out, double* imag_out,
-                   double* delay_out, double frequency, const double direction[3]);
+double snowmanHRTF(const zqengine_hrtf_data* hrtf, int32_t ear, double* real_out, double* imag_out, double* delay_out,
+                   double frequency, const double direction[3]);
 // Shadow gain of a sphere of that radius at that angle (radians) and frequency.
 double sphereH(const zqengine_hrtf_data* hrtf, double frequency, double angle, double radius);
 // Lead-in 45/sample_rate plus the spherical-head delay at that angle.
@@ -336,9 +334,8 @@ int32_t _open_work_area_call(zqengine_config* cfg, const zqengine_work_area* wor
 // source_orientation and the active occluders placed, with their planes and
 // projections. Needs a room-mode-1 work area whose max_order covers the
 // build's bound (the configuration checks ensure it); otherwise does nothing.
-void _make_hrir_with_reflections(const zqengine_config* cfg, zqengine_work_area* work,
-                                 const zqengine_hrtf_data* hrtf, const zqengine_hrtf_hash* hash,
-                                 int32_t static_part);
+void _make_hrir_with_reflections(const zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
+                                 const zqengine_hrtf_hash* hash, int32_t static_part);
 // Adds the image of `order` at `image` (lattice coordinates: room coordinates
 // in pose mode 2, relative to listener_position in mode 0) when order >=
 // first_order, then recurses over the six walls (left, right, front, back,
@@ -347,8 +344,8 @@ void _make_hrir_with_reflections(const zqengine_config* cfg, zqengine_work_area*
 // 48 band values, or the scalar bands[0] when all walls are flat and
 // directivity is off.
 void _add_one_virtual_source(const zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
-                             const zqengine_hrtf_hash* hash, const double* bands, int32_t order,
-                             zqengine_vecpnt image, zqengine_vecpnt room, int32_t first_order, int32_t order_bound);
+                             const zqengine_hrtf_hash* hash, const double* bands, int32_t order, zqengine_vecpnt image,
+                             zqengine_vecpnt room, int32_t first_order, int32_t order_bound);
 // Adds one image (order 0: the direct path) to the response: occlusion,
 // direction and path length in the listener's frame, HRIR pair (order 0 may
 // interpolate), one jitter draw, delay round(d / 343 x rate x (1 - jitter)),

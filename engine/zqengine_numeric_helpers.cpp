@@ -39,11 +39,20 @@ namespace {
 double falling_cutoff(int32_t type, double i, double b) {
   double cutoff = 0.0;
   switch (type) {
-    case 1: cutoff = 0.5 * std::exp(-i / b); break;
-    case 2: cutoff = 0.5 * std::exp(-(i * i) / (b * b)); break;
-    case 3: cutoff = 0.5 * (1.0 - i / b); break;
-    case 4: cutoff = 0.5 * std::log2(2.0 - i / b); break;
-    default: break;
+    case 1:
+      cutoff = 0.5 * std::exp(-i / b);
+      break;
+    case 2:
+      cutoff = 0.5 * std::exp(-(i * i) / (b * b));
+      break;
+    case 3:
+      cutoff = 0.5 * (1.0 - i / b);
+      break;
+    case 4:
+      cutoff = 0.5 * std::log2(2.0 - i / b);
+      break;
+    default:
+      break;
   }
   return std::isnan(cutoff) || cutoff < 0.0 ? 0.0 : cutoff;
 }

@@ -204,7 +204,8 @@ double _occlusion_strength(const zqengine_occluder* occluders, double start_x, d
       if (turn > kPi) turn -= 2.0 * kPi;
       if (turn < -kPi) turn += 2.0 * kPi;
       winding += turn;
-      const double edge = _l2p_distance(occ->plane_u[i], occ->plane_v[i], occ->plane_u[next], occ->plane_v[next], cu, cv);
+      const double edge =
+          _l2p_distance(occ->plane_u[i], occ->plane_v[i], occ->plane_u[next], occ->plane_v[next], cu, cv);
       if (edge < nearest_edge) nearest_edge = edge;
     }
     const int32_t inside = std::fabs(winding) > kLeastWinding ? 1 : 0;

@@ -8,9 +8,7 @@
 #include <initializer_list>
 #include <limits>
 
-uintptr_t _pool_next_boundary(uintptr_t address) {
-  return (address & ~(ZQ_POOL_BOUNDARY - 1)) + ZQ_POOL_BOUNDARY;
-}
+uintptr_t _pool_next_boundary(uintptr_t address) { return (address & ~(ZQ_POOL_BOUNDARY - 1)) + ZQ_POOL_BOUNDARY; }
 
 void* _pool_take(zqengine_pool_cursor* pool, size_t bytes, zqengine_array_kind kind) {
   if (pool != nullptr && pool->position != nullptr) {

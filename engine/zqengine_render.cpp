@@ -54,8 +54,8 @@ extern "C" int32_t _zqengine_setup_source(zqengine_config* cfg, zqengine_work_ar
 }
 
 extern "C" int32_t _zqengine_produce_odata(zqengine_config* cfg, zqengine_work_area* work,
-                                           const zqengine_hrtf_data* hrtf, const zqengine_hrtf_hash* hash,
-                                           float* left, float* right, zqengine_info* info) {
+                                           const zqengine_hrtf_data* hrtf, const zqengine_hrtf_hash* hash, float* left,
+                                           float* right, zqengine_info* info) {
   // Cleared before any test: a refused call must not leave the previous
   // block in a buffer the caller plays again.
   if (cfg != nullptr) {

@@ -48,8 +48,7 @@ int32_t check_hash(const zqengine_work_area* work, const zqengine_hrtf_data* hrt
 // (sample eN - 1 - i at position i, 0 past the HRIR's end), placed like a
 // response partition. partition_spectrum holds the reversed samples until
 // the transform overwrites it; partition_frame was cleared before the run.
-const float* hrir_partition_spectrum(zqengine_work_area* work, const zqengine_hrtf_data* hrtf, int32_t k,
-                                     int32_t j) {
+const float* hrir_partition_spectrum(zqengine_work_area* work, const zqengine_hrtf_data* hrtf, int32_t k, int32_t j) {
   const int32_t n = work->block_size, h = hrtf->hrir_length;
   float* reversed_left = work->partition_spectrum[0];
   float* reversed_right = reversed_left + n;
@@ -103,9 +102,8 @@ void shift_input_frame(zqengine_work_area* work) {
 
 }  // namespace
 
-int32_t _render_free_field_partitioned(zqengine_config* cfg, zqengine_work_area* work,
-                                       const zqengine_hrtf_data* hrtf, const zqengine_hrtf_hash* hash, float* left,
-                                       float* right, zqengine_info* info) {
+int32_t _render_free_field_partitioned(zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
+                                       const zqengine_hrtf_hash* hash, float* left, float* right, zqengine_info* info) {
   const int32_t status = check_hash(work, hrtf, hash);
   if (status != ZQENGINE_OK) return status;
 
@@ -167,8 +165,8 @@ int32_t _render_free_field_sample_by_sample(zqengine_config* cfg, zqengine_work_
   }
 
   const zqengine_moving_head ears[2] = {
-      {hrtf->onsets_left[previous], hrtf->onsets_left[current], hrtf->heads_left[previous],
-       hrtf->heads_left[current], start_gain, work->current_gain},
+      {hrtf->onsets_left[previous], hrtf->onsets_left[current], hrtf->heads_left[previous], hrtf->heads_left[current],
+       start_gain, work->current_gain},
       {hrtf->onsets_right[previous], hrtf->onsets_right[current], hrtf->heads_right[previous],
        hrtf->heads_right[current], start_gain, work->current_gain}};
   if (_render_moving_head(work, hrtf->head_taps, &ears[0], left) == 0 ||

@@ -31,9 +31,8 @@ int32_t _setup_room_source(zqengine_config* cfg, zqengine_work_area* work, const
 // Partitioned convolution of the input with the HRIR pair of the source's
 // direction (from the hash when given), cross-faded from the previous
 // block's direction over crossfade_length samples, times direct_gain.
-int32_t _render_free_field_partitioned(zqengine_config* cfg, zqengine_work_area* work,
-                                       const zqengine_hrtf_data* hrtf, const zqengine_hrtf_hash* hash, float* left,
-                                       float* right, zqengine_info* info);
+int32_t _render_free_field_partitioned(zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
+                                       const zqengine_hrtf_hash* hash, float* left, float* right, zqengine_info* info);
 
 // Sample by sample: onset delay and head (times gain) move linearly from the
 // previous block's direction to this block's across the block.

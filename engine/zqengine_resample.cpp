@@ -36,7 +36,9 @@ struct resampling_buffers {
   }
 };
 
-float* zeroed_floats(int64_t count) { return static_cast<float*>(std::calloc(static_cast<size_t>(count), sizeof(float))); }
+float* zeroed_floats(int64_t count) {
+  return static_cast<float*>(std::calloc(static_cast<size_t>(count), sizeof(float)));
+}
 
 }  // namespace
 
@@ -57,8 +59,8 @@ int32_t _resample_hrirs(const uint8_t* samples, int32_t count, int32_t stored_le
   }
   const int64_t stride = static_cast<int64_t>(stored_length) + pad;
   const int64_t input_length = static_cast<int64_t>(count) * stride;
-  const double scaled = same_rate != 0 ? static_cast<double>(input_length)
-                                       : std::floor(static_cast<double>(input_length) * factor + 0.5);
+  const double scaled =
+      same_rate != 0 ? static_cast<double>(input_length) : std::floor(static_cast<double>(input_length) * factor + 0.5);
   // libresample counts in int.
   constexpr double kLimit = static_cast<double>(std::numeric_limits<int>::max() - kSlack);
   if (input_length > std::numeric_limits<int>::max() - kSlack || !(scaled >= 0.0) || scaled > kLimit)
@@ -90,14 +92,14 @@ int32_t _resample_hrirs(const uint8_t* samples, int32_t count, int32_t stored_le
     }
     int used = 0;
     const int produced =
-        resample_process(buffers.resampler[ear], factor, buffers.input[ear], static_cast<int>(input_length), 1,
-                         &used, buffers.output[ear], static_cast<int>(output_length));
+        resample_process(buffers.resampler[ear], factor, buffers.input[ear], static_cast<int>(input_length), 1, &used,
+                         buffers.output[ear], static_cast<int>(output_length));
     if (used != input_length || produced != output_length) return ZQENGINE_ERR_PROCESSING;
   }
 
   for (int64_t k = 0; k < count; ++k) {
-    const int64_t start = same_rate != 0 ? k * stride
-                                         : static_cast<int64_t>(std::floor(static_cast<double>(k * stride) * factor + 0.5));
+    const int64_t start =
+        same_rate != 0 ? k * stride : static_cast<int64_t>(std::floor(static_cast<double>(k * stride) * factor + 0.5));
     // Never past the buffer, whatever the rounding did.
     const int64_t available = std::max<int64_t>(0, output_length + kSlack - start);
     const int64_t copied = std::min<int64_t>(hrir_length, available);

@@ -249,7 +249,8 @@ int create_temporary(const char* folder, char* path, size_t capacity) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     char name[96];
-    std::snprintf(name, sizeof name, ".%s.%ld.%u.tmp", kChainFileName, static_cast<long>(getpid()), counter.fetch_add(1));
+    std::snprintf(name, sizeof name, ".%s.%ld.%u.tmp", kChainFileName, static_cast<long>(getpid()),
+                  counter.fetch_add(1));
     if (!join_path(path, capacity, folder, name)) return -1;
     const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0 || errno != EEXIST) return fd;
@@ -378,15 +379,18 @@ int32_t _serialise_visibility_chain(const zqengine_config* cfg, const zqengine_w
   if (cfg == nullptr || work == nullptr || source_point == nullptr || bytes == nullptr || size == nullptr) {
     return refuse("*** save chain: missing argument, aborting save");
   }
-  if (cfg->top_order > kHighestSavableTopOrder || cfg->top_order < 0) return refuse("*** file format limination has just kicked in! (T)");
+  if (cfg->top_order > kHighestSavableTopOrder || cfg->top_order < 0)
+    return refuse("*** file format limination has just kicked in! (T)");
   const int32_t face_count = _face_list_length(cfg->faces);
   if (face_count == 0) return refuse("*** zero face count in save chain, aborting save");
   uint32_t entry_count = 0;
-  for (const zqengine_chain_entry* e = work->visible_images; e != nullptr && entry_count <= kMaxFileCount; e = e->next) {
+  for (const zqengine_chain_entry* e = work->visible_images; e != nullptr && entry_count <= kMaxFileCount;
+       e = e->next) {
     ++entry_count;
   }
   if (entry_count == 0) return refuse("*** zero vsrc count in save chain, aborting save");
-  if (static_cast<uint32_t>(face_count) > kMaxFileCount) return refuse("*** file format limitations has just kicked in! (F)");
+  if (static_cast<uint32_t>(face_count) > kMaxFileCount)
+    return refuse("*** file format limitations has just kicked in! (F)");
   if (entry_count > kMaxFileCount) return refuse("*** file format limitations has just kicked in! (S)");
   // Path indices are single bytes that readers may take as signed: a larger
   // list would be saved with wrong faces in its paths.
@@ -450,8 +454,8 @@ int32_t _serialise_visibility_chain(const zqengine_config* cfg, const zqengine_w
 
   uint8_t* vertex = out + at.vertex_table;
   for (int32_t i = 0; i < face_count; ++i) {
-    const uint32_t word = static_cast<uint32_t>(_face_vertex_count(faces[i])) |
-                          (faces[i]->obstructing != 0 ? kObstructingBit : 0u);
+    const uint32_t word =
+        static_cast<uint32_t>(_face_vertex_count(faces[i])) | (faces[i]->obstructing != 0 ? kObstructingBit : 0u);
     put_u16(out + at.face_table + 2 * static_cast<size_t>(i), word);
     for (const zqengine_vecpnt* v = faces[i]->vertices; v != nullptr; v = v->next, vertex += kPointBytes) {
       put_point(vertex, v->x, v->y, v->z);
@@ -512,7 +516,8 @@ int32_t _write_visibility_chain_file(const zqengine_config* cfg, const zqengine_
   std::free(bytes);
   if (failure == nullptr && fsync(fd) != 0) failure = "*** save chain: unable to write output file (sync)";
   if (close(fd) != 0 && failure == nullptr) failure = "*** save chain: unable to write output file (close)";
-  if (failure == nullptr && rename(temporary, final_path) != 0) failure = "*** save chain: unable to replace output file";
+  if (failure == nullptr && rename(temporary, final_path) != 0)
+    failure = "*** save chain: unable to replace output file";
   if (failure != nullptr) {
     unlink(temporary);
     return refuse(failure);

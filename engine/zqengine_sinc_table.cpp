@@ -60,8 +60,8 @@ constexpr zqengine_sinc_table make_sinc_table() {
 // Entry trunc((u + 25) x 1000) computed in float, as the table is defined.
 // Callers keep u well inside -25..25.
 inline float sinc_at(float u) {
-  const int32_t index = static_cast<int32_t>((u + static_cast<float>(ZQ_SINC_TABLE_OFFSET)) *
-                                             static_cast<float>(ZQ_SINC_STEPS_PER_UNIT));
+  const int32_t index =
+      static_cast<int32_t>((u + static_cast<float>(ZQ_SINC_TABLE_OFFSET)) * static_cast<float>(ZQ_SINC_STEPS_PER_UNIT));
   return _zqstable.value[index];
 }
 

@@ -119,8 +119,7 @@ std::atomic<zqengine_kernel_set> active_set{ZQ_KERNELS_BASELINE};
 
 }  // namespace
 
-void _spectrum_mac_conj(float* __restrict acc, const float* __restrict x, const float* __restrict y,
-                        int32_t points) {
+void _spectrum_mac_conj(float* __restrict acc, const float* __restrict x, const float* __restrict y, int32_t points) {
   active_mac.load(std::memory_order_relaxed)(acc, x, y, points);
 }
 

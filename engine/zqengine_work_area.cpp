@@ -48,9 +48,11 @@ void drop_array(T*& array, bool owned, zqengine_array_kind kind) {
 }  // namespace
 
 void _release_work_area(zqengine_work_area* work) {
+  // clang-format off
   fftwf_plan* plans[] = {&work->plan_s0_to_s1,          &work->plan_s3_to_s2,       &work->plan_s5_to_s4,
                          &work->plan_s6_to_s7,          &work->plan_s7_to_s6,       &work->plan_s8_to_s9,
                          &work->plan_s9_to_s8,          &work->plan_partition_forward, &work->plan_input_forward,
+                         // clang-format on
                          &work->plan_previous_backward, &work->plan_current_backward};
   for (fftwf_plan* plan : plans) _fft_destroy_plan(plan);
 
@@ -61,11 +63,14 @@ void _release_work_area(zqengine_work_area* work) {
   release_frames(work->support_spectra, response_partitions, owned);
   release_frames(work->input_spectra, input_frames > 0 ? input_frames : 0, owned);
 
+  // clang-format off
   zqengine_complex** frames[] = {&work->partition_frame,      &work->partition_spectrum, &work->input_frame,
                                  &work->input_frame_spectrum, &work->previous_accumulator,
                                  &work->current_accumulator,  &work->previous_output,    &work->current_output};
   for (zqengine_complex** frame : frames) drop_array(*frame, owned, ZQ_ARRAY_FFT);
+  // clang-format on
 
+  // clang-format off
   float** floats[] = {&work->cepstrum_window,   &work->block_left,         &work->block_right,
                       &work->extra_left,        &work->extra_right,        &work->input_ring,
                       &work->response_left,     &work->response_right,     &work->support_copy_left,
@@ -73,6 +78,7 @@ void _release_work_area(zqengine_work_area* work) {
                       &work->fir_scratch,       &work->band_taps};
   for (float** array : floats) drop_array(*array, owned, ZQ_ARRAY_PLAIN);
   drop_array(work->band_cosines, owned, ZQ_ARRAY_PLAIN);
+  // clang-format on
 
   zqengine_geometry** snapshots[] = {&work->previous_geometry, &work->spare_geometry, &work->current_geometry};
   for (zqengine_geometry** snapshot : snapshots) drop_array(*snapshot, owned, ZQ_ARRAY_PLAIN);
@@ -168,9 +174,9 @@ void place_free_field_arrays(zqengine_work_area& w, array_builder& b) {
   b.take_table(w.input_spectra, w.hrir_partitions);
   b.skip_to_boundary();
   b.take_frames(w.input_spectra, w.hrir_partitions, w.block_size);
-  for (zqengine_complex** f : {&w.input_frame, &w.input_frame_spectrum, &w.previous_output, &w.current_output,
-                               &w.previous_accumulator, &w.current_accumulator, &w.partition_frame,
-                               &w.partition_spectrum}) {
+  for (zqengine_complex** f :
+       {&w.input_frame, &w.input_frame_spectrum, &w.previous_output, &w.current_output, &w.previous_accumulator,
+        &w.current_accumulator, &w.partition_frame, &w.partition_spectrum}) {
     b.take(*f, frame, ZQ_ARRAY_FFT);
   }
 }
@@ -269,8 +275,8 @@ extern "C" int32_t _zqengine_query_work_area_mempool_size(zqengine_config* cfg, 
   if (hrtf->kind_tag != ZQENGINE_TAG_HRTF_DATA) return ZQENGINE_ERR_HRTF_NOT_READY;
   const int32_t status = _check_configuration(cfg);
   if (status != ZQENGINE_OK) return status;
-  return _work_area_pool_size(cfg->room_mode, cfg->block_size, cfg->response_length, cfg->max_order,
-                              hrtf->hrir_length, size);
+  return _work_area_pool_size(cfg->room_mode, cfg->block_size, cfg->response_length, cfg->max_order, hrtf->hrir_length,
+                              size);
 }
 
 extern "C" int32_t _zqengine_prepare_work_area(zqengine_config* cfg, zqengine_work_area* work,

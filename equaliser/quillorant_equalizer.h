@@ -42,10 +42,12 @@ extern "C" {
 
 /* Passed by value to Grab and copied into the handle. */
 typedef struct quillorant_equalizer_settings {
+  // clang-format off
     int32_t bypass;      /* non-zero: Update is ignored, so the channels stay as they are       */
     int64_t channels;    /* number of channels, >= 1                                            */
     int64_t sample_rate; /* Hz, >= 1, used for the filter design                                */
     int64_t block_size;  /* samples per channel in every Process call, >= 1                     */
+  // clang-format on
 } quillorant_equalizer_settings;
 
 /* Opaque to C; C++ sees its members below. */
@@ -57,8 +59,7 @@ typedef struct quillorant_equalizer_handle quillorant_equalizer_handle;
  * scratch block of block_size floats, and stores the handle in *handle.
  * Returns OK; INVALID_ARGUMENT (handle null, or channels, sample_rate or block_size <= 0);
  * NO_MEMORY (after freeing whatever it had allocated). On failure *handle is not written. */
-int quillorant_equalizer_Grab(quillorant_equalizer_handle** handle,
-                              quillorant_equalizer_settings settings);
+int quillorant_equalizer_Grab(quillorant_equalizer_handle** handle, quillorant_equalizer_settings settings);
 
 /* ---- Reset ------------------------------------------------------------------------------- */
 
@@ -99,31 +100,35 @@ constexpr int kBands = QUILLORANT_EQUALIZER_BANDS;
 
 /* Filter history of one band: last two inputs and last two outputs. */
 struct STATE {
-    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
 };
 
 /* One band's normalised coefficients: H(z) = (1 + b1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2).
  * All four zero marks a band outside the usable range (its centre at or above half the sample
  * rate, or a design that would not be stable): it passes audio unchanged. */
 struct FILTERFACTORS {
-    double b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+  double b1 = 0, b2 = 0, a1 = 0, a2 = 0;
 };
 
 /* One channel's equaliser. Members in this order. */
 struct EQUALIZER {
+  // clang-format off
     uint8_t active = 0;          /* 1 while the filters run; 0: Process copies its input      */
     uint8_t primed = 0;          /* 1 once the band states hold history activation must keep */
     STATE states[kBands];        /* per band                                                  */
     float gains[kBands] = {};    /* dB, the requested gains of the last design                */
     double overall_gain = 1.0;   /* product of the in-range bands' normalisation factors     */
     FILTERFACTORS factors[kBands];
+  // clang-format on
 };
 
 /* Design of one band, before the coefficients are stored. */
 struct BAND_DESIGN {
+  // clang-format off
     FILTERFACTORS factors;   /* all zero when the band is out of range                       */
     double normalisation;    /* I/D, the band's gain factor; 1 when out of range              */
     bool in_range;           /* false: the band passes audio unchanged                        */
+  // clang-format on
 };
 
 /* active = primed = 0. */
@@ -149,8 +154,7 @@ int UpdateKeepingZeros(EQUALIZER* equalizer, const float* gains, int64_t sample_
 void Process(EQUALIZER* equalizer, float* out, float* scratch, const float* in, int64_t count);
 
 /* One band over a block, direct form I in float; state carries across blocks. out != in. */
-void ApplyFilter(STATE* state, float* out, const float* in, int64_t count,
-                 const FILTERFACTORS* factors);
+void ApplyFilter(STATE* state, float* out, const float* in, int64_t count, const FILTERFACTORS* factors);
 
 /* out = in, and out = in x gain (float). out may equal in. */
 void CopyAudio(float* out, const float* in, int64_t count);
@@ -172,6 +176,7 @@ namespace quillorant_equalizer_neural_10bands44p1k {
  * is tanh(W1[j] . x + b1[j]); output m is z = W2[m] . hidden + b2[m], mapped back to dB as
  * min + (max - min) (z + 1) / 2. */
 struct PARAMETERS {
+  // clang-format off
     double input_minimum[10];   /* dB */
     double input_maximum[10];   /* dB */
     double output_minimum[10];  /* dB */
@@ -180,6 +185,7 @@ struct PARAMETERS {
     double w2[10][20];          /* band m, hidden unit j */
     double b1[20];
     double b2[10];
+  // clang-format on
 };
 static_assert(sizeof(PARAMETERS) == 470 * sizeof(double), "the table is 470 packed doubles");
 
@@ -193,9 +199,9 @@ void Get(const PARAMETERS** table);
 
 /* The handle made by Grab. */
 struct quillorant_equalizer_handle {
-    quillorant_equalizer_settings settings;
-    quillorant_equalizer_neural_processor::EQUALIZER* equalizers; /* settings.channels of them */
-    float* scratch;                                               /* settings.block_size       */
+  quillorant_equalizer_settings settings;
+  quillorant_equalizer_neural_processor::EQUALIZER* equalizers; /* settings.channels of them */
+  float* scratch;                                               /* settings.block_size       */
 };
 
 #endif /* __cplusplus */

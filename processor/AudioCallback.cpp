@@ -176,7 +176,8 @@ bool VstpluginAudioProcessor::runFrame (juce::AudioBuffer<float>& buffer, int co
 {
     using qev::audio::decibelsToGain;
 
-    motion->processFrame (getPlayHead(), transport, frameSize, buffer.getNumSamples(), completingSample, sampleRate.load());
+    motion->processFrame (getPlayHead(), transport, frameSize, buffer.getNumSamples(), completingSample,
+                          sampleRate.load());
     publishLowFrequencySample (buffer, frameSize);
     roomPresetIndex = (int) roomPresetValue->load();
 
@@ -324,7 +325,8 @@ void VstpluginAudioProcessor::renderStandardQualityFrame (const Position& source
     equaliseOutputFifo (bandGains);
 }
 
-void VstpluginAudioProcessor::renderHighQualityFrame (float master, float hrtfGain, const float* bandGains, int frameSize)
+void VstpluginAudioProcessor::renderHighQualityFrame (float master, float hrtfGain, const float* bandGains,
+                                                      int frameSize)
 {
     // The first orders follow the HRTF gain: at 1 they keep full level, at 0
     // they fall to standard quality's fixed values (0, 0.5012, 0.7079).

@@ -31,16 +31,10 @@ namespace qev::audio
     /** The distance both distance laws take for a source at (x, y, z) metres
         from the centre of the head: sqrt(|p|^2 + 1), so that a source at the
         centre stays finite (sqrt 2 on the 1 m sphere). */
-    inline float lawDistance (float x, float y, float z) noexcept
-    {
-        return std::sqrt (x * x + y * y + z * z + 1.0f);
-    }
+    inline float lawDistance (float x, float y, float z) noexcept { return std::sqrt (x * x + y * y + z * z + 1.0f); }
 
     /** Standard quality's direct path: the master gain over the distance. */
-    inline float directPathLaw (float master, float distance) noexcept
-    {
-        return master / distance;
-    }
+    inline float directPathLaw (float master, float distance) noexcept { return master / distance; }
 
     /** Standard quality's room path: the master gain times distance^(-1/8),
         computed as one over the square root taken three times. */

@@ -5,15 +5,11 @@
 
 namespace
 {
-    bool isOn (const std::atomic<float>* value)
-    {
-        return value->load() >= 0.5f;
-    }
+    bool isOn (const std::atomic<float>* value) { return value->load() >= 0.5f; }
 }
 
 BoostCurveFollower::BoostCurveFollower (juce::AudioProcessor& owner, juce::AudioProcessorValueTreeState& state)
-    : processor (owner),
-      trebleValue (state.getRawParameterValue (qev::ids::trebleBoost)),
+    : processor (owner), trebleValue (state.getRawParameterValue (qev::ids::trebleBoost)),
       bassValue (state.getRawParameterValue (qev::ids::bassBoost))
 {
     jassert (trebleValue != nullptr && bassValue != nullptr);

@@ -36,8 +36,5 @@ namespace qev::boost
     }
 
     /** The curve that belongs to a pair of switch states. */
-    constexpr const Curve& curveFor (bool trebleOn, bool bassOn) noexcept
-    {
-        return stepsFor (trebleOn, bassOn).last();
-    }
+    constexpr const Curve& curveFor (bool trebleOn, bool bassOn) noexcept { return stepsFor (trebleOn, bassOn).last(); }
 }

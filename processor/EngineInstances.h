@@ -19,20 +19,20 @@ namespace qev::engine
     /** What a room instance takes from the parameters. */
     struct RoomSettings
     {
-        double size[3];                      // width, length, height (metres)
-        double walls[ZQENGINE_WALL_COUNT];   // reflectance: left, right, front, back, ceiling, floor
-        double shelfGain;                    // dB over the static part, 0 = no shelf
-        double shelfFrequency;               // Hz, the shelf's corner
+        double size[3];                    // width, length, height (metres)
+        double walls[ZQENGINE_WALL_COUNT]; // reflectance: left, right, front, back, ceiling, floor
+        double shelfGain;                  // dB over the static part, 0 = no shelf
+        double shelfFrequency;             // Hz, the shelf's corner
     };
 
     /** Writes the head-and-torso model values the plug-in's HRTF set uses. */
     inline void writeHeadAndTorso (zqengine_hrtf_data& hrtf)
     {
-        hrtf.head_radius = 0.089916;               // metres
-        hrtf.torso_radius = 0.230124;              // metres
-        hrtf.neck_height = 0.053848;               // metres
+        hrtf.head_radius = 0.089916;  // metres
+        hrtf.torso_radius = 0.230124; // metres
+        hrtf.neck_height = 0.053848;  // metres
         hrtf.alpha_min = 0.1;
-        hrtf.theta_min = 2.6179938779914944;       // radians (150 degrees)
+        hrtf.theta_min = 2.6179938779914944; // radians (150 degrees)
         hrtf.torso_reflection = 0.3;
     }
 

@@ -12,10 +12,7 @@ HRTFData::HRTFData()
     std::memset (&hash, 0, sizeof (hash));
 }
 
-HRTFData::~HRTFData()
-{
-    release();
-}
+HRTFData::~HRTFData() { release(); }
 
 void HRTFData::release()
 {

@@ -23,7 +23,8 @@ namespace
     }
 }
 
-std::shared_ptr<const HRTFData> HrtfSetCache::acquire (const void* bank, size_t bankSize, int sampleRate, int frameLength)
+std::shared_ptr<const HRTFData> HrtfSetCache::acquire (const void* bank, size_t bankSize, int sampleRate,
+                                                       int frameLength)
 {
     auto& c = cache();
     const std::lock_guard<std::mutex> lock (c.lock);

@@ -60,10 +60,12 @@ public:
         return current;
     }
 
+    // clang-format off
     float getCurrent() const noexcept   { return current; }
     float getTarget() const noexcept    { return target; }
     int getStepsToGo() const noexcept   { return stepsToGo; }
     int getLength() const noexcept      { return length; }
+    // clang-format on
 
     /** Exact equality for non-finite values; otherwise a difference within
         the smallest normal float or within one float epsilon of the larger
@@ -75,7 +77,7 @@ public:
 
         const float difference = std::abs (a - b);
         return difference <= std::numeric_limits<float>::min()
-            || difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
+                || difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
     }
 
 private:

@@ -44,8 +44,10 @@ public:
             samples[i] = y;
         }
 
-        if (std::abs (s1) <= 1.0e-8f) s1 = 0.0f;
-        if (std::abs (s2) <= 1.0e-8f) s2 = 0.0f;
+        if (std::abs (s1) <= 1.0e-8f)
+            s1 = 0.0f;
+        if (std::abs (s2) <= 1.0e-8f)
+            s2 = 0.0f;
     }
 
     bool isActive() const noexcept { return active; }

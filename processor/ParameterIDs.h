@@ -4,6 +4,7 @@
     case-sensitive and are the keys of the saved state. */
 namespace qev::ids
 {
+    // clang-format off
     inline constexpr const char* distScaler      = "distScaler";
     inline constexpr const char* x               = "x";
     inline constexpr const char* y               = "y";
@@ -35,7 +36,9 @@ namespace qev::ids
     inline constexpr const char* trebleBoost     = "trebleBoost";
     inline constexpr const char* bassBoost       = "bassBoost";
     inline constexpr const char* eqBand[10]      = { "eq_band_1", "eq_band_2", "eq_band_3", "eq_band_4", "eq_band_5",
-                                                     "eq_band_6", "eq_band_7", "eq_band_8", "eq_band_9", "eq_band_10" };
+                                                // clang-format on
+                                                "eq_band_6", "eq_band_7", "eq_band_8", "eq_band_9", "eq_band_10" };
+    // clang-format off
     inline constexpr const char* standardQuality = "standardQuality";
     inline constexpr const char* highQuality     = "highQuality";
     inline constexpr const char* hrtfButton      = "hrtfButton";
@@ -54,6 +57,7 @@ namespace qev::ids
     inline constexpr const char* motionFree      = "motionFree";
     inline constexpr const char* motionSync      = "motionSync";
     inline constexpr const char* motionBeatSpeed = "motionBeatSpeed";
+    // clang-format on
 
     /** Number of the plug-in's own parameters (the host adds "Bypass"). */
     inline constexpr int parameterCount = 58;

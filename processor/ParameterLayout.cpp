@@ -8,7 +8,15 @@ namespace
     using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
     using FloatAttributes = juce::AudioParameterFloatAttributes;
 
-    enum class Text { standard, positionX, positionY, positionZ, distance, onOff };
+    enum class Text
+    {
+        standard,
+        positionX,
+        positionY,
+        positionZ,
+        distance,
+        onOff
+    };
 
     struct FloatRow
     {
@@ -22,10 +30,7 @@ namespace
     /** Every float parameter reads typed text as its leading number; a text
         such as "nan" or "inf" reads as 0 rather than storing a non-finite
         value. */
-    float readTypedNumber (const juce::String& text)
-    {
-        return (float) qev::paramtext::readNumber (text);
-    }
+    float readTypedNumber (const juce::String& text) { return (float) qev::paramtext::readNumber (text); }
 
     /** What the position and distance texts read of their processor: where
         it keeps the room size's raw values (filled in after the layout is
@@ -50,16 +55,16 @@ namespace
             const int versionHint = juce::String (row.id) == qev::ids::motionBeatSpeed ? 0 : 1;
 
             const bool hasUnit = row.text == Text::positionX || row.text == Text::positionY
-                              || row.text == Text::positionZ || row.text == Text::distance;
+                    || row.text == Text::positionZ || row.text == Text::distance;
 
             auto attributes = FloatAttributes()
-                                  .withLabel (hasUnit ? "m" : "")
-                                  .withAutomatable (row.automatable)
-                                  .withValueFromStringFunction (readTypedNumber);
+                                      .withLabel (hasUnit ? "m" : "")
+                                      .withAutomatable (row.automatable)
+                                      .withValueFromStringFunction (readTypedNumber);
             attributes = withTextConversions (attributes, row.text);
 
-            auto parameter = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { row.id, versionHint },
-                                                                          row.name, range, row.defaultValue, attributes);
+            auto parameter = std::make_unique<juce::AudioParameterFloat> (
+                    juce::ParameterID { row.id, versionHint }, row.name, range, row.defaultValue, attributes);
             if (row.text == Text::standard && juce::String (row.id) == qev::ids::distScaler)
                 distScaler = parameter.get();
 
@@ -68,8 +73,9 @@ namespace
 
         void addInt (const char* id, const char* name, int minimum, int maximum, int defaultValue)
         {
-            layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { id, 1 }, name, minimum, maximum, defaultValue,
-                                                                   juce::AudioParameterIntAttributes().withAutomatable (false)));
+            layout.add (std::make_unique<juce::AudioParameterInt> (
+                    juce::ParameterID { id, 1 }, name, minimum, maximum, defaultValue,
+                    juce::AudioParameterIntAttributes().withAutomatable (false)));
         }
 
         Layout take() { return std::move (layout); }
@@ -88,16 +94,14 @@ namespace
             auto roomDimension = [owner, text]
             {
                 auto* const* where = text == Text::positionX ? owner.width
-                                   : text == Text::positionY ? owner.height
+                        : text == Text::positionY            ? owner.height
                                                              : owner.length;
                 const std::atomic<float>* dimension = where != nullptr ? *where : nullptr;
                 return dimension != nullptr ? dimension->load() : 300.0f;
             };
 
             auto editorBound = [owner]
-            {
-                return owner.editorDistanceBound != nullptr ? owner.editorDistanceBound->load() : 0.0f;
-            };
+            { return owner.editorDistanceBound != nullptr ? owner.editorDistanceBound->load() : 0.0f; };
 
             switch (text)
             {
@@ -105,21 +109,23 @@ namespace
                 case Text::positionY:
                 case Text::positionZ:
                     return attributes
-                        .withStringFromValueFunction ([scale, roomDimension] (float v, int) { return positionToText (v, scale(), roomDimension()); })
-                        .withValueFromStringFunction ([scale] (const juce::String& t) { return positionFromText (t, scale()); });
+                            .withStringFromValueFunction ([scale, roomDimension] (float v, int)
+                                                          { return positionToText (v, scale(), roomDimension()); })
+                            .withValueFromStringFunction ([scale] (const juce::String& t)
+                                                          { return positionFromText (t, scale()); });
 
                 case Text::distance:
                     return attributes
-                        .withStringFromValueFunction ([scale, editorBound] (float v, int) { return distanceToText (v, scale(), editorBound()); })
-                        .withValueFromStringFunction ([scale, editorBound] (const juce::String& t) { return distanceFromText (t, scale(), editorBound()); });
+                            .withStringFromValueFunction ([scale, editorBound] (float v, int)
+                                                          { return distanceToText (v, scale(), editorBound()); })
+                            .withValueFromStringFunction ([scale, editorBound] (const juce::String& t)
+                                                          { return distanceFromText (t, scale(), editorBound()); });
 
                 case Text::onOff:
-                    return attributes
-                        .withStringFromValueFunction ([] (float v, int) { return switchToText (v); })
-                        .withValueFromStringFunction ([] (const juce::String& t) { return switchFromText (t); });
+                    return attributes.withStringFromValueFunction ([] (float v, int) { return switchToText (v); })
+                            .withValueFromStringFunction ([] (const juce::String& t) { return switchFromText (t); });
 
-                case Text::standard:
-                    break;
+                case Text::standard: break;
             }
             return attributes;
         }
@@ -130,7 +136,8 @@ namespace
     };
 }
 
-juce::AudioProcessorValueTreeState::ParameterLayout VstpluginAudioProcessor::createParameterLayout (VstpluginAudioProcessor* processor)
+juce::AudioProcessorValueTreeState::ParameterLayout VstpluginAudioProcessor::createParameterLayout (
+        VstpluginAudioProcessor* processor)
 {
     namespace ids = qev::ids;
     constexpr bool yes = true, no = false;
@@ -142,6 +149,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout VstpluginAudioProcessor::cre
 
     // Index 0..25: placement, room, gains, shelf and motion.
     const FloatRow upperRows[] = {
+        // clang-format off
         { ids::distScaler,    "DistanceScaler",   0.1f,   10.0f,    0.01f, 1.0f,     no,  Text::standard },
         { ids::x,             "X",                -150.0f, 150.0f,  0.0f,  0.0f,     yes, Text::positionX },
         { ids::y,             "Y",                -150.0f, 150.0f,  0.0f,  0.0f,     yes, Text::positionY },
@@ -168,6 +176,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout VstpluginAudioProcessor::cre
         { ids::motionSpeed,   "MOTION_SPEED",     1.0f,    30.0f,   1.0f,  3.0f,     yes, Text::standard },
         { ids::motionRun,     "MOTION_RUN",       0.0f,    1.0f,    1.0f,  0.0f,     yes, Text::onOff },
         { ids::motionFlip,    "MOTION_FLIP",      0.0f,    1.0f,    1.0f,  0.0f,     yes, Text::onOff },
+        // clang-format on
     };
     for (const auto& row : upperRows)
         builder.addFloat (row);
@@ -178,22 +187,25 @@ juce::AudioProcessorValueTreeState::ParameterLayout VstpluginAudioProcessor::cre
 
     // Index 28, 29: boost curve switches.
     builder.addFloat ({ ids::trebleBoost, "TREBLE_BOOST", 0.0f, 1.0f, 1.0f, 0.0f, yes, Text::onOff });
-    builder.addFloat ({ ids::bassBoost,   "BASS_BOOST",   0.0f, 1.0f, 1.0f, 0.0f, yes, Text::onOff });
+    builder.addFloat ({ ids::bassBoost, "BASS_BOOST", 0.0f, 1.0f, 1.0f, 0.0f, yes, Text::onOff });
 
     // Index 30..39: equaliser band gains in dB.
     for (int band = 0; band < 10; ++band)
     {
-        static const juce::StringArray names = [] {
+        static const juce::StringArray names = []
+        {
             juce::StringArray result;
             for (int i = 1; i <= 10; ++i)
                 result.add ("EQ_BAND_" + juce::String (i));
             return result;
         }();
-        builder.addFloat ({ ids::eqBand[band], names[band].toRawUTF8(), -20.0f, 20.0f, 0.0f, 0.0f, no, Text::standard });
+        builder.addFloat (
+                { ids::eqBand[band], names[band].toRawUTF8(), -20.0f, 20.0f, 0.0f, 0.0f, no, Text::standard });
     }
 
     // Index 40..57: quality, editor tabs, views, window size and motion timing.
     const FloatRow lowerRows[] = {
+        // clang-format off
         { ids::standardQuality, "STANDARD_QUALITY",  0.0f, 1.0f, 1.0f,  1.0f, no,  Text::standard },
         { ids::highQuality,     "HIGH_QUALITY",      0.0f, 1.0f, 1.0f,  0.0f, no,  Text::standard },
         { ids::hrtfButton,      "HRTF",              0.0f, 1.0f, 1.0f,  0.0f, no,  Text::standard },
@@ -212,6 +224,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout VstpluginAudioProcessor::cre
         { ids::motionFree,      "MOTION_FREE",       0.0f, 1.0f, 1.0f,  1.0f, no,  Text::standard },
         { ids::motionSync,      "MOTION_SYNC",       0.0f, 1.0f, 1.0f,  0.0f, no,  Text::standard },
         { ids::motionBeatSpeed, "MOTION_BEAT_SPEED", 0.25f, 8.0f, 0.25f, 1.0f, yes, Text::standard },
+        // clang-format on
     };
     for (const auto& row : lowerRows)
         builder.addFloat (row);

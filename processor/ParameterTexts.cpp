@@ -11,10 +11,7 @@ namespace qev::paramtext
         constexpr float smallestDistance = 0.1f;
         constexpr float largestDistanceWithoutEditor = 40.0f;
 
-        juce::String twoDecimals (double value)
-        {
-            return juce::String::formatted ("%.2f", value);
-        }
+        juce::String twoDecimals (double value) { return juce::String::formatted ("%.2f", value); }
     }
 
     double readNumber (const juce::String& text)
@@ -54,13 +51,7 @@ namespace qev::paramtext
         return (float) (v < smallestDistance ? smallestDistance : std::min (bound, v));
     }
 
-    juce::String switchToText (float value)
-    {
-        return value < 0.5f ? "Off" : "On";
-    }
+    juce::String switchToText (float value) { return value < 0.5f ? "Off" : "On"; }
 
-    float switchFromText (const juce::String& text)
-    {
-        return text == "On" ? 1.0f : 0.0f;
-    }
+    float switchFromText (const juce::String& text) { return text == "On" ? 1.0f : 0.0f; }
 }

@@ -6,7 +6,6 @@
 #include "processor/AudioMath.h"
 #include "processor/motionPresetPositions.h"
 
-
 #include <cmath>
 
 namespace
@@ -19,8 +18,8 @@ namespace
 //==============================================================================
 VstpluginAudioProcessor::VstpluginAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+                                    .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       valueTreeState (*this, nullptr, "zqMH3DParams2", createParameterLayout (this))
 {
     addListener (this);
@@ -149,7 +148,7 @@ bool VstpluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts
 {
     const auto input = layouts.getMainInputChannelSet();
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
-        && (input == juce::AudioChannelSet::stereo() || input == juce::AudioChannelSet::mono());
+            && (input == juce::AudioChannelSet::stereo() || input == juce::AudioChannelSet::mono());
 }
 
 bool VstpluginAudioProcessor::hasEditor() const { return true; }
@@ -241,19 +240,20 @@ void VstpluginAudioProcessor::rebuildBeforePlaying()
     freeRetiredSet();
 }
 
-
 //==============================================================================
 void VstpluginAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int, float) {}
-void VstpluginAudioProcessor::audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) {}
+void VstpluginAudioProcessor::audioProcessorChanged (juce::AudioProcessor*,
+                                                     const juce::AudioProcessorListener::ChangeDetails&)
+{
+}
 void VstpluginAudioProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) {}
 
 void VstpluginAudioProcessor::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)
 {
     namespace ids = qev::ids;
     const bool shapesRoom = (parameterIndex >= ids::firstRoomSizeIndex && parameterIndex <= ids::lastWallIndex)
-                         || parameterIndex == ids::highShelfGainIndex
-                         || parameterIndex == ids::cutOffFreqIndex
-                         || parameterIndex == ids::standardQualityIndex;
+            || parameterIndex == ids::highShelfGainIndex || parameterIndex == ids::cutOffFreqIndex
+            || parameterIndex == ids::standardQualityIndex;
     if (shapesRoom)
         fadeState = 0;
 }
@@ -270,7 +270,4 @@ void VstpluginAudioProcessor::handleAsyncUpdate()
 }
 
 //==============================================================================
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new VstpluginAudioProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new VstpluginAudioProcessor(); }

@@ -35,6 +35,7 @@
     `retired` (taken out of use, waiting to be freed). Each step names the
     thread that takes it and the flags it moves:
 
+    // clang-format off
     | step      | thread  | when                                  | does                                                      |
     |-----------|---------|---------------------------------------|-----------------------------------------------------------|
     | prepare   | host's  | prepareToPlay with a new rate or      | rebuild and hand over at once: the first block renders    |
@@ -51,6 +52,7 @@
     |           |         | retiredWaiting clear                  |                                                           |
     | fade in   | audio   | fadeState 1, rebuildRequested clear   | fadeState 2; fadeGain towards 1                           |
     | release   | message | the poller finds retiredWaiting       | `retired` freed; retiredWaiting cleared                   |
+    // clang-format on
 
     Non-realtime processing (an offline render) never waits for the message
     thread: the frame whose fade-out ends rebuilds and hands over in place
@@ -63,9 +65,10 @@
     block. A rebuild that finds an untaken pending set discards it first.
     Rebuilds and the freeing of retired objects hold rebuildLock, which the
     real-time audio thread never takes. */
-class VstpluginAudioProcessor : public juce::AudioProcessor,
-                                public juce::AudioProcessorListener,
-                                public juce::AsyncUpdater
+class VstpluginAudioProcessor
+    : public juce::AudioProcessor
+    , public juce::AudioProcessorListener
+    , public juce::AsyncUpdater
 {
 public:
     VstpluginAudioProcessor();
@@ -160,7 +163,8 @@ private:
         position and distance parameters read the room size, the distance
         scale and the editor's distance bound of the processor given (none
         for a null one). */
-    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (VstpluginAudioProcessor* processor);
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (
+            VstpluginAudioProcessor* processor);
 
     /** Engine frame length for a sample rate: 256 samples per whole multiple
         of 44.1 kHz, and never less than 256 (lower rates use 256 too). */
@@ -192,7 +196,8 @@ private:
     /** Standard quality: the room instance (fixed source) and the direct
         instance (moving source) render; each gets its distance gain and the
         fade, the sum is equalised into outputFifo. */
-    void renderStandardQualityFrame (const Position& source, float master, float hrtfGain, const float* bandGains, int frameSize);
+    void renderStandardQualityFrame (const Position& source, float master, float hrtfGain, const float* bandGains,
+                                     int frameSize);
 
     /** High quality: the room instance renders everything with the moving
         source into outputFifo, which is equalised, then scaled by the master
@@ -210,13 +215,14 @@ private:
     void spreadNextFrame (int numSamples, int frameSize) noexcept;
 
     /** One engine frame of one instance: submit, support and output. */
-    void renderInstance (zqengine_config* config, zqengine_work_area* work, const float* input, float* left, float* right);
+    void renderInstance (zqengine_config* config, zqengine_work_area* work, const float* input, float* left,
+                         float* right);
 
     /** What a hand-over does with the input frame being collected. */
     enum class CollectedInput
     {
-        discard,   // cleared: it holds input from before processing was suspended
-        fadeIn     // kept, faded in from its first sample: the frame is about to render
+        discard, // cleared: it holds input from before processing was suspended
+        fadeIn   // kept, faded in from its first sample: the frame is about to render
     };
 
     /** Takes the pending set over as the active one and retires the old. */
@@ -356,7 +362,6 @@ private:
 
     /** The retired set holds objects the message thread has yet to free. */
     std::atomic<bool> retiredWaiting { false };
-
 
     /** The bypass's delay line: one frame per channel, and where it is. */
     juce::AudioBuffer<float> bypassDelay;

@@ -36,10 +36,9 @@ namespace
 
 void VstpluginAudioProcessor::roomParameters (double* values) const
 {
-    const std::atomic<float>* sources[roomParameterCount] = {
-        widthValue, lengthValue, heightValue, leftValue, rightValue, frontValue, backValue,
-        ceilingValue, floorValue, highShelfGainValue, cutOffFreqValue, standardQualityValue
-    };
+    const std::atomic<float>* sources[roomParameterCount]
+            = { widthValue, lengthValue,  heightValue, leftValue,          rightValue,      frontValue,
+                backValue,  ceilingValue, floorValue,  highShelfGainValue, cutOffFreqValue, standardQualityValue };
     for (int i = 0; i < roomParameterCount; ++i)
         values[i] = (double) sources[i]->load();
 }
@@ -80,7 +79,8 @@ void VstpluginAudioProcessor::recreateRoom (double rebuildSampleRate, int frameS
     // instances (handleAsyncUpdate passes the processor's own values), read
     // in place from the embedded bank; a set this or another instance
     // already holds is shared, not prepared again.
-    pending.hrtfSet = HrtfSetCache::acquire (HrtfBankData::hrtf_bank_bin, (size_t) HrtfBankData::hrtf_bank_binSize, fs, n);
+    pending.hrtfSet
+            = HrtfSetCache::acquire (HrtfBankData::hrtf_bank_bin, (size_t) HrtfBankData::hrtf_bank_binSize, fs, n);
     const zqengine_hrtf_data* hrtf = &pending.hrtfSet->hrtf;
 
     // One reading of the room parameters serves the whole rebuild and is
@@ -93,7 +93,14 @@ void VstpluginAudioProcessor::recreateRoom (double rebuildSampleRate, int frameS
         roomBuiltOnce = true;
     }
     // Indices into that reading, in the order roomParameters uses.
-    enum { widthAt, firstWallAt = widthAt + 3, shelfGainAt = firstWallAt + 6, shelfFrequencyAt, standardAt };
+    enum
+    {
+        widthAt,
+        firstWallAt = widthAt + 3,
+        shelfGainAt = firstWallAt + 6,
+        shelfFrequencyAt,
+        standardAt
+    };
 
     // Flush denormals for the rest of the rebuild; the previous mode comes
     // back when this scope ends, also through an exception.

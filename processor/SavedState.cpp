@@ -15,7 +15,8 @@ void VstpluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VstpluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto restored = qev::state::readSavedState (data, sizeInBytes, valueTreeState.state.getType(), currentParameterValues());
+    auto restored
+            = qev::state::readSavedState (data, sizeInBytes, valueTreeState.state.getType(), currentParameterValues());
     if (! restored.isValid())
         return;
 

@@ -99,7 +99,7 @@ namespace qev::state
         char* end = nullptr;
         const double number = std::strtod (utf8.c_str(), &end);
         return end == utf8.c_str() + utf8.size() && std::isfinite (number)
-            && utf8.find_first_of ("xXpP") == std::string::npos; // no hexadecimal forms
+                && utf8.find_first_of ("xXpP") == std::string::npos; // no hexadecimal forms
     }
 
     juce::ValueTree readSavedState (const void* data, int sizeInBytes, const juce::Identifier& rootType,

@@ -31,7 +31,8 @@ SphericalPositionSync::SphericalPositionSync (juce::AudioProcessor& owner, juce:
 
 SphericalPositionSync::Seen SphericalPositionSync::read() const noexcept
 {
-    return { { azimuth->load(), elevation->load(), distance->load() }, { xValue->load(), yValue->load(), zValue->load() } };
+    return { { azimuth->load(), elevation->load(), distance->load() },
+             { xValue->load(), yValue->load(), zValue->load() } };
 }
 
 void SphericalPositionSync::poll()

@@ -10,7 +10,10 @@ namespace qev
         // 2*pi as a single-precision constant, widened where the formulas say.
         constexpr float twoPi = 6.2831854820251465f;
 
-        struct CosSin { float c, s; };
+        struct CosSin
+        {
+            float c, s;
+        };
 
         /** cos and sin of theta = -2*pi*phase: the product in double, rounded to
             single precision, the functions in single precision. */
@@ -105,9 +108,12 @@ namespace qev
             u += 1.0f;
         const float f = 4.0f * u;
 
-        if (f < 1.0f) return { (f - 0.5f) * a, h };
-        if (f < 2.0f) return { h, h - (f - 1.0f) * a };
-        if (f < 3.0f) return { h - (f - 2.0f) * a, -h };
+        if (f < 1.0f)
+            return { (f - 0.5f) * a, h };
+        if (f < 2.0f)
+            return { h, h - (f - 1.0f) * a };
+        if (f < 3.0f)
+            return { h - (f - 2.0f) * a, -h };
         return { -h, (f - 3.0f) * a - h };
     }
 
@@ -137,8 +143,7 @@ namespace qev
         {
             const float k = (double) scale < 0.13 ? 0.13f : scale;
             // Scene x is mirrored against the position.
-            points = { { -signX, signZ },
-                       { -signX * 0.5f * roomWidth * k, signZ * 0.5f * roomLength * k } };
+            points = { { -signX, signZ }, { -signX * 0.5f * roomWidth * k, signZ * 0.5f * roomLength * k } };
         }
         if (scene != nullptr)
             scene->drawMotionShape (points);

@@ -20,7 +20,9 @@ namespace qev
 
     protected:
         motionSampledCurve (std::string menuText, int sampleCount)
-            : motionPreset (std::move (menuText)), samples (sampleCount) {}
+            : motionPreset (std::move (menuText)), samples (sampleCount)
+        {
+        }
 
     private:
         int samples;
@@ -64,7 +66,9 @@ namespace qev
         /** acrossTheRoom: the source swings along x at z = offset * l;
             otherwise along z at x = offset * w. */
         motionLine (std::string menuText, bool acrossTheRoom, float offset)
-            : motionPreset (std::move (menuText)), across (acrossTheRoom), offsetFraction (offset) {}
+            : motionPreset (std::move (menuText)), across (acrossTheRoom), offsetFraction (offset)
+        {
+        }
 
     private:
         bool across;
@@ -72,6 +76,7 @@ namespace qev
         std::vector<juce::Point<float>> firstTick, secondTick;
     };
 
+    // clang-format off
     class motionLineFrontClose : public motionLine { public: explicit motionLineFrontClose (std::string n) : motionLine (std::move (n), true, 0.25f) {} };
     class motionLineFrontFar   : public motionLine { public: explicit motionLineFrontFar   (std::string n) : motionLine (std::move (n), true, 0.75f) {} };
     class motionLineBackClose  : public motionLine { public: explicit motionLineBackClose  (std::string n) : motionLine (std::move (n), true, -0.25f) {} };
@@ -80,6 +85,7 @@ namespace qev
     class motionLineLeftFar    : public motionLine { public: explicit motionLineLeftFar    (std::string n) : motionLine (std::move (n), false, -0.75f) {} };
     class motionLineRightClose : public motionLine { public: explicit motionLineRightClose (std::string n) : motionLine (std::move (n), false, 0.25f) {} };
     class motionLineRightFar   : public motionLine { public: explicit motionLineRightFar   (std::string n) : motionLine (std::move (n), false, 0.75f) {} };
+    // clang-format on
 
     //==============================================================================
     /** 12: square of side min(W, L) k (k at least 0.17) around the head,
@@ -104,16 +110,20 @@ namespace qev
     protected:
         /** Signs of the quadrant: +x right, +z front. */
         motionAnglePan (std::string menuText, float xSign, float zSign)
-            : motionPreset (std::move (menuText)), signX (xSign), signZ (zSign) {}
+            : motionPreset (std::move (menuText)), signX (xSign), signZ (zSign)
+        {
+        }
 
     private:
         float signX, signZ;
     };
 
+    // clang-format off
     class motionAutoPanRD  : public motionAnglePan { public: explicit motionAutoPanRD  (std::string n) : motionAnglePan (std::move (n), 1.0f, 1.0f) {} };
     class motionAutoPanLD  : public motionAnglePan { public: explicit motionAutoPanLD  (std::string n) : motionAnglePan (std::move (n), -1.0f, 1.0f) {} };
     class motionAutoPanBLD : public motionAnglePan { public: explicit motionAutoPanBLD (std::string n) : motionAnglePan (std::move (n), -1.0f, -1.0f) {} };
     class motionAutoPanRLD : public motionAnglePan { public: explicit motionAutoPanRLD (std::string n) : motionAnglePan (std::move (n), 1.0f, -1.0f) {} };
+    // clang-format on
 
     //==============================================================================
     /** The sixteen paths in preset order 1..16, each named with its menu text. */

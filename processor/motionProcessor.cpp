@@ -4,8 +4,7 @@
 
 #include <cmath>
 
-motionProcessor::motionProcessor (juce::AudioProcessorValueTreeState& state)
-    : valueTreeState (state)
+motionProcessor::motionProcessor (juce::AudioProcessorValueTreeState& state) : valueTreeState (state)
 {
     namespace ids = qev::ids;
 
@@ -43,11 +42,17 @@ int motionProcessor::cycleBeats (float beatSpeed) noexcept
 
 double motionProcessor::cycleOffset (int beats, bool flipped) noexcept
 {
-    struct Offset { int beats; double plain, flippedOffset; };
+    struct Offset
+    {
+        int beats;
+        double plain, flippedOffset;
+    };
     static constexpr Offset offsets[] = {
+        // clang-format off
         { 1, 0.75, 0.23 },   { 2, 1.5, 0.5 },     { 3, 2.25, 0.75 },  { 4, 2.99, 0.98 },
         { 8, 5.94, 2.0 },    { 12, 9.0, 3.0 },    { 16, 11.9, 4.0 },  { 20, 14.9, 5.0 },
         { 24, 17.96, 6.0 },  { 28, 21.0, 7.0 },   { 32, 23.99, 8.0 },
+        // clang-format on
     };
     for (const auto& o : offsets)
         if (o.beats == beats)
@@ -77,8 +82,8 @@ std::shared_ptr<qev::motionPreset> motionProcessor::publishedPreset() const
     return found != presetMap.end() ? found->second : nullptr;
 }
 
-void motionProcessor::followHostTempo (juce::AudioPlayHead* playHead, Transport& transport,
-                                       int hostBlockSamples, int completingSampleIndex)
+void motionProcessor::followHostTempo (juce::AudioPlayHead* playHead, Transport& transport, int hostBlockSamples,
+                                       int completingSampleIndex)
 {
     const int beats = cycleBeats (values.beatSpeed->load());
 
@@ -128,8 +133,8 @@ void motionProcessor::writePosition (juce::RangedAudioParameter* parameter, floa
     parameter->endChangeGesture();
 }
 
-void motionProcessor::processFrame (juce::AudioPlayHead* playHead, Transport& transport,
-                                    int frameSize, int hostBlockSamples, int completingSampleIndex, double hostSampleRate)
+void motionProcessor::processFrame (juce::AudioPlayHead* playHead, Transport& transport, int frameSize,
+                                    int hostBlockSamples, int completingSampleIndex, double hostSampleRate)
 {
     auto isOn = [] (const std::atomic<float>* value) { return value->load() != 0.0f; };
 
@@ -178,9 +183,9 @@ void motionProcessor::processFrame (juce::AudioPlayHead* playHead, Transport& tr
     else
         path.phase += isFlipped ? -increment : increment;
 
-    const auto position = path.getPosition (path.phase, roomWidth.load (std::memory_order_relaxed),
-                                            roomLength.load (std::memory_order_relaxed),
-                                            scale.load (std::memory_order_relaxed));
+    const auto position
+            = path.getPosition (path.phase, roomWidth.load (std::memory_order_relaxed),
+                                roomLength.load (std::memory_order_relaxed), scale.load (std::memory_order_relaxed));
     writePosition (xParameter, position.x);
     writePosition (zParameter, position.y);
 }

@@ -30,8 +30,8 @@ public:
         prepared): copies the parameters, follows the host tempo when locked,
         advances the selected path and writes "x" and "z" as host parameter
         changes wrapped in gestures. Audio thread. */
-    void processFrame (juce::AudioPlayHead* playHead, Transport& transport,
-                       int frameSize, int hostBlockSamples, int completingSampleIndex, double hostSampleRate);
+    void processFrame (juce::AudioPlayHead* playHead, Transport& transport, int frameSize, int hostBlockSamples,
+                       int completingSampleIndex, double hostSampleRate);
 
     /** Fills presetMap (index 1..16) and presetNames from presets and
         publishes them; later calls find them filled and change nothing.
@@ -73,7 +73,8 @@ public:
     juce::AudioProcessorValueTreeState& valueTreeState;
 
 private:
-    void followHostTempo (juce::AudioPlayHead* playHead, Transport& transport, int hostBlockSamples, int completingSampleIndex);
+    void followHostTempo (juce::AudioPlayHead* playHead, Transport& transport, int hostBlockSamples,
+                          int completingSampleIndex);
     void writePosition (juce::RangedAudioParameter* parameter, float value);
 
     juce::RangedAudioParameter* xParameter = nullptr;

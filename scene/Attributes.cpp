@@ -5,10 +5,10 @@
 using namespace juce::gl;
 
 const std::array<Attributes::Field, 4> Attributes::fields { {
-    { "position", &Attributes::position, 3, (int) offsetof (sonarith::scene::Vertex, position) },
-    { "sourceColour", &Attributes::sourceColour, 4, (int) offsetof (sonarith::scene::Vertex, colour) },
-    { "textureCoordIn", &Attributes::textureCoordIn, 2, (int) offsetof (sonarith::scene::Vertex, textureCoord) },
-    { "normal", &Attributes::normal, 3, (int) offsetof (sonarith::scene::Vertex, normal) },
+        { "position", &Attributes::position, 3, (int) offsetof (sonarith::scene::Vertex, position) },
+        { "sourceColour", &Attributes::sourceColour, 4, (int) offsetof (sonarith::scene::Vertex, colour) },
+        { "textureCoordIn", &Attributes::textureCoordIn, 2, (int) offsetof (sonarith::scene::Vertex, textureCoord) },
+        { "normal", &Attributes::normal, 3, (int) offsetof (sonarith::scene::Vertex, normal) },
 } };
 
 Attributes::Attributes (juce::OpenGLContext& context, juce::OpenGLShaderProgram& program)

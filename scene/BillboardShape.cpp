@@ -28,7 +28,8 @@ bool BillboardShape::intersects (juce::Vector3D<float> origin, juce::Vector3D<fl
     using sonarith::scene::Vec3;
     const float h = getScale().x / 2.0f;
     const auto centre = getPosition();
-    auto corner = [&] (float alpha, float beta) {
+    auto corner = [&] (float alpha, float beta)
+    {
         const auto k = centre + cameraRight * (alpha * h) + cameraUp * (beta * h);
         return Vec3 { k.x, k.y, k.z };
     };

@@ -18,7 +18,8 @@ public:
     /** Tests a picking ray (unit direction) against the handles as the last
         draw placed them; a hit marks the handle and writes its entry point. */
     virtual bool intersects (juce::Vector3D<float> origin, juce::Vector3D<float> direction,
-                             juce::Vector3D<float>& hitPoint) = 0;
+                             juce::Vector3D<float>& hitPoint)
+            = 0;
 
     /** Marks the handle of the last hit as hovered; unhover clears every
         hover and hit mark. */

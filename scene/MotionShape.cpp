@@ -13,7 +13,4 @@ MotionShape::~MotionShape()
         context.extensions.glDeleteBuffers (1, &bufferId);
 }
 
-bool MotionShape::isLive() const
-{
-    return bufferId != 0 && mark != nullptr && mark->isCurrent();
-}
+bool MotionShape::isLive() const { return bufferId != 0 && mark != nullptr && mark->isCurrent(); }

@@ -12,10 +12,7 @@ OBJShape::OBJShape (juce::OpenGLContext& context, const char* objText)
 
 OBJShape::~OBJShape() = default;
 
-std::unique_ptr<Shape::VertexList> OBJShape::createVertexList()
-{
-    return nullptr;
-}
+std::unique_ptr<Shape::VertexList> OBJShape::createVertexList() { return nullptr; }
 
 void OBJShape::draw (juce::OpenGLContext& context, Attributes& attributes)
 {

@@ -19,7 +19,8 @@ namespace
     };
 
     constexpr RingSize speakerRings[5] = {
-        { 0.0f, 0.0f, 32 }, { 0.04f, 0.006f, 32 }, { 0.07f, 0.008f, 24 }, { 0.086f, 0.012f, 24 }, { 0.133f, 0.019f, 64 },
+        { 0.0f, 0.0f, 32 },     { 0.04f, 0.006f, 32 },  { 0.07f, 0.008f, 24 },
+        { 0.086f, 0.012f, 24 }, { 0.133f, 0.019f, 64 },
     };
     constexpr int ringTubeSegments = 6;
 
@@ -70,8 +71,9 @@ void SceneEditor::buildMeshes()
         scaleLabelShapes[i] = std::make_unique<OBJShape> (openGLContext, scaleLabelTexts[i]);
     motionShape = std::make_unique<MotionShape> (openGLContext);
     for (size_t i = 0; i < speaker.rings.size(); ++i)
-        speaker.rings[i] = std::make_unique<TorusShape> (openGLContext, speakerRings[i].majorRadius, speakerRings[i].minorRadius,
-                                                         ringTubeSegments, speakerRings[i].ringSegments);
+        speaker.rings[i]
+                = std::make_unique<TorusShape> (openGLContext, speakerRings[i].majorRadius, speakerRings[i].minorRadius,
+                                                ringTubeSegments, speakerRings[i].ringSegments);
 }
 
 void SceneEditor::releaseGLObjects()
@@ -115,8 +117,8 @@ void SceneEditor::drawLoudspeakerIcon()
     icon.closeSubPath();
 
     constexpr int size = 128;
-    icon.applyTransform (icon.getTransformToScaleToFit (0.0f, 0.0f, (float) size, (float) size, true,
-                                                        juce::Justification::centred));
+    icon.applyTransform (
+            icon.getTransformToScaleToFit (0.0f, 0.0f, (float) size, (float) size, true, juce::Justification::centred));
 
     billboardImage = juce::Image (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
     juce::Graphics g (billboardImage);

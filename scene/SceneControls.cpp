@@ -6,10 +6,7 @@ SceneControls::SceneControls (Reader r, int intervalMs) : reader (std::move (r))
     startTimer (intervalMs);
 }
 
-SceneControls::~SceneControls()
-{
-    stopTimer();
-}
+SceneControls::~SceneControls() { stopTimer(); }
 
 void SceneControls::read()
 {
@@ -27,7 +24,4 @@ SceneControls::Frame SceneControls::load() const
     return frame;
 }
 
-void SceneControls::timerCallback()
-{
-    read();
-}
+void SceneControls::timerCallback() { read(); }

@@ -20,7 +20,7 @@ public:
         float distanceScale = 1.0f;
         float sourceX = 0.0f, sourceY = 0.0f, sourceZ = 0.0f; // metres, before the distance scale
         float roomWidth = 0.0f, roomHeight = 0.0f, roomLength = 0.0f;
-        int width = 0, height = 0;                           // the scene in component pixels
+        int width = 0, height = 0; // the scene in component pixels
         bool motionPanelExists = false;
         bool manualPositionMode = true; // the source is placed by hand (or there is no motion panel)
         bool motionPathWanted = false;  // the motion tab shows a chosen path

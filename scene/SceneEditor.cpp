@@ -29,7 +29,8 @@ namespace
 
     bool isLetterDown (char upperCase)
     {
-        return juce::KeyPress::isKeyCurrentlyDown (upperCase) || juce::KeyPress::isKeyCurrentlyDown (upperCase - 'A' + 'a');
+        return juce::KeyPress::isKeyCurrentlyDown (upperCase)
+                || juce::KeyPress::isKeyCurrentlyDown (upperCase - 'A' + 'a');
     }
 
     // The keys of the keyboard flight held now (message thread).
@@ -48,10 +49,7 @@ namespace
         return keys;
     }
 
-    float valueOf (const juce::Value& value)
-    {
-        return (float) (double) value.getValue();
-    }
+    float valueOf (const juce::Value& value) { return (float) (double) value.getValue(); }
 } // namespace
 
 //==============================================================================
@@ -60,8 +58,8 @@ SceneBindings SceneEditor::bindingsOf (VstpluginAudioProcessor& processor, Vstpl
     SceneBindings b;
     b.window = &window;
     if (auto* spherical = window.sphericalPanel.get())
-        b.sphericalSliders = { spherical->azimuthSlider.get(), spherical->elevationSlider.get(),
-                               spherical->distanceSlider.get() };
+        b.sphericalSliders
+                = { spherical->azimuthSlider.get(), spherical->elevationSlider.get(), spherical->distanceSlider.get() };
     b.distanceDial = window.distanceScalerDial.get();
     if (auto* cartesian = window.cartesianPanel.get())
     {
@@ -79,12 +77,14 @@ SceneBindings SceneEditor::bindingsOf (VstpluginAudioProcessor& processor, Vstpl
     b.outputLevelRight = &processor.outputLevelRight;
     b.lowFrequencySample = &processor.lowFrequencySample;
 
-    b.readMotionPanel = [&window] {
+    b.readMotionPanel = [&window]
+    {
         SceneBindings::MotionPanelState state;
         if (auto* panel = window.motionPanel.get())
         {
             state.exists = true;
-            state.linked = panel->scene != nullptr && panel->widthSliderRef != nullptr && panel->lengthSliderRef != nullptr;
+            state.linked
+                    = panel->scene != nullptr && panel->widthSliderRef != nullptr && panel->lengthSliderRef != nullptr;
             state.manualPositionMode = panel->manualPositionMode;
             state.selectedPresetId = panel->chosenPresetId();
         }
@@ -94,7 +94,8 @@ SceneBindings SceneEditor::bindingsOf (VstpluginAudioProcessor& processor, Vstpl
     // The window the processor shows (normally this scene's own): its scene
     // draws the path. The window's scene is set before the window shows it
     // and stays until the scene's context has been detached.
-    b.findMotionPathScene = [&processor]() -> qev::MotionShapeRenderer* {
+    b.findMotionPathScene = [&processor]() -> qev::MotionShapeRenderer*
+    {
         auto* shown = dynamic_cast<VstpluginAudioProcessorEditor*> (processor.getActiveEditor());
         return shown != nullptr ? shown->sceneEditor.get() : nullptr;
     };
@@ -110,8 +111,10 @@ SceneEditor::SceneEditor (VstpluginAudioProcessor& processor, VstpluginAudioProc
     // path on this scene without reading the window's `sceneEditor`, which
     // the window's destructor clears while the last frame may still run.
     // The context is not created before the window shows the scene.
-    bindings.findMotionPathScene = [this, &processor, &owner,
-                                    shownWindowsScene = std::move (bindings.findMotionPathScene)]() -> qev::MotionShapeRenderer* {
+    bindings.findMotionPathScene
+            = [this, &processor, &owner,
+               shownWindowsScene = std::move (bindings.findMotionPathScene)]() -> qev::MotionShapeRenderer*
+    {
         if (processor.getActiveEditor() == &owner)
             return this;
         return shownWindowsScene != nullptr ? shownWindowsScene() : nullptr;
@@ -212,10 +215,7 @@ SceneControls::Frame SceneEditor::readControlsOnMessageThread() const
     return f;
 }
 
-void SceneEditor::readControls()
-{
-    controls->read();
-}
+void SceneEditor::readControls() { controls->read(); }
 
 qev::MotionShapeRenderer* SceneEditor::motionPathScene() const
 {
@@ -247,15 +247,10 @@ sonarith::scene::GridFrame SceneEditor::gridFrame() const
     return frame;
 }
 
-int SceneEditor::currentCameraIndex() const
-{
-    return cameras.indexOf (currentCamera);
-}
+int SceneEditor::currentCameraIndex() const { return cameras.indexOf (currentCamera); }
 
 //==============================================================================
-void SceneEditor::paint (juce::Graphics&)
-{
-}
+void SceneEditor::paint (juce::Graphics&) {}
 
 void SceneEditor::resized()
 {
@@ -273,17 +268,14 @@ bool SceneEditor::isPositionSlider (const juce::Component* component) const
 {
     if (component == nullptr)
         return false;
-    for (const juce::Slider* slider : { sphericalSliders[0], sphericalSliders[1], sphericalSliders[2], sourceXSlider,
-                                        sourceYSlider, sourceZSlider })
+    for (const juce::Slider* slider :
+         { sphericalSliders[0], sphericalSliders[1], sphericalSliders[2], sourceXSlider, sourceYSlider, sourceZSlider })
         if (slider == component)
             return true;
     return false;
 }
 
-bool SceneEditor::isManualPositionMode() const
-{
-    return controls->load().manualPositionMode;
-}
+bool SceneEditor::isManualPositionMode() const { return controls->load().manualPositionMode; }
 
 juce::Point<int> SceneEditor::pointerOnScreen() const
 {
@@ -442,7 +434,8 @@ void SceneEditor::dragSource (juce::Point<int> delta)
     sonarith::scene::Vec3 values;
     if (! sonarith::scene::sourceDragValues ({ p.x, p.y, p.z }, scale, values))
         return;
-    for (auto [slider, value] : { std::pair { sourceXSlider, values.x }, { sourceYSlider, values.y }, { sourceZSlider, values.z } })
+    for (auto [slider, value] :
+         { std::pair { sourceXSlider, values.x }, { sourceYSlider, values.y }, { sourceZSlider, values.z } })
         if (slider != nullptr)
             slider->setValue ((double) value, juce::sendNotificationAsync);
 }

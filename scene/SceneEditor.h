@@ -48,11 +48,12 @@
 class VstpluginAudioProcessor;
 class VstpluginAudioProcessorEditor;
 
-class SceneEditor : public juce::Component,
-                    public juce::OpenGLRenderer,
-                    public juce::ComboBox::Listener,
-                    public juce::Timer,
-                    public qev::MotionShapeRenderer
+class SceneEditor
+    : public juce::Component
+    , public juce::OpenGLRenderer
+    , public juce::ComboBox::Listener
+    , public juce::Timer
+    , public qev::MotionShapeRenderer
 {
 public:
     /** The cameras in the order of `cameras`; plus one, the view selector's ids. */
@@ -229,13 +230,13 @@ public:
     /** What a press in the scene captured for its drag. */
     struct DragState
     {
-        bool pointerWarped = false;                // the pointer went back to the press point at least once
-        juce::Point<int> warpOffset;               // travel carried over those warps, screen pixels
-        juce::Point<int> downScreenPosition;       // the pointer at the press
-        juce::Point<int> restoreScreenPosition;    // where the release puts the pointer
-        juce::Vector3D<float> gizmoStartPosition;  // the handle at the press
+        bool pointerWarped = false;                          // the pointer went back to the press point at least once
+        juce::Point<int> warpOffset;                         // travel carried over those warps, screen pixels
+        juce::Point<int> downScreenPosition;                 // the pointer at the press
+        juce::Point<int> restoreScreenPosition;              // where the release puts the pointer
+        juce::Vector3D<float> gizmoStartPosition;            // the handle at the press
         sonarith::scene::CameraNavigation::DragStart camera; // the current camera at the press
-        bool captured = false;                     // this press captured a drag (only then does the release warp)
+        bool captured = false; // this press captured a drag (only then does the release warp)
     } dragState;
 
     /** The drag handle; exists while a context does. */
@@ -298,7 +299,7 @@ private:
 
     SceneBindings bindings;
     std::unique_ptr<SceneControls> controls;
-    SceneControls::Frame frameControls; // the controls of the frame being drawn
+    SceneControls::Frame frameControls;                       // the controls of the frame being drawn
     qev::MotionShapeRenderer* frameMotionPathScene = nullptr; // where the frame draws the path (render thread)
     std::function<void (juce::OpenGLContext&)> frameObserver;
 

@@ -95,14 +95,16 @@ void SceneEditor::drawFrame (int width, int height, double renderingScale)
 {
     const juce::ScopedLock hold (sceneLock);
 
-    const double now = (double) juce::Time::getHighResolutionTicks() / (double) juce::Time::getHighResolutionTicksPerSecond();
+    const double now
+            = (double) juce::Time::getHighResolutionTicks() / (double) juce::Time::getHighResolutionTicksPerSecond();
     if (lastFrameTime < 0.0)
         lastFrameTime = now;
     frameDelta = now - lastFrameTime;
     lastFrameTime = now;
 
     const auto background = qev::colours::gl::background;
-    glClearColor (background.getFloatRed(), background.getFloatGreen(), background.getFloatBlue(), background.getFloatAlpha());
+    glClearColor (background.getFloatRed(), background.getFloatGreen(), background.getFloatBlue(),
+                  background.getFloatAlpha());
     glClear (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
     // A scene without a size (or a camera) has nothing to project.
@@ -125,7 +127,8 @@ void SceneEditor::drawFrame (int width, int height, double renderingScale)
     // The handle follows the source unless a drag holds it.
     activeGizmo = gizmo.get();
     const auto& c = frameControls;
-    const auto placedSource = toVector (maths::FrameMaths::sourcePosition (c.sourceX, c.sourceY, c.sourceZ, c.distanceScale, frameRoom()));
+    const auto placedSource = toVector (
+            maths::FrameMaths::sourcePosition (c.sourceX, c.sourceY, c.sourceZ, c.distanceScale, frameRoom()));
     if (gizmo != nullptr && ! gizmoHooked)
         gizmo->position = placedSource;
     const auto source = gizmo != nullptr ? gizmo->position : placedSource;
@@ -181,12 +184,16 @@ void SceneEditor::drawGrid()
     glLineWidth (1.75f);
     const auto frame = gridFrame();
     const int n = getGridLineEveryXMeters (frame.width, frame.height, frame.length);
-    maths::RoomGrid::forEachLine (gridLineSets, frame, n, [&] (const maths::GridLine& line) {
-        sendColour (program->uniforms->color, line.emphasised ? qev::colours::gl::grid : qev::colours::gl::gridDim);
-        lineShape->setTransform (toVector (line.position), toQuaternion (line.orientation), toVector (line.scale));
-        sendMatrix (program->uniforms->modelMatrix, lineShape->getModelMatrix());
-        lineShape->draw (openGLContext, *program->attributes);
-    });
+    maths::RoomGrid::forEachLine (gridLineSets, frame, n,
+                                  [&] (const maths::GridLine& line)
+                                  {
+                                      sendColour (program->uniforms->color,
+                                                  line.emphasised ? qev::colours::gl::grid : qev::colours::gl::gridDim);
+                                      lineShape->setTransform (toVector (line.position),
+                                                               toQuaternion (line.orientation), toVector (line.scale));
+                                      sendMatrix (program->uniforms->modelMatrix, lineShape->getModelMatrix());
+                                      lineShape->draw (openGLContext, *program->attributes);
+                                  });
 }
 
 void SceneEditor::drawRoomBox()
@@ -236,7 +243,7 @@ void SceneEditor::drawLoudspeaker (juce::Vector3D<float> source)
     // The loudspeaker fades while the handle over it is hovered with the
     // source placed by hand.
     const bool dimmed = frameControls.motionPanelExists && frameControls.manualPositionMode && gizmo != nullptr
-                        && gizmo->isHovered();
+            && gizmo->isHovered();
     speakerFade = maths::FrameMaths::nextSpeakerFade (speakerFade, dimmed, frameDelta);
 
     const auto program = useProgram (shaderPrograms, unlitShaderName, projectionMatrix, viewMatrix);
@@ -249,7 +256,7 @@ void SceneEditor::drawLoudspeaker (juce::Vector3D<float> source)
     const float k = maths::FrameMaths::sizeFactor (*currentCamera, toVec3 (source));
     maths::FrameMaths::Loudspeaker placed;
     if (! maths::FrameMaths::placeLoudspeaker (c.sourceX, c.sourceY, c.sourceZ, c.distanceScale, frameRoom(), k,
-                                              levelOf (lowFrequencySample, 0.0f), placed))
+                                               levelOf (lowFrequencySample, 0.0f), placed))
         return;
 
     glDisable (GL_CULL_FACE);
@@ -408,9 +415,10 @@ void SceneEditor::drawWallMarkers (juce::Vector3D<float> source)
         quadShape->setTransform (toVector (marker.position), toQuaternion (marker.rotation), { m, m, m });
         sendMatrix (program->uniforms->modelMatrix, quadShape->getModelMatrix());
         using Axis = maths::FrameMaths::Axis;
-        sendColour (program->uniforms->color, marker.axis == Axis::x   ? qev::colours::gl::xArrow
-                                             : marker.axis == Axis::y ? qev::colours::gl::yArrow
-                                                                      : qev::colours::gl::zArrow);
+        sendColour (program->uniforms->color,
+                    marker.axis == Axis::x           ? qev::colours::gl::xArrow
+                            : marker.axis == Axis::y ? qev::colours::gl::yArrow
+                                                     : qev::colours::gl::zArrow);
         quadShape->draw (openGLContext, *program->attributes);
     }
     glEnable (GL_DEPTH_TEST);

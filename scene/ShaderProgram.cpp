@@ -1,10 +1,8 @@
 #include "ShaderProgram.h"
 
 ShaderProgram::ShaderProgram (juce::OpenGLContext& context, std::unique_ptr<juce::OpenGLShaderProgram> linkedProgram)
-    : program (std::move (linkedProgram)),
-      attributes (std::make_unique<Attributes> (context, *program)),
-      uniforms (std::make_unique<Uniforms> (context, *program)),
-      mark (GLContextMark::ofCurrentContext())
+    : program (std::move (linkedProgram)), attributes (std::make_unique<Attributes> (context, *program)),
+      uniforms (std::make_unique<Uniforms> (context, *program)), mark (GLContextMark::ofCurrentContext())
 {
 }
 

@@ -39,14 +39,9 @@ std::vector<ShaderProgramSet::ProgramTexts> ShaderProgramSet::sceneProgramTexts(
     return texts;
 }
 
-ShaderProgramSet::ShaderProgramSet (juce::OpenGLContext& c) : context (c)
-{
-}
+ShaderProgramSet::ShaderProgramSet (juce::OpenGLContext& c) : context (c) {}
 
-ShaderProgramSet::~ShaderProgramSet()
-{
-    clear();
-}
+ShaderProgramSet::~ShaderProgramSet() { clear(); }
 
 void ShaderProgramSet::createShader (const juce::String& name, const juce::String& vertexText,
                                      const juce::String& fragmentText)
@@ -82,15 +77,9 @@ ShaderProgram::Ptr ShaderProgramSet::get (const juce::String& name) const
     return programs.contains (name) ? programs[name] : nullptr;
 }
 
-int ShaderProgramSet::size() const
-{
-    return programs.size();
-}
+int ShaderProgramSet::size() const { return programs.size(); }
 
-void ShaderProgramSet::clear()
-{
-    programs.clear();
-}
+void ShaderProgramSet::clear() { programs.clear(); }
 
 juce::String ShaderProgramSet::errorLine (const juce::String& log)
 {

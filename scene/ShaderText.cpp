@@ -2,10 +2,7 @@
 
 namespace
 {
-    bool startsWithVersion (const juce::String& text)
-    {
-        return text.trimStart().startsWith ("#version");
-    }
+    bool startsWithVersion (const juce::String& text) { return text.trimStart().startsWith ("#version"); }
 
     // Index just past the first line that is not blank (the end of the text
     // when it has a single line), and that line's start.
@@ -27,7 +24,8 @@ namespace
 juce::String ShaderText::forCurrentContext (const juce::String& text, Stage stage)
 {
     if (stage == Stage::vertex)
-        return prepare (text, [] (const juce::String& t) { return juce::OpenGLHelpers::translateVertexShaderToV3 (t); });
+        return prepare (text,
+                        [] (const juce::String& t) { return juce::OpenGLHelpers::translateVertexShaderToV3 (t); });
     return prepare (text, [] (const juce::String& t) { return juce::OpenGLHelpers::translateFragmentShaderToV3 (t); });
 }
 

@@ -6,8 +6,7 @@ using namespace juce::gl;
 
 Shape::VertexBuffer::VertexBuffer (juce::OpenGLContext& c, std::unique_ptr<VertexList> vertices,
                                    std::unique_ptr<IndexList> indices)
-    : context (c),
-      indexList (std::move (indices)),
+    : context (c), indexList (std::move (indices)),
       vertexList (vertices != nullptr ? std::move (vertices) : std::make_unique<VertexList>()),
       mark (GLContextMark::ofCurrentContext())
 {
@@ -35,10 +34,7 @@ Shape::VertexBuffer::~VertexBuffer()
         context.extensions.glDeleteBuffers (1, &bufferId);
 }
 
-bool Shape::VertexBuffer::isLive() const
-{
-    return bufferId != 0 && mark != nullptr && mark->isCurrent();
-}
+bool Shape::VertexBuffer::isLive() const { return bufferId != 0 && mark != nullptr && mark->isCurrent(); }
 
 Shape::Shape (juce::OpenGLContext& context, std::unique_ptr<VertexList> vertices, std::unique_ptr<IndexList> indices)
 {
@@ -52,25 +48,20 @@ Shape::~Shape()
         vertexBuffers.remove (i);
 }
 
-bool Shape::intersects (juce::Vector3D<float>, juce::Vector3D<float>, juce::Vector3D<float>&)
-{
-    return false;
-}
+bool Shape::intersects (juce::Vector3D<float>, juce::Vector3D<float>, juce::Vector3D<float>&) { return false; }
 
-sonarith::scene::Matrix4 Shape::getModelMatrix() const
-{
-    return transform.getModelMatrix();
-}
+sonarith::scene::Matrix4 Shape::getModelMatrix() const { return transform.getModelMatrix(); }
 
 void Shape::setTransform (juce::Vector3D<float> position, juce::Quaternion<float> rotation, juce::Vector3D<float> scale)
 {
-    transform.setTransform (toVec3 (position),
-                            sonarith::scene::Quat { rotation.vector.x, rotation.vector.y, rotation.vector.z,
-                                                    rotation.scalar },
-                            toVec3 (scale));
+    transform.setTransform (
+            toVec3 (position),
+            sonarith::scene::Quat { rotation.vector.x, rotation.vector.y, rotation.vector.z, rotation.scalar },
+            toVec3 (scale));
 }
 
-void Shape::setTransform (juce::Vector3D<float> position, juce::Vector3D<float> eulerAngles, juce::Vector3D<float> scale)
+void Shape::setTransform (juce::Vector3D<float> position, juce::Vector3D<float> eulerAngles,
+                          juce::Vector3D<float> scale)
 {
     transform.setTransform (toVec3 (position), toVec3 (eulerAngles), toVec3 (scale));
 }
@@ -81,15 +72,9 @@ void Shape::setTransform (juce::Vector3D<float> position, const sonarith::scene:
     transform.setTransform (toVec3 (position), rotation, toVec3 (scale));
 }
 
-juce::Vector3D<float> Shape::getPosition() const
-{
-    return toVector3D (transform.position);
-}
+juce::Vector3D<float> Shape::getPosition() const { return toVector3D (transform.position); }
 
-juce::Vector3D<float> Shape::getScale() const
-{
-    return toVector3D (transform.scale);
-}
+juce::Vector3D<float> Shape::getScale() const { return toVector3D (transform.scale); }
 
 void Shape::addVertexBuffer (juce::OpenGLContext& context, std::unique_ptr<VertexList> vertices,
                              std::unique_ptr<IndexList> indices)

@@ -14,7 +14,7 @@ TorusShape::~TorusShape() = default;
 std::unique_ptr<Shape::VertexList> TorusShape::createVertexList()
 {
     return toVertexList (
-        sonarith::scene::ShapeGeometry::torusVertices (majorRadius, minorRadius, tubeSegments, ringSegments));
+            sonarith::scene::ShapeGeometry::torusVertices (majorRadius, minorRadius, tubeSegments, ringSegments));
 }
 
 void TorusShape::draw (juce::OpenGLContext& context, Attributes& attributes)

@@ -8,8 +8,7 @@
 class TorusShape : public Shape
 {
 public:
-    TorusShape (juce::OpenGLContext& context, float majorRadius, float minorRadius, int tubeSegments,
-                int ringSegments);
+    TorusShape (juce::OpenGLContext& context, float majorRadius, float minorRadius, int tubeSegments, int ringSegments);
     ~TorusShape() override;
 
     std::unique_ptr<VertexList> createVertexList() override;

@@ -103,7 +103,8 @@ void TranslateGizmo::drawQuad (juce::OpenGLContext& context, Handles::Handle han
 {
     const auto& record = handles.records[(size_t) handle];
     planeShape->setTransform (toVector3D (record.position), toVector3D (record.rotation), toVector3D (record.scale));
-    planeBorderShape->setTransform (toVector3D (record.position), toVector3D (record.rotation), toVector3D (record.scale));
+    planeBorderShape->setTransform (toVector3D (record.position), toVector3D (record.rotation),
+                                    toVector3D (record.scale));
     if (uniforms->modelMatrix != nullptr)
         uniforms->modelMatrix->setMatrix4 (planeShape->getModelMatrix().data(), 1, false);
     const auto c = colourOf (handle);
@@ -128,25 +129,13 @@ bool TranslateGizmo::intersects (juce::Vector3D<float> origin, juce::Vector3D<fl
     return true;
 }
 
-void TranslateGizmo::hover (juce::Vector3D<float>)
-{
-    handles.hover();
-}
+void TranslateGizmo::hover (juce::Vector3D<float>) { handles.hover(); }
 
-void TranslateGizmo::unhover()
-{
-    handles.unhover();
-}
+void TranslateGizmo::unhover() { handles.unhover(); }
 
-void TranslateGizmo::hook (juce::Vector3D<float>)
-{
-    handles.hook();
-}
+void TranslateGizmo::hook (juce::Vector3D<float>) { handles.hook(); }
 
-void TranslateGizmo::unHook()
-{
-    handles.unHook();
-}
+void TranslateGizmo::unHook() { handles.unHook(); }
 
 void TranslateGizmo::mouseDragged (const juce::Point<int>& delta, const juce::Vector3D<float>& start)
 {

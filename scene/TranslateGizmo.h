@@ -77,11 +77,11 @@ public:
     /** The colour a handle is drawn in now: hooked over hovered over plain. */
     juce::Colour colourOf (sonarith::scene::GizmoHandles::Handle handle) const;
 
-    bool shown = true;         // meant to be visible
-    float opacity = 0.0f;      // multiplies the alpha of every handle colour
+    bool shown = true;    // meant to be visible
+    float opacity = 0.0f; // multiplies the alpha of every handle colour
     float targetOpacity = 1.0f;
-    float fadeTime = 0.15f;    // seconds a full change of opacity takes
-    Camera* camera = nullptr;  // follows the scene's current camera
+    float fadeTime = 0.15f;   // seconds a full change of opacity takes
+    Camera* camera = nullptr; // follows the scene's current camera
     juce::Vector3D<float> position;
 
     /** A handle is under the pointer; a handle is held by a drag. */

@@ -73,10 +73,7 @@ namespace qev::coords
 
     /** The distance scale as the rules use it: 1 for a value that is not
         greater than 0. */
-    inline float usableScale (float distanceScale) noexcept
-    {
-        return distanceScale > 0.0f ? distanceScale : 1.0f;
-    }
+    inline float usableScale (float distanceScale) noexcept { return distanceScale > 0.0f ? distanceScale : 1.0f; }
 
     inline double clampToHalf (double value, double half) noexcept
     {
@@ -101,9 +98,7 @@ namespace qev::coords
     inline double distanceToWall (const frame::Triple<double>& u, const frame::Triple<double>& half) noexcept
     {
         auto along = [] (double h, double component)
-        {
-            return component == 0.0 ? std::numeric_limits<double>::infinity() : h / std::abs (component);
-        };
+        { return component == 0.0 ? std::numeric_limits<double>::infinity() : h / std::abs (component); };
         const double dx = along (half.x, u.x), dy = along (half.y, u.y), dz = along (half.z, u.z);
         const double d = dx < dy ? dx : dy;
         return d < dz ? d : dz;

@@ -4,10 +4,7 @@
 
 namespace qev::styles
 {
-    juce::Image loadThumb (const void* data, int size)
-    {
-        return juce::ImageFileFormat::loadFrom (data, (size_t) size);
-    }
+    juce::Image loadThumb (const void* data, int size) { return juce::ImageFileFormat::loadFrom (data, (size_t) size); }
 
     // Each thumb is decoded once, on first use (statics are initialised once
     // even with several threads), and shared by every slider after that.
@@ -25,18 +22,18 @@ namespace qev::styles
 
     juce::Image scaledThumb (const juce::Image& source, float scale, juce::Graphics::ResamplingQuality quality)
     {
-        return source.rescaled ((int) (scale * (float) source.getWidth()),
-                                (int) (scale * (float) source.getHeight()), quality);
+        return source.rescaled ((int) (scale * (float) source.getWidth()), (int) (scale * (float) source.getHeight()),
+                                quality);
     }
 
-    void drawThumbLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
-                                float sliderPos, float minSliderPos, float maxSliderPos,
-                                juce::Slider::SliderStyle style, juce::Slider& slider,
-                                const juce::Image& verticalThumb, const juce::Image& horizontalThumb)
+    void drawThumbLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
+                                juce::Slider& slider, const juce::Image& verticalThumb,
+                                const juce::Image& horizontalThumb)
     {
         using Style = juce::Slider::SliderStyle;
         const bool horizontal = style == Style::LinearHorizontal || style == Style::LinearBar
-                             || style == Style::TwoValueHorizontal || style == Style::ThreeValueHorizontal;
+                || style == Style::TwoValueHorizontal || style == Style::ThreeValueHorizontal;
         const float fx = (float) x, fy = (float) y, fw = (float) width, fh = (float) height;
 
         if (style == Style::LinearBar || style == Style::LinearBarVertical)
@@ -50,10 +47,10 @@ namespace qev::styles
         }
 
         const float trackWidth = juce::jmin (6.0f, (horizontal ? fh : fw) * 0.25f);
-        const juce::Point<float> start = horizontal ? juce::Point<float> (fx, fy + fh * 0.5f)
-                                                    : juce::Point<float> (fx + fw * 0.5f, fy + fh);
-        const juce::Point<float> end = horizontal ? juce::Point<float> (fx + fw, start.y)
-                                                  : juce::Point<float> (start.x, fy);
+        const juce::Point<float> start
+                = horizontal ? juce::Point<float> (fx, fy + fh * 0.5f) : juce::Point<float> (fx + fw * 0.5f, fy + fh);
+        const juce::Point<float> end
+                = horizontal ? juce::Point<float> (fx + fw, start.y) : juce::Point<float> (start.x, fy);
         const juce::PathStrokeType stroke (trackWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
         const juce::Colour trackColour (0xff0f0f0f);
 
@@ -68,9 +65,7 @@ namespace qev::styles
         // The two- and three-value points sit on the middle of the component,
         // not of the slider area: they leave x and y out.
         auto along = [&] (float position)
-        {
-            return horizontal ? juce::Point<float> (position, fh * 0.5f) : juce::Point<float> (fw * 0.5f, position);
-        };
+        { return horizontal ? juce::Point<float> (position, fh * 0.5f) : juce::Point<float> (fw * 0.5f, position); };
         const juce::Point<float> minPoint = oneValue ? start : along (minSliderPos);
         const juce::Point<float> valuePoint = oneValue ? (horizontal ? juce::Point<float> (sliderPos, fy + fh * 0.5f)
                                                                      : juce::Point<float> (fx + fw * 0.5f, sliderPos))
@@ -86,11 +81,11 @@ namespace qev::styles
         g.drawImageAt (thumb, (int) valuePoint.x - thumb.getWidth() / 2, (int) valuePoint.y - thumb.getHeight() / 2);
     }
 
-    void drawShadedButtonBackground (juce::Graphics& g, juce::Button& button, juce::Colour background,
-                                     bool highlighted, bool down)
+    void drawShadedButtonBackground (juce::Graphics& g, juce::Button& button, juce::Colour background, bool highlighted,
+                                     bool down)
     {
         auto base = background.withMultipliedSaturation (button.hasKeyboardFocus (true) ? 1.3f : 0.9f)
-                              .withMultipliedAlpha (button.isEnabled() ? 0.9f : 0.5f);
+                            .withMultipliedAlpha (button.isEnabled() ? 0.9f : 0.5f);
         if (down || highlighted)
             base = base.contrasting (down ? 0.2f : 0.1f);
 
@@ -128,7 +123,7 @@ namespace qev::styles
         g.setFont (juce::Font ("Source Sans Pro", fontHeight, juce::Font::plain));
         g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
                                                                 : juce::TextButton::textColourOffId)
-                           .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+                             .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
 
         const int yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
         if (button.getWidth() - 2 > 0)

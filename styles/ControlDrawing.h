@@ -25,15 +25,15 @@ namespace qev::styles
     /** Bar styles: a track-colour rectangle up to the value. Other styles: a
         dark round-ended track and the thumb picture centred on the value
         point, unscaled (verticalThumb on vertical sliders). */
-    void drawThumbLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
-                                float sliderPos, float minSliderPos, float maxSliderPos,
-                                juce::Slider::SliderStyle style, juce::Slider& slider,
-                                const juce::Image& verticalThumb, const juce::Image& horizontalThumb);
+    void drawThumbLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
+                                juce::Slider& slider, const juce::Image& verticalThumb,
+                                const juce::Image& horizontalThumb);
 
     /** A square-cornered shaded button in its background colour, paler
         while disabled, contrasted while highlighted or pressed. */
-    void drawShadedButtonBackground (juce::Graphics& g, juce::Button& button, juce::Colour background,
-                                     bool highlighted, bool down);
+    void drawShadedButtonBackground (juce::Graphics& g, juce::Button& button, juce::Colour background, bool highlighted,
+                                     bool down);
 
     /** Fills the outline with a vertical shade of the colour and edges it. */
     void drawShadedButtonShape (juce::Graphics& g, const juce::Path& outline, juce::Colour colour, float height);

@@ -16,8 +16,8 @@ namespace qev::styles
             darkening below it, lighter again and dark at 100 px. */
         juce::ColourGradient shading (const DialGeometry& d, double blackStop)
         {
-            juce::ColourGradient gradient (knobLight, d.centreX, d.centreY,
-                                           juce::Colours::black, d.centreX, d.centreY + 100.0f, false);
+            juce::ColourGradient gradient (knobLight, d.centreX, d.centreY, juce::Colours::black, d.centreX,
+                                           d.centreY + 100.0f, false);
             gradient.addColour (blackStop, juce::Colours::black);
             gradient.addColour (0.8, knobLight);
             return gradient;
@@ -41,8 +41,8 @@ namespace qev::styles
         }
     }
 
-    DialGeometry dialGeometry (int x, int y, int width, int height, float proportion,
-                               float startAngle, float endAngle, const DialConstants& k)
+    DialGeometry dialGeometry (int x, int y, int width, int height, float proportion, float startAngle, float endAngle,
+                               const DialConstants& k)
     {
         const float left = (float) x + 10.0f;
         const float top = (float) y + 10.0f;
@@ -79,8 +79,8 @@ namespace qev::styles
         return d;
     }
 
-    void drawDial (juce::Graphics& g, int x, int y, int width, int height, float proportion,
-                   float startAngle, float endAngle, juce::Slider& slider, const DialConstants& k)
+    void drawDial (juce::Graphics& g, int x, int y, int width, int height, float proportion, float startAngle,
+                   float endAngle, juce::Slider& slider, const DialConstants& k)
     {
         const auto d = dialGeometry (x, y, width, height, proportion, startAngle, endAngle, k);
         const bool enabled = slider.isEnabled();
@@ -122,8 +122,9 @@ namespace qev::styles
             dash.startNewSubPath (onRadius (d, d.pointerFrom, d.valueAngle));
             dash.lineTo (onRadius (d, d.pointerTo, d.valueAngle));
             g.setColour (enabled ? valueColour : rimColour);
-            g.strokePath (dash, juce::PathStrokeType (d.lineWidth, juce::PathStrokeType::curved,
-                                                      juce::PathStrokeType::rounded));
+            g.strokePath (
+                    dash,
+                    juce::PathStrokeType (d.lineWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         }
         else
         {

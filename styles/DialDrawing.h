@@ -15,17 +15,17 @@ namespace qev::styles
     {
         enum class Pointer
         {
-            roundedDash,  // a dash just inside the ring, in the value colour
-            bar           // a 2.5 px bar in the brand blue, reaching the outer edge
+            roundedDash, // a dash just inside the ring, in the value colour
+            bar          // a 2.5 px bar in the brand blue, reaching the outer edge
         };
 
-        float maxLineWidth;      // track width: min (1.5 r, maxLineWidth)
-        float minKnobRadius;     // the knob keeps this radius on small dials
-        float ringGap;           // ring radius = max (10, knob radius - ringGap)
+        float maxLineWidth;  // track width: min (1.5 r, maxLineWidth)
+        float minKnobRadius; // the knob keeps this radius on small dials
+        float ringGap;       // ring radius = max (10, knob radius - ringGap)
         float ringThickness;
-        bool knobRim;            // a 3.5 px dark rim over the knob's edge
+        bool knobRim; // a 3.5 px dark rim over the knob's edge
         Pointer pointer;
-        float barLength;         // bar pointer: its length as a fraction of r
+        float barLength; // bar pointer: its length as a fraction of r
     };
 
     /** The base control style and its high-resolution twin. */
@@ -41,24 +41,24 @@ namespace qev::styles
         clockwise from twelve o'clock. */
     struct DialGeometry
     {
-        float centreX, centreY;      // centre of the arcs, knob and ring
-        float radius;                // r: half the smaller side of the area inset by 10
+        float centreX, centreY; // centre of the arcs, knob and ring
+        float radius;           // r: half the smaller side of the area inset by 10
         float lineWidth;
-        float trackRadius;           // outer track and value arc
+        float trackRadius; // outer track and value arc
         float knobRadius;
         float ringRadius;
-        float grooveRadius;          // inner track
+        float grooveRadius; // inner track
         float valueAngle;
-        float pointerX, pointerY;    // the pointer's centre of rotation
+        float pointerX, pointerY;     // the pointer's centre of rotation
         float pointerFrom, pointerTo; // the pointer's radial span, from its first point to its last
     };
 
-    DialGeometry dialGeometry (int x, int y, int width, int height, float proportion,
-                               float startAngle, float endAngle, const DialConstants& constants);
+    DialGeometry dialGeometry (int x, int y, int width, int height, float proportion, float startAngle, float endAngle,
+                               const DialConstants& constants);
 
     /** Draws the whole dial into (x, y, width, height): outer track, knob,
         ring, inner track, optional rim, value arc (enabled sliders only, in
         the slider's rotary fill colour) and pointer. */
-    void drawDial (juce::Graphics& g, int x, int y, int width, int height, float proportion,
-                   float startAngle, float endAngle, juce::Slider& slider, const DialConstants& constants);
+    void drawDial (juce::Graphics& g, int x, int y, int width, int height, float proportion, float startAngle,
+                   float endAngle, juce::Slider& slider, const DialConstants& constants);
 }

@@ -10,13 +10,10 @@ namespace juce
         constexpr float barCorner = 3.0f;
     }
 
-    Meters_LookAndFeel::Meters_LookAndFeel()
-        : meterColour (0xff329731)
-    {
-    }
+    Meters_LookAndFeel::Meters_LookAndFeel() : meterColour (0xff329731) {}
 
-    void Meters_LookAndFeel::drawLinearSlider (Graphics& g, int x, int, int width, int height, float sliderPos,
-                                               float, float maxSliderPos, Slider::SliderStyle, Slider& slider)
+    void Meters_LookAndFeel::drawLinearSlider (Graphics& g, int x, int, int width, int height, float sliderPos, float,
+                                               float maxSliderPos, Slider::SliderStyle, Slider& slider)
     {
         // Nothing at the -50 dB floor (nor for a value that is not a number).
         if (! (slider.getValue() > -50.0))
@@ -50,7 +47,7 @@ namespace juce
     {
         g.setFont (12.0f);
         g.setColour (button.findColour (TextButton::textColourOnId));
-        g.drawFittedText (button.getButtonText(), 0, 0, button.getWidth(), button.getHeight(),
-                          Justification::centred, 1, 0.0f);
+        g.drawFittedText (button.getButtonText(), 0, 0, button.getWidth(), button.getHeight(), Justification::centred,
+                          1, 0.0f);
     }
 }

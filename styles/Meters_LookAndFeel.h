@@ -12,8 +12,9 @@ namespace juce
 
         Each meter and read-out owns one, installs it on itself and clears it
         in its destructor. */
-    class Meters_LookAndFeel : public Component,
-                               public LookAndFeel_V4
+    class Meters_LookAndFeel
+        : public Component
+        , public LookAndFeel_V4
     {
     public:
         Meters_LookAndFeel();
@@ -25,8 +26,8 @@ namespace juce
                              bool shouldDrawButtonAsDown) override;
         void drawButtonBackground (Graphics&, Button&, const Colour& backgroundColour,
                                    bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
-        void drawLinearSlider (Graphics&, int x, int y, int width, int height, float sliderPos,
-                               float minSliderPos, float maxSliderPos, Slider::SliderStyle, Slider&) override;
+        void drawLinearSlider (Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                               float maxSliderPos, Slider::SliderStyle, Slider&) override;
 
     private:
         // Set here rather than by the owner: setColour would be ambiguous

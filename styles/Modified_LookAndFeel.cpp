@@ -11,7 +11,8 @@ namespace juce
         : verticalThumbSource (qev::styles::flatThumbSource()),
           horizontalThumbSource (qev::styles::uprightThumbSource()),
           verticalThumb (qev::styles::scaledThumb (verticalThumbSource, verticalThumbScale, thumbResamplingQuality)),
-          horizontalThumb (qev::styles::scaledThumb (horizontalThumbSource, horizontalThumbScale, thumbResamplingQuality))
+          horizontalThumb (
+                  qev::styles::scaledThumb (horizontalThumbSource, horizontalThumbScale, thumbResamplingQuality))
     {
     }
 
@@ -19,8 +20,8 @@ namespace juce
                                                  float sliderPosProportional, float rotaryStartAngle,
                                                  float rotaryEndAngle, Slider& slider)
     {
-        qev::styles::drawDial (g, x, y, width, height, sliderPosProportional, rotaryStartAngle, rotaryEndAngle,
-                               slider, qev::styles::baseDial);
+        qev::styles::drawDial (g, x, y, width, height, sliderPosProportional, rotaryStartAngle, rotaryEndAngle, slider,
+                               qev::styles::baseDial);
     }
 
     void Modified_LookAndFeel::drawLinearSlider (Graphics& g, int x, int y, int width, int height, float sliderPos,
@@ -55,10 +56,7 @@ namespace juce
         LookAndFeel_V4::drawComboBox (g, width, height, isButtonDown, buttonX, buttonY, buttonW, buttonH, box);
     }
 
-    Font Modified_LookAndFeel::getComboBoxFont (ComboBox&)
-    {
-        return Font (14.0f, Font::plain);
-    }
+    Font Modified_LookAndFeel::getComboBoxFont (ComboBox&) { return Font (14.0f, Font::plain); }
 
     void Modified_LookAndFeel::drawMenuBarItem (Graphics& g, int width, int height, int, const String& itemText,
                                                 bool isMouseOverItem, bool isMenuOpen, bool, MenuBarComponent& menuBar)
@@ -87,14 +85,10 @@ namespace juce
         label.setFont (getComboBoxFont (box));
     }
 
-    Font Modified_LookAndFeel::getPopupMenuFont()
-    {
-        return Font (25.0f, Font::plain);
-    }
+    Font Modified_LookAndFeel::getPopupMenuFont() { return Font (25.0f, Font::plain); }
 
     void Modified_LookAndFeel::getIdealPopupMenuItemSize (const String& text, bool isSeparator,
-                                                          int standardMenuItemHeight, int& idealWidth,
-                                                          int& idealHeight)
+                                                          int standardMenuItemHeight, int& idealWidth, int& idealHeight)
     {
         if (isSeparator)
         {

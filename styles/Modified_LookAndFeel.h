@@ -11,22 +11,23 @@ namespace juce
 
         The component side draws nothing; owners install the object with
         setLookAndFeel and clear it before the object dies. */
-    class Modified_LookAndFeel : public Component,
-                                 public LookAndFeel_V4
+    class Modified_LookAndFeel
+        : public Component
+        , public LookAndFeel_V4
     {
     public:
         Modified_LookAndFeel();
 
         void drawRotarySlider (Graphics&, int x, int y, int width, int height, float sliderPosProportional,
                                float rotaryStartAngle, float rotaryEndAngle, Slider&) override;
-        void drawLinearSlider (Graphics&, int x, int y, int width, int height, float sliderPos,
-                               float minSliderPos, float maxSliderPos, Slider::SliderStyle, Slider&) override;
+        void drawLinearSlider (Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                               float maxSliderPos, Slider::SliderStyle, Slider&) override;
         void drawButtonBackground (Graphics&, Button&, const Colour& backgroundColour,
                                    bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
         void drawButtonText (Graphics&, TextButton&, bool shouldDrawButtonAsHighlighted,
                              bool shouldDrawButtonAsDown) override;
-        void drawComboBox (Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
-                           int buttonW, int buttonH, ComboBox&) override;
+        void drawComboBox (Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,
+                           int buttonH, ComboBox&) override;
         Font getComboBoxFont (ComboBox&) override;
         void drawMenuBarItem (Graphics&, int width, int height, int itemIndex, const String& itemText,
                               bool isMouseOverItem, bool isMenuOpen, bool isMouseOverBar, MenuBarComponent&) override;

@@ -9,7 +9,8 @@ namespace juce
         : verticalThumbSource (qev::styles::flatThumbSource()),
           horizontalThumbSource (qev::styles::uprightThumbSource()),
           verticalThumb (qev::styles::scaledThumb (verticalThumbSource, verticalThumbScale, thumbResamplingQuality)),
-          horizontalThumb (qev::styles::scaledThumb (horizontalThumbSource, horizontalThumbScale, thumbResamplingQuality))
+          horizontalThumb (
+                  qev::styles::scaledThumb (horizontalThumbSource, horizontalThumbScale, thumbResamplingQuality))
     {
     }
 
@@ -17,8 +18,8 @@ namespace juce
                                                   float sliderPosProportional, float rotaryStartAngle,
                                                   float rotaryEndAngle, Slider& slider)
     {
-        qev::styles::drawDial (g, x, y, width, height, sliderPosProportional, rotaryStartAngle, rotaryEndAngle,
-                               slider, qev::styles::panelDial);
+        qev::styles::drawDial (g, x, y, width, height, sliderPosProportional, rotaryStartAngle, rotaryEndAngle, slider,
+                               qev::styles::panelDial);
     }
 
     void Modified_LookAndFeel2::drawButtonBackground (Graphics& g, Button& button, const Colour& backgroundColour,

@@ -11,8 +11,9 @@ namespace juce
 
         The component side draws nothing; owners install the object with
         setLookAndFeel and clear it before the object dies. */
-    class Modified_LookAndFeel2 : public Component,
-                                  public LookAndFeel_V4
+    class Modified_LookAndFeel2
+        : public Component
+        , public LookAndFeel_V4
     {
     public:
         Modified_LookAndFeel2();
@@ -26,8 +27,8 @@ namespace juce
                                    bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
         void drawButtonText (Graphics&, TextButton&, bool shouldDrawButtonAsHighlighted,
                              bool shouldDrawButtonAsDown) override;
-        void drawLinearSlider (Graphics&, int x, int y, int width, int height, float sliderPos,
-                               float minSliderPos, float maxSliderPos, Slider::SliderStyle, Slider&) override;
+        void drawLinearSlider (Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                               float maxSliderPos, Slider::SliderStyle, Slider&) override;
 
     private:
         Image verticalThumbSource;

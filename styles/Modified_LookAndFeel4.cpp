@@ -9,8 +9,8 @@ namespace juce
                                                   float sliderPosProportional, float rotaryStartAngle,
                                                   float rotaryEndAngle, Slider& slider)
     {
-        qev::styles::drawDial (g, x, y, width, height, sliderPosProportional, rotaryStartAngle, rotaryEndAngle,
-                               slider, qev::styles::baseDial);
+        qev::styles::drawDial (g, x, y, width, height, sliderPosProportional, rotaryStartAngle, rotaryEndAngle, slider,
+                               qev::styles::baseDial);
     }
 
     Label* Modified_LookAndFeel4::createSliderTextBox (Slider& slider)

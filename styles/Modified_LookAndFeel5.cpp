@@ -9,8 +9,8 @@ namespace juce
                                                   float sliderPosProportional, float rotaryStartAngle,
                                                   float rotaryEndAngle, Slider& slider)
     {
-        qev::styles::drawDial (g, x, y, width, height, sliderPosProportional, rotaryStartAngle, rotaryEndAngle,
-                               slider, qev::styles::panelDial);
+        qev::styles::drawDial (g, x, y, width, height, sliderPosProportional, rotaryStartAngle, rotaryEndAngle, slider,
+                               qev::styles::panelDial);
     }
 
     Label* Modified_LookAndFeel5::createSliderTextBox (Slider& slider)

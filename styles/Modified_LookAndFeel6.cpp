@@ -9,8 +9,8 @@ namespace juce
                                                   float sliderPosProportional, float rotaryStartAngle,
                                                   float rotaryEndAngle, Slider& slider)
     {
-        qev::styles::drawDial (g, x, y, width, height, sliderPosProportional, rotaryStartAngle, rotaryEndAngle,
-                               slider, qev::styles::motionDial);
+        qev::styles::drawDial (g, x, y, width, height, sliderPosProportional, rotaryStartAngle, rotaryEndAngle, slider,
+                               qev::styles::motionDial);
     }
 
     Label* Modified_LookAndFeel6::createSliderTextBox (Slider& slider)

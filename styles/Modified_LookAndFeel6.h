@@ -9,8 +9,9 @@ namespace juce
 
         The component side draws nothing; owners install the object with
         setLookAndFeel and clear it before the object dies. */
-    class Modified_LookAndFeel6 : public Component,
-                                  public LookAndFeel_V4
+    class Modified_LookAndFeel6
+        : public Component
+        , public LookAndFeel_V4
     {
     public:
         Modified_LookAndFeel6() = default;

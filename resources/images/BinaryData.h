@@ -11,11 +11,11 @@
 
 namespace BinaryData
 {
-    #define QEV_DECLARE_PICTURE(symbol, number, subject, state, mode, size) \
-        extern const char* const symbol; \
-        extern const int symbol##Size;
+#define QEV_DECLARE_PICTURE(symbol, number, subject, state, mode, size)                                                \
+    extern const char* const symbol;                                                                                   \
+    extern const int symbol##Size;
 
     QEV_PICTURES (QEV_DECLARE_PICTURE)
 
-    #undef QEV_DECLARE_PICTURE
+#undef QEV_DECLARE_PICTURE
 }

@@ -3,65 +3,66 @@
 namespace sonarith::scene
 {
 
-namespace
-{
-    // Normals of a mesh without (complete) normals of its own.
-    std::vector<Vec3> computeNormals (const WavefrontObjFile::Mesh& mesh)
+    namespace
     {
-        std::vector<Vec3> sums (mesh.positions.size());
-        for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3)
+        // Normals of a mesh without (complete) normals of its own.
+        std::vector<Vec3> computeNormals (const WavefrontObjFile::Mesh& mesh)
         {
-            const Vec3 a = mesh.positions[mesh.indices[i]];
-            const Vec3 b = mesh.positions[mesh.indices[i + 1]];
-            const Vec3 c = mesh.positions[mesh.indices[i + 2]];
-            // Not normalised: larger triangles weigh more.
-            const Vec3 faceNormal = (a - b).cross (a - c);
-            if (! faceNormal.isFinite())
-                continue;
-            for (size_t k = 0; k < 3; ++k)
-                sums[mesh.indices[i + k]] += faceNormal;
+            std::vector<Vec3> sums (mesh.positions.size());
+            for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3)
+            {
+                const Vec3 a = mesh.positions[mesh.indices[i]];
+                const Vec3 b = mesh.positions[mesh.indices[i + 1]];
+                const Vec3 c = mesh.positions[mesh.indices[i + 2]];
+                // Not normalised: larger triangles weigh more.
+                const Vec3 faceNormal = (a - b).cross (a - c);
+                if (! faceNormal.isFinite())
+                    continue;
+                for (size_t k = 0; k < 3; ++k)
+                    sums[mesh.indices[i + k]] += faceNormal;
+            }
+
+            std::vector<Vec3> normals (sums.size());
+            for (size_t j = 0; j < sums.size(); ++j)
+                if (! normalise (sums[j], normals[j]))
+                    normals[j] = { 0.0f, 1.0f, 0.0f };
+            return normals;
         }
+    } // namespace
 
-        std::vector<Vec3> normals (sums.size());
-        for (size_t j = 0; j < sums.size(); ++j)
-            if (! normalise (sums[j], normals[j]))
-                normals[j] = { 0.0f, 1.0f, 0.0f };
-        return normals;
-    }
-} // namespace
-
-ObjMesh completeObjMesh (const WavefrontObjFile::Shape& shape)
-{
-    const WavefrontObjFile::Mesh& mesh = shape.mesh;
-    const size_t count = mesh.positions.size();
-    const bool ownNormals = mesh.normals.size() == count;
-    const bool ownTexCoords = mesh.texCoords.size() == count;
-    const std::vector<Vec3> normals = ownNormals ? mesh.normals : computeNormals (mesh);
-
-    ObjMesh result;
-    result.name = shape.name;
-    result.indices = mesh.indices;
-    result.vertices.reserve (count);
-    for (size_t j = 0; j < count; ++j)
+    ObjMesh completeObjMesh (const WavefrontObjFile::Shape& shape)
     {
-        const Vec3 p = mesh.positions[j];
-        const Vec2 uv = ownTexCoords ? mesh.texCoords[j] : Vec2 { 0.5f, 0.5f };
-        const Vec3 n = normals[j];
-        result.vertices.push_back ({ { p.x, p.y, p.z }, { 1.0f, 1.0f, 1.0f, 1.0f }, { uv.x, uv.y }, { n.x, n.y, n.z } });
-    }
-    return result;
-}
+        const WavefrontObjFile::Mesh& mesh = shape.mesh;
+        const size_t count = mesh.positions.size();
+        const bool ownNormals = mesh.normals.size() == count;
+        const bool ownTexCoords = mesh.texCoords.size() == count;
+        const std::vector<Vec3> normals = ownNormals ? mesh.normals : computeNormals (mesh);
 
-std::vector<ObjMesh> buildObjShapeMeshes (const char* objText, WavefrontObjFile::Result* result)
-{
-    std::vector<ObjMesh> meshes;
-    WavefrontObjFile reader;
-    const WavefrontObjFile::Result report = reader.parseObjText (objText != nullptr ? objText : "");
-    for (const WavefrontObjFile::Shape& shape : reader.shapes)
-        meshes.push_back (completeObjMesh (shape));
-    if (result != nullptr)
-        *result = report;
-    return meshes;
-}
+        ObjMesh result;
+        result.name = shape.name;
+        result.indices = mesh.indices;
+        result.vertices.reserve (count);
+        for (size_t j = 0; j < count; ++j)
+        {
+            const Vec3 p = mesh.positions[j];
+            const Vec2 uv = ownTexCoords ? mesh.texCoords[j] : Vec2 { 0.5f, 0.5f };
+            const Vec3 n = normals[j];
+            result.vertices.push_back (
+                    { { p.x, p.y, p.z }, { 1.0f, 1.0f, 1.0f, 1.0f }, { uv.x, uv.y }, { n.x, n.y, n.z } });
+        }
+        return result;
+    }
+
+    std::vector<ObjMesh> buildObjShapeMeshes (const char* objText, WavefrontObjFile::Result* result)
+    {
+        std::vector<ObjMesh> meshes;
+        WavefrontObjFile reader;
+        const WavefrontObjFile::Result report = reader.parseObjText (objText != nullptr ? objText : "");
+        for (const WavefrontObjFile::Shape& shape : reader.shapes)
+            meshes.push_back (completeObjMesh (shape));
+        if (result != nullptr)
+            *result = report;
+        return meshes;
+    }
 
 } // namespace sonarith::scene

@@ -16,19 +16,19 @@
 namespace sonarith::scene
 {
 
-struct ObjMesh
-{
-    std::string name;
-    std::vector<Vertex> vertices;
-    std::vector<std::uint32_t> indices; // three per triangle, each below vertices.size()
-};
+    struct ObjMesh
+    {
+        std::string name;
+        std::vector<Vertex> vertices;
+        std::vector<std::uint32_t> indices; // three per triangle, each below vertices.size()
+    };
 
-// One mesh per shape of the reader, in its order.
-ObjMesh completeObjMesh (const WavefrontObjFile::Shape& shape);
+    // One mesh per shape of the reader, in its order.
+    ObjMesh completeObjMesh (const WavefrontObjFile::Shape& shape);
 
-// Reads a NUL-terminated OBJ text from memory and completes its meshes. A
-// null or empty text gives none. When result is given it receives the
-// reader's report.
-std::vector<ObjMesh> buildObjShapeMeshes (const char* objText, WavefrontObjFile::Result* result = nullptr);
+    // Reads a NUL-terminated OBJ text from memory and completes its meshes. A
+    // null or empty text gives none. When result is given it receives the
+    // reader's report.
+    std::vector<ObjMesh> buildObjShapeMeshes (const char* objText, WavefrontObjFile::Result* result = nullptr);
 
 } // namespace sonarith::scene

@@ -8,17 +8,17 @@
 namespace sonarith::scene
 {
 
-struct Vertex
-{
-    float position[3];
-    float colour[4];       // red, green, blue, alpha in 0..1
-    float textureCoord[2]; // u, v
-    float normal[3];       // (0, 0, 0) where a shape has no normals
-};
+    struct Vertex
+    {
+        float position[3];
+        float colour[4];       // red, green, blue, alpha in 0..1
+        float textureCoord[2]; // u, v
+        float normal[3];       // (0, 0, 0) where a shape has no normals
+    };
 
-static_assert (sizeof (Vertex) == 48);
-static_assert (offsetof (Vertex, colour) == 12);
-static_assert (offsetof (Vertex, textureCoord) == 28);
-static_assert (offsetof (Vertex, normal) == 36);
+    static_assert (sizeof (Vertex) == 48);
+    static_assert (offsetof (Vertex, colour) == 12);
+    static_assert (offsetof (Vertex, textureCoord) == 28);
+    static_assert (offsetof (Vertex, normal) == 36);
 
 } // namespace sonarith::scene

@@ -11,7 +11,7 @@ namespace
     {
         ScratchFolder()
             : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("sonarith_artgen_run", "", false))
+                              .getNonexistentChildFile ("sonarith_artgen_run", "", false))
         {
             folder.createDirectory();
         }
@@ -79,17 +79,21 @@ namespace
             EXPECT_TRUE (written.matches (embedded.bytes, (size_t) embedded.size)) << picture.symbol;
         }
 
-        EXPECT_TRUE (run.folder.getChildFile ("SonarithImages.cpp").loadFileAsString().contains ("temp_binary_data_179Size"));
+        EXPECT_TRUE (run.folder.getChildFile ("SonarithImages.cpp")
+                             .loadFileAsString()
+                             .contains ("temp_binary_data_179Size"));
 
-        const char* pages[] = { "contact_sheet.png", "window_regular_cartesian_size.png", "window_regular_motion_hrtf.png",
-                                "window_high_resolution_cartesian_size.png", "window_high_resolution_motion_hrtf.png" };
+        const char* pages[]
+                = { "contact_sheet.png", "window_regular_cartesian_size.png", "window_regular_motion_hrtf.png",
+                    "window_high_resolution_cartesian_size.png", "window_high_resolution_motion_hrtf.png" };
         for (const auto* page : pages)
         {
             const auto image = juce::ImageFileFormat::loadFrom (run.folder.getChildFile (page));
             EXPECT_TRUE (image.isValid()) << page;
         }
 
-        const auto window = juce::ImageFileFormat::loadFrom (run.folder.getChildFile ("window_high_resolution_motion_hrtf.png"));
+        const auto window
+                = juce::ImageFileFormat::loadFrom (run.folder.getChildFile ("window_high_resolution_motion_hrtf.png"));
         EXPECT_EQ (window.getWidth(), 1727);
         EXPECT_EQ (window.getHeight(), 936);
     }

@@ -23,6 +23,7 @@ namespace
     };
 
     const std::vector<NumberedSizes> numberedSizes {
+        // clang-format off
         { 1150, 624, { 3 } },                   // window background
         { 1727, 936, { 73 } },
         { 1150, 24,  { 4 } },                   // toolbar background
@@ -54,6 +55,7 @@ namespace
         { 48, 19,    { 29, 31, 34, 32, 30, 33 } },             // free, sync
         { 81, 29,    { 107, 102, 99 } },                        // free (high resolution)
         { 80, 29,    { 148, 100, 101 } },                       // sync (high resolution)
+        // clang-format on
     };
 
     struct NamedSize
@@ -75,8 +77,8 @@ namespace
 
         both (Subject::sphericalBackground, State::single, 360, 258, 529, 384);
         both (Subject::cartesianBackground, State::single, 360, 258, 529, 384);
-        for (auto lower : { Subject::sizeBackground, Subject::gainBackground, Subject::filterBackground,
-                            Subject::hrtfBackground })
+        for (auto lower :
+             { Subject::sizeBackground, Subject::gainBackground, Subject::filterBackground, Subject::hrtfBackground })
             both (lower, State::single, 360, 281, 537, 422);
         for (auto toggle : { Subject::standardQuality, Subject::highQuality })
             for (auto state : { State::normal, State::over, State::down })

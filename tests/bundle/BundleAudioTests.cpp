@@ -13,21 +13,21 @@ using namespace bundletest;
 namespace
 {
 
-void expectFiniteStereo (const JsonValue& json, std::int64_t samples)
-{
-    const auto& output = json["output"];
-    EXPECT_EQ (output["channels"].asInt(), 2);
-    EXPECT_EQ (output["layout"].asString(), "stereo");
-    EXPECT_EQ (output["samples"].asInt (-1), samples);
-    EXPECT_TRUE (output["allFinite"].asBool());
-    ASSERT_EQ (output["channelSummaries"].size(), 2u);
-
-    for (const auto& ch : output["channelSummaries"].items())
+    void expectFiniteStereo (const JsonValue& json, std::int64_t samples)
     {
-        EXPECT_EQ (ch["nonFinite"].asInt (-1), 0);
-        EXPECT_TRUE (ch["peak"].isNumber());
+        const auto& output = json["output"];
+        EXPECT_EQ (output["channels"].asInt(), 2);
+        EXPECT_EQ (output["layout"].asString(), "stereo");
+        EXPECT_EQ (output["samples"].asInt (-1), samples);
+        EXPECT_TRUE (output["allFinite"].asBool());
+        ASSERT_EQ (output["channelSummaries"].size(), 2u);
+
+        for (const auto& ch : output["channelSummaries"].items())
+        {
+            EXPECT_EQ (ch["nonFinite"].asInt (-1), 0);
+            EXPECT_TRUE (ch["peak"].isNumber());
+        }
     }
-}
 
 } // namespace
 
@@ -41,6 +41,7 @@ TEST (BundleAudio, FiniteFullLengthStereoOutputForMonoAndStereoInput)
     };
 
     const std::vector<Case> cases {
+        // clang-format off
         { { "--signal", "sine", "--channels", "2", "--rate", "44100", "--samples", "44100" },                 "stereo", 44100 },
         { { "--signal", "noise", "--channels", "1", "--rate", "48000", "--samples", "9000",
             "--block-pattern", "1,7,300,4096" },                                                              "mono",   9000 },
@@ -50,6 +51,7 @@ TEST (BundleAudio, FiniteFullLengthStereoOutputForMonoAndStereoInput)
         { { "--signal", "silence", "--channels", "1", "--rate", "192000", "--samples", "20000",
             "--block", "4096", "--offline" },                                                                 "mono",   20000 },
         { { "--signal", "sine", "--samples", "3000", "--tail", "0.01", "--stopped", "--no-playhead" },        "stereo", 3441 },
+        // clang-format on
     };
 
     for (const auto& c : cases)
@@ -105,12 +107,18 @@ TEST (BundleAudio, WritesAndReadsFloatWavFiles)
 
 TEST (BundleAudio, ParameterChangesLandAtTheirSample)
 {
-    const auto json = runHostJson ({ "render", bundlePath(), "--samples", "20000", "--block", "512",
-                                     "master_gain=-6",
-                                     "--at", "0.25", "master_gain=-12.5",
-                                     "--at-sample", "1000", "motionRun=1",
-                                     "--at-sample", "15000", "HRTFGain=3",
-                                     "--tempo", "96", "--ppq", "3", "--loop", "2:6", "--time-sig", "7/8" });
+    const auto json = runHostJson ({ "render",         bundlePath(),
+                                     "--samples",      "20000",
+                                     "--block",        "512",
+                                     "master_gain=-6", "--at",
+                                     "0.25",           "master_gain=-12.5",
+                                     "--at-sample",    "1000",
+                                     "motionRun=1",    "--at-sample",
+                                     "15000",          "HRTFGain=3",
+                                     "--tempo",        "96",
+                                     "--ppq",          "3",
+                                     "--loop",         "2:6",
+                                     "--time-sig",     "7/8" });
 
     const auto& changes = json["changes"];
     ASSERT_EQ (changes.size(), 3u);
@@ -127,9 +135,9 @@ TEST (BundleAudio, ParameterChangesLandAtTheirSample)
     EXPECT_EQ (json["assignments"][0]["appliedPlain"].asNumber(), -6.0);
 
     const auto& after = json["parametersAfter"];
-    EXPECT_NEAR (after[16]["value"]["plain"].asNumber (NAN), -12.5, 1e-5);  // master_gain
+    EXPECT_NEAR (after[16]["value"]["plain"].asNumber (NAN), -12.5, 1e-5); // master_gain
     EXPECT_EQ (after[24]["value"]["text"].asString(), "On");               // motionRun
-    EXPECT_NEAR (after[19]["value"]["plain"].asNumber (NAN), 3.0, 1e-5);    // HRTFGain
+    EXPECT_NEAR (after[19]["value"]["plain"].asNumber (NAN), 3.0, 1e-5);   // HRTFGain
     expectFiniteStereo (json, 20000);
 }
 
@@ -145,6 +153,7 @@ TEST (BundleHost, ClearErrorsAndExitCodes)
     };
 
     const std::vector<Case> cases {
+        // clang-format off
         { { "info", dir.file ("missing.vst3") },                          1, "no such bundle" },
         { { "info", dir.write ("plain.txt", "x") },                       1, "not a VST3 bundle" },
         { { "render", bundlePath(), "nosuchparam=1" },                    1, "no parameter" },
@@ -152,6 +161,7 @@ TEST (BundleHost, ClearErrorsAndExitCodes)
         { { "state", bundlePath(), "--load", dir.file ("none.bin") },     1, "cannot read" },
         { { "render", bundlePath(), "--block", "0" },                     2, "--block" },
         { { "frobnicate" },                                               2, "unknown command" },
+        // clang-format on
     };
 
     for (const auto& c : cases)

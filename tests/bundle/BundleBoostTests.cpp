@@ -13,75 +13,77 @@ using namespace bundletest;
 namespace
 {
 
-constexpr int sampleRate = 44100;
+    constexpr int sampleRate = 44100;
 
-// Probe tones at band centres (31.25 Hz x 2^m). A window of 0.64 s holds a
-// whole number of periods of every one of them, so each is read without
-// leakage from the others.
-const std::vector<double> probeHz { 31.25, 62.5, 125.0, 500.0, 2000.0, 4000.0, 8000.0 };
-constexpr int windowStart = 2 * sampleRate;
-constexpr int windowLength = 28224;
+    // Probe tones at band centres (31.25 Hz x 2^m). A window of 0.64 s holds a
+    // whole number of periods of every one of them, so each is read without
+    // leakage from the others.
+    const std::vector<double> probeHz { 31.25, 62.5, 125.0, 500.0, 2000.0, 4000.0, 8000.0 };
+    constexpr int windowStart = 2 * sampleRate;
+    constexpr int windowLength = 28224;
 
-std::vector<float> probeSignal (double seconds)
-{
-    std::vector<float> samples ((size_t) (seconds * sampleRate));
-    for (size_t n = 0; n < samples.size(); ++n)
+    std::vector<float> probeSignal (double seconds)
     {
-        double s = 0.0;
-        for (double f : probeHz)
-            s += 0.05 * std::sin (2.0 * M_PI * f * (double) n / sampleRate);
-        samples[n] = (float) s;
+        std::vector<float> samples ((size_t) (seconds * sampleRate));
+        for (size_t n = 0; n < samples.size(); ++n)
+        {
+            double s = 0.0;
+            for (double f : probeHz)
+                s += 0.05 * std::sin (2.0 * M_PI * f * (double) n / sampleRate);
+            samples[n] = (float) s;
+        }
+        return samples;
     }
-    return samples;
-}
 
-// Power of one probe tone in the output window, summed over both ears.
-double tonePower (const WavData& wav, double hz)
-{
-    double power = 0.0;
-    for (const auto& channel : wav.samples)
+    // Power of one probe tone in the output window, summed over both ears.
+    double tonePower (const WavData& wav, double hz)
     {
-        std::complex<double> sum;
-        for (int n = 0; n < windowLength; ++n)
-            sum += (double) channel[(size_t) (windowStart + n)] * std::polar (1.0, -2.0 * M_PI * hz * n / sampleRate);
-        power += std::norm (sum);
+        double power = 0.0;
+        for (const auto& channel : wav.samples)
+        {
+            std::complex<double> sum;
+            for (int n = 0; n < windowLength; ++n)
+                sum += (double) channel[(size_t) (windowStart + n)]
+                        * std::polar (1.0, -2.0 * M_PI * hz * n / sampleRate);
+            power += std::norm (sum);
+        }
+        return power;
     }
-    return power;
-}
 
-bool isSilent (const WavData& wav)
-{
-    for (const auto& channel : wav.samples)
-        for (float s : channel)
-            if (s != 0.0f)
-                return false;
-    return true;
-}
-
-WavData renderWith (const TempDir& dir, const std::string& input, const std::string& name,
-                    const std::vector<std::string>& assignments)
-{
-    // A silent block and time for the room rebuild and for the processor's
-    // message-thread work, so that the render proper starts with both done.
-    std::vector<std::string> args { "render", bundlePath(), "--input", input, "--block", "512",
-                                    "--preroll-blocks", "1", "--settle-ms", "2500", "--output", dir.file (name) };
-    args.insert (args.end(), assignments.begin(), assignments.end());
-
-    // On a heavily loaded machine the room may still be building when the
-    // render starts, and the whole output is silent; such a render says
-    // nothing about the boosts and is made again (at most twice).
-    WavData wav;
-    for (int attempt = 0; attempt < 3; ++attempt)
+    bool isSilent (const WavData& wav)
     {
-        const auto run = runHost (args);
-        EXPECT_EQ (run.exitCode, 0) << run.err;
-        wav = {};
-        EXPECT_TRUE (readFloatWav (dir.file (name), wav)) << name;
-        if (run.exitCode != 0 || ! isSilent (wav))
-            break;
+        for (const auto& channel : wav.samples)
+            for (float s : channel)
+                if (s != 0.0f)
+                    return false;
+        return true;
     }
-    return wav;
-}
+
+    WavData renderWith (const TempDir& dir, const std::string& input, const std::string& name,
+                        const std::vector<std::string>& assignments)
+    {
+        // A silent block and time for the room rebuild and for the processor's
+        // message-thread work, so that the render proper starts with both done.
+        std::vector<std::string> args { "render",      bundlePath(), "--input",          input,
+                                        "--block",     "512",        "--preroll-blocks", "1",
+                                        "--settle-ms", "2500",       "--output",         dir.file (name) };
+        args.insert (args.end(), assignments.begin(), assignments.end());
+
+        // On a heavily loaded machine the room may still be building when the
+        // render starts, and the whole output is silent; such a render says
+        // nothing about the boosts and is made again (at most twice).
+        WavData wav;
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            const auto run = runHost (args);
+            EXPECT_EQ (run.exitCode, 0) << run.err;
+            wav = {};
+            EXPECT_TRUE (readFloatWav (dir.file (name), wav)) << name;
+            if (run.exitCode != 0 || ! isSilent (wav))
+                break;
+        }
+        return wav;
+    }
 
 } // namespace
 
@@ -95,7 +97,12 @@ TEST (BundleBoost, EachSwitchLiftsItsBandsByItsCurveWithNoEditorOpen)
 
     // Expected lift in dB at each probe tone; the equaliser meets a boost
     // curve within 0.5 dB at its band centres.
-    struct Case { const char* name; std::vector<std::string> switches; std::vector<double> liftDb; };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> switches;
+        std::vector<double> liftDb;
+    };
     const Case cases[] = {
         { "treble", { "trebleBoost=1" }, { 0, 0, 0, 0, 1, 5, 3 } },
         { "bass", { "bassBoost=1" }, { 3, 3, 2, 0, 0, 0, 0 } },

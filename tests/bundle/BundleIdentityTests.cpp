@@ -26,10 +26,13 @@ TEST (BundleIdentity, FactoryExportsTheComponentAndItsController)
     EXPECT_EQ (factory["vendor"].asString(), "Trellaxo");
 
     // Class IDs in the framework's scheme end in the codes "Manu" and "Mqhv".
-    struct Expected { const char* category; const char* cid; };
-    const Expected expected[] {
-        { "Audio Module Class",         "ABCDEF019182FAEB4D616E754D716876" },
-        { "Component Controller Class", "ABCDEF011234ABCD4D616E754D716876" } };
+    struct Expected
+    {
+        const char* category;
+        const char* cid;
+    };
+    const Expected expected[] { { "Audio Module Class", "ABCDEF019182FAEB4D616E754D716876" },
+                                { "Component Controller Class", "ABCDEF011234ABCD4D616E754D716876" } };
 
     const auto& classes = factory["classes"];
     ASSERT_EQ (classes.size(), 2u);
@@ -75,14 +78,20 @@ TEST (BundleBuses, MonoOrStereoInIntoStereoOutOnly)
     // A disabled bus is no layout question in VST3 (buses are switched off
     // separately from their speaker arrangement), so only arrangements are
     // checked here.
-    struct Case { const char* input; const char* output; bool accepted; };
-    const Case cases[] {
+    struct Case
+    {
+        const char* input;
+        const char* output;
+        bool accepted;
+    };
+    const Case cases[] { // clang-format off
         { "mono",   "stereo", true },
         { "stereo", "stereo", true },
         { "stereo", "mono",   false },
         { "mono",   "mono",   false },
         { "stereo", "5.1",    false },
         { "5.1",    "stereo", false } };
+    // clang-format on
 
     const auto& layouts = bundleInfo()["layouts"];
 
@@ -108,13 +117,18 @@ TEST (BundleLatency, OneEngineFrameAtEveryRate)
 {
     // N = 256 · max (1, floor (rate / 44100)): the output lags by one frame and
     // the plug-in says so, also below 44.1 kHz where the frame stays 256.
-    struct Case { double rate; int samples; };
-    const Case cases[] { { 22050, 256 }, { 44100, 256 }, { 48000, 256 }, { 88200, 512 }, { 96000, 512 }, { 192000, 1024 } };
+    struct Case
+    {
+        double rate;
+        int samples;
+    };
+    const Case cases[] { { 22050, 256 }, { 44100, 256 }, { 48000, 256 },
+                         { 88200, 512 }, { 96000, 512 }, { 192000, 1024 } };
 
     for (const char* block : { "64", "512", "4096" })
     {
-        const auto info = runHostJson ({ "info", bundlePath(), "--no-probe", "--block", block,
-                                         "--rate", "22050,44100,48000,88200,96000,192000" });
+        const auto info = runHostJson ({ "info", bundlePath(), "--no-probe", "--block", block, "--rate",
+                                         "22050,44100,48000,88200,96000,192000" });
         const auto& latency = info["latency"];
         ASSERT_EQ (latency.size(), std::size (cases));
 
@@ -122,8 +136,8 @@ TEST (BundleLatency, OneEngineFrameAtEveryRate)
         {
             SCOPED_TRACE (std::to_string (cases[i].rate) + " Hz, block " + block);
             EXPECT_EQ (latency[i]["sampleRate"].asNumber(), cases[i].rate);
-            EXPECT_EQ (latency[i]["samples"].asInt (-1), cases[i].samples);           // what the DAW is told
-            EXPECT_EQ (latency[i]["componentSamples"].asInt (-1), cases[i].samples);  // what the processor answers
+            EXPECT_EQ (latency[i]["samples"].asInt (-1), cases[i].samples);          // what the DAW is told
+            EXPECT_EQ (latency[i]["componentSamples"].asInt (-1), cases[i].samples); // what the processor answers
         }
     }
 }

@@ -17,100 +17,99 @@ using namespace qev::test;
 namespace
 {
 
-// The room and scale the position and distance texts depend on, at defaults.
-struct TextContext
-{
-    double distScaler = 1.0;
-    double width = 12.0, height = 8.0, length = 18.0;
-};
-
-std::string fixed (double v, int decimals)
-{
-    char buffer[64];
-    std::snprintf (buffer, sizeof (buffer), "%.*f", decimals, v);
-    return buffer;
-}
-
-// Decimal places the framework shows for a float parameter's step.
-int decimalsForStep (double step)
-{
-    if (step == 0.0)
-        return 7;
-
-    if (step == std::floor (step))
-        return 0;
-
-    int decimals = 7;
-    auto v = (long long) std::llround (step * 1.0e7);
-
-    while (v % 10 == 0 && decimals > 0)
+    // The room and scale the position and distance texts depend on, at defaults.
+    struct TextContext
     {
-        --decimals;
-        v /= 10;
-    }
-
-    return decimals;
-}
-
-std::string expectedText (const ParameterRow& row, double value, const TextContext& room = {})
-{
-    const double v = (double) (float) value;  // parameters hold floats
-
-    auto position = [&] (double dimension)
-    {
-        const double lo = std::max (-dimension / 2.0, -150.0), hi = std::min (150.0, dimension / 2.0);
-        const double t = v * room.distScaler;
-        return fixed (t < lo ? lo : std::min (hi, t), 2);
+        double distScaler = 1.0;
+        double width = 12.0, height = 8.0, length = 18.0;
     };
 
-    switch (row.text)
+    std::string fixed (double v, int decimals)
     {
-        case TextKind::positionWidth:  return position (room.width);
-        case TextKind::positionHeight: return position (room.height);
-        case TextKind::positionLength: return position (room.length);
-        case TextKind::distance:
+        char buffer[64];
+        std::snprintf (buffer, sizeof (buffer), "%.*f", decimals, v);
+        return buffer;
+    }
+
+    // Decimal places the framework shows for a float parameter's step.
+    int decimalsForStep (double step)
+    {
+        if (step == 0.0)
+            return 7;
+
+        if (step == std::floor (step))
+            return 0;
+
+        int decimals = 7;
+        auto v = (long long) std::llround (step * 1.0e7);
+
+        while (v % 10 == 0 && decimals > 0)
         {
+            --decimals;
+            v /= 10;
+        }
+
+        return decimals;
+    }
+
+    std::string expectedText (const ParameterRow& row, double value, const TextContext& room = {})
+    {
+        const double v = (double) (float) value; // parameters hold floats
+
+        auto position = [&] (double dimension)
+        {
+            const double lo = std::max (-dimension / 2.0, -150.0), hi = std::min (150.0, dimension / 2.0);
             const double t = v * room.distScaler;
-            return fixed (t < 0.1 ? 0.1 : std::min (40.0, t), 2);
+            return fixed (t < lo ? lo : std::min (hi, t), 2);
+        };
+
+        switch (row.text)
+        {
+            case TextKind::positionWidth: return position (room.width);
+            case TextKind::positionHeight: return position (room.height);
+            case TextKind::positionLength: return position (room.length);
+            case TextKind::distance:
+            {
+                const double t = v * room.distScaler;
+                return fixed (t < 0.1 ? 0.1 : std::min (40.0, t), 2);
+                // clang-format off
         }
         case TextKind::onOff:          return v < 0.5 ? "Off" : "On";
         case TextKind::framework:      break;
+                // clang-format on
+        }
+
+        if (row.isInt)
+            return std::to_string (std::llround (v));
+
+        const int decimals = decimalsForStep (row.step);
+
+        if (decimals > 0)
+            return fixed (v, decimals);
+
+        char buffer[64];
+        std::snprintf (buffer, sizeof (buffer), "%g", v);
+        return buffer;
     }
 
-    if (row.isInt)
-        return std::to_string (std::llround (v));
+    // Plain value the framework stores for a normalised value: linear map, then
+    // snapped to the step.
+    double plainAt (const ParameterRow& row, float normalised)
+    {
+        double v = row.min + (row.max - row.min) * normalised;
 
-    const int decimals = decimalsForStep (row.step);
+        if (row.step > 0.0)
+            v = row.min + row.step * std::floor ((v - row.min) / row.step + 0.5);
 
-    if (decimals > 0)
-        return fixed (v, decimals);
+        return std::min (row.max, std::max (row.min, v));
+    }
 
-    char buffer[64];
-    std::snprintf (buffer, sizeof (buffer), "%g", v);
-    return buffer;
-}
+    double tolerance (const ParameterRow& row)
+    {
+        return 1.0e-6 * std::max (std::fabs (row.min), std::fabs (row.max)) + 1.0e-7;
+    }
 
-// Plain value the framework stores for a normalised value: linear map, then
-// snapped to the step.
-double plainAt (const ParameterRow& row, float normalised)
-{
-    double v = row.min + (row.max - row.min) * normalised;
-
-    if (row.step > 0.0)
-        v = row.min + row.step * std::floor ((v - row.min) / row.step + 0.5);
-
-    return std::min (row.max, std::max (row.min, v));
-}
-
-double tolerance (const ParameterRow& row)
-{
-    return 1.0e-6 * std::max (std::fabs (row.min), std::fabs (row.max)) + 1.0e-7;
-}
-
-const JsonValue& parameters()
-{
-    return bundleInfo()["parameters"];
-}
+    const JsonValue& parameters() { return bundleInfo()["parameters"]; }
 
 } // namespace
 
@@ -146,7 +145,7 @@ TEST (BundleParameters, EveryRowOfTheTable)
 
         EXPECT_EQ (p["index"].asInt (-1), row.index);
         EXPECT_EQ (p["id"].asString(), row.id);
-        EXPECT_EQ (p["vstId"].asInt (-1), (std::int64_t) vstIdFor (row.id));  // the ID as VST3 carries it
+        EXPECT_EQ (p["vstId"].asInt (-1), (std::int64_t) vstIdFor (row.id)); // the ID as VST3 carries it
         EXPECT_EQ (p["name"].asString(), row.name);
         EXPECT_EQ (p["label"].asString(), row.label);
         EXPECT_EQ (p["automatable"].asBool (! row.automatable), row.automatable);
@@ -164,7 +163,8 @@ TEST (BundleParameters, EveryRowOfTheTable)
 
         // Default: in units (saved state), normalised (VST3 info) and as text.
         EXPECT_NEAR (p["default"]["plain"].asNumber (NAN), row.defaultValue, tolerance (row));
-        EXPECT_NEAR (p["default"]["normalised"].asNumber (NAN), (row.defaultValue - row.min) / (row.max - row.min), 1.0e-6);
+        EXPECT_NEAR (p["default"]["normalised"].asNumber (NAN), (row.defaultValue - row.min) / (row.max - row.min),
+                     1.0e-6);
         EXPECT_EQ (p["default"]["text"].asString(), expectedText (row, row.defaultValue));
 
         // A fresh instance stands at its defaults.
@@ -202,8 +202,8 @@ TEST (BundleParameters, HostFindsParametersByCaseSensitiveId)
 {
     const auto ok = runHostJson ({ "render", bundlePath(), "--samples", "64", "side=1", "WIDTH=20" });
     const auto& after = ok["parametersAfter"];
-    EXPECT_EQ (after[50]["value"]["plain"].asNumber(), 1.0);   // "side" by ID
-    EXPECT_EQ (after[7]["value"]["plain"].asNumber(), 20.0);   // "width" by its name
+    EXPECT_EQ (after[50]["value"]["plain"].asNumber(), 1.0); // "side" by ID
+    EXPECT_EQ (after[7]["value"]["plain"].asNumber(), 20.0); // "width" by its name
 
     const auto wrongCase = runHost ({ "render", bundlePath(), "--samples", "64", "Side=1" });
     EXPECT_EQ (wrongCase.exitCode, 1);
@@ -224,6 +224,7 @@ TEST (BundleParameters, TextsFollowRoomSizeAndDistanceScale)
     };
 
     const std::vector<Case> cases {
+        // clang-format off
         { { "distScaler=2", "x=5" },               "x",        "6.00" },   // 10 m bounded by half the width
         { { "x=-2" },                              "x",        "-2.00" },
         { { "width=30", "distScaler=2", "x=5" },   "x",        "10.00" },
@@ -235,6 +236,7 @@ TEST (BundleParameters, TextsFollowRoomSizeAndDistanceScale)
         { { "eq_band_4=-3.25" },                   "eq_band_4", "-3.2500000" },
         { { "motionBeatSpeed=2.5" },               "motionBeatSpeed", "2.50" },
         { { "roomPreset=17" },                     "roomPreset", "17" },
+        // clang-format on
     };
 
     for (const auto& c : cases)

@@ -15,21 +15,21 @@ using namespace bundletest;
 namespace
 {
 
-int frameLength (int rate) { return 256 * std::max (1, rate / 44100); }
+    int frameLength (int rate) { return 256 * std::max (1, rate / 44100); }
 
-// The longest run of samples at or below the threshold on both channels at
-// once, from `start` on.
-size_t longestSilence (const WavData& wav, size_t start, float threshold)
-{
-    size_t longest = 0, run = 0;
-    for (size_t i = start; i < wav.samples[0].size(); ++i)
+    // The longest run of samples at or below the threshold on both channels at
+    // once, from `start` on.
+    size_t longestSilence (const WavData& wav, size_t start, float threshold)
     {
-        const bool silent = std::abs (wav.samples[0][i]) <= threshold && std::abs (wav.samples[1][i]) <= threshold;
-        run = silent ? run + 1 : 0;
-        longest = std::max (longest, run);
+        size_t longest = 0, run = 0;
+        for (size_t i = start; i < wav.samples[0].size(); ++i)
+        {
+            const bool silent = std::abs (wav.samples[0][i]) <= threshold && std::abs (wav.samples[1][i]) <= threshold;
+            run = silent ? run + 1 : 0;
+            longest = std::max (longest, run);
+        }
+        return longest;
     }
-    return longest;
-}
 
 } // namespace
 
@@ -42,8 +42,10 @@ TEST (BundleProcessing, SoundsFromTheFirstBlockAtEveryRate)
         for (const bool offline : { true, false })
         {
             SCOPED_TRACE (std::to_string (rate) + (offline ? " offline" : " real time"));
-            std::vector<std::string> args { "render", bundlePath(), "--signal", "noise", "--rate", std::to_string (rate),
-                                            "--length", "2", "--block", "512" };
+            std::vector<std::string> args { "render",   bundlePath(), "--signal",
+                                            "noise",    "--rate",     std::to_string (rate),
+                                            "--length", "2",          "--block",
+                                            "512" };
             if (offline)
                 args.push_back ("--offline");
             const auto json = runHostJson (args);
@@ -76,8 +78,10 @@ TEST (BundleProcessing, AnOfflineRoomChangeLeavesNoGapLongerThanTheFade)
             SCOPED_TRACE (std::to_string (rate) + " Hz, blocks of " + block);
             auto render = [&] (const std::string& name, bool change)
             {
-                std::vector<std::string> args { "render", bundlePath(), "--signal", "noise", "--rate", std::to_string (rate),
-                                                "--length", "2", "--block", block, "--offline", "--output", dir.file (name) };
+                std::vector<std::string> args {
+                    "render", bundlePath(), "--signal", "noise",     "--rate",   std::to_string (rate), "--length",
+                    "2",      "--block",    block,      "--offline", "--output", dir.file (name)
+                };
                 if (change)
                     args.insert (args.end(), { "--load-at", "1.0", narrow });
                 const auto json = runHostJson (args);
@@ -124,7 +128,8 @@ TEST (BundleProcessing, ProcessCallsAllocateNothing)
         { "--rate", "44100", "--block", "1", "--length", "0.1" },
         { "--rate", "96000", "--random-blocks", "1:4096", "--block-seed", "5", "--channels", "1" },
         { "--rate", "192000", "--block", "64", "standardQuality=0" },
-        { "--rate", "48000", "--block", "480", "--at", "0.5", "master_gain=-6", "--load-at", "0.7", narrow, "--realtime" },
+        { "--rate", "48000", "--block", "480", "--at", "0.5", "master_gain=-6", "--load-at", "0.7", narrow,
+          "--realtime" },
         { "--rate", "48000", "--block", "128", "motionRun=1", "cartesian=0", "motionPreset=1", "--tempo", "120" },
     };
     for (const auto& c : cases)

@@ -12,43 +12,43 @@ using namespace bundletest;
 namespace
 {
 
-// A render of the bundle with these arguments. The plug-in builds its room
-// while the host prepares it, so the render starts with the room: no
-// pre-roll and no waiting for the plug-in's message thread.
-std::vector<std::string> roomRender (const std::vector<std::string>& args)
-{
-    std::vector<std::string> full { "render", bundlePath() };
-    full.insert (full.end(), args.begin(), args.end());
-    return full;
-}
+    // A render of the bundle with these arguments. The plug-in builds its room
+    // while the host prepares it, so the render starts with the room: no
+    // pre-roll and no waiting for the plug-in's message thread.
+    std::vector<std::string> roomRender (const std::vector<std::string>& args)
+    {
+        std::vector<std::string> full { "render", bundlePath() };
+        full.insert (full.end(), args.begin(), args.end());
+        return full;
+    }
 
-WavData renderToWav (const TempDir& dir, const std::string& name, std::vector<std::string> args)
-{
-    auto full = roomRender (args);
-    full.push_back ("--output");
-    full.push_back (dir.file (name));
-    const auto run = runHost (full);
-    EXPECT_EQ (run.exitCode, 0) << run.err;
-    WavData wav;
-    EXPECT_TRUE (readFloatWav (dir.file (name), wav)) << name;
-    return wav;
-}
+    WavData renderToWav (const TempDir& dir, const std::string& name, std::vector<std::string> args)
+    {
+        auto full = roomRender (args);
+        full.push_back ("--output");
+        full.push_back (dir.file (name));
+        const auto run = runHost (full);
+        EXPECT_EQ (run.exitCode, 0) << run.err;
+        WavData wav;
+        EXPECT_TRUE (readFloatWav (dir.file (name), wav)) << name;
+        return wav;
+    }
 
-double energyDb (const std::vector<float>& samples, size_t start, size_t end)
-{
-    double sum = 1e-30;
-    for (size_t i = start; i < std::min (end, samples.size()); ++i)
-        sum += (double) samples[i] * samples[i];
-    return 10.0 * std::log10 (sum);
-}
+    double energyDb (const std::vector<float>& samples, size_t start, size_t end)
+    {
+        double sum = 1e-30;
+        for (size_t i = start; i < std::min (end, samples.size()); ++i)
+            sum += (double) samples[i] * samples[i];
+        return 10.0 * std::log10 (sum);
+    }
 
-size_t firstAbove (const std::vector<float>& samples, float threshold)
-{
-    for (size_t i = 0; i < samples.size(); ++i)
-        if (std::abs (samples[i]) > threshold)
-            return i;
-    return samples.size();
-}
+    size_t firstAbove (const std::vector<float>& samples, float threshold)
+    {
+        for (size_t i = 0; i < samples.size(); ++i)
+            if (std::abs (samples[i]) > threshold)
+                return i;
+        return samples.size();
+    }
 
 } // namespace
 
@@ -73,7 +73,8 @@ TEST (BundleRoom, HostBlockSizesGiveTheSameOutput)
                 continue;
             }
             for (int ch = 0; ch < 2; ++ch)
-                EXPECT_EQ (wav.samples[(size_t) ch], reference.samples[(size_t) ch]) << "block " << block << " channel " << ch;
+                EXPECT_EQ (wav.samples[(size_t) ch], reference.samples[(size_t) ch])
+                        << "block " << block << " channel " << ch;
         }
     }
 }
@@ -84,15 +85,21 @@ TEST (BundleRoom, AnImpulseComesOutAfterTheLatencyAndTheDirectPath)
     // the HRIR's onset only (distance acts through its gain); high quality
     // renders it in the room, delayed by its travel time as well.
     TempDir dir;
-    struct Case { double rate; const char* quality; bool travels; };
+    struct Case
+    {
+        double rate;
+        const char* quality;
+        bool travels;
+    };
     for (const auto& c : { Case { 44100.0, "standardQuality=1", false }, Case { 48000.0, "standardQuality=1", false },
                            Case { 96000.0, "standardQuality=1", false }, Case { 48000.0, "standardQuality=0", true } })
     {
         SCOPED_TRACE (std::to_string (c.rate) + " " + c.quality);
         const int impulseAt = (int) (0.1 * c.rate);
-        const auto json = runHostJson (roomRender ({ "--signal", "impulse", "--impulse-at", std::to_string (impulseAt),
-                                                        "--rate", std::to_string ((int) c.rate), "--length", "0.5",
-                                                        "--block", "512", c.quality, "--output", dir.file ("impulse.wav") }));
+        const auto json
+                = runHostJson (roomRender ({ "--signal", "impulse", "--impulse-at", std::to_string (impulseAt),
+                                             "--rate", std::to_string ((int) c.rate), "--length", "0.5", "--block",
+                                             "512", c.quality, "--output", dir.file ("impulse.wav") }));
         WavData wav;
         ASSERT_TRUE (readFloatWav (dir.file ("impulse.wav"), wav));
         const int latency = (int) json["latencySamples"].asInt();
@@ -118,13 +125,18 @@ TEST (BundleRoom, AnImpulseComesOutAfterTheLatencyAndTheDirectPath)
 TEST (BundleRoom, TheSourceSideIsTheLouderEar)
 {
     TempDir dir;
-    struct Case { const char* x; bool rightLouder; };
+    struct Case
+    {
+        const char* x;
+        bool rightLouder;
+    };
     for (const auto& c : { Case { "x=3", true }, Case { "x=-3", false } })
         for (const char* quality : { "standardQuality=1", "standardQuality=0" })
         {
             SCOPED_TRACE (std::string (c.x) + " " + quality);
-            const auto wav = renderToWav (dir, "side.wav", { "--signal", "noise", "--rate", "48000", "--length", "0.5",
-                                                             c.x, "z=0.5", quality });
+            const auto wav = renderToWav (
+                    dir, "side.wav",
+                    { "--signal", "noise", "--rate", "48000", "--length", "0.5", c.x, "z=0.5", quality });
             const double left = energyDb (wav.samples[0], 4800, wav.samples[0].size());
             const double right = energyDb (wav.samples[1], 4800, wav.samples[1].size());
             EXPECT_GT (c.rightLouder ? right - left : left - right, 3.0);
@@ -136,9 +148,12 @@ TEST (BundleRoom, AutomatedAzimuthMovesTheSourceWithNoWindowOpen)
     // The host sets the spherical set only; with no window open the plug-in
     // turns it into x, y, z by itself, whichever tab was saved.
     TempDir dir;
-    struct Case { std::vector<std::string> settings; bool rightLouder; };
-    const Case cases[] = { { { "spherical=1", "cartesian=0", "azimuth=90" }, true },
-                           { { "azimuth=-90" }, false } };
+    struct Case
+    {
+        std::vector<std::string> settings;
+        bool rightLouder;
+    };
+    const Case cases[] = { { { "spherical=1", "cartesian=0", "azimuth=90" }, true }, { { "azimuth=-90" }, false } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.settings.back());
@@ -154,7 +169,8 @@ TEST (BundleRoom, AutomatedAzimuthMovesTheSourceWithNoWindowOpen)
 TEST (BundleRoom, GainsChangeWhatTheyShould)
 {
     TempDir dir;
-    const std::vector<std::string> impulse { "--signal", "impulse", "--impulse-at", "9600", "--rate", "48000", "--length", "1" };
+    const std::vector<std::string> impulse { "--signal", "impulse", "--impulse-at", "9600",
+                                             "--rate",   "48000",   "--length",     "1" };
     auto render = [&] (const std::string& name, std::vector<std::string> extra)
     {
         auto args = impulse;
@@ -193,7 +209,10 @@ TEST (BundleRoom, GainsChangeWhatTheyShould)
 //==============================================================================
 namespace
 {
-    struct Point { double x, z; };
+    struct Point
+    {
+        double x, z;
+    };
 
     std::vector<Point> tracedPath (const JsonValue& json)
     {
@@ -215,10 +234,10 @@ TEST (BundleMotion, CircleAroundHeadSwingsLeftAndRightWithThePathsPeriod)
     // Free-running, two seconds per cycle, the default room (12 x 18 m) and
     // scaler 50: a circle of 3.5 m radius.
     TempDir dir;
-    const auto json = runHostJson (roomRender ({ "--signal", "noise", "--rate", "48000", "--length", "6", "--block", "480",
-                                                    "motionRun=1", "cartesian=0", "motionSpeed=2", "motionPreset=1",
-                                                    "--trace", "x,z", "--trace-every", "10",
-                                                    "--output", dir.file ("circle.wav") }));
+    const auto json
+            = runHostJson (roomRender ({ "--signal", "noise", "--rate", "48000", "--length", "6", "--block", "480",
+                                         "motionRun=1", "cartesian=0", "motionSpeed=2", "motionPreset=1", "--trace",
+                                         "x,z", "--trace-every", "10", "--output", dir.file ("circle.wav") }));
 
     // The host saw x and z change: the path the plug-in wrote.
     const auto path = tracedPath (json);
@@ -257,10 +276,10 @@ TEST (BundleMotion, TempoLockTakesThePhaseFromTheHostsPosition)
     // 120 bpm at 48 kHz: 1/24000 quarter notes per sample; a one-bar cycle
     // (beat speed 1) with its offset of 2.99 quarter notes. After each block
     // of 256 the last frame completed at the block's last sample.
-    const auto json = runHostJson (roomRender ({ "--signal", "silence", "--rate", "48000", "--samples", "96000",
-                                                    "--block", "256", "--tempo", "120", "--ppq", "0",
-                                                    "motionRun=1", "cartesian=0", "motionSync=1", "motionFree=0",
-                                                    "motionBeatSpeed=1", "--trace", "x,z" }));
+    const auto json
+            = runHostJson (roomRender ({ "--signal", "silence", "--rate", "48000", "--samples", "96000", "--block",
+                                         "256", "--tempo", "120", "--ppq", "0", "motionRun=1", "cartesian=0",
+                                         "motionSync=1", "motionFree=0", "motionBeatSpeed=1", "--trace", "x,z" }));
     const auto path = tracedPath (json);
     ASSERT_EQ (path.size(), 96000u / 256u + 1u);
     const double pi = 3.14159265358979323846;

@@ -16,115 +16,115 @@ using namespace qev::test;
 namespace
 {
 
-// Non-default values set before a blob is applied, so that a blob that
-// wrongly resets parameters to their defaults shows.
-const std::vector<std::string> startValues { "width=20", "left=0.3", "x=2.5", "roomPreset=7", "eq_band_2=-4.5" };
+    // Non-default values set before a blob is applied, so that a blob that
+    // wrongly resets parameters to their defaults shows.
+    const std::vector<std::string> startValues { "width=20", "left=0.3", "x=2.5", "roomPreset=7", "eq_band_2=-4.5" };
 
-// Every parameter at its default, as the plug-in saves it. The values point
-// into `storage`, which must outlive the result.
-std::vector<ParamValue> defaultParams (std::vector<std::string>& storage)
-{
-    std::vector<ParamValue> params;
-    storage.clear();
-    storage.reserve (parameterTable().size());
-
-    for (const auto& row : parameterTable())
+    // Every parameter at its default, as the plug-in saves it. The values point
+    // into `storage`, which must outlive the result.
+    std::vector<ParamValue> defaultParams (std::vector<std::string>& storage)
     {
-        char buffer[32];
-        std::snprintf (buffer, sizeof (buffer), "%.9g", row.defaultValue);
-        storage.push_back (buffer);
+        std::vector<ParamValue> params;
+        storage.clear();
+        storage.reserve (parameterTable().size());
+
+        for (const auto& row : parameterTable())
+        {
+            char buffer[32];
+            std::snprintf (buffer, sizeof (buffer), "%.9g", row.defaultValue);
+            storage.push_back (buffer);
+        }
+
+        for (size_t i = 0; i < parameterTable().size(); ++i)
+            params.push_back ({ parameterTable()[i].id, storage[i].c_str() });
+
+        return params;
     }
 
-    for (size_t i = 0; i < parameterTable().size(); ++i)
-        params.push_back ({ parameterTable()[i].id, storage[i].c_str() });
-
-    return params;
-}
-
-struct LoadResult
-{
-    JsonValue json;
-    std::map<std::string, double> after;        // plain values after the load, by ID
-};
-
-LoadResult loadBlob (const std::string& blob, const std::vector<std::string>& assignments = startValues)
-{
-    TempDir dir;
-    std::vector<std::string> args { "state", bundlePath(), "--load", dir.write ("blob.bin", blob) };
-    args.insert (args.end(), assignments.begin(), assignments.end());
-
-    LoadResult r;
-    r.json = runHostJson (args);
-
-    for (const auto& p : r.json["parameters"].items())
-        if (p["id"].isString())
-            r.after[p["id"].asString()] = p["after"]["plain"].asNumber (NAN);
-
-    return r;
-}
-
-// The next save still holds every parameter exactly once, each with a
-// finite value, and the instance still processes audio. (PARAM children
-// that name no parameter are carried along by the framework; they change
-// nothing.)
-void expectHealthyAfterwards (const JsonValue& json, const std::string& root = "zqMH3DParams2")
-{
-    const auto& next = json["nextSave"];
-    EXPECT_TRUE (next["isXml"].asBool());
-    EXPECT_EQ (next["root"].asString(), root);
-
-    std::map<std::string, std::vector<std::string>> saved;
-
-    for (const auto& p : next["params"].items())
-        saved[p["id"].asString()].push_back (p["value"].isNull() ? std::string ("(none)") : p["value"].asString());
-
-    for (const auto& row : parameterTable())
+    struct LoadResult
     {
-        const auto& values = saved[row.id];
-        ASSERT_EQ (values.size(), 1u) << row.id;
+        JsonValue json;
+        std::map<std::string, double> after; // plain values after the load, by ID
+    };
 
-        char* end = nullptr;
-        const double v = std::strtod (values[0].c_str(), &end);
-        EXPECT_TRUE (! values[0].empty() && end == values[0].c_str() + values[0].size() && std::isfinite (v))
-            << row.id << " saved as '" << values[0] << "'";
+    LoadResult loadBlob (const std::string& blob, const std::vector<std::string>& assignments = startValues)
+    {
+        TempDir dir;
+        std::vector<std::string> args { "state", bundlePath(), "--load", dir.write ("blob.bin", blob) };
+        args.insert (args.end(), assignments.begin(), assignments.end());
+
+        LoadResult r;
+        r.json = runHostJson (args);
+
+        for (const auto& p : r.json["parameters"].items())
+            if (p["id"].isString())
+                r.after[p["id"].asString()] = p["after"]["plain"].asNumber (NAN);
+
+        return r;
     }
 
-    EXPECT_EQ (json["afterProcessing"]["blocksProcessed"].asInt(), 16);
-    EXPECT_TRUE (json["afterProcessing"]["allFinite"].asBool());
-    EXPECT_EQ (json["afterProcessing"]["state"]["paramsWithoutValue"].asInt (-1), 0);
-}
+    // The next save still holds every parameter exactly once, each with a
+    // finite value, and the instance still processes audio. (PARAM children
+    // that name no parameter are carried along by the framework; they change
+    // nothing.)
+    void expectHealthyAfterwards (const JsonValue& json, const std::string& root = "zqMH3DParams2")
+    {
+        const auto& next = json["nextSave"];
+        EXPECT_TRUE (next["isXml"].asBool());
+        EXPECT_EQ (next["root"].asString(), root);
 
-void expectNothingChanged (const LoadResult& r)
-{
-    EXPECT_EQ (r.json["changedCount"].asInt (-1), 0);
+        std::map<std::string, std::vector<std::string>> saved;
 
-    for (const auto& p : r.json["parameters"].items())
-        EXPECT_FALSE (p["changed"].asBool (true)) << p["name"].asString();
+        for (const auto& p : next["params"].items())
+            saved[p["id"].asString()].push_back (p["value"].isNull() ? std::string ("(none)") : p["value"].asString());
 
-    EXPECT_DOUBLE_EQ (r.after.at ("width"), 20.0);
-    EXPECT_NEAR (r.after.at ("left"), 0.3, 1e-6);
-    EXPECT_NEAR (r.after.at ("x"), 2.5, 1e-6);
-    EXPECT_DOUBLE_EQ (r.after.at ("roomPreset"), 7.0);
-    EXPECT_NEAR (r.after.at ("eq_band_2"), -4.5, 1e-6);
-}
+        for (const auto& row : parameterTable())
+        {
+            const auto& values = saved[row.id];
+            ASSERT_EQ (values.size(), 1u) << row.id;
 
-std::string savedProcessorBlob (const std::vector<std::string>& assignments)
-{
-    TempDir dir;
-    const auto file = dir.file ("saved.bin");
-    std::vector<std::string> args { "state", bundlePath(), "--save", file };
-    args.insert (args.end(), assignments.begin(), assignments.end());
-    const auto run = runHost (args);
-    EXPECT_EQ (run.exitCode, 0) << run.err;
-    return withoutJuceTrailer (readFile (file));
-}
+            char* end = nullptr;
+            const double v = std::strtod (values[0].c_str(), &end);
+            EXPECT_TRUE (! values[0].empty() && end == values[0].c_str() + values[0].size() && std::isfinite (v))
+                    << row.id << " saved as '" << values[0] << "'";
+        }
 
-std::uint32_t lengthField (const std::string& blob)
-{
-    std::uint32_t v = 0;
-    std::memcpy (&v, blob.data() + 4, 4);
-    return v;
-}
+        EXPECT_EQ (json["afterProcessing"]["blocksProcessed"].asInt(), 16);
+        EXPECT_TRUE (json["afterProcessing"]["allFinite"].asBool());
+        EXPECT_EQ (json["afterProcessing"]["state"]["paramsWithoutValue"].asInt (-1), 0);
+    }
+
+    void expectNothingChanged (const LoadResult& r)
+    {
+        EXPECT_EQ (r.json["changedCount"].asInt (-1), 0);
+
+        for (const auto& p : r.json["parameters"].items())
+            EXPECT_FALSE (p["changed"].asBool (true)) << p["name"].asString();
+
+        EXPECT_DOUBLE_EQ (r.after.at ("width"), 20.0);
+        EXPECT_NEAR (r.after.at ("left"), 0.3, 1e-6);
+        EXPECT_NEAR (r.after.at ("x"), 2.5, 1e-6);
+        EXPECT_DOUBLE_EQ (r.after.at ("roomPreset"), 7.0);
+        EXPECT_NEAR (r.after.at ("eq_band_2"), -4.5, 1e-6);
+    }
+
+    std::string savedProcessorBlob (const std::vector<std::string>& assignments)
+    {
+        TempDir dir;
+        const auto file = dir.file ("saved.bin");
+        std::vector<std::string> args { "state", bundlePath(), "--save", file };
+        args.insert (args.end(), assignments.begin(), assignments.end());
+        const auto run = runHost (args);
+        EXPECT_EQ (run.exitCode, 0) << run.err;
+        return withoutJuceTrailer (readFile (file));
+    }
+
+    std::uint32_t lengthField (const std::string& blob)
+    {
+        std::uint32_t v = 0;
+        std::memcpy (&v, blob.data() + 4, 4);
+        return v;
+    }
 
 } // namespace
 
@@ -159,11 +159,13 @@ TEST (BundleState, FreshInstanceSavesEveryDefaultInBinaryXml)
 
 TEST (BundleState, RoundTripThroughTheWrapperRestoresEveryParameter)
 {
-    const std::vector<std::string> assignments {
-        "distScaler=2.5", "x=-3.25", "z=4", "azimuth=-135.5", "distance=7.5", "width=25.5", "ceiling=0.05",
-        "master_gain=-12.5", "input_balance=0.25", "cutOff_freq=1234", "motionSpeed=17", "motionRun=1",
-        "roomPreset=24", "motionPreset=9", "eq_band_10=19.5", "standardQuality=0", "HiResSize=0",
-        "motionBeatSpeed=0.75", "Bypass=1" };
+    const std::vector<std::string> assignments { "distScaler=2.5",    "x=-3.25",           "z=4",
+                                                 "azimuth=-135.5",    "distance=7.5",      "width=25.5",
+                                                 "ceiling=0.05",      "master_gain=-12.5", "input_balance=0.25",
+                                                 "cutOff_freq=1234",  "motionSpeed=17",    "motionRun=1",
+                                                 "roomPreset=24",     "motionPreset=9",    "eq_band_10=19.5",
+                                                 "standardQuality=0", "HiResSize=0",       "motionBeatSpeed=0.75",
+                                                 "Bypass=1" };
 
     std::vector<std::string> args { "state", bundlePath() };
     args.insert (args.end(), assignments.begin(), assignments.end());
@@ -174,9 +176,10 @@ TEST (BundleState, RoundTripThroughTheWrapperRestoresEveryParameter)
 
     // The values really moved away from the defaults before the round trip.
     const std::map<std::string, double> expected {
-        { "distScaler", 2.5 }, { "x", -3.25 }, { "azimuth", -135.5 }, { "width", 25.5 }, { "master_gain", -12.5 },
-        { "cutOff_freq", 1234 }, { "roomPreset", 24 }, { "motionPreset", 9 }, { "eq_band_10", 19.5 },
-        { "standardQuality", 0 }, { "motionBeatSpeed", 0.75 } };
+        { "distScaler", 2.5 },    { "x", -3.25 },           { "azimuth", -135.5 },      { "width", 25.5 },
+        { "master_gain", -12.5 }, { "cutOff_freq", 1234 },  { "roomPreset", 24 },       { "motionPreset", 9 },
+        { "eq_band_10", 19.5 },   { "standardQuality", 0 }, { "motionBeatSpeed", 0.75 }
+    };
 
     for (const auto& p : json["parameters"].items())
     {
@@ -192,7 +195,7 @@ TEST (BundleState, RoundTripThroughTheWrapperRestoresEveryParameter)
 
         if (p["isBypass"].asBool())
         {
-            EXPECT_EQ (p["restored"]["text"].asString(), "On");  // the wrapper's own trailer
+            EXPECT_EQ (p["restored"]["text"].asString(), "On"); // the wrapper's own trailer
         }
     }
 }
@@ -205,7 +208,7 @@ TEST (BundleState, OwnSavedBlockLoadsIntoAnotherInstance)
     EXPECT_DOUBLE_EQ (r.after.at ("width"), 9.5);
     EXPECT_NEAR (r.after.at ("front"), 0.1, 1e-6);
     EXPECT_DOUBLE_EQ (r.after.at ("roomPreset"), 3.0);
-    EXPECT_NEAR (r.after.at ("left"), 0.75, 1e-6);  // saved at its default
+    EXPECT_NEAR (r.after.at ("left"), 0.75, 1e-6); // saved at its default
     expectHealthyAfterwards (r.json);
 }
 
@@ -216,8 +219,13 @@ TEST (BundleState, MalformedBlocksAreRefusedWithEveryValueIntact)
     const auto goodText = stateXml ("zqMH3DParams2", params);
     const auto good = binaryXml (goodText);
 
-    struct Case { const char* what; std::string blob; };
+    struct Case
+    {
+        const char* what;
+        std::string blob;
+    };
     const std::vector<Case> cases {
+        // clang-format off
         { "truncated in the text",          good.substr (0, good.size() / 2) },
         { "truncated in the header",        good.substr (0, 6) },
         { "exactly 8 bytes",                good.substr (0, 8) },
@@ -229,6 +237,7 @@ TEST (BundleState, MalformedBlocksAreRefusedWithEveryValueIntact)
         { "XML cut before its end",         binaryXml (goodText.substr (0, goodText.size() - 20)) },
         { "another plug-in's root",         binaryXml (stateXml ("OtherPluginState", params)) },
         { "empty",                          "" },
+        // clang-format on
     };
 
     for (const auto& c : cases)
@@ -247,13 +256,13 @@ TEST (BundleState, ValuesThatAreNotCompleteFiniteNumbersCountAsMissing)
         SCOPED_TRACE (std::string ("width=\"") + bad + "\"");
         std::vector<std::string> storage;
         auto params = defaultParams (storage);
-        params[7].value = bad;      // width
-        params[12].value = "0.25";  // front: a good value in the same block is applied
+        params[7].value = bad;     // width
+        params[12].value = "0.25"; // front: a good value in the same block is applied
 
         const auto r = loadBlob (binaryXml (stateXml ("zqMH3DParams2", params)));
-        EXPECT_DOUBLE_EQ (r.after.at ("width"), 20.0);      // kept
-        EXPECT_NEAR (r.after.at ("front"), 0.25, 1e-6);     // applied
-        EXPECT_NEAR (r.after.at ("left"), 0.75, 1e-6);      // applied (the block's default)
+        EXPECT_DOUBLE_EQ (r.after.at ("width"), 20.0);  // kept
+        EXPECT_NEAR (r.after.at ("front"), 0.25, 1e-6); // applied
+        EXPECT_NEAR (r.after.at ("left"), 0.75, 1e-6);  // applied (the block's default)
         expectHealthyAfterwards (r.json);
     }
 }
@@ -264,7 +273,7 @@ TEST (BundleState, MissingParamOrParamWithoutValueKeepsTheCurrentValue)
 
     auto withoutWidth = defaultParams (storageA);
     withoutWidth.erase (withoutWidth.begin() + 7);
-    withoutWidth[11].value = "0.25";  // front (index 12 before the erase)
+    withoutWidth[11].value = "0.25"; // front (index 12 before the erase)
 
     auto widthWithoutValue = defaultParams (storageB);
     widthWithoutValue[7].value = nullptr;
@@ -298,8 +307,8 @@ TEST (BundleState, UnknownAndWrongCaseIdsChangeNothing)
 {
     std::vector<std::string> storage;
     auto params = defaultParams (storage);
-    params.erase (params.begin() + 7);                // no "width" ...
-    params.push_back ({ "Width", "25" });             // ... only a wrong-case one
+    params.erase (params.begin() + 7);    // no "width" ...
+    params.push_back ({ "Width", "25" }); // ... only a wrong-case one
     params.push_back ({ "bogus", "3" });
 
     const auto r = loadBlob (binaryXml (stateXml ("zqMH3DParams2", params)));
@@ -363,7 +372,7 @@ TEST (BundleState, ForgedFrameworkTrailerSizeIsRefused)
     // The plug-in's own state, a zero word and no private data.
     std::vector<std::string> storage;
     auto params = defaultParams (storage);
-    params[12].value = "0.25";  // "front"
+    params[12].value = "0.25"; // "front"
     const auto own = binaryXml (stateXml ("zqMH3DParams2", params)) + std::string (8, '\0');
     const auto sound = loadBlob (withSizeField (own, 0));
     EXPECT_NEAR (sound.after.at ("front"), 0.25, 1e-6);

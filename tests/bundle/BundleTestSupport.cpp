@@ -22,258 +22,260 @@ extern char** environ;
 namespace bundletest
 {
 
-namespace
-{
-
-std::string fromEnvironment (const char* name, const char* fallback)
-{
-    const char* value = std::getenv (name);
-    return value != nullptr && *value != 0 ? std::string (value) : std::string (fallback);
-}
-
-void appendLittleEndian32 (std::string& s, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        s += (char) ((v >> (8 * i)) & 0xff);
-}
-
-std::uint32_t littleEndian32 (const std::string& s, size_t at)
-{
-    std::uint32_t v = 0;
-
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | (unsigned char) s[at + (size_t) i];
-
-    return v;
-}
-
-} // namespace
-
-std::string hostPath()   { return fromEnvironment ("SONARITH_HOST", SONARITH_HOST_PATH); }
-std::string bundlePath() { return fromEnvironment ("SONARITH_BUNDLE", SONARITH_BUNDLE_PATH); }
-
-HostRun runHost (const std::vector<std::string>& args)
-{
-    HostRun run;
-    TempDir dir;
-    const auto outPath = dir.file ("stdout");
-    const auto errPath = dir.file ("stderr");
-
-    std::vector<std::string> argv { hostPath() };
-    argv.insert (argv.end(), args.begin(), args.end());
-    std::vector<char*> cargs;
-
-    for (auto& a : argv)
-        cargs.push_back (a.data());
-
-    cargs.push_back (nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-
-    pid_t pid = 0;
-    const int spawned = posix_spawn (&pid, argv[0].c_str(), &actions, nullptr, cargs.data(), environ);
-    posix_spawn_file_actions_destroy (&actions);
-
-    if (spawned != 0)
+    namespace
     {
-        run.err = "cannot start " + argv[0] + ": " + std::strerror (spawned);
+
+        std::string fromEnvironment (const char* name, const char* fallback)
+        {
+            const char* value = std::getenv (name);
+            return value != nullptr && *value != 0 ? std::string (value) : std::string (fallback);
+        }
+
+        void appendLittleEndian32 (std::string& s, std::uint32_t v)
+        {
+            for (int i = 0; i < 4; ++i)
+                s += (char) ((v >> (8 * i)) & 0xff);
+        }
+
+        std::uint32_t littleEndian32 (const std::string& s, size_t at)
+        {
+            std::uint32_t v = 0;
+
+            for (int i = 3; i >= 0; --i)
+                v = (v << 8) | (unsigned char) s[at + (size_t) i];
+
+            return v;
+        }
+
+    } // namespace
+
+    std::string hostPath() { return fromEnvironment ("SONARITH_HOST", SONARITH_HOST_PATH); }
+    std::string bundlePath() { return fromEnvironment ("SONARITH_BUNDLE", SONARITH_BUNDLE_PATH); }
+
+    HostRun runHost (const std::vector<std::string>& args)
+    {
+        HostRun run;
+        TempDir dir;
+        const auto outPath = dir.file ("stdout");
+        const auto errPath = dir.file ("stderr");
+
+        std::vector<std::string> argv { hostPath() };
+        argv.insert (argv.end(), args.begin(), args.end());
+        std::vector<char*> cargs;
+
+        for (auto& a : argv)
+            cargs.push_back (a.data());
+
+        cargs.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+        pid_t pid = 0;
+        const int spawned = posix_spawn (&pid, argv[0].c_str(), &actions, nullptr, cargs.data(), environ);
+        posix_spawn_file_actions_destroy (&actions);
+
+        if (spawned != 0)
+        {
+            run.err = "cannot start " + argv[0] + ": " + std::strerror (spawned);
+            return run;
+        }
+
+        int status = 0;
+
+        while (waitpid (pid, &status, 0) < 0)
+            if (errno != EINTR)
+                break;
+
+        run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+        run.out = readFile (outPath);
+        run.err = readFile (errPath);
         return run;
     }
 
-    int status = 0;
-
-    while (waitpid (pid, &status, 0) < 0)
-        if (errno != EINTR)
-            break;
-
-    run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-    run.out = readFile (outPath);
-    run.err = readFile (errPath);
-    return run;
-}
-
-JsonValue runHostJson (std::vector<std::string> args)
-{
-    args.push_back ("--json");
-    const auto run = runHost (args);
-    JsonValue value;
-    std::string error;
-
-    std::string command;
-
-    for (const auto& a : args)
-        command += " " + a;
-
-    EXPECT_EQ (run.exitCode, 0) << "host" << command << "\nstderr:\n" << run.err;
-    EXPECT_TRUE (JsonValue::parse (run.out, value, error)) << "host" << command << " printed no valid JSON: " << error
-                                                           << "\nstdout:\n" << run.out.substr (0, 2000);
-    return value;
-}
-
-const JsonValue& bundleInfo()
-{
-    static const JsonValue info = runHostJson ({ "info", bundlePath() });
-    return info;
-}
-
-//==============================================================================
-TempDir::TempDir()
-{
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/sonarith-bundle-XXXXXX";
-    std::vector<char> buffer (pattern.begin(), pattern.end());
-    buffer.push_back (0);
-
-    if (mkdtemp (buffer.data()) != nullptr)
-        path = buffer.data();
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-
-    if (! path.empty())
-        std::filesystem::remove_all (path, ignored);
-}
-
-std::string TempDir::file (const std::string& name) const { return path + "/" + name; }
-
-std::string TempDir::write (const std::string& name, const std::string& bytes) const
-{
-    const auto p = file (name);
-    std::ofstream out (p, std::ios::binary);
-    out.write (bytes.data(), (std::streamsize) bytes.size());
-    return p;
-}
-
-std::string readFile (const std::string& path)
-{
-    std::ifstream in (path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-//==============================================================================
-std::string binaryXmlWithLength (const std::string& xmlText, std::int32_t lengthField)
-{
-    std::string s = "VC2!";
-    appendLittleEndian32 (s, (std::uint32_t) lengthField);
-    s += xmlText;
-    s += '\0';
-    return s;
-}
-
-std::string binaryXml (const std::string& xmlText)
-{
-    return binaryXmlWithLength (xmlText, (std::int32_t) xmlText.size());
-}
-
-std::string stateXml (const std::string& root, const std::vector<ParamValue>& params)
-{
-    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + root + ">";
-
-    for (const auto& p : params)
+    JsonValue runHostJson (std::vector<std::string> args)
     {
-        s += "<PARAM id=\"" + p.id + "\"";
+        args.push_back ("--json");
+        const auto run = runHost (args);
+        JsonValue value;
+        std::string error;
 
-        if (p.value != nullptr)
-            s += " value=\"" + std::string (p.value) + "\"";
+        std::string command;
 
-        s += "/>";
+        for (const auto& a : args)
+            command += " " + a;
+
+        EXPECT_EQ (run.exitCode, 0) << "host" << command << "\nstderr:\n" << run.err;
+        EXPECT_TRUE (JsonValue::parse (run.out, value, error))
+                << "host" << command << " printed no valid JSON: " << error << "\nstdout:\n"
+                << run.out.substr (0, 2000);
+        return value;
     }
 
-    return s + "</" + root + ">";
-}
-
-std::string withoutJuceTrailer (const std::string& state)
-{
-    const auto length = sonarith::host::lengthBeforeJuceTrailer (state.data(), state.size());
-    return length ? state.substr (0, *length) : state;
-}
-
-bool readFloatWav (const std::string& path, WavData& out)
-{
-    const auto f = readFile (path);
-
-    if (f.size() < 12 || f.compare (0, 4, "RIFF") != 0 || f.compare (8, 4, "WAVE") != 0)
-        return false;
-
-    size_t pos = 12;
-    bool haveFormat = false;
-
-    while (pos + 8 <= f.size())
+    const JsonValue& bundleInfo()
     {
-        const auto id = f.substr (pos, 4);
-        const auto size = (size_t) littleEndian32 (f, pos + 4);
-        const size_t body = pos + 8;
+        static const JsonValue info = runHostJson ({ "info", bundlePath() });
+        return info;
+    }
 
-        if (body + size > f.size())
+    //==============================================================================
+    TempDir::TempDir()
+    {
+        std::string pattern = std::filesystem::temp_directory_path().string() + "/sonarith-bundle-XXXXXX";
+        std::vector<char> buffer (pattern.begin(), pattern.end());
+        buffer.push_back (0);
+
+        if (mkdtemp (buffer.data()) != nullptr)
+            path = buffer.data();
+    }
+
+    TempDir::~TempDir()
+    {
+        std::error_code ignored;
+
+        if (! path.empty())
+            std::filesystem::remove_all (path, ignored);
+    }
+
+    std::string TempDir::file (const std::string& name) const { return path + "/" + name; }
+
+    std::string TempDir::write (const std::string& name, const std::string& bytes) const
+    {
+        const auto p = file (name);
+        std::ofstream out (p, std::ios::binary);
+        out.write (bytes.data(), (std::streamsize) bytes.size());
+        return p;
+    }
+
+    std::string readFile (const std::string& path)
+    {
+        std::ifstream in (path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    //==============================================================================
+    std::string binaryXmlWithLength (const std::string& xmlText, std::int32_t lengthField)
+    {
+        std::string s = "VC2!";
+        appendLittleEndian32 (s, (std::uint32_t) lengthField);
+        s += xmlText;
+        s += '\0';
+        return s;
+    }
+
+    std::string binaryXml (const std::string& xmlText)
+    {
+        return binaryXmlWithLength (xmlText, (std::int32_t) xmlText.size());
+    }
+
+    std::string stateXml (const std::string& root, const std::vector<ParamValue>& params)
+    {
+        std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + root + ">";
+
+        for (const auto& p : params)
+        {
+            s += "<PARAM id=\"" + p.id + "\"";
+
+            if (p.value != nullptr)
+                s += " value=\"" + std::string (p.value) + "\"";
+
+            s += "/>";
+        }
+
+        return s + "</" + root + ">";
+    }
+
+    std::string withoutJuceTrailer (const std::string& state)
+    {
+        const auto length = sonarith::host::lengthBeforeJuceTrailer (state.data(), state.size());
+        return length ? state.substr (0, *length) : state;
+    }
+
+    bool readFloatWav (const std::string& path, WavData& out)
+    {
+        const auto f = readFile (path);
+
+        if (f.size() < 12 || f.compare (0, 4, "RIFF") != 0 || f.compare (8, 4, "WAVE") != 0)
             return false;
 
-        if (id == "fmt " && size >= 16)
+        size_t pos = 12;
+        bool haveFormat = false;
+
+        while (pos + 8 <= f.size())
         {
-            out.formatTag = (int) (littleEndian32 (f, body) & 0xffff);
-            out.channels = (int) (littleEndian32 (f, body) >> 16);
-            out.sampleRate = littleEndian32 (f, body + 4);
-            out.bitsPerSample = (int) (littleEndian32 (f, body + 12) >> 16);
-            haveFormat = true;
-        }
-        else if (id == "data" && haveFormat)
-        {
-            if (out.formatTag != 3 || out.bitsPerSample != 32 || out.channels < 1)
+            const auto id = f.substr (pos, 4);
+            const auto size = (size_t) littleEndian32 (f, pos + 4);
+            const size_t body = pos + 8;
+
+            if (body + size > f.size())
                 return false;
 
-            const size_t frames = size / (4 * (size_t) out.channels);
-            out.samples.assign ((size_t) out.channels, std::vector<float> (frames));
+            if (id == "fmt " && size >= 16)
+            {
+                out.formatTag = (int) (littleEndian32 (f, body) & 0xffff);
+                out.channels = (int) (littleEndian32 (f, body) >> 16);
+                out.sampleRate = littleEndian32 (f, body + 4);
+                out.bitsPerSample = (int) (littleEndian32 (f, body + 12) >> 16);
+                haveFormat = true;
+            }
+            else if (id == "data" && haveFormat)
+            {
+                if (out.formatTag != 3 || out.bitsPerSample != 32 || out.channels < 1)
+                    return false;
 
-            for (size_t i = 0; i < frames; ++i)
-                for (int ch = 0; ch < out.channels; ++ch)
-                    std::memcpy (&out.samples[(size_t) ch][i], f.data() + body + 4 * (i * (size_t) out.channels + (size_t) ch), 4);
+                const size_t frames = size / (4 * (size_t) out.channels);
+                out.samples.assign ((size_t) out.channels, std::vector<float> (frames));
 
-            return true;
+                for (size_t i = 0; i < frames; ++i)
+                    for (int ch = 0; ch < out.channels; ++ch)
+                        std::memcpy (&out.samples[(size_t) ch][i],
+                                     f.data() + body + 4 * (i * (size_t) out.channels + (size_t) ch), 4);
+
+                return true;
+            }
+
+            pos = body + size + (size & 1);
         }
 
-        pos = body + size + (size & 1);
+        return false;
     }
 
-    return false;
-}
+    std::string floatWav (const std::vector<std::vector<float>>& channels, int sampleRate)
+    {
+        const auto numChannels = (std::uint32_t) channels.size();
+        const auto frames = channels.empty() ? (std::uint32_t) 0 : (std::uint32_t) channels.front().size();
+        const std::uint32_t dataSize = frames * numChannels * 4;
 
-std::string floatWav (const std::vector<std::vector<float>>& channels, int sampleRate)
-{
-    const auto numChannels = (std::uint32_t) channels.size();
-    const auto frames = channels.empty() ? (std::uint32_t) 0 : (std::uint32_t) channels.front().size();
-    const std::uint32_t dataSize = frames * numChannels * 4;
+        std::string s = "RIFF";
+        appendLittleEndian32 (s, 36 + dataSize);
+        s += "WAVEfmt ";
+        appendLittleEndian32 (s, 16);
+        appendLittleEndian32 (s, 3 | (numChannels << 16)); // IEEE float
+        appendLittleEndian32 (s, (std::uint32_t) sampleRate);
+        appendLittleEndian32 (s, (std::uint32_t) sampleRate * numChannels * 4);
+        appendLittleEndian32 (s, (numChannels * 4) | (32u << 16));
+        s += "data";
+        appendLittleEndian32 (s, dataSize);
 
-    std::string s = "RIFF";
-    appendLittleEndian32 (s, 36 + dataSize);
-    s += "WAVEfmt ";
-    appendLittleEndian32 (s, 16);
-    appendLittleEndian32 (s, 3 | (numChannels << 16));                 // IEEE float
-    appendLittleEndian32 (s, (std::uint32_t) sampleRate);
-    appendLittleEndian32 (s, (std::uint32_t) sampleRate * numChannels * 4);
-    appendLittleEndian32 (s, (numChannels * 4) | (32u << 16));
-    s += "data";
-    appendLittleEndian32 (s, dataSize);
+        for (std::uint32_t i = 0; i < frames; ++i)
+            for (const auto& ch : channels)
+            {
+                char bytes[4];
+                std::memcpy (bytes, &ch[i], 4);
+                s.append (bytes, 4);
+            }
 
-    for (std::uint32_t i = 0; i < frames; ++i)
-        for (const auto& ch : channels)
-        {
-            char bytes[4];
-            std::memcpy (bytes, &ch[i], 4);
-            s.append (bytes, 4);
-        }
+        return s;
+    }
 
-    return s;
-}
-
-std::uint32_t vstIdFor (const std::string& parameterId)
-{
-    return sonarith::host::vst3ParamIdForString (parameterId);
-}
+    std::uint32_t vstIdFor (const std::string& parameterId)
+    {
+        return sonarith::host::vst3ParamIdForString (parameterId);
+    }
 
 } // namespace bundletest

@@ -13,76 +13,76 @@
 namespace bundletest
 {
 
-using sonarith::host::JsonValue;
+    using sonarith::host::JsonValue;
 
-std::string hostPath();
-std::string bundlePath();
+    std::string hostPath();
+    std::string bundlePath();
 
-struct HostRun
-{
-    int exitCode = -1;      // -1 when the host did not exit normally
-    std::string out, err;
-};
+    struct HostRun
+    {
+        int exitCode = -1; // -1 when the host did not exit normally
+        std::string out, err;
+    };
 
-// Runs the host with these arguments (without the program name).
-HostRun runHost (const std::vector<std::string>& args);
+    // Runs the host with these arguments (without the program name).
+    HostRun runHost (const std::vector<std::string>& args);
 
-// Runs the host with --json added; fails the current test unless it exits 0
-// and prints one valid JSON document.
-JsonValue runHostJson (std::vector<std::string> args);
+    // Runs the host with --json added; fails the current test unless it exits 0
+    // and prints one valid JSON document.
+    JsonValue runHostJson (std::vector<std::string> args);
 
-// `info --json` of the bundle at 44100 Hz, run once per test process.
-const JsonValue& bundleInfo();
+    // `info --json` of the bundle at 44100 Hz, run once per test process.
+    const JsonValue& bundleInfo();
 
-// A folder for one test's files, removed with the object.
-class TempDir
-{
-public:
-    TempDir();
-    ~TempDir();
-    std::string file (const std::string& name) const;
-    std::string write (const std::string& name, const std::string& bytes) const;
+    // A folder for one test's files, removed with the object.
+    class TempDir
+    {
+    public:
+        TempDir();
+        ~TempDir();
+        std::string file (const std::string& name) const;
+        std::string write (const std::string& name, const std::string& bytes) const;
 
-private:
-    std::string path;
-};
+    private:
+        std::string path;
+    };
 
-std::string readFile (const std::string& path);
+    std::string readFile (const std::string& path);
 
-// The framework's binary XML form: magic "VC2!", 32-bit little-endian text
-// length, the text, a zero byte.
-std::string binaryXml (const std::string& xmlText);
-std::string binaryXmlWithLength (const std::string& xmlText, std::int32_t lengthField);
+    // The framework's binary XML form: magic "VC2!", 32-bit little-endian text
+    // length, the text, a zero byte.
+    std::string binaryXml (const std::string& xmlText);
+    std::string binaryXmlWithLength (const std::string& xmlText, std::int32_t lengthField);
 
-// A saved-state document: root tag and (id, value) PARAM children in order; a
-// value of nullptr writes a PARAM without a value.
-struct ParamValue
-{
-    std::string id;
-    const char* value;
-};
+    // A saved-state document: root tag and (id, value) PARAM children in order; a
+    // value of nullptr writes a PARAM without a value.
+    struct ParamValue
+    {
+        std::string id;
+        const char* value;
+    };
 
-std::string stateXml (const std::string& root, const std::vector<ParamValue>& params);
+    std::string stateXml (const std::string& root, const std::vector<ParamValue>& params);
 
-// The plug-in's own part of a component state: JUCE's VST3 layer appends a
-// private trailer ending in "JUCEPrivateData", which is cut off here.
-std::string withoutJuceTrailer (const std::string& componentState);
+    // The plug-in's own part of a component state: JUCE's VST3 layer appends a
+    // private trailer ending in "JUCEPrivateData", which is cut off here.
+    std::string withoutJuceTrailer (const std::string& componentState);
 
-struct WavData
-{
-    int channels = 0;
-    double sampleRate = 0;
-    int formatTag = 0;
-    int bitsPerSample = 0;
-    std::vector<std::vector<float>> samples;
-};
+    struct WavData
+    {
+        int channels = 0;
+        double sampleRate = 0;
+        int formatTag = 0;
+        int bitsPerSample = 0;
+        std::vector<std::vector<float>> samples;
+    };
 
-// Reads a 32-bit float WAV file (any chunk order); false if it is not one.
-bool readFloatWav (const std::string& path, WavData& out);
+    // Reads a 32-bit float WAV file (any chunk order); false if it is not one.
+    bool readFloatWav (const std::string& path, WavData& out);
 
-// The bytes of a 32-bit float WAV file holding these channels.
-std::string floatWav (const std::vector<std::vector<float>>& channels, int sampleRate);
+    // The bytes of a 32-bit float WAV file holding these channels.
+    std::string floatWav (const std::vector<std::vector<float>>& channels, int sampleRate);
 
-std::uint32_t vstIdFor (const std::string& parameterId);
+    std::uint32_t vstIdFor (const std::string& parameterId);
 
 } // namespace bundletest

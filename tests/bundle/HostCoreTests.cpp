@@ -20,13 +20,13 @@ using namespace sonarith::host;
 namespace
 {
 
-ParsedCommand parseOk (const std::vector<std::string>& args)
-{
-    ParsedCommand command;
-    std::string error;
-    EXPECT_TRUE (parseCommandLine (args, command, error)) << error;
-    return command;
-}
+    ParsedCommand parseOk (const std::vector<std::string>& args)
+    {
+        ParsedCommand command;
+        std::string error;
+        EXPECT_TRUE (parseCommandLine (args, command, error)) << error;
+        return command;
+    }
 
 } // namespace
 
@@ -44,11 +44,12 @@ TEST (HostCommandLine, InfoTakesRateListAndBlock)
 
 TEST (HostCommandLine, RenderCollectsSignalPlayHeadAndChanges)
 {
-    const auto c = parseOk ({ "render", "b.vst3", "x=5", "--signal", "noise", "--channels", "1", "--seed", "9",
-                              "--samples", "1000", "--rate", "48000", "--block-pattern", "64,1,511",
-                              "--at", "0.5", "z=-3", "--at-sample", "100", "master_gain=-6",
-                              "--tempo", "90", "--ppq", "2.5", "--loop", "4:8", "--time-sig", "3/4",
-                              "--output", "o.wav", "--offline" });
+    const auto c = parseOk (
+            { "render",   "b.vst3",   "x=5",       "--signal", "noise",       "--channels", "1",
+              "--seed",   "9",        "--samples", "1000",     "--rate",      "48000",      "--block-pattern",
+              "64,1,511", "--at",     "0.5",       "z=-3",     "--at-sample", "100",        "master_gain=-6",
+              "--tempo",  "90",       "--ppq",     "2.5",      "--loop",      "4:8",        "--time-sig",
+              "3/4",      "--output", "o.wav",     "--offline" });
     const auto& r = c.render;
     EXPECT_EQ (c.command, Command::render);
     EXPECT_EQ (r.signal, SignalKind::noise);
@@ -129,31 +130,31 @@ TEST (HostCommandLine, HelpForms)
 TEST (HostCommandLine, RefusesWrongCommandLines)
 {
     const std::vector<std::vector<std::string>> cases {
-        { "play", "a.vst3" },                          // unknown command
-        { "info" },                                    // no bundle
-        { "info", "a.vst3", "x=1" },                   // info takes no assignments
-        { "info", "a.vst3", "--rate", "0" },           // rate out of range
-        { "info", "a.vst3", "--rate", "44100,," },     // empty list item
-        { "render", "a.vst3", "--block", "0" },        // block size 0
-        { "render", "a.vst3", "--block" },             // missing value
-        { "render", "a.vst3", "--signal", "pink" },    // unknown signal
-        { "render", "a.vst3", "--channels", "3" },     // host feeds mono or stereo
-        { "render", "a.vst3", "x=nan" },               // not a finite number
+        { "play", "a.vst3" },                       // unknown command
+        { "info" },                                 // no bundle
+        { "info", "a.vst3", "x=1" },                // info takes no assignments
+        { "info", "a.vst3", "--rate", "0" },        // rate out of range
+        { "info", "a.vst3", "--rate", "44100,," },  // empty list item
+        { "render", "a.vst3", "--block", "0" },     // block size 0
+        { "render", "a.vst3", "--block" },          // missing value
+        { "render", "a.vst3", "--signal", "pink" }, // unknown signal
+        { "render", "a.vst3", "--channels", "3" },  // host feeds mono or stereo
+        { "render", "a.vst3", "x=nan" },            // not a finite number
         { "render", "a.vst3", "x=inf" },
         { "render", "a.vst3", "x=3abc" },
-        { "render", "a.vst3", "=3" },                  // no parameter
-        { "render", "a.vst3", "--at", "1" },           // --at without assignment
-        { "render", "a.vst3", "--at", "-1", "x=1" },   // negative time
-        { "render", "a.vst3", "--load-at", "1" },      // --load-at without a file
+        { "render", "a.vst3", "=3" },                // no parameter
+        { "render", "a.vst3", "--at", "1" },         // --at without assignment
+        { "render", "a.vst3", "--at", "-1", "x=1" }, // negative time
+        { "render", "a.vst3", "--load-at", "1" },    // --load-at without a file
         { "render", "a.vst3", "--load-at", "x", "s.bin" },
         { "state", "a.vst3", "--load-at", "1", "s.bin" }, // render only
-        { "render", "a.vst3", "--loop", "8:4" },       // empty loop
+        { "render", "a.vst3", "--loop", "8:4" },          // empty loop
         { "render", "a.vst3", "--random-blocks", "9:3" },
         { "render", "a.vst3", "--length", "1", "--samples", "5" },
         { "render", "a.vst3", "--normalised", "x=1.5" },
-        { "render", "a.vst3", "--stopped=yes" },       // a flag takes no value
+        { "render", "a.vst3", "--stopped=yes" }, // a flag takes no value
         { "state", "a.vst3", "--frobnicate" },
-        { "render", "a.vst3", "--trace", "x,,z" },     // empty trace item
+        { "render", "a.vst3", "--trace", "x,,z" }, // empty trace item
         { "render", "a.vst3", "--trace-every", "0" },
     };
 
@@ -197,12 +198,12 @@ TEST (HostSignals, ImpulseSineNoiseAndSilence)
     EXPECT_EQ (imp[1][10], 1.0f);
     EXPECT_EQ (std::accumulate (imp[0].begin(), imp[0].end(), 0.0), 1.0);
 
-    signal.impulseOffset = 1000;  // beyond the end
+    signal.impulseOffset = 1000; // beyond the end
     imp = generateSignal (signal);
     EXPECT_EQ (std::accumulate (imp[0].begin(), imp[0].end(), 0.0), 0.0);
 
     signal.kind = SignalKind::sine;
-    signal.frequency = 250.0;  // period of 4 samples
+    signal.frequency = 250.0; // period of 4 samples
     const auto sine = generateSignal (signal);
     EXPECT_EQ (sine[0][0], 0.0f);
     EXPECT_NEAR (sine[0][1], 0.5f, 1e-6);
@@ -354,8 +355,14 @@ TEST (HostJuceTrailer, SplitsOnlyATrailerWhoseSizeFits)
         return s + "JUCEPrivateData";
     };
 
-    struct Case { const char* what; std::string bytes; std::optional<std::size_t> length; };
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        std::optional<std::size_t> length;
+    };
     const std::vector<Case> cases {
+        // clang-format off
         { "own state and private data", withTrailer ("<own/>", "PRIV", 4),                 6 },
         { "empty private data",         withTrailer ("<own/>", "", 0),                     6 },
         { "no own state",               withTrailer ("", "PRIV", 4),                       0 },
@@ -364,6 +371,7 @@ TEST (HostJuceTrailer, SplitsOnlyATrailerWhoseSizeFits)
         { "no trailer",                 "<own/>",                                          std::nullopt },
         { "id alone",                   "JUCEPrivateData",                                 std::nullopt },
         { "empty",                      "",                                                std::nullopt },
+        // clang-format on
     };
 
     for (const auto& c : cases)
@@ -422,10 +430,24 @@ TEST (HostJson, ReaderDecodesEscapes)
 
 TEST (HostJson, ReaderRefusesMalformedDocuments)
 {
-    const std::vector<std::string> bad {
-        "", "{", "[1,]", "{\"a\":1,}", "{\"a\" 1}", "{a:1}", "\"open", "01", "1.", "-", "1e",
-        "tru", "[1] 2", "\"\\x\"", "\"\\ud800\"", "\"\\udc00\"", "\"tab\there\"",
-        std::string (300, '[') + std::string (300, ']') };
+    const std::vector<std::string> bad { "",
+                                         "{",
+                                         "[1,]",
+                                         "{\"a\":1,}",
+                                         "{\"a\" 1}",
+                                         "{a:1}",
+                                         "\"open",
+                                         "01",
+                                         "1.",
+                                         "-",
+                                         "1e",
+                                         "tru",
+                                         "[1] 2",
+                                         "\"\\x\"",
+                                         "\"\\ud800\"",
+                                         "\"\\udc00\"",
+                                         "\"tab\there\"",
+                                         std::string (300, '[') + std::string (300, ']') };
 
     for (const auto& text : bad)
     {
@@ -440,13 +462,13 @@ TEST (HostJson, ReaderRefusesMalformedDocuments)
 TEST (HostPlayHeadClock, AdvancesWhilePlayingAndWrapsInsideTheLoop)
 {
     PlayHeadOptions o;
-    o.bpm = 120.0;              // 2 quarter notes per second
+    o.bpm = 120.0; // 2 quarter notes per second
     o.ppqStart = 1.0;
     PlayHeadClock clock (o, 48000.0);
     EXPECT_EQ (clock.samples(), 24000);
     EXPECT_DOUBLE_EQ (clock.seconds(), 0.5);
 
-    clock.advance (12000);      // a quarter second: half a quarter note
+    clock.advance (12000); // a quarter second: half a quarter note
     EXPECT_DOUBLE_EQ (clock.ppq(), 1.5);
     EXPECT_EQ (clock.samples(), 36000);
 
@@ -455,7 +477,7 @@ TEST (HostPlayHeadClock, AdvancesWhilePlayingAndWrapsInsideTheLoop)
     o.loopEndPpq = 6.0;
     o.ppqStart = 5.5;
     PlayHeadClock loop (o, 48000.0);
-    loop.advance (36000);       // +1.5 quarter notes: 7.0 wraps to 5.0
+    loop.advance (36000); // +1.5 quarter notes: 7.0 wraps to 5.0
     EXPECT_DOUBLE_EQ (loop.ppq(), 5.0);
     EXPECT_EQ (loop.samples(), 120000);
 
@@ -466,7 +488,7 @@ TEST (HostPlayHeadClock, AdvancesWhilePlayingAndWrapsInsideTheLoop)
     EXPECT_DOUBLE_EQ (stopped.ppq(), 5.5);
 
     o.playing = true;
-    o.bpm = 0.0;                // no tempo: samples run, the position stands
+    o.bpm = 0.0; // no tempo: samples run, the position stands
     PlayHeadClock noTempo (o, 48000.0);
     noTempo.advance (480);
     EXPECT_EQ (noTempo.samples(), 480);
@@ -477,11 +499,11 @@ TEST (HostPlayHeadClock, BarStartFollowsTheTimeSignature)
 {
     PlayHeadOptions o;
     o.ppqStart = 7.25;
-    o.timeSigNumerator = 3;     // 3/4: bars of 3 quarter notes
+    o.timeSigNumerator = 3; // 3/4: bars of 3 quarter notes
     o.timeSigDenominator = 4;
     EXPECT_DOUBLE_EQ (PlayHeadClock (o, 44100.0).lastBarStartPpq(), 6.0);
 
-    o.timeSigNumerator = 7;     // 7/8: bars of 3.5 quarter notes
+    o.timeSigNumerator = 7; // 7/8: bars of 3.5 quarter notes
     o.timeSigDenominator = 8;
     EXPECT_DOUBLE_EQ (PlayHeadClock (o, 44100.0).lastBarStartPpq(), 7.0);
 }

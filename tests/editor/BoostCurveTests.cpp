@@ -48,20 +48,22 @@ namespace
         auto& bass = panel().bassBoostButton;
 
         // From the default window (both off), one toggle change per row.
-        struct Step { bool treble, bass; Curve expected; int loops; };
+        struct Step
+        {
+            bool treble, bass;
+            Curve expected;
+            int loops;
+        };
         const Step steps[] = {
-            { true, false, { 0, 0, 0, 0, 0, 0, 1, 5, 3, 4 }, 1 },
-            { true, true, { 3, 3, 2, 1, 0, 0, 1, 3, 3, 4 }, 2 },
-            { false, true, { 3, 3, 2, 1, 0, 0, 0, 0, 0, 0 }, 1 },
-            { false, false, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, 1 },
-            { false, true, { 3, 3, 2, 1, 0, 0, 0, 0, 0, 0 }, 1 },
-            { true, true, { 3, 3, 2, 1, 0, 0, 1, 3, 3, 4 }, 2 },
-            { true, false, { 0, 0, 0, 0, 0, 0, 1, 5, 3, 4 }, 1 },
-            { false, false, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, 1 },
+            { true, false, { 0, 0, 0, 0, 0, 0, 1, 5, 3, 4 }, 1 }, { true, true, { 3, 3, 2, 1, 0, 0, 1, 3, 3, 4 }, 2 },
+            { false, true, { 3, 3, 2, 1, 0, 0, 0, 0, 0, 0 }, 1 }, { false, false, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, 1 },
+            { false, true, { 3, 3, 2, 1, 0, 0, 0, 0, 0, 0 }, 1 }, { true, true, { 3, 3, 2, 1, 0, 0, 1, 3, 3, 4 }, 2 },
+            { true, false, { 0, 0, 0, 0, 0, 0, 1, 5, 3, 4 }, 1 }, { false, false, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, 1 },
         };
         for (const auto& step : steps)
         {
-            SCOPED_TRACE (juce::String ("treble ") + (step.treble ? "on" : "off") + ", bass " + (step.bass ? "on" : "off"));
+            SCOPED_TRACE (juce::String ("treble ") + (step.treble ? "on" : "off") + ", bass "
+                          + (step.bass ? "on" : "off"));
             auto& changed = step.treble != treble.getToggleState() ? treble : bass;
             const double ms = toggle (changed, &changed == &treble ? step.treble : step.bass);
             EXPECT_TRUE (bandsAre (step.expected));
@@ -80,7 +82,8 @@ namespace
         qev::test::pump (150);
         // While the carrier's loop runs, the rest of the window takes no input.
         bool blockedDuringLoop = false;
-        juce::Timer::callAfterDelay (50, [&] { blockedDuringLoop = e.hrtfTab.isCurrentlyBlockedByAnotherModalComponent(); });
+        juce::Timer::callAfterDelay (
+                50, [&] { blockedDuringLoop = e.hrtfTab.isCurrentlyBlockedByAnotherModalComponent(); });
         click (panel().trebleBoostButton);
         EXPECT_TRUE (panel().trebleBoostButton.getToggleState());
         EXPECT_EQ (parameter (qev::ids::trebleBoost), 1.0f);
@@ -99,7 +102,8 @@ namespace
         ASSERT_TRUE (processor_test::pumpUntil ([&] { return bool (bandsAre (qev::boost::bass)); }, 2000));
         setAllBands (7.0f);
         qev::test::pump (50);
-        ASSERT_TRUE (bandsAre (Curve { 7, 7, 7, 7, 7, 7, 7, 7, 7, 7 })) << "the processor leaves unchanged switches alone";
+        ASSERT_TRUE (bandsAre (Curve { 7, 7, 7, 7, 7, 7, 7, 7, 7, 7 }))
+                << "the processor leaves unchanged switches alone";
 
         open();
         EXPECT_TRUE (panel().bassBoostButton.getToggleState());
@@ -116,16 +120,19 @@ namespace
         {
             const char* name;
             bool trebleBefore, bassBefore;
-            bool clickTreble;       // else the bass toggle is clicked
+            bool clickTreble; // else the bass toggle is clicked
             bool clickTo;
             const char* hostChanges;
             float hostValue;
             Curve expected;
         };
         const Case cases[] = {
-            { "treble switched on during the bass loop", false, false, false, true, "trebleBoost", 1.0f, qev::boost::both },
-            { "bass switched off during the treble loop of both", true, false, false, true, "bassBoost", 0.0f, qev::boost::treble },
-            { "treble switched off during the treble loop of both", false, true, true, true, "trebleBoost", 0.0f, qev::boost::bass },
+            { "treble switched on during the bass loop", false, false, false, true, "trebleBoost", 1.0f,
+              qev::boost::both },
+            { "bass switched off during the treble loop of both", true, false, false, true, "bassBoost", 0.0f,
+              qev::boost::treble },
+            { "treble switched off during the treble loop of both", false, true, true, true, "trebleBoost", 0.0f,
+              qev::boost::bass },
         };
         for (const auto& c : cases)
         {
@@ -137,11 +144,12 @@ namespace
             auto& clicked = c.clickTreble ? panel().trebleBoostButton : panel().bassBoostButton;
 
             bool hostChangeLanded = false;
-            juce::Timer::callAfterDelay (50, [&]
-            {
-                hostChangeLanded = true;
-                setParameter (c.hostChanges, c.hostValue);
-            });
+            juce::Timer::callAfterDelay (50,
+                                         [&]
+                                         {
+                                             hostChangeLanded = true;
+                                             setParameter (c.hostChanges, c.hostValue);
+                                         });
             toggle (clicked, c.clickTo);
             ASSERT_TRUE (hostChangeLanded) << "the host's change arrived after the loops";
 
@@ -171,13 +179,14 @@ namespace
             // Both on: two loops; the host closes the window in the first.
             panel().trebleBoostButton.setToggleState (true, juce::sendNotificationSync);
             Clock::time_point closedAt;
-            juce::Timer::callAfterDelay (50, [&, processorGoesToo]
-            {
-                close();
-                if (processorGoesToo)
-                    processor.reset();
-                closedAt = Clock::now();
-            });
+            juce::Timer::callAfterDelay (50,
+                                         [&, processorGoesToo]
+                                         {
+                                             close();
+                                             if (processorGoesToo)
+                                                 processor.reset();
+                                             closedAt = Clock::now();
+                                         });
             juce::Component::SafePointer<juce::Button> bass (&panel().bassBoostButton);
             bass->setToggleState (true, juce::sendNotificationSync);
             const auto returnedAt = Clock::now();

@@ -42,10 +42,13 @@ namespace
 
     std::map<juce::String, juce::Component*> slotPanels (Editor& e)
     {
-        return { { "spherical", e.sphericalPanel.get() }, { "cartesian", e.cartesianPanel.get() },
+        return { { "spherical", e.sphericalPanel.get() },
+                 { "cartesian", e.cartesianPanel.get() },
+                 // clang-format off
                  { "motion", e.motionPanel.get() },       { "size", e.sizePanel.get() },
                  { "hrtf", e.hrtfPanel.get() },           { "gain", e.gainPanel.get() },
                  { "filter", e.filterPanel.get() } };
+        // clang-format on
     }
 
     TEST_F (EditorButtons, EachTabShowsItsPanelAndHidesTheOthersOfItsSlot)

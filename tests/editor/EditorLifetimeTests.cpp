@@ -42,7 +42,7 @@ namespace
         EXPECT_TRUE (isRegistered (second.get()));
         EXPECT_EQ (registeredCount(), 2u);
         EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &second->modifiedLookAndFeel)
-            << "the newest window's style is the process's default";
+                << "the newest window's style is the process's default";
 
         secondProcessor->editorBeingDeleted (second.get());
         second.reset();
@@ -50,7 +50,7 @@ namespace
         EXPECT_TRUE (isRegistered (&first));
         EXPECT_EQ (registeredCount(), 1u);
         EXPECT_EQ (dynamic_cast<juce::Modified_LookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr)
-            << "the framework's own style takes over, not the older window's";
+                << "the framework's own style takes over, not the older window's";
 
         // The remaining window still works: a tab, a view and the size switch.
         click (first.hrtfTab);
@@ -79,12 +79,13 @@ namespace
                 called = true;
                 stillRegistered = isRegistered (&window);
                 panelsAlive = window.cartesianPanel != nullptr && window.sizePanel != nullptr
-                              && window.sphericalPanel != nullptr && window.distanceScalerDial != nullptr;
+                        && window.sphericalPanel != nullptr && window.distanceScalerDial != nullptr;
                 attachmentsAlive = window.distScalerAttachment != nullptr;
                 timerRunning = window.isTimerRunning();
             }
             Editor& window;
-            bool called = false, stillRegistered = true, panelsAlive = false, attachmentsAlive = false, timerRunning = true;
+            bool called = false, stillRegistered = true, panelsAlive = false, attachmentsAlive = false,
+                 timerRunning = true;
         } witness (e);
         e.sceneEditor->addComponentListener (&witness);
 
@@ -113,33 +114,36 @@ namespace
         // A state as a user leaves it: the motion tab with a running path
         // and a boost on. The audio thread writes "x" and "z" every frame;
         // each write posts a reaction to whatever window is open.
-        processor = processor_test::makeReadyProcessor ({ 44100.0, 256, false }, [] (VstpluginAudioProcessor& p)
-        {
-            const std::pair<const char*, float> saved[] = { { "motion", 1.0f },    { "spherical", 0.0f },
-                                                            { "cartesian", 0.0f }, { "motionRun", 1.0f },
-                                                            { "motionPreset", 1.0f }, { "motionSpeed", 1.0f },
-                                                            { "trebleBoost", 1.0f } };
-            for (const auto& [id, value] : saved)
-                processor_test::setValue (p, id, value);
-        });
+        processor = processor_test::makeReadyProcessor (
+                { 44100.0, 256, false },
+                [] (VstpluginAudioProcessor& p)
+                {
+                    const std::pair<const char*, float> saved[]
+                            = { { "motion", 1.0f },     { "spherical", 0.0f },    { "cartesian", 0.0f },
+                                { "motionRun", 1.0f },  { "motionPreset", 1.0f }, { "motionSpeed", 1.0f },
+                                { "trebleBoost", 1.0f } };
+                    for (const auto& [id, value] : saved)
+                        processor_test::setValue (p, id, value);
+                });
 
         std::atomic<bool> running { true };
         std::atomic<long> blocks { 0 };
-        std::thread audio ([&]
-        {
-            juce::AudioBuffer<float> block (2, 256);
-            juce::MidiBuffer midi;
-            juce::Random random (5);
-            while (running)
-            {
-                for (int channel = 0; channel < 2; ++channel)
-                    for (int i = 0; i < block.getNumSamples(); ++i)
-                        block.setSample (channel, i, 0.1f * (random.nextFloat() - 0.5f));
-                processor->processBlock (block, midi);
-                ++blocks;
-                std::this_thread::sleep_for (std::chrono::milliseconds (2));
-            }
-        });
+        std::thread audio (
+                [&]
+                {
+                    juce::AudioBuffer<float> block (2, 256);
+                    juce::MidiBuffer midi;
+                    juce::Random random (5);
+                    while (running)
+                    {
+                        for (int channel = 0; channel < 2; ++channel)
+                            for (int i = 0; i < block.getNumSamples(); ++i)
+                                block.setSample (channel, i, 0.1f * (random.nextFloat() - 0.5f));
+                        processor->processBlock (block, midi);
+                        ++blocks;
+                        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                    }
+                });
 
         const float startX = parameter ("x");
         juce::Random random (3);

@@ -27,17 +27,17 @@ namespace
     struct DialRow
     {
         const char* name;
-        std::function<juce::Slider* (Editor&)> dial;
+        std::function<juce::Slider*(Editor&)> dial;
         const char* parameterID;
         const char* suffix;
         Box regular, highResolution;
         Size regularTextBox, highResolutionTextBox;
-        std::function<juce::LookAndFeel* (Editor&, SizeMode)> look;
+        std::function<juce::LookAndFeel*(Editor&, SizeMode)> look;
         bool fillsBackground;
     };
 
     template <typename Panel>
-    std::function<juce::LookAndFeel* (Editor&, SizeMode)> dialLooks (std::unique_ptr<Panel> Editor::*panel)
+    std::function<juce::LookAndFeel*(Editor&, SizeMode)> dialLooks (std::unique_ptr<Panel> Editor::*panel)
     {
         return [panel] (Editor& e, SizeMode mode) -> juce::LookAndFeel*
         {
@@ -73,25 +73,44 @@ namespace
         const auto hrtf = dialLooks (&Editor::hrtfPanel);
 
         return {
-            { "Azimuth Slider", [] (Editor& e) { return e.sphericalPanel->azimuthSlider.get(); }, "azimuth", " deg", rp.dials[0], hp.dials[0], dial, dialHigh, spherical, false },
-            { "Elevation Slider", [] (Editor& e) { return e.sphericalPanel->elevationSlider.get(); }, "elevation", " deg", rp.dials[1], hp.dials[1], dial, dialHigh, spherical, false },
-            { "Distance Slider", [] (Editor& e) { return e.sphericalPanel->distanceSlider.get(); }, "distance", " m", rp.dials[2], hp.dials[2], dial, dialHigh, spherical, false },
-            { "X Slider", [] (Editor& e) { return (juce::Slider*) e.cartesianPanel->xSlider.get(); }, "x", " m", rp.dials[0], hp.dials[0], dial, dialHigh, cartesian, false },
-            { "Y Slider", [] (Editor& e) { return (juce::Slider*) e.cartesianPanel->ySlider.get(); }, "y", " m", rp.dials[1], hp.dials[1], dial, dialHigh, cartesian, false },
-            { "Z Slider", [] (Editor& e) { return (juce::Slider*) e.cartesianPanel->zSlider.get(); }, "z", " m", rp.dials[2], hp.dials[2], dial, dialHigh, cartesian, false },
-            { "Width Slider", [] (Editor& e) { return e.sizePanel->widthSlider.get(); }, "width", " m", rs.dials[0], hs.dials[0], dial, dialHigh, size, false },
-            { "Length Slider", [] (Editor& e) { return e.sizePanel->lengthSlider.get(); }, "length", " m", rs.dials[1], hs.dials[1], dial, dialHigh, size, false },
-            { "Height Slider", [] (Editor& e) { return e.sizePanel->heightSlider.get(); }, "height", " m", rs.dials[2], hs.dials[2], dial, dialHigh, size, false },
-            { "Reverb Gain Dial", [] (Editor& e) { return e.gainPanel->roomGainDial.get(); }, "roomGain", " dB", rg.roomGainDial, hg.roomGainDial, dial, dialHigh, gain, false },
-            { "Left Dial", [] (Editor& e) { return e.gainPanel->leftDial.get(); }, "left", "", rg.leftDial, hg.leftDial, wall, wall, walls, true },
-            { "Front Dial", [] (Editor& e) { return e.gainPanel->frontDial.get(); }, "front", "", rg.frontDial, hg.frontDial, wall, wall, walls, true },
-            { "Ceiling Dial", [] (Editor& e) { return e.gainPanel->ceilingDial.get(); }, "ceiling", "", rg.ceilingDial, hg.ceilingDial, wall, wall, walls, true },
-            { "Right Dial", [] (Editor& e) { return e.gainPanel->rightDial.get(); }, "right", "", rg.rightDial, hg.rightDial, wall, wall, walls, true },
-            { "Back Dial", [] (Editor& e) { return e.gainPanel->backDial.get(); }, "back", "", rg.backDial, hg.backDial, wall, wall, walls, true },
-            { "Floor Dial", [] (Editor& e) { return e.gainPanel->floorDial.get(); }, "floor", "", rg.floorDial, hg.floorDial, wall, wall, walls, true },
-            { "Bypass Slider", [] (Editor& e) { return e.filterPanel->highShelfGainSlider.get(); }, "highShelfGain", " dB", rf.highShelfGainSlider, hf.highShelfGainSlider, dial, dialHigh, filter, false },
-            { "Cutoff Slider", [] (Editor& e) { return e.filterPanel->cutoffSlider.get(); }, "cutOff_freq", " Hz", rf.cutoffSlider, hf.cutoffSlider, dial, dialHigh, filter, false },
-            { "HRTF Gain Slider", [] (Editor& e) { return e.hrtfPanel->hrtfGainSlider.get(); }, "HRTFGain", " dB", rh.hrtfGainSlider, hh.hrtfGainSlider, dial, dialHigh, hrtf, false },
+            { "Azimuth Slider", [] (Editor& e) { return e.sphericalPanel->azimuthSlider.get(); }, "azimuth", " deg",
+              rp.dials[0], hp.dials[0], dial, dialHigh, spherical, false },
+            { "Elevation Slider", [] (Editor& e) { return e.sphericalPanel->elevationSlider.get(); }, "elevation",
+              " deg", rp.dials[1], hp.dials[1], dial, dialHigh, spherical, false },
+            { "Distance Slider", [] (Editor& e) { return e.sphericalPanel->distanceSlider.get(); }, "distance", " m",
+              rp.dials[2], hp.dials[2], dial, dialHigh, spherical, false },
+            { "X Slider", [] (Editor& e) { return (juce::Slider*) e.cartesianPanel->xSlider.get(); }, "x", " m",
+              rp.dials[0], hp.dials[0], dial, dialHigh, cartesian, false },
+            { "Y Slider", [] (Editor& e) { return (juce::Slider*) e.cartesianPanel->ySlider.get(); }, "y", " m",
+              rp.dials[1], hp.dials[1], dial, dialHigh, cartesian, false },
+            { "Z Slider", [] (Editor& e) { return (juce::Slider*) e.cartesianPanel->zSlider.get(); }, "z", " m",
+              rp.dials[2], hp.dials[2], dial, dialHigh, cartesian, false },
+            { "Width Slider", [] (Editor& e) { return e.sizePanel->widthSlider.get(); }, "width", " m", rs.dials[0],
+              hs.dials[0], dial, dialHigh, size, false },
+            { "Length Slider", [] (Editor& e) { return e.sizePanel->lengthSlider.get(); }, "length", " m", rs.dials[1],
+              hs.dials[1], dial, dialHigh, size, false },
+            { "Height Slider", [] (Editor& e) { return e.sizePanel->heightSlider.get(); }, "height", " m", rs.dials[2],
+              hs.dials[2], dial, dialHigh, size, false },
+            { "Reverb Gain Dial", [] (Editor& e) { return e.gainPanel->roomGainDial.get(); }, "roomGain", " dB",
+              rg.roomGainDial, hg.roomGainDial, dial, dialHigh, gain, false },
+            { "Left Dial", [] (Editor& e) { return e.gainPanel->leftDial.get(); }, "left", "", rg.leftDial, hg.leftDial,
+              wall, wall, walls, true },
+            { "Front Dial", [] (Editor& e) { return e.gainPanel->frontDial.get(); }, "front", "", rg.frontDial,
+              hg.frontDial, wall, wall, walls, true },
+            { "Ceiling Dial", [] (Editor& e) { return e.gainPanel->ceilingDial.get(); }, "ceiling", "", rg.ceilingDial,
+              hg.ceilingDial, wall, wall, walls, true },
+            { "Right Dial", [] (Editor& e) { return e.gainPanel->rightDial.get(); }, "right", "", rg.rightDial,
+              hg.rightDial, wall, wall, walls, true },
+            { "Back Dial", [] (Editor& e) { return e.gainPanel->backDial.get(); }, "back", "", rg.backDial, hg.backDial,
+              wall, wall, walls, true },
+            { "Floor Dial", [] (Editor& e) { return e.gainPanel->floorDial.get(); }, "floor", "", rg.floorDial,
+              hg.floorDial, wall, wall, walls, true },
+            { "Bypass Slider", [] (Editor& e) { return e.filterPanel->highShelfGainSlider.get(); }, "highShelfGain",
+              " dB", rf.highShelfGainSlider, hf.highShelfGainSlider, dial, dialHigh, filter, false },
+            { "Cutoff Slider", [] (Editor& e) { return e.filterPanel->cutoffSlider.get(); }, "cutOff_freq", " Hz",
+              rf.cutoffSlider, hf.cutoffSlider, dial, dialHigh, filter, false },
+            { "HRTF Gain Slider", [] (Editor& e) { return e.hrtfPanel->hrtfGainSlider.get(); }, "HRTFGain", " dB",
+              rh.hrtfGainSlider, hh.hrtfGainSlider, dial, dialHigh, hrtf, false },
         };
     }
 
@@ -108,7 +127,8 @@ namespace
                     top = std::min (top, y);
                     bottom = std::max (bottom, y);
                 }
-        return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom + 1);
+        return right < 0 ? juce::Rectangle<int>()
+                         : juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom + 1);
     }
 
     class EditorPanels : public qev::test::EditorFixture
@@ -204,9 +224,9 @@ namespace
             const char* what;
             float scale;
             std::vector<std::pair<const char*, float>> at;
-            int dial;       // 0 x, 1 y, 2 z
+            int dial; // 0 x, 1 y, 2 z
             double to;
-            float x, y, z;  // right after the gesture
+            float x, y, z; // right after the gesture
         };
         const std::vector<Case> cases {
             { "half a metre at scale 1", 1.0f, { { "x", 0.5f }, { "z", 0.0f } }, 0, 0.5, 1.0f, 0.0f, 0.0f },
@@ -275,7 +295,8 @@ namespace
         qev::test::pump (300);
         EXPECT_FLOAT_EQ (parameter ("distScaler"), 0.5f);
         EXPECT_NEAR (parameter ("z"), 2.0f, 1e-5);
-        EXPECT_EQ (e.distanceScalerDial->findColour (juce::Slider::textBoxTextColourId), qev::colours::distanceScalerActive);
+        EXPECT_EQ (e.distanceScalerDial->findColour (juce::Slider::textBoxTextColourId),
+                   qev::colours::distanceScalerActive);
     }
 
     TEST_F (EditorPanels, TheQualityTogglesFormOneChoice)
@@ -340,9 +361,14 @@ namespace
             g.drawImageAt (large, 0, 0);
             qev::test::saveScreenshot (shown, "information-icon");
         }
-        const auto at = [] (float u, float v) { return juce::Point<int> ((int) (2.0f + u * 0.4f), (int) (2.0f + v * 0.4f)); };
-        for (auto [u, v, filled] : { std::tuple { 100.0f, 250.0f, true }, { 400.0f, 250.0f, true }, { 250.0f, 60.0f, true },
-                                     { 250.0f, 134.0f, false }, { 250.0f, 290.0f, false }, { 240.0f, 360.0f, false } })
+        const auto at
+                = [] (float u, float v) { return juce::Point<int> ((int) (2.0f + u * 0.4f), (int) (2.0f + v * 0.4f)); };
+        for (auto [u, v, filled] : { std::tuple { 100.0f, 250.0f, true },
+                                     { 400.0f, 250.0f, true },
+                                     { 250.0f, 60.0f, true },
+                                     { 250.0f, 134.0f, false },
+                                     { 250.0f, 290.0f, false },
+                                     { 240.0f, 360.0f, false } })
         {
             const auto p = at (u, v);
             EXPECT_EQ (large.getPixelAt (p.x, p.y).getAlpha() > 200, filled) << u << "," << v;
@@ -350,7 +376,7 @@ namespace
 
         icon.setSize (3, 3);
         EXPECT_TRUE (inkBounds (icon.createComponentSnapshot (icon.getLocalBounds())).isEmpty())
-            << "an icon smaller than its inset draws nothing";
+                << "an icon smaller than its inset draws nothing";
     }
 
     TEST_F (EditorPanels, TheTooltipExplainsBothQualities)
@@ -410,8 +436,17 @@ namespace
     TEST_F (EditorPanels, PicturesOfEveryPanelInBothSizes)
     {
         auto& e = open();
-        setAndSettle ({ { "distScaler", 1.5f }, { "x", 1.2f }, { "z", 2.5f }, { "left", 0.3f }, { "highShelfGain", -12.0f } });
-        struct Shot { const char* name; juce::Button* upper; juce::Button* lower; };
+        setAndSettle ({ { "distScaler", 1.5f },
+                        { "x", 1.2f },
+                        { "z", 2.5f },
+                        { "left", 0.3f },
+                        { "highShelfGain", -12.0f } });
+        struct Shot
+        {
+            const char* name;
+            juce::Button* upper;
+            juce::Button* lower;
+        };
         const Shot shots[] = { { "spherical-size", &e.sphericalTab, &e.sizeTab },
                                { "cartesian-room", &e.cartesianTab, &e.roomTab },
                                { "cartesian-filter", &e.cartesianTab, &e.filterTab },
@@ -435,7 +470,8 @@ namespace
                 for (const auto& slot : { window.upperPanel, window.lowerPanel })
                 {
                     const auto fill = qev::test::dominantColour (image, rect (slot));
-                    const auto bare = qev::test::dominantColour (image, rect (window.scene).withWidth (4).translated (-8, 0));
+                    const auto bare
+                            = qev::test::dominantColour (image, rect (window.scene).withWidth (4).translated (-8, 0));
                     EXPECT_GT (qev::test::channelDistance (fill, bare), 0) << "slot at " << slot.x << "," << slot.y;
                 }
                 int blue = 0;

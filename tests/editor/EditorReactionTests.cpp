@@ -44,7 +44,10 @@ namespace
             qev::test::pump (250);
         }
 
-        static juce::Colour textColour (const juce::Slider& s) { return s.findColour (juce::Slider::textBoxTextColourId); }
+        static juce::Colour textColour (const juce::Slider& s)
+        {
+            return s.findColour (juce::Slider::textBoxTextColourId);
+        }
     };
 
     TEST_F (EditorReactions, TheCoordinateSetsFollowEachOtherAndSettle)
@@ -57,12 +60,42 @@ namespace
         };
         const std::vector<Case> cases {
             { "x, y, z = 1, 0, 1", {}, { { "x", 1.0f }, { "y", 0.0f }, { "z", 1.0f } }, 1, 0, 1, 45, 0, 1.4142135f },
-            { "azimuth 90 at 2 m", {}, { { "azimuth", 90.0f }, { "elevation", 0.0f }, { "distance", 2.0f } }, 2, 0, 0, 90, 0, 2 },
-            { "straight up keeps the azimuth", { { "azimuth", 30.0f } }, { { "x", 0.0f }, { "z", 0.0f }, { "y", 2.0f } },
-              0, 2, 0, 30, 90, 2 },
-            { "through the back keeps +180", { { "azimuth", 180.0f } }, { { "x", -0.00001f }, { "z", -2.0f } },
-              -0.00001f, 0, -2, 180, 0, 2 },
-            { "the listener's place moves 1 m ahead", {}, { { "x", 0.0f }, { "y", 0.0f }, { "z", 0.0f } }, 0, 0, 1, 0, 0, 1 },
+            { "azimuth 90 at 2 m",
+              {},
+              { { "azimuth", 90.0f }, { "elevation", 0.0f }, { "distance", 2.0f } },
+              2,
+              0,
+              0,
+              90,
+              0,
+              2 },
+            { "straight up keeps the azimuth",
+              { { "azimuth", 30.0f } },
+              { { "x", 0.0f }, { "z", 0.0f }, { "y", 2.0f } },
+              0,
+              2,
+              0,
+              30,
+              90,
+              2 },
+            { "through the back keeps +180",
+              { { "azimuth", 180.0f } },
+              { { "x", -0.00001f }, { "z", -2.0f } },
+              -0.00001f,
+              0,
+              -2,
+              180,
+              0,
+              2 },
+            { "the listener's place moves 1 m ahead",
+              {},
+              { { "x", 0.0f }, { "y", 0.0f }, { "z", 0.0f } },
+              0,
+              0,
+              1,
+              0,
+              0,
+              1 },
         };
 
         for (const auto& c : cases)
@@ -119,7 +152,7 @@ namespace
         EXPECT_FLOAT_EQ (processor->editorDistanceSliderMaximum.load(), 4.5f);
         auto* distanceParameter = processor->valueTreeState.getParameter ("distance");
         EXPECT_EQ (distanceParameter->getText (distanceParameter->convertTo0to1 (30.0f), 0), "9.00")
-            << "the distance text reads the window's bound times the scale";
+                << "the distance text reads the window's bound times the scale";
 
         // A distance beyond the wall is brought back to it.
         setAndSettle ({ { "distance", 10.0f } });
@@ -134,7 +167,11 @@ namespace
     {
         auto& e = open();
         const juce::Colour white (0xfffdfdfd);
-        struct Case { float scale; juce::Colour colour; };
+        struct Case
+        {
+            float scale;
+            juce::Colour colour;
+        };
         for (const auto& c : { Case { 0.99f, qev::colours::distanceScalerActive }, Case { 1.0f, white },
                                Case { 1.01f, qev::colours::distanceScalerActive }, Case { 1.0f, white } })
         {
@@ -145,7 +182,8 @@ namespace
                                            (const juce::Slider*) e.cartesianPanel->ySlider.get(),
                                            (const juce::Slider*) e.cartesianPanel->zSlider.get(),
                                            (const juce::Slider*) e.distanceScalerDial.get() })
-                EXPECT_EQ (textColour (*s), c.colour) << s->getName() << " 0x" << textColour (*s).toDisplayString (true);
+                EXPECT_EQ (textColour (*s), c.colour)
+                        << s->getName() << " 0x" << textColour (*s).toDisplayString (true);
         }
         // The angles are never scaled.
         EXPECT_NE (textColour (*e.sphericalPanel->azimuthSlider), qev::colours::distanceScalerActive);
@@ -238,44 +276,48 @@ namespace
 
     TEST_F (EditorReactions, AMotionPathRunsTenSecondsWithTheWindowOpenWithoutAllocatingOnTheAudioThread)
     {
-        processor = processor_test::makeReadyProcessor ({ 44100.0, 256, false }, [] (VstpluginAudioProcessor& p)
-        {
-            const std::pair<const char*, float> saved[] = { { "motion", 1.0f }, { "spherical", 0.0f }, { "cartesian", 0.0f },
-                                                            { "motionRun", 1.0f }, { "motionPreset", 1.0f },
-                                                            { "motionSpeed", 10.0f } };
-            for (const auto& [id, value] : saved)
-                processor_test::setValue (p, id, value);
-        });
+        processor = processor_test::makeReadyProcessor (
+                { 44100.0, 256, false },
+                [] (VstpluginAudioProcessor& p)
+                {
+                    const std::pair<const char*, float> saved[]
+                            = { { "motion", 1.0f },    { "spherical", 0.0f },    { "cartesian", 0.0f },
+                                { "motionRun", 1.0f }, { "motionPreset", 1.0f }, { "motionSpeed", 10.0f } };
+                    for (const auto& [id, value] : saved)
+                        processor_test::setValue (p, id, value);
+                });
         auto& e = open();
         qev::test::pump (150);
         ASSERT_TRUE (e.motionPanel->isVisible());
 
         std::atomic<bool> running { true };
         std::atomic<long> blocks { 0 }, allocations { -1 }, selfCheck { -1 };
-        std::thread audio ([&]
-        {
-            juce::AudioBuffer<float> block (2, 256);
-            juce::MidiBuffer midi;
-            {
-                // The counter sees an allocation on this thread.
-                qev::test::ScopedThreadAllocationCount probe;
-                auto* p = new int (1);
-                selfCheck = probe.count();
-                delete p;
-            }
-            qev::test::ScopedThreadAllocationCount count;
-            const auto start = std::chrono::steady_clock::now();
-            for (long n = 0; running; ++n)
-            {
-                block.clear();
-                block.setSample (0, 0, 0.1f);
-                processor->processBlock (block, midi);
-                ++blocks;
-                // Paced as a host paces it: a block every 256 samples.
-                std::this_thread::sleep_until (start + std::chrono::microseconds ((n + 1) * 256 * 1000000 / 44100));
-            }
-            allocations = count.count();
-        });
+        std::thread audio (
+                [&]
+                {
+                    juce::AudioBuffer<float> block (2, 256);
+                    juce::MidiBuffer midi;
+                    {
+                        // The counter sees an allocation on this thread.
+                        qev::test::ScopedThreadAllocationCount probe;
+                        auto* p = new int (1);
+                        selfCheck = probe.count();
+                        delete p;
+                    }
+                    qev::test::ScopedThreadAllocationCount count;
+                    const auto start = std::chrono::steady_clock::now();
+                    for (long n = 0; running; ++n)
+                    {
+                        block.clear();
+                        block.setSample (0, 0, 0.1f);
+                        processor->processBlock (block, midi);
+                        ++blocks;
+                        // Paced as a host paces it: a block every 256 samples.
+                        std::this_thread::sleep_until (start
+                                                       + std::chrono::microseconds ((n + 1) * 256 * 1000000 / 44100));
+                    }
+                    allocations = count.count();
+                });
 
         // The dials follow the source while the path moves it.
         std::vector<double> shownX;

@@ -20,7 +20,7 @@ namespace
             for (int i = 0; i < presets::valueCount; ++i)
                 EXPECT_NEAR (parameter (presets::parameterIDs[i]), values[(size_t) i],
                              1e-4 * std::max (1.0, std::abs (values[(size_t) i])))
-                    << presets::parameterIDs[i];
+                        << presets::parameterIDs[i];
         }
 
         presets::Values currentRoom() const
@@ -87,7 +87,7 @@ namespace
     TEST_F (EditorRoomPresets, ARoomValueLeavingThePresetSwitchesToCustom)
     {
         auto& e = open();
-        choose (e, 2);  // Bathroom: the left wall at 0.8
+        choose (e, 2); // Bathroom: the left wall at 0.8
 
         // A change below the tolerance keeps the preset. (The room values
         // keep to 0.01 steps: 0.804 is stored as the preset's own 0.8.)

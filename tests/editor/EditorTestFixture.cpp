@@ -11,10 +11,7 @@ namespace qev::test
         pump (20);
     }
 
-    void EditorFixture::setParameter (const char* id, float value)
-    {
-        processor_test::setValue (*processor, id, value);
-    }
+    void EditorFixture::setParameter (const char* id, float value) { processor_test::setValue (*processor, id, value); }
 
     float EditorFixture::parameter (const char* id) const
     {
@@ -43,10 +40,7 @@ namespace qev::test
         pump (30);
     }
 
-    juce::Image EditorFixture::snapshot() const
-    {
-        return editor->createComponentSnapshot (editor->getLocalBounds());
-    }
+    juce::Image EditorFixture::snapshot() const { return editor->createComponentSnapshot (editor->getLocalBounds()); }
 
     const char* modeName (layout::SizeMode mode)
     {

@@ -23,7 +23,7 @@ namespace
     struct ChildPlace
     {
         const char* name;
-        std::function<juce::Component* (Editor&)> child;
+        std::function<juce::Component*(Editor&)> child;
         Box WindowLayout::*place;
     };
 
@@ -31,32 +31,49 @@ namespace
     {
         static const std::vector<ChildPlace> children {
             { "toolbar", [] (Editor& e) { return (juce::Component*) e.toolbar.get(); }, &WindowLayout::toolbar },
-            { "masterPanel", [] (Editor& e) { return (juce::Component*) e.masterPanel.get(); }, &WindowLayout::masterPanel },
-            { "sphericalPanel", [] (Editor& e) { return (juce::Component*) e.sphericalPanel.get(); }, &WindowLayout::upperPanel },
-            { "cartesianPanel", [] (Editor& e) { return (juce::Component*) e.cartesianPanel.get(); }, &WindowLayout::upperPanel },
-            { "motionPanel", [] (Editor& e) { return (juce::Component*) e.motionPanel.get(); }, &WindowLayout::upperPanel },
-            { "sphericalTab", [] (Editor& e) { return (juce::Component*) &e.sphericalTab; }, &WindowLayout::sphericalTab },
-            { "cartesianTab", [] (Editor& e) { return (juce::Component*) &e.cartesianTab; }, &WindowLayout::cartesianTab },
+            { "masterPanel", [] (Editor& e) { return (juce::Component*) e.masterPanel.get(); },
+              &WindowLayout::masterPanel },
+            { "sphericalPanel", [] (Editor& e) { return (juce::Component*) e.sphericalPanel.get(); },
+              &WindowLayout::upperPanel },
+            { "cartesianPanel", [] (Editor& e) { return (juce::Component*) e.cartesianPanel.get(); },
+              &WindowLayout::upperPanel },
+            { "motionPanel", [] (Editor& e) { return (juce::Component*) e.motionPanel.get(); },
+              &WindowLayout::upperPanel },
+            { "sphericalTab", [] (Editor& e) { return (juce::Component*) &e.sphericalTab; },
+              &WindowLayout::sphericalTab },
+            { "cartesianTab", [] (Editor& e) { return (juce::Component*) &e.cartesianTab; },
+              &WindowLayout::cartesianTab },
             { "motionTab", [] (Editor& e) { return (juce::Component*) &e.motionTab; }, &WindowLayout::motionTab },
             { "sizePanel", [] (Editor& e) { return (juce::Component*) e.sizePanel.get(); }, &WindowLayout::lowerPanel },
             { "hrtfPanel", [] (Editor& e) { return (juce::Component*) e.hrtfPanel.get(); }, &WindowLayout::lowerPanel },
             { "gainPanel", [] (Editor& e) { return (juce::Component*) e.gainPanel.get(); }, &WindowLayout::lowerPanel },
-            { "filterPanel", [] (Editor& e) { return (juce::Component*) e.filterPanel.get(); }, &WindowLayout::lowerPanel },
-            { "roomPresetSelector", [] (Editor& e) { return (juce::Component*) &e.roomPresetSelector; }, &WindowLayout::roomPresetSelector },
+            { "filterPanel", [] (Editor& e) { return (juce::Component*) e.filterPanel.get(); },
+              &WindowLayout::lowerPanel },
+            { "roomPresetSelector", [] (Editor& e) { return (juce::Component*) &e.roomPresetSelector; },
+              &WindowLayout::roomPresetSelector },
             { "hrtfTab", [] (Editor& e) { return (juce::Component*) &e.hrtfTab; }, &WindowLayout::hrtfTab },
             { "sizeTab", [] (Editor& e) { return (juce::Component*) &e.sizeTab; }, &WindowLayout::sizeTab },
             { "roomTab", [] (Editor& e) { return (juce::Component*) &e.roomTab; }, &WindowLayout::roomTab },
             { "filterTab", [] (Editor& e) { return (juce::Component*) &e.filterTab; }, &WindowLayout::filterTab },
             { "sceneEditor", [] (Editor& e) { return (juce::Component*) e.sceneEditor.get(); }, &WindowLayout::scene },
-            { "threeDViewButton", [] (Editor& e) { return (juce::Component*) &e.threeDViewButton; }, &WindowLayout::threeDViewButton },
-            { "sideViewButton", [] (Editor& e) { return (juce::Component*) &e.sideViewButton; }, &WindowLayout::sideViewButton },
-            { "frontViewButton", [] (Editor& e) { return (juce::Component*) &e.frontViewButton; }, &WindowLayout::frontViewButton },
-            { "topViewButton", [] (Editor& e) { return (juce::Component*) &e.topViewButton; }, &WindowLayout::topViewButton },
-            { "zoomInButton", [] (Editor& e) { return (juce::Component*) &e.zoomInButton; }, &WindowLayout::zoomInButton },
-            { "resetViewButton", [] (Editor& e) { return (juce::Component*) &e.resetViewButton; }, &WindowLayout::resetViewButton },
-            { "zoomOutButton", [] (Editor& e) { return (juce::Component*) &e.zoomOutButton; }, &WindowLayout::zoomOutButton },
-            { "versionLabel", [] (Editor& e) { return (juce::Component*) &e.versionLabel; }, &WindowLayout::versionLabel },
-            { "distanceScalerDial", [] (Editor& e) { return (juce::Component*) e.distanceScalerDial.get(); }, &WindowLayout::distanceScalerDial },
+            { "threeDViewButton", [] (Editor& e) { return (juce::Component*) &e.threeDViewButton; },
+              &WindowLayout::threeDViewButton },
+            { "sideViewButton", [] (Editor& e) { return (juce::Component*) &e.sideViewButton; },
+              &WindowLayout::sideViewButton },
+            { "frontViewButton", [] (Editor& e) { return (juce::Component*) &e.frontViewButton; },
+              &WindowLayout::frontViewButton },
+            { "topViewButton", [] (Editor& e) { return (juce::Component*) &e.topViewButton; },
+              &WindowLayout::topViewButton },
+            { "zoomInButton", [] (Editor& e) { return (juce::Component*) &e.zoomInButton; },
+              &WindowLayout::zoomInButton },
+            { "resetViewButton", [] (Editor& e) { return (juce::Component*) &e.resetViewButton; },
+              &WindowLayout::resetViewButton },
+            { "zoomOutButton", [] (Editor& e) { return (juce::Component*) &e.zoomOutButton; },
+              &WindowLayout::zoomOutButton },
+            { "versionLabel", [] (Editor& e) { return (juce::Component*) &e.versionLabel; },
+              &WindowLayout::versionLabel },
+            { "distanceScalerDial", [] (Editor& e) { return (juce::Component*) e.distanceScalerDial.get(); },
+              &WindowLayout::distanceScalerDial },
         };
         return children;
     }
@@ -100,10 +117,10 @@ namespace
             EXPECT_EQ (editor->getWidth(), l.window.width);
             EXPECT_EQ (editor->getHeight(), l.window.height);
             EXPECT_EQ (editor->isHiRes, high);
-            for (bool panelFlag : { editor->sphericalPanel->isHiRes, editor->cartesianPanel->isHiRes,
-                                    editor->motionPanel->isHiRes, editor->hrtfPanel->isHiRes, editor->sizePanel->isHiRes,
-                                    editor->gainPanel->isHiRes, editor->filterPanel->isHiRes,
-                                    editor->masterPanel->isHiRes, editor->toolbar->isHiRes })
+            for (bool panelFlag :
+                 { editor->sphericalPanel->isHiRes, editor->cartesianPanel->isHiRes, editor->motionPanel->isHiRes,
+                   editor->hrtfPanel->isHiRes, editor->sizePanel->isHiRes, editor->gainPanel->isHiRes,
+                   editor->filterPanel->isHiRes, editor->masterPanel->isHiRes, editor->toolbar->isHiRes })
                 EXPECT_EQ (panelFlag, high);
             EXPECT_EQ (editor->enlargeButton.isVisible(), ! high);
             EXPECT_EQ (editor->distanceScalerDial->getTextBoxWidth(), l.distanceScalerTextBox.width);
@@ -166,12 +183,16 @@ namespace
         // The toggles that are on show their pressed picture (brand blue in
         // the artwork), the others their normal picture.
         const auto& l = qev::layout::regularWindow;
-        for (auto [box, on] : { std::pair { l.cartesianTab, true }, { l.sizeTab, true }, { l.threeDViewButton, true },
-                                { l.sphericalTab, false }, { l.hrtfTab, false }, { l.topViewButton, false } })
+        for (auto [box, on] : { std::pair { l.cartesianTab, true },
+                                { l.sizeTab, true },
+                                { l.threeDViewButton, true },
+                                { l.sphericalTab, false },
+                                { l.hrtfTab, false },
+                                { l.topViewButton, false } })
         {
             const auto fill = qev::test::dominantColour (after, rect (box));
             EXPECT_EQ (qev::test::channelDistance (fill, qev::colours::qevBlue) <= 8, on)
-                << box.x << "," << box.y << " shows 0x" << fill.toDisplayString (true);
+                    << box.x << "," << box.y << " shows 0x" << fill.toDisplayString (true);
         }
     }
 
@@ -227,10 +248,12 @@ namespace
             EXPECT_EQ (editor->cartesianPanel->zSlider->getBounds(), rect (position.dials[2]));
             EXPECT_EQ (editor->sizePanel->heightSlider->getBounds(), rect (qev::layout::sizePanel (mode).dials[2]));
             EXPECT_EQ (editor->gainPanel->floorDial->getBounds(), rect (qev::layout::gainPanel (mode).floorDial));
-            EXPECT_EQ (editor->filterPanel->cutoffSlider->getBounds(), rect (qev::layout::filterPanel (mode).cutoffSlider));
+            EXPECT_EQ (editor->filterPanel->cutoffSlider->getBounds(),
+                       rect (qev::layout::filterPanel (mode).cutoffSlider));
             EXPECT_EQ (editor->hrtfPanel->standardQualityButton.getBounds(),
                        rect (qev::layout::hrtfPanel (mode).standardQualityButton));
-            EXPECT_EQ (editor->motionPanel->presetSelector.getBounds(), rect (qev::layout::motionPanel (mode).presetSelector));
+            EXPECT_EQ (editor->motionPanel->presetSelector.getBounds(),
+                       rect (qev::layout::motionPanel (mode).presetSelector));
             EXPECT_EQ (editor->toolbar->helpButton.getBounds(), rect (qev::layout::toolbar (mode).helpButton));
             EXPECT_EQ (editor->sphericalPanel->azimuthSlider->getTextBoxWidth(), position.textBox.width);
             close();

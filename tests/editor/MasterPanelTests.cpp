@@ -51,14 +51,18 @@ namespace
             auto& panel = *open().masterPanel;
             // The meters follow at the next 100 ms tick, a read-out at its
             // next refresh (once a second).
-            processor_test::pumpUntil ([&]
-            {
-                const auto at = [] (const qev::Meters& meter, double level) { return std::abs (meter.getValue() - level) < 1.0e-4; };
-                return at (panel.inputMeterLeft, c.inLeftMeter) && at (panel.inputMeterRight, c.inRightMeter)
-                    && at (panel.outputMeterLeft, c.outLeftMeter) && at (panel.outputMeterRight, c.outRightMeter)
-                    && panel.inputPeakDisplay->getButtonText() == c.inText
-                    && panel.outputPeakDisplay->getButtonText() == c.outText;
-            }, 5000);
+            processor_test::pumpUntil (
+                    [&]
+                    {
+                        const auto at = [] (const qev::Meters& meter, double level)
+                        { return std::abs (meter.getValue() - level) < 1.0e-4; };
+                        return at (panel.inputMeterLeft, c.inLeftMeter) && at (panel.inputMeterRight, c.inRightMeter)
+                                && at (panel.outputMeterLeft, c.outLeftMeter)
+                                && at (panel.outputMeterRight, c.outRightMeter)
+                                && panel.inputPeakDisplay->getButtonText() == c.inText
+                                && panel.outputPeakDisplay->getButtonText() == c.outText;
+                    },
+                    5000);
             EXPECT_NEAR (panel.inputMeterLeft.getValue(), c.inLeftMeter, 1.0e-4);
             EXPECT_NEAR (panel.inputMeterRight.getValue(), c.inRightMeter, 1.0e-4);
             EXPECT_NEAR (panel.outputMeterLeft.getValue(), c.outLeftMeter, 1.0e-4);
@@ -79,11 +83,13 @@ namespace
             setParameter ("HiResSize", high ? 0.0f : 1.0f);
             publishLevels (-6.0f, -24.0f, -1.0f, -100.0f);
             auto& e = open();
-            processor_test::pumpUntil ([&]
-            {
-                return e.masterPanel->outputPeakDisplay->getButtonText() == "-1"
-                    && e.masterPanel->inputPeakDisplay->getButtonText() == "-6";
-            }, 5000);
+            processor_test::pumpUntil (
+                    [&]
+                    {
+                        return e.masterPanel->outputPeakDisplay->getButtonText() == "-1"
+                                && e.masterPanel->inputPeakDisplay->getButtonText() == "-6";
+                    },
+                    5000);
             const auto image = snapshot();
             qev::test::saveScreenshot (image, juce::String ("master-levels-") + qev::test::modeName (mode));
 
@@ -92,9 +98,7 @@ namespace
             const auto& l = qev::layout::masterPanel (mode);
             const auto origin = e.masterPanel->getPosition();
             const auto probe = [&] (const qev::layout::Box& meter)
-            {
-                return juce::Point<int> (origin.x + meter.x + meter.width / 2, origin.y + meter.bottom() - 10);
-            };
+            { return juce::Point<int> (origin.x + meter.x + meter.width / 2, origin.y + meter.bottom() - 10); };
             for (const auto& meter : { l.inputMeterLeft, l.inputMeterRight, l.outputMeterLeft })
             {
                 const auto at = probe (meter);
@@ -212,15 +216,22 @@ namespace
     TEST_F (PeakReadOut, AShortPeakShowsAtTheNextRefreshAndIsGoneASecondLater)
     {
         // Tick by tick: a peak of -6 dB for one tick between two refreshes.
-        struct Tick { double level; const char* shown; };
+        struct Tick
+        {
+            double level;
+            const char* shown;
+        };
         std::vector<Tick> ticks;
-        ticks.push_back ({ -30.0, "-30" });                       // tick 0 refreshes
-        for (int i = 1; i < 5; ++i) ticks.push_back ({ -30.0, "-30" });
-        ticks.push_back ({ -6.0, "-30" });                        // tick 5: the peak, held
-        for (int i = 6; i < 10; ++i) ticks.push_back ({ -30.0, "-30" });
-        ticks.push_back ({ -30.0, "-6" });                        // tick 10 shows it
-        for (int i = 11; i < 20; ++i) ticks.push_back ({ -30.0, "-6" });
-        ticks.push_back ({ -30.0, "-30" });                       // tick 20: forgotten
+        ticks.push_back ({ -30.0, "-30" }); // tick 0 refreshes
+        for (int i = 1; i < 5; ++i)
+            ticks.push_back ({ -30.0, "-30" });
+        ticks.push_back ({ -6.0, "-30" }); // tick 5: the peak, held
+        for (int i = 6; i < 10; ++i)
+            ticks.push_back ({ -30.0, "-30" });
+        ticks.push_back ({ -30.0, "-6" }); // tick 10 shows it
+        for (int i = 11; i < 20; ++i)
+            ticks.push_back ({ -30.0, "-6" });
+        ticks.push_back ({ -30.0, "-30" }); // tick 20: forgotten
         for (size_t i = 0; i < ticks.size(); ++i)
             EXPECT_EQ (tick (ticks[i].level), ticks[i].shown) << "tick " << i;
     }
@@ -263,7 +274,11 @@ namespace
 
     TEST_F (PeakReadOut, RoundsToATenthWithHalvesAwayFromZero)
     {
-        struct Case { double decibels; const char* text; };
+        struct Case
+        {
+            double decibels;
+            const char* text;
+        };
         for (const auto& c : { Case { -20.04, "-20" }, Case { -12.25, "-12.3" }, Case { -3.0, "-3" },
                                Case { -0.04, "-0" }, Case { -7.35, "-7.4" }, Case { 0.0, "0" } })
             EXPECT_EQ (qev::PeakDisplay::levelText (c.decibels), c.text) << c.decibels;
@@ -275,8 +290,8 @@ namespace
         {
             qev::Meters left, right;
             qev::PeakDisplay readOut (left, right);
-            for (juce::Component* component : { (juce::Component*) &left, (juce::Component*) &right,
-                                                (juce::Component*) &readOut })
+            for (juce::Component* component :
+                 { (juce::Component*) &left, (juce::Component*) &right, (juce::Component*) &readOut })
                 EXPECT_NE (dynamic_cast<juce::Meters_LookAndFeel*> (&component->getLookAndFeel()), nullptr);
             EXPECT_NE (&left.getLookAndFeel(), &right.getLookAndFeel()) << "each owns its own";
             EXPECT_EQ (left.getMinimum(), -50.0);

@@ -17,10 +17,12 @@ namespace
     juce::Rectangle<int> rect (const qev::layout::Box& box) { return qev::panel::bounds (box); }
 
     const char* const pathNames[] = {
+        // clang-format off
         "Circle Around Head", "Wide Oval",          "Long Oval",         "Front auto-pan near",
         "Front auto-pan far", "Rear auto-pan near", "Rear auto-pan far", "Left auto-pan near",
         "Left auto-pan far",  "Right auto-pan near", "Right auto-pan far", "Square",
         "Angle-pan F/R",      "Angle-pan F/L",      "Angle-pan R/L",     "Angle-pan R/R",
+        // clang-format on
     };
 
     /** The text box a slider shows its value in. */
@@ -125,9 +127,11 @@ namespace
     TEST (MotionBeatsDial, TextsOfTheCycleLengths)
     {
         const std::pair<double, const char*> texts[] = {
+            // clang-format off
             { 0.25, "1/4" },   { 0.5, "1/2" },     { 0.75, "3/4" },    { 1.0, "1 Bar" },   { 2.0, "2 Bars" },
             { 3.0, "3 Bars" }, { 4.0, "4 Bars" },  { 5.0, "5 Bars" },  { 6.0, "6 Bars" },  { 7.0, "7 Bars" },
             { 8.0, "8 Bars" }, { 1.25, "1.25 bars" }, { 1.5, "1.5 bars" }, { 7.75, "7.75 bars" }, { 0.3, "0.3 bars" },
+            // clang-format on
         };
         qev::motionBeatsDial dial;
         for (const auto& [value, text] : texts)
@@ -137,7 +141,8 @@ namespace
     TEST (MotionBeatsDial, ReadsTheNumberAtTheStartOfTheText)
     {
         const std::pair<const char*, double> values[] = {
-            { "3", 3.0 }, { "1/4", 1.0 }, { "1/2", 1.0 }, { "2 Bars", 2.0 }, { "0.75", 0.75 }, { " 5", 5.0 }, { "bars", 0.0 },
+            { "3", 3.0 },     { "1/4", 1.0 }, { "1/2", 1.0 },  { "2 Bars", 2.0 },
+            { "0.75", 0.75 }, { " 5", 5.0 },  { "bars", 0.0 },
         };
         qev::motionBeatsDial dial;
         for (const auto& [text, value] : values)
@@ -147,8 +152,10 @@ namespace
     TEST (MotionBeatsDial, AboveOneBarOnlyWholeBarsRemain)
     {
         const std::pair<double, double> snaps[] = {
+            // clang-format off
             { 0.25, 0.25 }, { 0.5, 0.5 }, { 0.75, 0.75 }, { 1.0, 1.0 },  { 1.25, 2.0 }, { 1.5, 2.0 }, { 1.75, 2.0 },
             { 2.0, 2.0 },   { 2.25, 3.0 }, { 4.5, 5.0 },  { 7.25, 8.0 }, { 8.0, 8.0 },
+            // clang-format on
         };
         for (const auto& [value, snapped] : snaps)
             EXPECT_EQ (qev::motionBeatsDial::snappedToWholeBars (value), snapped) << value;
@@ -159,7 +166,8 @@ namespace
         open();
         auto& p = panel();
         const std::pair<float, float> automated[] = {
-            { 1.25f, 2.0f }, { 2.25f, 3.0f }, { 0.75f, 0.75f }, { 1.0f, 1.0f }, { 7.5f, 8.0f }, { 0.25f, 0.25f }, { 6.0f, 6.0f },
+            { 1.25f, 2.0f }, { 2.25f, 3.0f },  { 0.75f, 0.75f }, { 1.0f, 1.0f },
+            { 7.5f, 8.0f },  { 0.25f, 0.25f }, { 6.0f, 6.0f },
         };
         for (const auto& [value, kept] : automated)
         {
@@ -167,7 +175,8 @@ namespace
             qev::test::pump (30);
             EXPECT_EQ (parameter ("motionBeatSpeed"), kept) << value;
             EXPECT_EQ (p.beatsDial.getValue(), (double) kept) << value;
-            EXPECT_EQ (p.beatsDial.getTextFromValue (p.beatsDial.getValue()), valueBox (p.beatsDial)->getText()) << value;
+            EXPECT_EQ (p.beatsDial.getTextFromValue (p.beatsDial.getValue()), valueBox (p.beatsDial)->getText())
+                    << value;
         }
         EXPECT_EQ (valueBox (p.beatsDial)->getText(), "6 Bars");
     }
@@ -251,7 +260,12 @@ namespace
     {
         // (motionFree, motionSync) as saved; the sync attachment comes after
         // the free one, so sync wins when both were on.
-        struct Case { float free, sync; bool beatsShown; float freeAfter, syncAfter; };
+        struct Case
+        {
+            float free, sync;
+            bool beatsShown;
+            float freeAfter, syncAfter;
+        };
         const Case cases[] = {
             { 0.0f, 1.0f, true, 0.0f, 1.0f },
             { 1.0f, 1.0f, true, 0.0f, 1.0f },
@@ -333,7 +347,8 @@ namespace
             EXPECT_EQ (p.presetSelector.findColour (juce::ComboBox::backgroundColourId), juce::Colour (0xff231f20));
             EXPECT_EQ (p.presetSelector.findColour (juce::PopupMenu::backgroundColourId), juce::Colours::yellow);
 
-            juce::LookAndFeel& dialLook = high ? static_cast<juce::LookAndFeel&> (p.hiResDialLookAndFeel) : p.dialLookAndFeel;
+            juce::LookAndFeel& dialLook
+                    = high ? static_cast<juce::LookAndFeel&> (p.hiResDialLookAndFeel) : p.dialLookAndFeel;
             const std::tuple<juce::Slider*, qev::layout::Box, const char*> dials[] = {
                 { p.speedSlider.get(), l.speedSlider, "Speed Slider" },
                 { &p.beatsDial, l.beatsDial, "" },
@@ -412,8 +427,9 @@ namespace
                 if (synced)
                     click (p.syncButton);
                 const auto image = snapshot();
-                qev::test::saveScreenshot (image, juce::String ("motion-tab-") + qev::test::modeName (mode)
-                                                      + (synced ? "-sync" : "-free"));
+                qev::test::saveScreenshot (image,
+                                           juce::String ("motion-tab-") + qev::test::modeName (mode)
+                                                   + (synced ? "-sync" : "-free"));
                 EXPECT_TRUE (isBlue (qev::test::dominantColour (image, windowBox (p.runButton))));
                 EXPECT_FALSE (isBlue (qev::test::dominantColour (image, windowBox (p.flipButton))));
                 EXPECT_EQ (isBlue (qev::test::dominantColour (image, windowBox (p.freeButton))), ! synced);
@@ -421,14 +437,16 @@ namespace
 
                 // The menu's dark fill, just inside its outline above the text.
                 const auto menu = windowBox (p.presetSelector);
-                EXPECT_TRUE (qev::test::pixelNear (image, menu.getCentreX(), menu.getY() + 2, juce::Colour (0xff231f20), 6));
+                EXPECT_TRUE (
+                        qev::test::pixelNear (image, menu.getCentreX(), menu.getY() + 2, juce::Colour (0xff231f20), 6));
 
                 // A corner of the panel with no control on it shows the
                 // background picture, stretched to the panel.
                 const auto background = qev::artwork::image (qev::artwork::Subject::motionBackground,
                                                              qev::artwork::State::single, mode);
                 ASSERT_TRUE (background.isValid());
-                EXPECT_TRUE (qev::test::pixelNear (image, origin.x + 6, origin.y + 6, background.getPixelAt (6, 6), 12));
+                EXPECT_TRUE (
+                        qev::test::pixelNear (image, origin.x + 6, origin.y + 6, background.getPixelAt (6, 6), 12));
             }
             close();
             setParameter ("motionSync", 0.0f);
@@ -568,9 +586,9 @@ namespace
         const std::string* names = nullptr;
         std::vector<std::string> nameTexts;
 
-        explicit MapRecord (const motionProcessor& motion) : buckets (motion.presetMap.bucket_count()),
-                                                             names (motion.presetNames.data()),
-                                                             nameTexts (motion.presetNames)
+        explicit MapRecord (const motionProcessor& motion)
+            : buckets (motion.presetMap.bucket_count()), names (motion.presetNames.data()),
+              nameTexts (motion.presetNames)
         {
             for (int i = 1; i <= 16; ++i)
             {
@@ -583,7 +601,7 @@ namespace
         bool operator== (const MapRecord& other) const
         {
             return buckets == other.buckets && entries == other.entries && paths == other.paths && names == other.names
-                   && nameTexts == other.nameTexts;
+                    && nameTexts == other.nameTexts;
         }
     };
 

@@ -33,11 +33,25 @@ void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
 void* operator new[] (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
@@ -58,13 +72,7 @@ namespace qev::test
         start = countedOnThisThread;
     }
 
-    ScopedThreadAllocationCount::~ScopedThreadAllocationCount()
-    {
-        countThisThread = false;
-    }
+    ScopedThreadAllocationCount::~ScopedThreadAllocationCount() { countThisThread = false; }
 
-    long ScopedThreadAllocationCount::count() const
-    {
-        return countedOnThisThread - start;
-    }
+    long ScopedThreadAllocationCount::count() const { return countedOnThisThread - start; }
 }

@@ -21,10 +21,7 @@ namespace
             exists when this returns. (Left to the message loop, a menu of a
             process without the keyboard focus closes itself; parallel test
             programs on one display take the focus from one another.) */
-        void clickHelp()
-        {
-            toolbar().buttonClicked (&toolbar().helpButton);
-        }
+        void clickHelp() { toolbar().buttonClicked (&toolbar().helpButton); }
 
         /** The menu window showing on the desktop, if any. */
         static juce::Component* showingMenu()
@@ -50,7 +47,12 @@ namespace
 
     TEST_F (Toolbar, TheHelpMenuHasItsFiveItemsWithASeparatorAfterTheFirst)
     {
-        struct Entry { int id; juce::String text; bool separator; };
+        struct Entry
+        {
+            int id;
+            juce::String text;
+            bool separator;
+        };
         std::vector<Entry> entries;
         for (juce::PopupMenu::MenuItemIterator it (toolbar().helpMenu); it.next();)
         {
@@ -63,9 +65,11 @@ namespace
             }
         }
         const std::vector<Entry> expected {
+            // clang-format off
             { 1, "Open Manual...", false },      { 0, "", true },
             { 2, "Product Info...", false },     { 3, "Download Updates...", false },
             { 4, "Trellaxo Website...", false }, { 5, "QEV Ltd. Product Info...", false },
+            // clang-format on
         };
         ASSERT_EQ (entries.size(), expected.size());
         for (size_t i = 0; i < expected.size(); ++i)
@@ -78,10 +82,14 @@ namespace
 
     TEST_F (Toolbar, EachChoiceOpensItsPageThroughTheLauncher)
     {
-        struct Case { int id; std::optional<juce::String> opens; };
+        struct Case
+        {
+            int id;
+            std::optional<juce::String> opens;
+        };
         const Case cases[] = {
-            { 0, std::nullopt },                               // the menu dismissed
-            { 1, std::nullopt },                               // no manual on this system
+            { 0, std::nullopt }, // the menu dismissed
+            { 1, std::nullopt }, // no manual on this system
             { 2, juce::String (toolbarComponent::productPage) },
             { 3, juce::String (toolbarComponent::productPage) },
             { 4, juce::String (toolbarComponent::homePage) },
@@ -115,8 +123,13 @@ namespace
     TEST_F (Toolbar, TheManualLiesInTheMakersFolderOnMacOSAndWindowsAndNowhereElse)
     {
         using Platform = toolbarComponent::ManualPlatform;
-        const auto applications = juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory).getFullPathName();
-        struct Case { Platform platform; juce::String path; };
+        const auto applications
+                = juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory).getFullPathName();
+        struct Case
+        {
+            Platform platform;
+            juce::String path;
+        };
         const Case cases[] = {
             { Platform::macOS, "/Applications/Trellaxo/QEV Sonarith/QEV Sonarith Manual.pdf" },
             { Platform::windows, applications + "/Trellaxo/QEV Sonarith/QEV Sonarith Manual.pdf" },
@@ -140,20 +153,22 @@ namespace
         EXPECT_EQ (style.findColour (juce::PopupMenu::highlightedBackgroundColourId), juce::Colour (0xff414141));
         EXPECT_EQ (style.findColour (juce::PopupMenu::backgroundColourId), juce::Colours::darkgrey);
 
-        const auto launched = launchedBy ([&]
-        {
-            clickHelp();
-            auto* menu = showingMenu();
-            ASSERT_NE (menu, nullptr) << "no menu showed";
-            EXPECT_EQ (&menu->getLookAndFeel(), &style);
-            const auto image = menu->createComponentSnapshot (menu->getLocalBounds());
-            qev::test::saveScreenshot (image, "help-menu");
-            EXPECT_LE (qev::test::channelDistance (qev::test::dominantColour (image, image.getBounds()),
-                                                   juce::Colours::darkgrey), 8);
+        const auto launched = launchedBy (
+                [&]
+                {
+                    clickHelp();
+                    auto* menu = showingMenu();
+                    ASSERT_NE (menu, nullptr) << "no menu showed";
+                    EXPECT_EQ (&menu->getLookAndFeel(), &style);
+                    const auto image = menu->createComponentSnapshot (menu->getLocalBounds());
+                    qev::test::saveScreenshot (image, "help-menu");
+                    EXPECT_LE (qev::test::channelDistance (qev::test::dominantColour (image, image.getBounds()),
+                                                           juce::Colours::darkgrey),
+                               8);
 
-            juce::PopupMenu::dismissAllActiveMenus();
-            qev::test::pump (100);
-        });
+                    juce::PopupMenu::dismissAllActiveMenus();
+                    qev::test::pump (100);
+                });
         EXPECT_TRUE (launched.isEmpty());
         EXPECT_EQ (showingMenu(), nullptr);
     }
@@ -163,13 +178,14 @@ namespace
         clickHelp();
         ASSERT_NE (showingMenu(), nullptr);
         std::weak_ptr<juce::LookAndFeel_V4> style = toolbar().helpMenuLookAndFeel;
-        const auto launched = launchedBy ([&]
-        {
-            close();
-            EXPECT_FALSE (style.expired()) << "the showing menu holds a share";
-            juce::PopupMenu::dismissAllActiveMenus();
-            qev::test::pump (100);
-        });
+        const auto launched = launchedBy (
+                [&]
+                {
+                    close();
+                    EXPECT_FALSE (style.expired()) << "the showing menu holds a share";
+                    juce::PopupMenu::dismissAllActiveMenus();
+                    qev::test::pump (100);
+                });
         EXPECT_TRUE (style.expired());
         EXPECT_EQ (showingMenu(), nullptr);
         EXPECT_TRUE (launched.isEmpty());

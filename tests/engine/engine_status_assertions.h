@@ -27,8 +27,8 @@ inline ::testing::AssertionResult status_is(const char* actual_text, const char*
 inline ::testing::AssertionResult status_is_not(const char* actual_text, const char* refused_text, int32_t actual,
                                                 int32_t refused) {
   if (actual != refused) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << actual_text << " gave " << status_text(actual) << ", which "
-                                       << refused_text << " rules out";
+  return ::testing::AssertionFailure() << actual_text << " gave " << status_text(actual) << ", which " << refused_text
+                                       << " rules out";
 }
 
 }  // namespace engine_test

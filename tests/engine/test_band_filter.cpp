@@ -82,9 +82,12 @@ TEST(BandFilterTaps, ResponseAtEveryBandIsTheBandAndDcNeverExceedsTheLargest) {
     std::string name;
     Bands bands;
   } const cases[] = {
-      {"ramp down", ramp(1.0, 0.0)},     {"ramp up", ramp(0.0, 1.0)},
-      {"band 0 differs", one_differs(0, 1.0)}, {"band 20 differs", one_differs(20, 0.9)},
-      {"band 47 differs", one_differs(47, 0.0)}, {"pseudo-random", pseudo_random()},
+      {"ramp down", ramp(1.0, 0.0)},
+      {"ramp up", ramp(0.0, 1.0)},
+      {"band 0 differs", one_differs(0, 1.0)},
+      {"band 20 differs", one_differs(20, 0.9)},
+      {"band 47 differs", one_differs(47, 0.0)},
+      {"pseudo-random", pseudo_random()},
   };
   for (const auto& c : cases) {
     const std::array<float, 96> taps = taps_of(area, c.bands);

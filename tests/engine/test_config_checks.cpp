@@ -65,8 +65,8 @@ TEST(EngineConfigCheck, NonFiniteCheckedFieldsAreRefused) {
     const std::string value = std::to_string(bad);
     for (const auto& scalar : scalars) {
       field member = scalar.second;
-      table.push_back({std::string(scalar.first) + " = " + value, [member, bad](zqengine_config& c) { c.*member = bad; },
-                       ZQENGINE_ERR_NAN});
+      table.push_back({std::string(scalar.first) + " = " + value,
+                       [member, bad](zqengine_config& c) { c.*member = bad; }, ZQENGINE_ERR_NAN});
     }
     for (int i = 0; i < 21; ++i) {
       table.push_back({"geometry double " + std::to_string(i) + " = " + value,
@@ -78,15 +78,15 @@ TEST(EngineConfigCheck, NonFiniteCheckedFieldsAreRefused) {
                        [order, bad](zqengine_config& c) { c.order_gain[order] = bad; }, ZQENGINE_ERR_NAN});
     }
   }
-  table.push_back({"wall coefficient NaN", [](zqengine_config& c) { c.wall_reflectance[3][47] = kNaN; },
-                   ZQENGINE_ERR_NAN});
+  table.push_back(
+      {"wall coefficient NaN", [](zqengine_config& c) { c.wall_reflectance[3][47] = kNaN; }, ZQENGINE_ERR_NAN});
   // Fields the checks leave alone.
   table.push_back({"reserved_double NaN", [](zqengine_config& c) { c.reserved_double = kNaN; }, ZQENGINE_OK});
   table.push_back({"tail_shelf_gain NaN", [](zqengine_config& c) { c.tail_shelf_gain = kNaN; }, ZQENGINE_OK});
   table.push_back(
       {"tail_shelf_frequency infinite", [](zqengine_config& c) { c.tail_shelf_frequency = kInf; }, ZQENGINE_OK});
-  table.push_back({"wall coefficient +inf clamps", [](zqengine_config& c) { c.wall_reflectance[0][0] = kInf; },
-                   ZQENGINE_OK});
+  table.push_back(
+      {"wall coefficient +inf clamps", [](zqengine_config& c) { c.wall_reflectance[0][0] = kInf; }, ZQENGINE_OK});
   run_table(table);
 }
 
@@ -103,12 +103,32 @@ TEST(EngineConfigCheck, RangeRulesRefuseEachBound) {
       {"room length negative", [](zqengine_config& c) { c.geometry.room_size[1] = -8.0; }, R},
       {"room height 0", [](zqengine_config& c) { c.geometry.room_size[2] = 0.0; }, R},
       {"split_order 0", [](zqengine_config& c) { c.split_order = 0; }, R},
-      {"split_order 129", [](zqengine_config& c) { c.split_order = 129; c.max_order = 128; }, R},
-      {"split_order 128", [](zqengine_config& c) { c.split_order = 128; c.max_order = 128; }, OK},
+      {"split_order 129",
+       [](zqengine_config& c) {
+         c.split_order = 129;
+         c.max_order = 128;
+       },
+       R},
+      {"split_order 128",
+       [](zqengine_config& c) {
+         c.split_order = 128;
+         c.max_order = 128;
+       },
+       OK},
       {"top_order 0", [](zqengine_config& c) { c.top_order = 0; }, R},
-      {"top_order 129", [](zqengine_config& c) { c.top_order = 129; c.max_order = 128; }, R},
+      {"top_order 129",
+       [](zqengine_config& c) {
+         c.top_order = 129;
+         c.max_order = 128;
+       },
+       R},
       {"top_order 1", [](zqengine_config& c) { c.top_order = 1; }, OK},
-      {"max_order 0", [](zqengine_config& c) { c.max_order = 0; c.split_order = c.top_order = 1; }, R},
+      {"max_order 0",
+       [](zqengine_config& c) {
+         c.max_order = 0;
+         c.split_order = c.top_order = 1;
+       },
+       R},
       {"max_order 129", [](zqengine_config& c) { c.max_order = 129; }, R},
       {"max_order below split_order", [](zqengine_config& c) { c.split_order = 9; }, R},
       {"max_order below top_order", [](zqengine_config& c) { c.top_order = 9; }, R},
@@ -188,9 +208,10 @@ TEST(EngineConfigCheck, SourceMustLieInsideTheShoebox) {
       const double wall = side * half[axis];
       table.push_back({where + " on the wall",
                        [axis, wall](zqengine_config& c) { c.geometry.source_position[axis] = wall; }, ZQENGINE_OK});
-      table.push_back({where + " 1e-9 beyond",
-                       [axis, wall, side](zqengine_config& c) { c.geometry.source_position[axis] = wall + side * 1e-9; },
-                       ZQENGINE_ERR_OUTSIDE_ROOM});
+      table.push_back(
+          {where + " 1e-9 beyond",
+           [axis, wall, side](zqengine_config& c) { c.geometry.source_position[axis] = wall + side * 1e-9; },
+           ZQENGINE_ERR_OUTSIDE_ROOM});
       table.push_back({where + " far outside with faces",
                        [axis, wall](zqengine_config& c) {
                          c.geometry.source_position[axis] = 100.0 * wall;

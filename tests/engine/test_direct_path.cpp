@@ -29,8 +29,8 @@ double reference_read(const zqengine_work_area& work, float position, long neare
   for (long k = nearest - 10; k <= nearest + 11; ++k) {
     if (k >= 0 || k < -work.ring_length) continue;
     const float u = position - static_cast<float>(k);
-    sum += table_sinc(u) * table_sinc(u / 11.0f) *
-           work.input_ring[_ring_position(work.samples_in + k, work.ring_length)];
+    sum +=
+        table_sinc(u) * table_sinc(u / 11.0f) * work.input_ring[_ring_position(work.samples_in + k, work.ring_length)];
   }
   return sum;
 }
@@ -44,10 +44,11 @@ TEST(SincTable, HoldsSincOnItsThousandthGrid) {
     EXPECT_EQ(_zqstable.value[k], 0.0f) << "entry " << k;
   }
   double worst = 0.0;
-  for (int k = 0; k < 50000; ++k) worst = std::max(worst, std::fabs(_zqstable.value[k] - exact_sinc(k / 1000.0 - 25.0)));
+  for (int k = 0; k < 50000; ++k)
+    worst = std::max(worst, std::fabs(_zqstable.value[k] - exact_sinc(k / 1000.0 - 25.0)));
   EXPECT_LT(worst, 1e-7);
   EXPECT_FLOAT_EQ(_zqstable.value[25500], static_cast<float>(2.0 / kPi));  // u = 0.5
-  EXPECT_FLOAT_EQ(_zqstable.value[24500], _zqstable.value[25500]);  // even function
+  EXPECT_FLOAT_EQ(_zqstable.value[24500], _zqstable.value[25500]);         // even function
 }
 
 class FractionalDelayRead : public ::testing::Test {
@@ -69,10 +70,12 @@ TEST_F(FractionalDelayRead, MatchesTheTapSumFromItsDefinition) {
     const char* what;
     double position;
   } table[] = {
+      // clang-format off
       {"newest sample", -1.0},        {"between the two newest", -1.5}, {"fraction", -100.3},
       {"half way rounds up", -5.5},   {"close to the write position", -0.4},
       {"oldest sample", -ring},       {"just after the oldest", -ring + 0.3},
       {"partly past the oldest", -ring - 5.2}, {"deep in the past", -2000.75},
+      // clang-format on
   };
   for (const auto& row : table) {
     const float position = static_cast<float>(row.position);
@@ -96,9 +99,9 @@ TEST_F(FractionalDelayRead, NeverReadsWhatTheRingDoesNotHold) {
   const zqengine_work_area& w = rig.work;
   const float ring = static_cast<float>(w.ring_length);
   // From 10.5 on every tap lies at or past the write position.
-  for (float position : {10.5f, 11.0f, 12.0f, 1e30f, -ring - 12.0f, -ring - 100.0f, -1e30f,
-                         std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                         std::numeric_limits<float>::quiet_NaN()}) {
+  for (float position :
+       {10.5f, 11.0f, 12.0f, 1e30f, -ring - 12.0f, -ring - 100.0f, -1e30f, std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
     double written_taps = 0.0;
     if (std::fabs(position) < 1e6f) {
       written_taps = reference_read(w, position, static_cast<long>(std::floor(position + 0.5f)));
@@ -162,7 +165,7 @@ TEST(DirectPath, GainsRampLinearlyAcrossTheBlock) {
   ASSERT_STATUS(rig.status, ZQENGINE_OK);
   const std::vector<float> input = noise(6 * 256, 12);
   for (int b = 0; b < 5; ++b) rig.block(input.data() + b * 256, 0.0f);  // faded out
-  rig.block(input.data() + 5 * 256, 1.0f);                                 // fades in over this block
+  rig.block(input.data() + 5 * 256, 1.0f);                              // fades in over this block
   for (int32_t i = 0; i < 256; ++i) {
     const size_t t = 5 * 256 + i;
     const double expected = (i / 256.0) / 3.43 * input[t - 500];

@@ -58,8 +58,8 @@ TEST(InputRing, PoolSizeCountsTheLongerRing) {
   uint32_t size = 0;
   ASSERT_STATUS(_work_area_pool_size(1, 128, 128, 4, 64, &size), ZQENGINE_OK);
   const uint32_t n = 128, l = 128, h = 64, p = 1, cells = 9 * 9 * 9;
-  EXPECT_EQ(size, 28 * n + 18432 + 16 * l + 4 * 512 + cells / 8 + 2 * p + 12 * h + 969 + 160 * n + 16 * p +
-                      32 * p * n + 12288);
+  EXPECT_EQ(size, 28 * n + 18432 + 16 * l + 4 * 512 + cells / 8 + 2 * p + 12 * h + 969 + 160 * n + 16 * p + 32 * p * n +
+                      12288);
   // Free field, N = H = 256: 768 ring samples in place of 2 max(N, H).
   ASSERT_STATUS(_work_area_pool_size(0, 256, 1024, 4, 256, &size), ZQENGINE_OK);
   EXPECT_EQ(size, 8u * 1 + 4u * 768 + 16u * 1 * 256 + 128u * 256 + 4096);
@@ -137,7 +137,7 @@ TEST(MovingHead, RefusesWhatTheRingCannotHold) {
   };
   for (const auto& row : table) {
     const zqengine_moving_head ear = {row.delay_start, row.delay_end, row.null_head ? nullptr : head.data(),
-                                      head.data(), 1.0f, 1.0f};
+                                      head.data(),     1.0f,          1.0f};
     std::vector<float> out(256, 7.0f);
     EXPECT_EQ(_render_moving_head(&rig.work, row.taps, &ear, out.data()), row.expected) << row.what;
     for (float v : out) {

@@ -23,8 +23,12 @@ constexpr int32_t kRate = 48000;
 // Four horizontal directions and the poles; each direction's responses are
 // impulses at its own onsets, so which pair was chosen shows in the timing.
 inline std::vector<SyntheticDirection> compass(int front_onset = 20) {
-  return {{0, 0, front_onset, front_onset}, {90, 0, 30, 10}, {180, 0, 25, 25},
-          {270, 0, 10, 30},                 {0, 90, 40, 40}, {0, -90, 45, 45}};
+  return {{0, 0, front_onset, front_onset},
+          {90, 0, 30, 10},
+          {180, 0, 25, 25},
+          {270, 0, 10, 30},
+          {0, 90, 40, 40},
+          {0, -90, 45, 45}};
 }
 
 // Index of the first sample in [from, end) that is not exactly 0, or -1.

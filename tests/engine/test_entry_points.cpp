@@ -49,22 +49,32 @@ TEST(EngineEntryPoints, EveryRequiredNullPointerIsRefused) {
       {"get_timestamp", [](call_state&) { return _zqengine_get_timestamp(nullptr); }},
       {"init", [](call_state&) { return _zqengine_init(nullptr, 1); }},
       {"exit", [](call_state&) { return _zqengine_exit(nullptr); }},
-      {"query_hrtf bank", [](call_state& s) { return _zqengine_query_hrtf_mempool_size(nullptr, 64, 48000, 1, &s.set_size); }},
-      {"query_hrtf size", [](call_state& s) { return _zqengine_query_hrtf_mempool_size(s.bank, 64, 48000, 1, nullptr); }},
-      {"prepare_hrtf bank", [](call_state& s) { return _zqengine_prepare_hrtf(nullptr, 64, 48000, 1, &s.hrtf, nullptr); }},
-      {"prepare_hrtf set", [](call_state& s) { return _zqengine_prepare_hrtf(s.bank, 64, 48000, 1, nullptr, nullptr); }},
+      {"query_hrtf bank",
+       [](call_state& s) { return _zqengine_query_hrtf_mempool_size(nullptr, 64, 48000, 1, &s.set_size); }},
+      {"query_hrtf size",
+       [](call_state& s) { return _zqengine_query_hrtf_mempool_size(s.bank, 64, 48000, 1, nullptr); }},
+      {"prepare_hrtf bank",
+       [](call_state& s) { return _zqengine_prepare_hrtf(nullptr, 64, 48000, 1, &s.hrtf, nullptr); }},
+      {"prepare_hrtf set",
+       [](call_state& s) { return _zqengine_prepare_hrtf(s.bank, 64, 48000, 1, nullptr, nullptr); }},
       {"cleanup_hrtf", [](call_state&) { return _zqengine_cleanup_hrtf(nullptr); }},
       {"query_hash set", [](call_state& s) { return _zqengine_query_hrtf_hash_mempool_size(nullptr, 256, &s.size); }},
       {"query_hash size", [](call_state& s) { return _zqengine_query_hrtf_hash_mempool_size(&s.hrtf, 256, nullptr); }},
       {"prepare_hash set", [](call_state& s) { return _zqengine_prepare_hrtf_hash(nullptr, 256, &s.hash, nullptr); }},
       {"prepare_hash hash", [](call_state& s) { return _zqengine_prepare_hrtf_hash(&s.hrtf, 256, nullptr, nullptr); }},
       {"cleanup_hash", [](call_state&) { return _zqengine_cleanup_hrtf_hash(nullptr); }},
-      {"query_work cfg", [](call_state& s) { return _zqengine_query_work_area_mempool_size(nullptr, &s.hrtf, &s.size); }},
-      {"query_work set", [](call_state& s) { return _zqengine_query_work_area_mempool_size(&s.cfg, nullptr, &s.size); }},
-      {"query_work size", [](call_state& s) { return _zqengine_query_work_area_mempool_size(&s.cfg, &s.hrtf, nullptr); }},
-      {"prepare_work cfg", [](call_state& s) { return _zqengine_prepare_work_area(nullptr, &s.work, &s.hrtf, nullptr); }},
-      {"prepare_work work", [](call_state& s) { return _zqengine_prepare_work_area(&s.cfg, nullptr, &s.hrtf, nullptr); }},
-      {"prepare_work set", [](call_state& s) { return _zqengine_prepare_work_area(&s.cfg, &s.work, nullptr, nullptr); }},
+      {"query_work cfg",
+       [](call_state& s) { return _zqengine_query_work_area_mempool_size(nullptr, &s.hrtf, &s.size); }},
+      {"query_work set",
+       [](call_state& s) { return _zqengine_query_work_area_mempool_size(&s.cfg, nullptr, &s.size); }},
+      {"query_work size",
+       [](call_state& s) { return _zqengine_query_work_area_mempool_size(&s.cfg, &s.hrtf, nullptr); }},
+      {"prepare_work cfg",
+       [](call_state& s) { return _zqengine_prepare_work_area(nullptr, &s.work, &s.hrtf, nullptr); }},
+      {"prepare_work work",
+       [](call_state& s) { return _zqengine_prepare_work_area(&s.cfg, nullptr, &s.hrtf, nullptr); }},
+      {"prepare_work set",
+       [](call_state& s) { return _zqengine_prepare_work_area(&s.cfg, &s.work, nullptr, nullptr); }},
       {"setup cfg", [](call_state& s) { return _zqengine_setup_source(nullptr, &s.work, &s.hrtf, nullptr, 0); }},
       {"setup work", [](call_state& s) { return _zqengine_setup_source(&s.cfg, nullptr, &s.hrtf, nullptr, 0); }},
       {"setup set", [](call_state& s) { return _zqengine_setup_source(&s.cfg, &s.work, nullptr, nullptr, 0); }},
@@ -73,11 +83,26 @@ TEST(EngineEntryPoints, EveryRequiredNullPointerIsRefused) {
       {"submit input", [](call_state& s) { return _zqengine_submit_idata(&s.cfg, &s.work, nullptr); }},
       {"support cfg", [](call_state& s) { return _zqengine_produce_support(nullptr, &s.work); }},
       {"support work", [](call_state& s) { return _zqengine_produce_support(&s.cfg, nullptr); }},
-      {"produce cfg", [](call_state& s) { return _zqengine_produce_odata(nullptr, &s.work, &s.hrtf, nullptr, s.left, s.right, nullptr); }},
-      {"produce work", [](call_state& s) { return _zqengine_produce_odata(&s.cfg, nullptr, &s.hrtf, nullptr, s.left, s.right, nullptr); }},
-      {"produce set", [](call_state& s) { return _zqengine_produce_odata(&s.cfg, &s.work, nullptr, nullptr, s.left, s.right, nullptr); }},
-      {"produce left", [](call_state& s) { return _zqengine_produce_odata(&s.cfg, &s.work, &s.hrtf, nullptr, nullptr, s.right, nullptr); }},
-      {"produce right", [](call_state& s) { return _zqengine_produce_odata(&s.cfg, &s.work, &s.hrtf, nullptr, s.left, nullptr, nullptr); }},
+      {"produce cfg",
+       [](call_state& s) {
+         return _zqengine_produce_odata(nullptr, &s.work, &s.hrtf, nullptr, s.left, s.right, nullptr);
+       }},
+      {"produce work",
+       [](call_state& s) {
+         return _zqengine_produce_odata(&s.cfg, nullptr, &s.hrtf, nullptr, s.left, s.right, nullptr);
+       }},
+      {"produce set",
+       [](call_state& s) {
+         return _zqengine_produce_odata(&s.cfg, &s.work, nullptr, nullptr, s.left, s.right, nullptr);
+       }},
+      {"produce left",
+       [](call_state& s) {
+         return _zqengine_produce_odata(&s.cfg, &s.work, &s.hrtf, nullptr, nullptr, s.right, nullptr);
+       }},
+      {"produce right",
+       [](call_state& s) {
+         return _zqengine_produce_odata(&s.cfg, &s.work, &s.hrtf, nullptr, s.left, nullptr, nullptr);
+       }},
       {"flush cfg", [](call_state& s) { return _zqengine_flush_source(nullptr, &s.work); }},
       {"flush work", [](call_state& s) { return _zqengine_flush_source(&s.cfg, nullptr); }},
       {"cleanup_work cfg", [](call_state& s) { return _zqengine_cleanup_work_area(nullptr, &s.work); }},
@@ -128,34 +153,44 @@ TEST(EngineEntryPoints, EachCallRunsItsTestsInItsOwnOrder) {
                 RANGE = ZQENGINE_ERR_CONFIG_RANGE, OUT = ZQENGINE_ERR_OUTSIDE_ROOM,
                 MIS = ZQENGINE_ERR_WORK_AREA_MISMATCH;
   // Calls that take the HRTF set but no work area.
-  const std::vector<order_case> set_then_checks = {
-      {kSetUntagged | kNotANumber | kRange | kOutside, SET}, {kNotANumber | kRange | kOutside, NAN_},
-      {kRange | kOutside, RANGE}, {kOutside, OUT}, {kMismatch | kWorkUntagged, ZQENGINE_OK}};
+  const std::vector<order_case> set_then_checks = {{kSetUntagged | kNotANumber | kRange | kOutside, SET},
+                                                   {kNotANumber | kRange | kOutside, NAN_},
+                                                   {kRange | kOutside, RANGE},
+                                                   {kOutside, OUT},
+                                                   {kMismatch | kWorkUntagged, ZQENGINE_OK}};
   // Calls that take both.
-  const std::vector<order_case> set_work_checks = {
-      {kSetUntagged | kWorkUntagged | kNotANumber, SET}, {kWorkUntagged | kNotANumber | kMismatch, WORK},
-      {kNotANumber | kRange | kOutside | kMismatch, NAN_}, {kRange | kOutside | kMismatch, RANGE},
-      {kOutside | kMismatch, OUT}, {kMismatch, MIS}};
+  const std::vector<order_case> set_work_checks = {{kSetUntagged | kWorkUntagged | kNotANumber, SET},
+                                                   {kWorkUntagged | kNotANumber | kMismatch, WORK},
+                                                   {kNotANumber | kRange | kOutside | kMismatch, NAN_},
+                                                   {kRange | kOutside | kMismatch, RANGE},
+                                                   {kOutside | kMismatch, OUT},
+                                                   {kMismatch, MIS}};
   // Calls that take the work area only.
-  const std::vector<order_case> work_checks = {
-      {kSetUntagged | kWorkUntagged | kNotANumber, WORK}, {kSetUntagged | kNotANumber | kMismatch, NAN_},
-      {kRange | kOutside | kMismatch, RANGE}, {kOutside | kMismatch, OUT}, {kMismatch, MIS}};
+  const std::vector<order_case> work_checks = {{kSetUntagged | kWorkUntagged | kNotANumber, WORK},
+                                               {kSetUntagged | kNotANumber | kMismatch, NAN_},
+                                               {kRange | kOutside | kMismatch, RANGE},
+                                               {kOutside | kMismatch, OUT},
+                                               {kMismatch, MIS}};
 
   const std::vector<entry_point> table = {
-      {"query_work_area", [](call_state& s) { return _zqengine_query_work_area_mempool_size(&s.cfg, &s.hrtf, &s.size); },
-       set_then_checks},
-      {"prepare_work_area", [](call_state& s) { return _zqengine_prepare_work_area(&s.cfg, &s.work, &s.hrtf, nullptr); },
+      {"query_work_area",
+       [](call_state& s) { return _zqengine_query_work_area_mempool_size(&s.cfg, &s.hrtf, &s.size); }, set_then_checks},
+      {"prepare_work_area",
+       [](call_state& s) { return _zqengine_prepare_work_area(&s.cfg, &s.work, &s.hrtf, nullptr); },
        {set_then_checks.begin(), set_then_checks.end() - 1}},
       {"setup_source", [](call_state& s) { return _zqengine_setup_source(&s.cfg, &s.work, &s.hrtf, nullptr, 0); },
        set_work_checks},
       {"produce_odata",
-       [](call_state& s) { return _zqengine_produce_odata(&s.cfg, &s.work, &s.hrtf, nullptr, s.left, s.right, &s.info); },
+       [](call_state& s) {
+         return _zqengine_produce_odata(&s.cfg, &s.work, &s.hrtf, nullptr, s.left, s.right, &s.info);
+       },
        set_work_checks},
       {"submit_idata", [](call_state& s) { return _zqengine_submit_idata(&s.cfg, &s.work, s.input); }, work_checks},
       {"produce_support", [](call_state& s) { return _zqengine_produce_support(&s.cfg, &s.work); }, work_checks},
       {"flush_source", [](call_state& s) { return _zqengine_flush_source(&s.cfg, &s.work); }, work_checks},
       // Cleanup depends on the work area's tag alone: no configuration fault stops it.
-      {"cleanup_work_area", [](call_state& s) { return _zqengine_cleanup_work_area(&s.cfg, &s.work); },
+      {"cleanup_work_area",
+       [](call_state& s) { return _zqengine_cleanup_work_area(&s.cfg, &s.work); },
        {{kSetUntagged | kWorkUntagged | kNotANumber, WORK},
         {kSetUntagged | kNotANumber | kRange | kOutside | kMismatch, ZQENGINE_OK}}},
   };
@@ -174,8 +209,9 @@ TEST(EngineEntryPoints, FailedCheckWritesNothingButTheClampAndASilentBlock) {
   state.work.block_size = 512;  // mismatch: fails after clamping
   for (float& sample : state.left) sample = 0.75f;
   state.info.response_end = 7.0f;
-  EXPECT_STATUS(_zqengine_produce_odata(&state.cfg, &state.work, &state.hrtf, nullptr, state.left, state.right, &state.info),
-                ZQENGINE_ERR_WORK_AREA_MISMATCH);
+  EXPECT_STATUS(
+      _zqengine_produce_odata(&state.cfg, &state.work, &state.hrtf, nullptr, state.left, state.right, &state.info),
+      ZQENGINE_ERR_WORK_AREA_MISMATCH);
   EXPECT_EQ(state.cfg.wall_reflectance[2][2], 1.0);
   // A refused block is silence, never the caller's previous block replayed.
   for (float sample : state.left) ASSERT_EQ(sample, 0.0f);
@@ -196,7 +232,8 @@ int32_t* work_tag(call_state& s) { return &s.work.kind_tag; }
 TEST(EngineEntryPoints, FailedPrepareNeverLeavesTheObjectMarkedReady) {
   const std::vector<prepare_case> table = {
       {"prepare_hrtf, empty bank",
-       [](call_state& s) { return _zqengine_prepare_hrtf(s.bank, sizeof s.bank, 48000, 1, &s.hrtf, nullptr); }, set_tag},
+       [](call_state& s) { return _zqengine_prepare_hrtf(s.bank, sizeof s.bank, 48000, 1, &s.hrtf, nullptr); },
+       set_tag},
       {"prepare_hrtf_hash, untagged set",
        [](call_state& s) {
          s.hrtf.kind_tag = 0;
@@ -269,8 +306,10 @@ void build_hrtf_arrays(zqengine_hrtf_data& hrtf, zqengine_pool_cursor pool, int3
 }
 
 void expect_hrtf_pointers_cleared(const zqengine_hrtf_data& hrtf, const std::string& what) {
+  // clang-format off
   const void* pointers[] = {hrtf.direction_table, hrtf.elevations,  hrtf.azimuths,   hrtf.onsets_left,
                             hrtf.onsets_right,    hrtf.hrirs_left,  hrtf.hrirs_right, hrtf.heads_left,
+                            // clang-format on
                             hrtf.heads_right};
   for (const void* pointer : pointers) EXPECT_EQ(pointer, nullptr) << what;
 }
@@ -393,9 +432,9 @@ void build_free_field_work_area(zqengine_work_area& work) {
   for (int j = 0; j < work.hrir_partitions; ++j) {
     work.input_spectra[j] = static_cast<zqengine_complex*>(_pool_take(&pool, 16 * n, ZQ_ARRAY_FFT));
   }
-  for (zqengine_complex** frame : {&work.partition_frame, &work.partition_spectrum, &work.input_frame,
-                                   &work.input_frame_spectrum, &work.previous_accumulator, &work.current_accumulator,
-                                   &work.previous_output, &work.current_output}) {
+  for (zqengine_complex** frame :
+       {&work.partition_frame, &work.partition_spectrum, &work.input_frame, &work.input_frame_spectrum,
+        &work.previous_accumulator, &work.current_accumulator, &work.previous_output, &work.current_output}) {
     *frame = static_cast<zqengine_complex*>(_pool_take(&pool, 16 * n, ZQ_ARRAY_FFT));
   }
   work.plan_partition_forward = _fft_plan_dft_1d(2 * n, work.partition_frame, work.partition_spectrum, FFTW_FORWARD);
@@ -403,7 +442,7 @@ void build_free_field_work_area(zqengine_work_area& work) {
 }
 
 void expect_work_area_released(const zqengine_work_area& work, const std::string& what) {
-  const void* pointers[] = {
+  const void* pointers[] = {// clang-format off
       work.plan_s0_to_s1,     work.plan_s3_to_s2,       work.plan_s9_to_s8,        work.plan_partition_forward,
       work.plan_current_backward, work.cepstrum_window, work.band_cosines,         work.block_left,
       work.extra_right,       work.input_ring,          work.response_left,        work.support_copy_right,
@@ -411,6 +450,7 @@ void expect_work_area_released(const zqengine_work_area& work, const std::string
       work.spare_geometry,    work.current_geometry,    work.scratch_spectra,      work.support_spectra,
       work.input_spectra,     work.partition_frame,     work.current_output,       work.lattice_bits,
       work.support_present,   work.touched_partitions};
+                            // clang-format on
   for (const void* pointer : pointers) EXPECT_EQ(pointer, nullptr) << what;
 }
 
@@ -454,7 +494,8 @@ TEST(EngineCleanup, HalfBuiltPoolAndZeroFilledWorkAreasReleaseCleanly) {
   half.kind_tag = 0;
   half.owns_memory = 1;
   zqengine_pool_cursor pool = no_pool();
-  half.support_spectra = static_cast<zqengine_complex**>(_pool_take(&pool, 8 * half.response_partitions, ZQ_ARRAY_PLAIN));
+  half.support_spectra =
+      static_cast<zqengine_complex**>(_pool_take(&pool, 8 * half.response_partitions, ZQ_ARRAY_PLAIN));
   half.support_spectra[0] = static_cast<zqengine_complex*>(_pool_take(&pool, 16 * half.block_size, ZQ_ARRAY_FFT));
   half.response_left = static_cast<float*>(_pool_take(&pool, 4 * half.response_length, ZQ_ARRAY_PLAIN));
   _release_work_area(&half);

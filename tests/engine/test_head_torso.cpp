@@ -175,13 +175,8 @@ TEST(HeadTorsoModel, ReflectionAngle) {
     double beta, alpha;
     bool counted;
   } const cases[] = {
-      {0.0, alpha0, false},
-      {M_PI / 2, 0.0, false},
-      {-gamma, gamma, false},
-      {M_PI / 4, alpha0 / 2, false},
-      {-gamma - 0.01, 0.0, true},
-      {M_PI / 2 + 0.01, 0.0, true},
-      {NAN, 0.0, true},
+      {0.0, alpha0, false},       {M_PI / 2, 0.0, false},       {-gamma, gamma, false}, {M_PI / 4, alpha0 / 2, false},
+      {-gamma - 0.01, 0.0, true}, {M_PI / 2 + 0.01, 0.0, true}, {NAN, 0.0, true},
   };
   for (const auto& c : cases) {
     const uint64_t before = _diag_total(ZQDIAG_SA00);

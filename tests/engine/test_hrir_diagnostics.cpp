@@ -29,7 +29,7 @@ TEST(EngineDiagnosticCounts, CountingPrintsNothingAndAFlushPrintsEachLineOnce) {
   EXPECT_EQ(_diag_total(ZQDIAG_RH02), before + 5);
 
   EXPECT_EQ(flushed(), "*** zqengine: internal error DS00\n*** zqengine: internal error RH02\n");
-  EXPECT_EQ(flushed(), "");  // printed once
+  EXPECT_EQ(flushed(), "");                         // printed once
   EXPECT_EQ(_diag_total(ZQDIAG_RH02), before + 5);  // totals survive the flush
 }
 

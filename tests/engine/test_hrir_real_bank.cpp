@@ -44,8 +44,8 @@ void expect_sides_louder_and_earlier(const zqengine_hrtf_data* hrtf, const char*
     const char* name;
     double azimuth;
     int32_t order;  // 0: the direct path, mixed from three measurements; 1: a reflection, nearest pair
-  } const cases[] = {{"right, nearest", 90, 1}, {"right, mixed", 90, 0}, {"left, nearest", 270, 1},
-                     {"left, mixed", 270, 0}};
+  } const cases[] = {
+      {"right, nearest", 90, 1}, {"right, mixed", 90, 0}, {"left, nearest", 270, 1}, {"left, mixed", 270, 0}};
   for (const auto& c : cases) {
     _retrieve_hrir(area.config(), area.work(), hrtf, nullptr, c.order, c.azimuth, 0.0);
     const bool right_side = c.azimuth < 180;

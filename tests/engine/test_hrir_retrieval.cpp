@@ -27,13 +27,13 @@ TEST(HrirDirections, EngineVectorsGiveTheirAngles) {
   struct Case {
     double x, y, z, azimuth, elevation;
   } const cases[] = {
-      {0, -1, 0, 0, 0},     // front (y grows towards the back)
-      {1, 0, 0, 90, 0},     // right
-      {0, 1, 0, 180, 0},    // behind
-      {-1, 0, 0, 270, 0},   // left
-      {0, 0, -1, 0, 90},    // up (z grows towards the floor)
-      {0, 0, 1, 0, -90},    // down
-      {0, 0, 0, 0, 0},      // no direction at all
+      {0, -1, 0, 0, 0},    // front (y grows towards the back)
+      {1, 0, 0, 90, 0},    // right
+      {0, 1, 0, 180, 0},   // behind
+      {-1, 0, 0, 270, 0},  // left
+      {0, 0, -1, 0, 90},   // up (z grows towards the floor)
+      {0, 0, 1, 0, -90},   // down
+      {0, 0, 0, 0, 0},     // no direction at all
       {1e-30, -1e-30, 0, 45, 0},
       {1e200, 1e200, 0, 135, 0},  // no overflow in the lengths
       {3, -4, -5, std::atan2(3.0, 4.0) * 180 / M_PI, 45},
@@ -60,9 +60,11 @@ TEST(HrirDirections, NonFiniteVectorsGiveNaN) {
 TEST(HrirDirections, AnglesRoundTripThroughBothFrames) {
   struct Case {
     double azimuth, elevation;
+    // clang-format off
   } const cases[] = {{0, 0},   {90, 0},   {180, 0},  {270, 0},  {45, 30},   {315, -60},
                      {0, 90},  {0, -90},  {359.5, 89.5}, {180, -89.5}, {10, 0}, {350, 0}};
   for (const auto& c : cases) {
+    // clang-format on
     double v[3], azimuth = -1, elevation = -1, distance = -1;
     _engine_direction_vector(c.azimuth, c.elevation, v);
     _engine_vector_angles(v, &azimuth, &elevation);
@@ -270,9 +272,8 @@ TEST(HrirRetrieval, OutOfRangeAnglesLeaveASilentPairAndAreCountedNotPrinted) {
   struct Case {
     double azimuth, elevation;
     zqengine_diagnostic event;
-  } const cases[] = {{360.5, 0, ZQDIAG_RH00}, {-0.5, 0, ZQDIAG_RH00}, {kNaN, 0, ZQDIAG_RH00},
-                     {kInf, 0, ZQDIAG_RH00},  {10, 90.5, ZQDIAG_RH01}, {10, kNaN, ZQDIAG_RH01},
-                     {10, -kInf, ZQDIAG_RH01}};
+  } const cases[] = {{360.5, 0, ZQDIAG_RH00}, {-0.5, 0, ZQDIAG_RH00},  {kNaN, 0, ZQDIAG_RH00},  {kInf, 0, ZQDIAG_RH00},
+                     {10, 90.5, ZQDIAG_RH01}, {10, kNaN, ZQDIAG_RH01}, {10, -kInf, ZQDIAG_RH01}};
   _diag_flush();
   for (const auto& c : cases) {
     const uint64_t before = _diag_total(c.event);
@@ -326,8 +327,10 @@ TEST(HrirInterpolation, MixedMagnitudeLiesBetweenTheThreeMeasurements) {
 
   // Inverse-distance weights of the three nearest.
   double weights[3], sum = 0;
-  for (int k = 0; k < 3; ++k) sum += weights[k] = 1.0 / _chordal_distance(elevation, azimuth, h->elevations[k], h->azimuths[k]);
-  const int shifts[2] = {_model_ear_shift(h, 0, azimuth, elevation, 256), _model_ear_shift(h, 1, azimuth, elevation, 256)};
+  for (int k = 0; k < 3; ++k)
+    sum += weights[k] = 1.0 / _chordal_distance(elevation, azimuth, h->elevations[k], h->azimuths[k]);
+  const int shifts[2] = {_model_ear_shift(h, 0, azimuth, elevation, 256),
+                         _model_ear_shift(h, 1, azimuth, elevation, 256)};
   const std::vector<float>* outputs[2] = {&area.left(), &area.right()};
   float** measured[2] = {h->hrirs_left, h->hrirs_right};
   for (int ear = 0; ear < 2; ++ear) {
@@ -335,7 +338,8 @@ TEST(HrirInterpolation, MixedMagnitudeLiesBetweenTheThreeMeasurements) {
     for (int bin = 0; bin <= 256; bin += 8) {
       double low = 1e9, high = 0, expected = 0;
       for (int k = 0; k < 3; ++k) {
-        const double m = engine_test::magnitude_at(std::vector<float>(measured[ear][k], measured[ear][k] + 2), 512, bin);
+        const double m =
+            engine_test::magnitude_at(std::vector<float>(measured[ear][k], measured[ear][k] + 2), 512, bin);
         low = std::fmin(low, m);
         high = std::fmax(high, m);
         expected += weights[k] / sum * m;
@@ -385,10 +389,8 @@ TEST(HrirInterpolation, ModelDelaysPlaceTheEars) {
     double azimuth, elevation;
     int left_shift, right_shift;
   } const cases[] = {
-      {48000, 90, 0, 65, 32},  // right ear leads by (a/c)(1 + pi/2)
-      {44100, 90, 0, 63, 33},
-      {48000, 270, 0, 32, 65},
-      {48000, 0, 0, 45, 45},  // straight ahead: the lead-in alone
+      {48000, 90, 0, 65, 32},                                                   // right ear leads by (a/c)(1 + pi/2)
+      {44100, 90, 0, 63, 33},  {48000, 270, 0, 32, 65}, {48000, 0, 0, 45, 45},  // straight ahead: the lead-in alone
       {44100, 180, 0, 45, 45},
   };
   for (const auto& c : cases) {
@@ -439,9 +441,9 @@ TEST(HrirInterpolation, MatchingHashGivesTheSameMixAndOthersAreIgnored) {
       for (int i = 0; i < 4 * 256; ++i) spoilt.get()->spectra[k][0][i] *= 10.0f;
     }
     _retrieve_hrir(area.config(), area.work(), h, spoilt.get(), 0, 19.0, 8.0);
-    EXPECT_GT(std::fabs(area.left()[_model_ear_shift(h, 0, 19.0, 8.0, 256)] -
-                        left[_model_ear_shift(h, 0, 19.0, 8.0, 256)]),
-              0.1)
+    EXPECT_GT(
+        std::fabs(area.left()[_model_ear_shift(h, 0, 19.0, 8.0, 256)] - left[_model_ear_shift(h, 0, 19.0, 8.0, 256)]),
+        0.1)
         << "the scaled hash is used when it matches";
     c.spoil(spoilt.get());
     _retrieve_hrir(area.config(), area.work(), h, spoilt.get(), 0, 19.0, 8.0);

@@ -7,9 +7,7 @@
 
 namespace {
 
-TEST(HrtfFuzzReplay, SeedsRunCleanAndPrepareWhereValid) {
-  fuzz_replay::replay_seeds(hrtf_prepare_fuzz_one);
-}
+TEST(HrtfFuzzReplay, SeedsRunCleanAndPrepareWhereValid) { fuzz_replay::replay_seeds(hrtf_prepare_fuzz_one); }
 
 TEST(HrtfFuzzReplay, KeptRegressionInputsRunClean) {
   fuzz_replay::replay_kept_inputs("hrtf_prepare", hrtf_prepare_fuzz_one);

@@ -97,8 +97,8 @@ TEST_P(HrtfHashLayout, SpectraHoldTheTimeReversedPartitionsInTheUpperHalf) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, HrtfHashLayout,
-                         testing::Values(LayoutCase{256, 512, 1},   // H < N: zeros at N..N+255, samples 255..0 above
-                                         LayoutCase{512, 256, 2},   // spectrum 0: 511..256, spectrum 1: 255..0
+                         testing::Values(LayoutCase{256, 512, 1},  // H < N: zeros at N..N+255, samples 255..0 above
+                                         LayoutCase{512, 256, 2},  // spectrum 0: 511..256, spectrum 1: 255..0
                                          LayoutCase{256, 256, 1}, LayoutCase{768, 256, 3}));
 
 TEST(HrtfHash, H768WithN512IsNotABlockMultiple) {

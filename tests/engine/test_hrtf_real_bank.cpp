@@ -42,21 +42,21 @@ TEST_F(RealHrtfBank, PreparesAtEveryCommonHostRateWithItsHash) {
   hrtf_bank::BankInfo info;
   ASSERT_EQ(hrtf_bank::read_bank_info(bank_.data(), bank_.size(), info), hrtf_bank::ReadStatus::ok);
   ASSERT_EQ(info.entry_count, 6);
-  const HostRate rates[] = {{44100, 44100, 32}, {48000, 48000, 32},   {88200, 48000, 56},
+  const HostRate rates[] = {{44100, 44100, 32}, {48000, 48000, 32},  {88200, 48000, 56},
                             {96000, 48000, 56}, {176400, 48000, 80}, {192000, 48000, 80}};
   for (const HostRate& r : rates) {
     const auto entry = std::find_if(info.entries.begin(), info.entries.end(),
                                     [&](const hrtf_bank::BankEntryInfo& e) { return e.sample_rate == r.entry_rate; });
     ASSERT_NE(entry, info.entries.end());
     hrtf_bank::HrirSet stored;
-    ASSERT_EQ(hrtf_bank::read_bank_entry(bank_.data(), bank_.size(), static_cast<int>(entry - info.entries.begin()),
-                                         stored),
-              hrtf_bank::ReadStatus::ok);
+    ASSERT_EQ(
+        hrtf_bank::read_bank_entry(bank_.data(), bank_.size(), static_cast<int>(entry - info.entries.begin()), stored),
+        hrtf_bank::ReadStatus::ok);
 
     int32_t pool_size = 0;
-    ASSERT_STATUS(_zqengine_query_hrtf_mempool_size(bank_.data(), static_cast<int32_t>(bank_.size()), r.rate, 1,
-                                                &pool_size),
-                  ZQENGINE_OK);
+    ASSERT_STATUS(
+        _zqengine_query_hrtf_mempool_size(bank_.data(), static_cast<int32_t>(bank_.size()), r.rate, 1, &pool_size),
+        ZQENGINE_OK);
     const auto started = std::chrono::steady_clock::now();
     PreparedSet set(bank_, r.rate, 1);
     const double prepare_ms =
@@ -65,8 +65,9 @@ TEST_F(RealHrtfBank, PreparesAtEveryCommonHostRateWithItsHash) {
     EXPECT_EQ(set->hrir_count, 710);
     EXPECT_EQ(set->sample_rate, r.rate);
     EXPECT_EQ(set->head_taps, r.taps);
-    EXPECT_EQ(set->hrir_length,
-              static_cast<int32_t>(std::floor(stored.hrir_length * (static_cast<double>(r.rate) / r.entry_rate) + 0.5)));
+    EXPECT_EQ(
+        set->hrir_length,
+        static_cast<int32_t>(std::floor(stored.hrir_length * (static_cast<double>(r.rate) / r.entry_rate) + 0.5)));
     EXPECT_EQ(pool_size, set->candidates_per_cell * 129600 + 710 * (8 * set->hrir_length + 32));
 
     // What the tool's reader decodes, the engine holds.
@@ -77,7 +78,8 @@ TEST_F(RealHrtfBank, PreparesAtEveryCommonHostRateWithItsHash) {
     double energy_stored = 0.0, energy_set = 0.0;
     for (int32_t k = 0; k < 710; ++k) {
       for (int32_t i = 0; i < stored.hrir_length; ++i) {
-        const size_t pair = (static_cast<size_t>(k) * static_cast<size_t>(stored.hrir_length) + static_cast<size_t>(i)) * 2;
+        const size_t pair =
+            (static_cast<size_t>(k) * static_cast<size_t>(stored.hrir_length) + static_cast<size_t>(i)) * 2;
         const float left = hrtf_test::stored_value(stored.samples[pair], stored.sample_gain);
         energy_stored += static_cast<double>(left) * left;
         if (r.rate == r.entry_rate) {
@@ -102,10 +104,11 @@ TEST_F(RealHrtfBank, PreparesAtEveryCommonHostRateWithItsHash) {
     const double hash_ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - hash_started).count();
     ASSERT_STATUS(hash.status(), ZQENGINE_OK) << r.rate << " N " << block_size;
-    std::printf("%6d Hz from %d: H %d, T %d, N %d, Q %d, set pool %d bytes, hash pool %u bytes, "
-                "prepare %.1f ms, hash %.1f ms\n",
-                r.rate, r.entry_rate, set->hrir_length, set->head_taps, block_size,
-                std::max(1, set->hrir_length / block_size), pool_size, hash_size, prepare_ms, hash_ms);
+    std::printf(
+        "%6d Hz from %d: H %d, T %d, N %d, Q %d, set pool %d bytes, hash pool %u bytes, "
+        "prepare %.1f ms, hash %.1f ms\n",
+        r.rate, r.entry_rate, set->hrir_length, set->head_taps, block_size, std::max(1, set->hrir_length / block_size),
+        pool_size, hash_size, prepare_ms, hash_ms);
   }
 }
 

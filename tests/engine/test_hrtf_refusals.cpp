@@ -32,7 +32,9 @@ std::vector<uint8_t> bank_with_options(const BankOptions& options) {
   return make_bank(std::vector<hrtf_bank::HrirSet>{small_set(kRate, 3, 40)}, options);
 }
 
-void put_i32(std::vector<uint8_t>& bytes, size_t offset, int32_t value) { zqengine_store_i32(bytes.data() + offset, value); }
+void put_i32(std::vector<uint8_t>& bytes, size_t offset, int32_t value) {
+  zqengine_store_i32(bytes.data() + offset, value);
+}
 
 // Entry 0's payload position and size as written.
 size_t payload_offset(const std::vector<uint8_t>& bank) {
@@ -60,7 +62,13 @@ struct RefusalCase {
 std::vector<RefusalCase> refusal_cases() {
   const int32_t bad = ZQENGINE_ERR_BAD_HRTF_DATA, format = ZQENGINE_ERR_BANK_FORMAT, ok = ZQENGINE_OK;
   return {
-      {"63 bytes", [] { auto b = bank_with({}); b.resize(63); return b; }, kRate, 0, format, format},
+      {"63 bytes",
+       [] {
+         auto b = bank_with({});
+         b.resize(63);
+         return b;
+       },
+       kRate, 0, format, format},
       {"a bare HRTFwqm2 container",
        [] {
          std::string error;
@@ -69,17 +77,48 @@ std::vector<RefusalCase> refusal_cases() {
        },
        kRate, 0, ZQENGINE_ERR_UNSUPPORTED_FORMAT, ZQENGINE_ERR_UNSUPPORTED_FORMAT},
       {"a bare HRTFwqm1 container",
-       [] { auto b = bank_with({}); std::memcpy(b.data(), "HRTFwqm1", 8); return b; }, kRate, 0,
-       ZQENGINE_ERR_UNSUPPORTED_FORMAT, ZQENGINE_ERR_UNSUPPORTED_FORMAT},
-      {"bank magic TFBCwqm2", [] { BankOptions o; o.magic = "TFBCwqm2"; return bank_with_options(o); }, kRate, 0,
-       format, format},
-      {"entry count 0", [] { BankOptions o; o.entry_count = 0; return bank_with_options(o); }, kRate, 0, bad, bad},
-      {"entry count -1", [] { BankOptions o; o.entry_count = -1; return bank_with_options(o); }, kRate, 0, bad, bad},
-      {"entry count 17", [] { BankOptions o; o.entry_count = 17; return bank_with_options(o); }, kRate, 0,
-       ZQENGINE_ERR_TOO_MANY_ENTRIES, ZQENGINE_ERR_TOO_MANY_ENTRIES},
+       [] {
+         auto b = bank_with({});
+         std::memcpy(b.data(), "HRTFwqm1", 8);
+         return b;
+       },
+       kRate, 0, ZQENGINE_ERR_UNSUPPORTED_FORMAT, ZQENGINE_ERR_UNSUPPORTED_FORMAT},
+      {"bank magic TFBCwqm2",
+       [] {
+         BankOptions o;
+         o.magic = "TFBCwqm2";
+         return bank_with_options(o);
+       },
+       kRate, 0, format, format},
+      {"entry count 0",
+       [] {
+         BankOptions o;
+         o.entry_count = 0;
+         return bank_with_options(o);
+       },
+       kRate, 0, bad, bad},
+      {"entry count -1",
+       [] {
+         BankOptions o;
+         o.entry_count = -1;
+         return bank_with_options(o);
+       },
+       kRate, 0, bad, bad},
+      {"entry count 17",
+       [] {
+         BankOptions o;
+         o.entry_count = 17;
+         return bank_with_options(o);
+       },
+       kRate, 0, ZQENGINE_ERR_TOO_MANY_ENTRIES, ZQENGINE_ERR_TOO_MANY_ENTRIES},
       {"entry table past the end",
-       [] { BankOptions o; o.entry_count = 2; o.bank_size = 64 + 2 * 16 - 1; return bank_with_options(o); }, kRate,
-       0, format, format},
+       [] {
+         BankOptions o;
+         o.entry_count = 2;
+         o.bank_size = 64 + 2 * 16 - 1;
+         return bank_with_options(o);
+       },
+       kRate, 0, format, format},
       {"96000 without the nearest", [] { return bank_with({}); }, 96000, 0, ZQENGINE_ERR_RATE_UNAVAILABLE,
        ZQENGINE_ERR_RATE_UNAVAILABLE},
       {"more than 64 times the entry's rate", [] { return bank_with({}); }, kRate * 64 + 1, 1,
@@ -98,21 +137,27 @@ std::vector<RefusalCase> refusal_cases() {
          }));
        },
        kRate, 0, format, format},
-      {"payload shorter than its magic", [] { return bank_with(with([](EntryFaults& f) { f.entry_payload_size = 3; })); },
-       kRate, 0, format, format},
+      {"payload shorter than its magic",
+       [] { return bank_with(with([](EntryFaults& f) { f.entry_payload_size = 3; })); }, kRate, 0, format, format},
       {"payload one byte past the end",
-       [] { auto b = bank_with({}); put_i32(b, 64 + 8, static_cast<int32_t>(payload_size(b) + 1)); return b; }, kRate,
-       0, format, format},
+       [] {
+         auto b = bank_with({});
+         put_i32(b, 64 + 8, static_cast<int32_t>(payload_size(b) + 1));
+         return b;
+       },
+       kRate, 0, format, format},
       {"bzip2 stream cut in half",
        [] {
          auto full = bank_with({});
-         return bank_with(with([&](EntryFaults& f) { f.payload_size_kept = static_cast<int64_t>(payload_size(full) / 2); }));
+         return bank_with(
+             with([&](EntryFaults& f) { f.payload_size_kept = static_cast<int64_t>(payload_size(full) / 2); }));
        },
        kRate, 0, ZQENGINE_ERR_CORRUPT_DATA, ZQENGINE_ERR_CORRUPT_DATA},
       {"bzip2 stream without its last byte",
        [] {
          auto full = bank_with({});
-         return bank_with(with([&](EntryFaults& f) { f.payload_size_kept = static_cast<int64_t>(payload_size(full) - 1); }));
+         return bank_with(
+             with([&](EntryFaults& f) { f.payload_size_kept = static_cast<int64_t>(payload_size(full) - 1); }));
        },
        kRate, 0, ZQENGINE_ERR_CORRUPT_DATA, ZQENGINE_ERR_CORRUPT_DATA},
       {"bzip2 header alone", [] { return bank_with(with([](EntryFaults& f) { f.payload_size_kept = 4; })); }, kRate, 0,
@@ -124,11 +169,16 @@ std::vector<RefusalCase> refusal_cases() {
          return b;
        },
        kRate, 0, ZQENGINE_ERR_CORRUPT_DATA, ZQENGINE_ERR_CORRUPT_DATA},
-      {"payload left unscrambled", [] { return bank_with(with([](EntryFaults& f) { f.scramble = false; })); }, kRate,
-       0, bad, bad},
-      {"container of 40 bytes",
-       [] { return bank_with(with([](EntryFaults& f) { f.container_size = 40; f.compress = false; })); }, kRate, 0,
+      {"payload left unscrambled", [] { return bank_with(with([](EntryFaults& f) { f.scramble = false; })); }, kRate, 0,
        bad, bad},
+      {"container of 40 bytes",
+       [] {
+         return bank_with(with([](EntryFaults& f) {
+           f.container_size = 40;
+           f.compress = false;
+         }));
+       },
+       kRate, 0, bad, bad},
       {"container magic HRTFwqm1",
        [] { return bank_with(with([](EntryFaults& f) { f.container_magic = "HRTFwqm1"; })); }, kRate, 0, bad, bad},
       {"C = 0", [] { return bank_with(with([](EntryFaults& f) { f.hrir_count = 0; })); }, kRate, 0, bad, bad},
@@ -137,14 +187,25 @@ std::vector<RefusalCase> refusal_cases() {
       {"S = 0", [] { return bank_with(with([](EntryFaults& f) { f.hrir_length = 0; })); }, kRate, 0, bad, bad},
       {"S = -40", [] { return bank_with(with([](EntryFaults& f) { f.hrir_length = -40; })); }, kRate, 0, bad, bad},
       {"D = 0", [] { return bank_with(with([](EntryFaults& f) { f.candidates_per_cell = 0; })); }, kRate, 0, bad, bad},
-      {"D = -1", [] { return bank_with(with([](EntryFaults& f) { f.candidates_per_cell = -1; })); }, kRate, 0, bad, bad},
+      {"D = -1", [] { return bank_with(with([](EntryFaults& f) { f.candidates_per_cell = -1; })); }, kRate, 0, bad,
+       bad},
       {"D = 16", [] { return bank_with(with([](EntryFaults& f) { f.candidates_per_cell = 16; })); }, kRate, 0,
        ZQENGINE_ERR_TOO_MANY_CANDIDATES, ZQENGINE_ERR_TOO_MANY_CANDIDATES},
       {"container rate 0",
-       [] { return bank_with(with([](EntryFaults& f) { f.sample_rate = 0; f.entry_sample_rate = 0; })); }, 0, 1, bad,
-       bad},
+       [] {
+         return bank_with(with([](EntryFaults& f) {
+           f.sample_rate = 0;
+           f.entry_sample_rate = 0;
+         }));
+       },
+       0, 1, bad, bad},
       {"container rate -48000",
-       [] { return bank_with(with([](EntryFaults& f) { f.sample_rate = -48000; f.entry_sample_rate = -48000; })); },
+       [] {
+         return bank_with(with([](EntryFaults& f) {
+           f.sample_rate = -48000;
+           f.entry_sample_rate = -48000;
+         }));
+       },
        -48000, 0, bad, bad},
       {"wanted rate 0", [] { return bank_with({}); }, 0, 1, bad, bad},
       {"wanted rate -44100", [] { return bank_with({}); }, -44100, 1, bad, bad},
@@ -210,9 +271,9 @@ TEST_P(HrtfRefusal, PrepareRefusesAndLeavesTheRecordUnprepared) {
   zqengine_hrtf_data hrtf = hrtf_test::model_record();
   hrtf.kind_tag = ZQENGINE_TAG_HRTF_DATA;  // a stale tag must not survive a failed prepare
   const zqengine_hrtf_data before = hrtf;
-  EXPECT_STATUS(_zqengine_prepare_hrtf(bank.data(), static_cast<int32_t>(bank.size()), c.rate, c.allow_nearest, &hrtf,
-                                   nullptr),
-                c.prepare_status);
+  EXPECT_STATUS(
+      _zqengine_prepare_hrtf(bank.data(), static_cast<int32_t>(bank.size()), c.rate, c.allow_nearest, &hrtf, nullptr),
+      c.prepare_status);
   EXPECT_EQ(hrtf.kind_tag, 0);
   EXPECT_EQ(_zqengine_verify_hrtf_data(&hrtf), 0);
   EXPECT_EQ(hrtf.direction_table, nullptr);
@@ -227,9 +288,9 @@ TEST_P(HrtfRefusal, QueryRefusesWhatItReads) {
   const RefusalCase& c = GetParam();
   const std::vector<uint8_t> bank = c.bank();
   int32_t size = -7;
-  EXPECT_STATUS(_zqengine_query_hrtf_mempool_size(bank.data(), static_cast<int32_t>(bank.size()), c.rate,
-                                              c.allow_nearest, &size),
-                c.query_status);
+  EXPECT_STATUS(
+      _zqengine_query_hrtf_mempool_size(bank.data(), static_cast<int32_t>(bank.size()), c.rate, c.allow_nearest, &size),
+      c.query_status);
   if (c.query_status != ZQENGINE_OK) {
     EXPECT_EQ(size, -7) << "a refused query wrote its size";
   }
@@ -241,14 +302,15 @@ TEST_P(HrtfRefusal, PrepareWithAPoolRefusesAlike) {
   std::vector<uint8_t> pool(1 << 16, 0xA5);
   zqengine_hrtf_data hrtf = hrtf_test::model_record();
   EXPECT_STATUS(_zqengine_prepare_hrtf(bank.data(), static_cast<int32_t>(bank.size()), c.rate, c.allow_nearest, &hrtf,
-                                   pool.data()),
+                                       pool.data()),
                 c.prepare_status);
   EXPECT_EQ(hrtf.kind_tag, 0);
 }
 
 std::string case_name(const testing::TestParamInfo<RefusalCase>& info) {
   std::string name;
-  for (const char* p = info.param.name; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  for (const char* p = info.param.name; *p != '\0'; ++p)
+    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return name;
 }
 

@@ -47,7 +47,8 @@ TEST_P(HrtfSelection, PicksTheNearestEntryLaterOnTies) {
   ASSERT_STATUS(set.status(), c.status) << c.rate;
   if (c.status != ZQENGINE_OK) return;
   EXPECT_EQ(set->elevations[0], c.chosen_rate / 1000.0) << "entry chosen for " << c.rate;
-  const auto& chosen = *std::find_if(sets.begin(), sets.end(), [&](const auto& s) { return s.sample_rate == c.chosen_rate; });
+  const auto& chosen =
+      *std::find_if(sets.begin(), sets.end(), [&](const auto& s) { return s.sample_rate == c.chosen_rate; });
   EXPECT_EQ(set->sample_rate, c.rate);
   EXPECT_EQ(set->hrir_length,
             static_cast<int32_t>(std::floor(chosen.hrir_length * (static_cast<double>(c.rate) / c.chosen_rate) + 0.5)));
@@ -90,9 +91,11 @@ TEST(HrtfSelection, DoubleRateFromThe48kEntryGivesTwiceTheLength) {
 TEST(HrtfHeadTaps, ByWorkingRate) {
   const struct {
     int32_t rate, taps;
+    // clang-format off
   } cases[] = {{-1, 12},    {8000, 12},  {16000, 12}, {16001, 16}, {24000, 16},  {24001, 24},  {32000, 24},
                {32001, 32}, {44100, 32}, {48000, 32}, {48001, 56}, {96000, 56},  {96001, 80},  {192000, 80}};
   for (const auto& c : cases) EXPECT_EQ(_get_tdcl(c.rate), c.taps) << c.rate;
+  // clang-format on
 }
 
 TEST(HrtfHeadTaps, PreparedSetCarriesThemAt48000And48001) {
@@ -172,8 +175,8 @@ TEST(HrtfOnsets, OnsetRuleOnPreparedHrirs) {
   left0[2 * 9] = 101;     // 1 % or more: the onset
   left0[2 * 20] = 10000;  // the peak
   int16_t* direction1 = stored.samples.data() + 64 * 2;
-  direction1[2 * 60] = 8000;      // left peak inside the last T = 32 samples: onset H - T
-  direction1[2 * 31 + 1] = -8000; // right peak at H - T - 1: an ordinary onset
+  direction1[2 * 60] = 8000;       // left peak inside the last T = 32 samples: onset H - T
+  direction1[2 * 31 + 1] = -8000;  // right peak at H - T - 1: an ordinary onset
   // direction 2 stays silent: onset 0
   PreparedSet set(make_bank(stored), 48000, 0);
   ASSERT_STATUS(set.status(), ZQENGINE_OK);
@@ -240,7 +243,8 @@ TEST(HrtfPool, QueryReportsTheFormulaAndAPoolOfThatSizeHoldsTheSetInOrder) {
     ASSERT_EQ(size, d * 129600 + c * (8 * h + 32)) << rate;
 
     // Exactly the reported size: the sanitizers catch any carving past it.
-    std::unique_ptr<unsigned char, decltype(&std::free)> pool(static_cast<unsigned char*>(std::malloc(size)), &std::free);
+    std::unique_ptr<unsigned char, decltype(&std::free)> pool(static_cast<unsigned char*>(std::malloc(size)),
+                                                              &std::free);
     unsigned char* base = pool.get();
     PreparedSet carved(bank, rate, 1, base);
     ASSERT_STATUS(carved.status(), ZQENGINE_OK);
@@ -365,7 +369,8 @@ TEST(HrtfInternals, Bzip2RestoreEndsTruncatedStreamsAndCapsTheOutput) {
   uint8_t* output = nullptr;
   int64_t size = 0;
 
-  ASSERT_STATUS(_bzip2_restore(stream.data(), static_cast<int64_t>(stream.size()), 100000, &output, &size), ZQENGINE_OK);
+  ASSERT_STATUS(_bzip2_restore(stream.data(), static_cast<int64_t>(stream.size()), 100000, &output, &size),
+                ZQENGINE_OK);
   ASSERT_EQ(size, 100000);
   EXPECT_EQ(0, std::memcmp(output, data.data(), data.size()));
   std::free(output);

@@ -309,8 +309,8 @@ TEST(ImageSourceJitter, ReflectionsMoveByAtMostOnePercentAndKeepTheirGains) {
     for (const auto& s : nonzero_samples(bench.left())) {
       sum += s.value;
       layout.push_back(s.index);
-      const bool near_an_image = std::any_of(delays.begin(), delays.end(),
-                                             [&](double d) { return std::fabs(s.index - d) <= 0.01 * d + 0.5; });
+      const bool near_an_image =
+          std::any_of(delays.begin(), delays.end(), [&](double d) { return std::fabs(s.index - d) <= 0.01 * d + 0.5; });
       EXPECT_TRUE(near_an_image) << "sample " << s.index << " seed " << seed;
     }
     EXPECT_NEAR(sum, total_gain, 1e-5);
@@ -418,9 +418,11 @@ TEST(ImageSourcePoses, ModeTwoDirectionsComeFromTheEngineConvention) {
   struct Case {
     double source[3];
     double azimuth, elevation;
+    // clang-format off
   };
   const Case cases[] = {{{2.0, 0.0, 0.0}, 90.0, 0.0},     {{-2.0, 0.0, 0.0}, 270.0, 0.0},
                         {{0.0, 2.0, 0.0}, 180.0, 0.0},    {{0.0, 0.0, -2.0}, 0.0, 90.0},
+                        // clang-format on
                         {{2.0, -2.0, -2.0 * M_SQRT2}, 45.0, 45.0}};
   for (const auto& c : cases) {
     zqengine_config cfg = floor_only_config();

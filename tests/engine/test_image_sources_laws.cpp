@@ -17,13 +17,13 @@ TEST(DistanceLaw, GainFollowsSofteningAndMinimumDistance) {
     double softening, minimum, path, gain;
   };
   const Case cases[] = {
-      {0.0, 0.0, 3.43, 1.0 / 3.43},         // the plain 1/d law
+      {0.0, 0.0, 3.43, 1.0 / 3.43},            // the plain 1/d law
       {1.0, 0.1, 3.0, 1.0 / std::sqrt(10.0)},  // softened
-      {3.0, 0.0, 4.0, 0.2},                 // 3-4-5
-      {0.0, 2.0, 1.0, 0.5},                 // closer than the minimum distance
-      {0.0, 2.0, 4.0, 0.25},                // beyond it
-      {0.0, -1.0, 0.5, 2.0},                // a negative minimum never applies
-      {0.0, 0.0, 2e-3, 500.0},              // just above the floor: unchanged
+      {3.0, 0.0, 4.0, 0.2},                    // 3-4-5
+      {0.0, 2.0, 1.0, 0.5},                    // closer than the minimum distance
+      {0.0, 2.0, 4.0, 0.25},                   // beyond it
+      {0.0, -1.0, 0.5, 2.0},                   // a negative minimum never applies
+      {0.0, 0.0, 2e-3, 500.0},                 // just above the floor: unchanged
   };
   for (const auto& c : cases) {
     EXPECT_NEAR(_distance_gain(c.softening, c.minimum, c.path), c.gain, 1e-12 * c.gain)
@@ -48,7 +48,7 @@ TEST(DistanceFade, FullBelowThreeQuartersQuadraticToTheEndSilentFromIt) {
     double distance;
     float gain;
   };
-  const Case cases[] = {{0.0, 1.0f},  {2.9, 1.0f},  {3.0, 1.0f},  {3.5, 0.25f},
+  const Case cases[] = {{0.0, 1.0f},     {2.9, 1.0f}, {3.0, 1.0f},  {3.5, 0.25f},
                         {3.75, 0.0625f}, {4.0, 0.0f}, {100.0, 0.0f}};
   for (const auto& c : cases) EXPECT_FLOAT_EQ(_distance_fade(c.distance, 4.0), c.gain) << c.distance;
   // Just below the end the fade is tiny but not silent.
@@ -194,8 +194,8 @@ TEST(ShoeboxReflection, EachWallMirrorsItsAxisAndFlagsPointsStrictlyInside) {
     int flag;
   };
   const Case cases[] = {
-      {ZQENGINE_WALL_LEFT, 1.0, 2.0, 0.5, -11.0, 2.0, 0.5, 1},  {ZQENGINE_WALL_RIGHT, 1.0, 2.0, 0.5, 9.0, 2.0, 0.5, 1},
-      {ZQENGINE_WALL_FRONT, 1.0, 2.0, 0.5, 1.0, -10.0, 0.5, 1}, {ZQENGINE_WALL_BACK, 1.0, 2.0, 0.5, 1.0, 6.0, 0.5, 1},
+      {ZQENGINE_WALL_LEFT, 1.0, 2.0, 0.5, -11.0, 2.0, 0.5, 1},   {ZQENGINE_WALL_RIGHT, 1.0, 2.0, 0.5, 9.0, 2.0, 0.5, 1},
+      {ZQENGINE_WALL_FRONT, 1.0, 2.0, 0.5, 1.0, -10.0, 0.5, 1},  {ZQENGINE_WALL_BACK, 1.0, 2.0, 0.5, 1.0, 6.0, 0.5, 1},
       {ZQENGINE_WALL_CEILING, 1.0, 2.0, 0.5, 1.0, 2.0, -6.5, 1}, {ZQENGINE_WALL_FLOOR, 1.0, 2.0, 0.5, 1.0, 2.0, 5.5, 1},
       {ZQENGINE_WALL_LEFT, -5.0, 0.0, 0.0, -5.0, 0.0, 0.0, 0},  // on the wall: no reflection
       {ZQENGINE_WALL_RIGHT, 7.0, 0.0, 0.0, 3.0, 0.0, 0.0, 0},   // beyond it

@@ -56,9 +56,15 @@ TEST(ResponseEnd, MeasuresWhereBothEarsDieAway) {
        (9316.0f + 7268.0f) / 96000.0f},
       {"one ear silent", 16384, {{0, 100, 5220, 1.0f}}, 1, ZQENGINE_INFO_SILENT},
       {"one ear below 1e-7", 16384, {{0, 100, 5220, 1.0f}, {1, 100, 5220, 1e-8f}}, 2, ZQENGINE_INFO_SILENT},
-      {"onset + 2048 reaches the end", 4096, {{0, 2100, 4000, 1.0f}, {1, 100, 200, 1.0f}}, 2,
+      {"onset + 2048 reaches the end",
+       4096,
+       {{0, 2100, 4000, 1.0f}, {1, 100, 200, 1.0f}},
+       2,
        ZQENGINE_INFO_NOT_MEASURABLE},
-      {"onset + 3072 reaches the end", 4096, {{0, 1500, 2000, 1.0f}, {1, 1500, 2000, 1.0f}}, 2,
+      {"onset + 3072 reaches the end",
+       4096,
+       {{0, 1500, 2000, 1.0f}, {1, 1500, 2000, 1.0f}},
+       2,
        ZQENGINE_INFO_NOT_MEASURABLE},
       {"left never quiet", 16384, {{0, 100, 16384, 1.0f}, {1, 100, 5220, 1.0f}}, 2, ZQENGINE_INFO_NOT_MEASURABLE},
       {"right never quiet", 16384, {{0, 100, 5220, 1.0f}, {1, 100, 16384, 1.0f}}, 2, ZQENGINE_INFO_NOT_MEASURABLE},
@@ -184,11 +190,16 @@ TEST(TailBank, RefusesMalformedRecordsWithoutWalkingPastThem) {
       {"negative block size", [](zqengine_tail_record& h) { h.block_size = -64; }},
       {"zero length", [](zqengine_tail_record& h) { h.response_length = 0; }},
       {"length not whole blocks", [](zqengine_tail_record& h) { h.response_length = 200; }},
-      {"193 partitions", [](zqengine_tail_record& h) {
+      {"193 partitions",
+       [](zqengine_tail_record& h) {
          h.block_size = 2;
          h.response_length = 2 * 193;
        }},
-      {"spectra past the bank's end", [](zqengine_tail_record& h) { h.block_size = 1 << 24; h.response_length = 1 << 25; }},
+      {"spectra past the bank's end",
+       [](zqengine_tail_record& h) {
+         h.block_size = 1 << 24;
+         h.response_length = 1 << 25;
+       }},
   };
   for (const auto& row : spoilers) {
     zqengine_tail_record bad = tail_header_for(cfg);
@@ -378,9 +389,11 @@ TEST_F(TailShelf, LeavesTheDataUntouchedWhenItMustNotRun) {
     const char* what;
     double gain, frequency;
   } table[] = {
+      // clang-format off
       {"gain 0", 0.0, 1000.0},          {"NaN gain", nan, 1000.0},   {"NaN frequency", -12.0, nan},
       {"infinite gain", inf, 1000.0},   {"infinite frequency", 6.0, inf},
       {"gain past float range", 2000.0, 1000.0},
+      // clang-format on
   };
   const std::vector<float> original_left = noise(8192, 8), original_right = noise(8192, 9);
   for (const auto& row : table) {

@@ -17,8 +17,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // A square panel of side 2h facing along y (the listener's front), centred
 // at (cx, y, cz), vertices counter-clockwise seen from the front.
-zqengine_occluder panel(double y, double h, double transmission, double edge_width, double cx = 0.0,
-                        double cz = 0.0) {
+zqengine_occluder panel(double y, double h, double transmission, double edge_width, double cx = 0.0, double cz = 0.0) {
   zqengine_occluder occ{};
   occ.vertex_count = 4;
   occ.active = 1;
@@ -167,13 +166,13 @@ TEST(OcclusionStrength, HardAndSoftEdgesInsideAndOutside) {
   };
   const double tau = 0.2, w = 0.2;
   const Case cases[] = {
-      {0.0, 0.0, tau},                               // hard edge, through the middle
-      {0.0, 0.49, tau},                              // just inside
-      {0.0, 0.51, 1.0},                              // just outside
-      {w, 0.0, tau},                                 // soft edge, deep inside
+      {0.0, 0.0, tau},                                      // hard edge, through the middle
+      {0.0, 0.49, tau},                                     // just inside
+      {0.0, 0.51, 1.0},                                     // just outside
+      {w, 0.0, tau},                                        // soft edge, deep inside
       {w, 0.4, (1 + tau) / 2 - (0.1 / w) * (1 - tau) / 2},  // inside, 0.1 from the edge
       {w, 0.6, 1 - (1 - tau) * (w - 0.1) / (2 * w)},        // outside, 0.1 from the edge
-      {w, 0.8, 1.0},                                 // outside the edge zone
+      {w, 0.8, 1.0},                                        // outside the edge zone
   };
   for (const auto& c : cases) {
     zqengine_occluder occ = panel(-1.0, 0.5, tau, c.edge_width);
@@ -225,10 +224,10 @@ TEST(OcclusionHelpers, PointToSegmentDistance) {
     double ax, ay, bx, by, px, py, distance;
   };
   const Case cases[] = {
-      {0, 0, 2, 0, 1, 1, 1.0},          // above the middle
-      {0, 0, 2, 0, -3, 4, 5.0},         // beyond a
-      {0, 0, 2, 0, 5, -4, 5.0},         // beyond b
-      {1, 1, 1, 1, 4, 5, 5.0},          // a segment of length 0
+      {0, 0, 2, 0, 1, 1, 1.0},   // above the middle
+      {0, 0, 2, 0, -3, 4, 5.0},  // beyond a
+      {0, 0, 2, 0, 5, -4, 5.0},  // beyond b
+      {1, 1, 1, 1, 4, 5, 5.0},   // a segment of length 0
       {0, 0, 2, 2, 2, 0, std::sqrt(2.0)},
   };
   for (const auto& c : cases) EXPECT_NEAR(_l2p_distance(c.ax, c.ay, c.bx, c.by, c.px, c.py), c.distance, 1e-12);
@@ -240,11 +239,11 @@ TEST(OcclusionHelpers, EdgeZoneHalvesMeetOnTheEdge) {
     double e, w, tau, factor;
   };
   const Case cases[] = {
-      {1, 0.3, 0.0, 0.25, 0.25}, {0, 0.0, 0.0, 0.25, 1.0},                                  // hard
-      {1, 0.5, 0.2, 0.25, 0.25}, {0, 0.5, 0.2, 0.25, 1.0},                                  // beyond the zone
-      {1, 0.0, 0.2, 0.25, 0.625}, {0, 0.0, 0.2, 0.25, 0.625},                               // on the edge
-      {1, 0.2, 0.2, 0.25, 0.25}, {0, 0.2, 0.2, 0.25, 1.0},                                  // zone's far side
-      {1, 0.1, 0.2, 0.0, 0.25}, {0, 0.1, 0.2, 0.0, 0.75},                                   // opaque, mid-zone
+      {1, 0.3, 0.0, 0.25, 0.25},  {0, 0.0, 0.0, 0.25, 1.0},    // hard
+      {1, 0.5, 0.2, 0.25, 0.25},  {0, 0.5, 0.2, 0.25, 1.0},    // beyond the zone
+      {1, 0.0, 0.2, 0.25, 0.625}, {0, 0.0, 0.2, 0.25, 0.625},  // on the edge
+      {1, 0.2, 0.2, 0.25, 0.25},  {0, 0.2, 0.2, 0.25, 1.0},    // zone's far side
+      {1, 0.1, 0.2, 0.0, 0.25},   {0, 0.1, 0.2, 0.0, 0.75},    // opaque, mid-zone
   };
   for (const auto& c : cases) {
     EXPECT_NEAR(_xgaf(c.inside, c.e, c.w, c.tau), c.factor, 1e-15)

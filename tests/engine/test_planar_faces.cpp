@@ -51,10 +51,16 @@ TEST(FaceChecks, FacesAndOccludersGiveTheirStatusForEachFault) {
   }
   const std::vector<Case> cases = {
       {"unit square", kUnitSquare, ZQENGINE_OK, ZQENGINE_OK, 0.0},
-      {"off-plane vertex", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1e-3}}, ZQENGINE_ERR_FACE_VERTICES,
-       ZQENGINE_ERR_OCCLUDER_NOT_PLANAR, 0.0},
-      {"collinear first three", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}}, ZQENGINE_ERR_FACE_VERTICES,
-       ZQENGINE_ERR_OCCLUDER_DEGENERATE, 0.0},
+      {"off-plane vertex",
+       {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1e-3}},
+       ZQENGINE_ERR_FACE_VERTICES,
+       ZQENGINE_ERR_OCCLUDER_NOT_PLANAR,
+       0.0},
+      {"collinear first three",
+       {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}},
+       ZQENGINE_ERR_FACE_VERTICES,
+       ZQENGINE_ERR_OCCLUDER_DEGENERATE,
+       0.0},
       {"negative edge width", kUnitSquare, ZQENGINE_OK, ZQENGINE_ERR_OCCLUDER_EDGE_WIDTH, -0.01},
       {"two vertices", {{0, 0, 0}, {1, 0, 0}}, ZQENGINE_ERR_FACE_VERTICES, ZQENGINE_ERR_OCCLUDER_VERTICES, 0.0},
       {"seventeen vertices", seventeen, ZQENGINE_OK, ZQENGINE_ERR_OCCLUDER_VERTICES, 0.0},
@@ -92,8 +98,8 @@ TEST(FaceChecks, UnitSquareNormalPointsDownAndTheOffsetFollowsTheFirstVertex) {
 }
 
 TEST(FaceChecks, RefusedFaceIsUntouchedAndACheckedFaceKeepsItsNormalRecord) {
-  zqengine_vecpnt corners[4] = {{0, 0, 0, 1, nullptr}, {1, 0, 0, 1, nullptr}, {1, 1, 0, 1, nullptr},
-                                {0, 1, 0.5, 1, nullptr}};
+  zqengine_vecpnt corners[4] = {
+      {0, 0, 0, 1, nullptr}, {1, 0, 0, 1, nullptr}, {1, 1, 0, 1, nullptr}, {0, 1, 0.5, 1, nullptr}};
   for (int i = 0; i < 3; ++i) corners[i].next = &corners[i + 1];
   zqengine_vecpnt caller_normal{7, 7, 7, 0, nullptr};
   zqengine_face face{};
@@ -215,8 +221,11 @@ TEST(FaceGeometry, PointInsideIncludesEdgesAndCorners) {
   ASSERT_STATUS(room.add_face(kUnitSquare), ZQENGINE_OK);
   ASSERT_STATUS(room.add_face({{0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0}}), ZQENGINE_OK);  // the other winding
   const std::vector<std::tuple<const char*, Corner, int>> cases = {
-      {"centre", {0.5, 0.5, 0}, 1},     {"edge", {1.0, 0.3, 0}, 1},     {"corner", {0, 0, 0}, 1},
-      {"just outside", {1.0 + 1e-9, 0.5, 0}, 0}, {"beyond a corner", {1.5, 1.5, 0}, 0},
+      {"centre", {0.5, 0.5, 0}, 1},
+      {"edge", {1.0, 0.3, 0}, 1},
+      {"corner", {0, 0, 0}, 1},
+      {"just outside", {1.0 + 1e-9, 0.5, 0}, 0},
+      {"beyond a corner", {1.5, 1.5, 0}, 0},
       {"above the centre", {0.5, 0.5, 3}, 1},  // judged by its projection
   };
   for (size_t f = 0; f < 2; ++f) {
@@ -250,10 +259,10 @@ void add_panel(PlanarRoom& room, double at, int32_t obstructing, double facing =
 
 TEST(FaceGeometry, ObstructionCountsOnlyStrictlyBetweenTheBoundsAndNeverTheExcludedFaces) {
   PlanarRoom room;
-  add_panel(room, 1.0, 1);   // the blocker
-  add_panel(room, 0.5, 1);   // lower bound plane
-  add_panel(room, 1.5, 1);   // upper bound plane
-  add_panel(room, 1.0, 1);   // a second face in the blocker's plane
+  add_panel(room, 1.0, 1);  // the blocker
+  add_panel(room, 0.5, 1);  // lower bound plane
+  add_panel(room, 1.5, 1);  // upper bound plane
+  add_panel(room, 1.0, 1);  // a second face in the blocker's plane
   const zqengine_face *blocker = room.face(0), *low = room.face(1), *high = room.face(2), *level = room.face(3);
   const zqengine_vecpnt b = pt(0, 0, 0), a = pt(0, 2, 0), short_end = pt(0, 0.8, 0);
   EXPECT_EQ(_test_obstruction_by_bbface(&a, &b, blocker, nullptr, nullptr), 1);
@@ -330,8 +339,8 @@ TEST_F(BoxSearch, ImagesBeyondTheLongestPathAreDroppedWithEverythingBelow) {
 TEST(VisibilitySearch, SourceBehindAFaceHasNoImageInIt) {
   // Source at y = -1.3, listener at the origin; a 6 m panel in the plane
   // y = -2 beyond the source.
-  for (const auto& [facing, expected] : {std::pair{1.0, std::map<int, int>{{0, 1}}},
-                                         std::pair{-1.0, std::map<int, int>{{0, 1}, {1, 1}}}}) {
+  for (const auto& [facing, expected] :
+       {std::pair{1.0, std::map<int, int>{{0, 1}}}, std::pair{-1.0, std::map<int, int>{{0, 1}, {1, 1}}}}) {
     SCOPED_TRACE(facing > 0 ? "normal towards the source: source behind" : "normal away: source in front");
     zqengine_config cfg = box_config(16384, false);
     PlanarRoom room;

@@ -22,16 +22,16 @@ TEST(EnginePool, NextBoundaryAlwaysMovesOnToTheFollowingMultiple) {
 
 TEST(EnginePool, CarvesWithoutGapsAndSkipsAWholeBoundaryWhenAligned) {
   std::vector<unsigned char> storage(5 * 4096);
-  unsigned char* aligned = reinterpret_cast<unsigned char*>(
-      _pool_next_boundary(reinterpret_cast<uintptr_t>(storage.data())));
+  unsigned char* aligned =
+      reinterpret_cast<unsigned char*>(_pool_next_boundary(reinterpret_cast<uintptr_t>(storage.data())));
   struct {
-    size_t start_offset;   // from an aligned address
-    size_t before_bytes;   // carved before the boundary
+    size_t start_offset;     // from an aligned address
+    size_t before_bytes;     // carved before the boundary
     size_t boundary_offset;  // where the FFT buffer lands, from the aligned address
   } const table[] = {
-      {0, 0, 4096},      // aligned start still skips 4096 bytes
+      {0, 0, 4096},  // aligned start still skips 4096 bytes
       {0, 100, 4096},
-      {8, 4088, 8192},   // carving ends exactly on a boundary: skip a whole one
+      {8, 4088, 8192},  // carving ends exactly on a boundary: skip a whole one
       {16, 24, 4096},
   };
   for (const auto& row : table) {

@@ -25,8 +25,9 @@ constexpr double kRight[3] = {2.0, 0.0, 0.0};
 constexpr double kUp[3] = {0.0, 0.0, -2.0};
 
 // Four horizontal directions, each with its own noise responses.
-std::unique_ptr<SyntheticHrtf> noise_hrtf(int32_t hrir_length, std::vector<SyntheticDirection> directions = {
-                                                                    {0, 0, 0, 0}, {90, 0, 0, 0}, {180, 0, 0, 0}, {270, 0, 0, 0}}) {
+std::unique_ptr<SyntheticHrtf> noise_hrtf(int32_t hrir_length,
+                                          std::vector<SyntheticDirection> directions = {
+                                              {0, 0, 0, 0}, {90, 0, 0, 0}, {180, 0, 0, 0}, {270, 0, 0, 0}}) {
   auto set = std::make_unique<SyntheticHrtf>(kRate, hrir_length, std::move(directions), 4);
   for (int k = 0; k < static_cast<int>(set->directions().size()); ++k) {
     std::vector<float> left = engine_test::noise(hrir_length, 100 + k, 0.5f);
@@ -79,10 +80,12 @@ struct convolution_case {
 
 TEST(RenderFreeField, PartitionedIsTheGainTimesTheConvolutionAndTheHashIsOneSampleLater) {
   const convolution_case table[] = {
+      // clang-format off
       {"N 256, H 512 (Q 2)", 256, 512, 0.7, false},      {"N 256, H 512, hash", 256, 512, 0.7, true},
       {"N 256, H 128 (Q 1)", 256, 128, 1.3, false},      {"N 256, H 128, hash", 256, 128, 1.3, true},
       {"N 128, H 512 (Q 4)", 128, 512, 1.0, false},      {"N 128, H 512, hash", 128, 512, 1.0, true},
       {"N 64, H 256, negative gain", 64, 256, -0.25, false},
+      // clang-format on
   };
   for (const auto& row : table) {
     const auto set = noise_hrtf(row.hrir_length);

@@ -66,7 +66,8 @@ void render_ten_minutes(engine_test::RenderRig* rig, bool moving, long_run* resu
         continue;
       }
       level.energy += static_cast<double>(left[p]) * left[p] + static_cast<double>(right[p]) * right[p];
-      level.peak = std::max({level.peak, std::fabs(static_cast<double>(left[p])), std::fabs(static_cast<double>(right[p]))});
+      level.peak =
+          std::max({level.peak, std::fabs(static_cast<double>(left[p])), std::fabs(static_cast<double>(right[p]))});
     }
   }
 }

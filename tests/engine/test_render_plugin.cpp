@@ -39,7 +39,8 @@ struct image_arrival {
 };
 
 // First-order image of the source in one wall, seen from the listener.
-image_arrival first_order_image(const zqengine_config& cfg, const zqengine_hrtf_data* hrtf, int wall, const char* name) {
+image_arrival first_order_image(const zqengine_config& cfg, const zqengine_hrtf_data* hrtf, int wall,
+                                const char* name) {
   const zqengine_geometry& g = cfg.geometry;
   double image[3] = {g.source_position[0], g.source_position[1], g.source_position[2]};
   const int axis = wall / 2;
@@ -103,8 +104,8 @@ TEST(PluginInstances, StandardQualityRoomPlacesTheFirstReflectionsAtTheirImageDe
   for (const auto& image : images) {
     ASSERT_GE(image.hrir, 0) << image.wall;
     const double delay = image.distance / 343.0 * rate;
-    const auto fit = best_fit(out, set.get(), image.hrir, static_cast<int32_t>(delay * 0.96),
-                              static_cast<int32_t>(delay * 1.04));
+    const auto fit =
+        best_fit(out, set.get(), image.hrir, static_cast<int32_t>(delay * 0.96), static_cast<int32_t>(delay * 1.04));
     EXPECT_GE(fit.first, static_cast<int32_t>(std::floor(delay * 0.99 + 0.5)) - 1) << image.wall;
     EXPECT_LE(fit.first, static_cast<int32_t>(std::floor(delay * 1.01 + 0.5)) + 1) << image.wall;
     EXPECT_GT(fit.second, 0.5) << image.wall << ": the measured pair is not what arrives there";
@@ -173,7 +174,8 @@ TEST(PluginInstances, HighQualityRoomRendersTheDirectPathAtItsTravelDelay) {
       path_energy += static_cast<double>(signal[t]) * signal[t];
     }
     EXPECT_NEAR(static_cast<double>(loudest), onset + travel + head_peak, 1.0) << "ear " << ear;
-    EXPECT_LT(engine_test::peak_of(signal, 0, static_cast<size_t>(onset + travel) - 12), 1e-3 * std::fabs(signal[loudest]))
+    EXPECT_LT(engine_test::peak_of(signal, 0, static_cast<size_t>(onset + travel) - 12),
+              1e-3 * std::fabs(signal[loudest]))
         << "ear " << ear << ": sound before the direct path";
     EXPECT_NEAR(std::sqrt(path_energy / head_energy), gain, 0.05 * gain) << "ear " << ear;
   }

@@ -36,7 +36,8 @@ zqengine_config impulse_room() {
   cfg.min_distance = 0.0;
   cfg.delay_jitter = 0.0;
   const double walls[6] = {0.9, 0.8, 0.7, 0.6, 0.5, 0.4};
-  for (int w = 0; w < 6; ++w) std::fill(std::begin(cfg.wall_reflectance[w]), std::end(cfg.wall_reflectance[w]), walls[w]);
+  for (int w = 0; w < 6; ++w)
+    std::fill(std::begin(cfg.wall_reflectance[w]), std::end(cfg.wall_reflectance[w]), walls[w]);
   return cfg;
 }
 
@@ -77,11 +78,17 @@ TEST(RenderRoom, AnImpulseGivesEveryImageAtItsDelayFromTheStaticAndDynamicParts)
     void (*change)(zqengine_config&);
   } const table[] = {
       {"as built", [](zqengine_config&) {}},
-      {"order gains", [](zqengine_config& c) { c.order_gain[0] = 0.5; c.order_gain[1] = 2.0; c.order_gain[3] = 0.25; }},
+      {"order gains",
+       [](zqengine_config& c) {
+         c.order_gain[0] = 0.5;
+         c.order_gain[1] = 2.0;
+         c.order_gain[3] = 0.25;
+       }},
       {"static part at half gain", [](zqengine_config& c) { c.support_gain = 0.5; }},
       {"split after order 0", [](zqengine_config& c) { c.split_order = 1; }},
       {"everything dynamic", [](zqengine_config& c) { c.split_order = 4; }},
-      {"source off centre, listener moved", [](zqengine_config& c) {
+      {"source off centre, listener moved",
+       [](zqengine_config& c) {
          c.geometry.source_position[0] = -2.2;
          c.geometry.listener_position[1] = 1.5;
          c.geometry.listener_position[2] = -0.4;
@@ -308,11 +315,13 @@ struct bank_render {
 
 bank_render render_with(const zqengine_config& cfg, const std::vector<uint8_t>* bank, const std::vector<float>& input) {
   RenderRig rig(cfg, impulses());
-  EXPECT_STATUS(rig.setup(bank != nullptr ? bank->data() : nullptr, bank != nullptr ? static_cast<int32_t>(bank->size()) : 0),
-                ZQENGINE_OK);
+  EXPECT_STATUS(
+      rig.setup(bank != nullptr ? bank->data() : nullptr, bank != nullptr ? static_cast<int32_t>(bank->size()) : 0),
+      ZQENGINE_OK);
   EXPECT_EQ(rig.run(input), 0);
   bank_render result{rig.left, rig.right, {}};
-  if (rig.work.support_copy_kept != 0) result.copy_left.assign(rig.work.support_copy_left, rig.work.support_copy_left + kL);
+  if (rig.work.support_copy_kept != 0)
+    result.copy_left.assign(rig.work.support_copy_left, rig.work.support_copy_left + kL);
   return result;
 }
 
@@ -383,7 +392,8 @@ TEST(RenderRefusals, AWorkAreaIsUsedOnlyWithSetsOfItsHrirLength) {
     ASSERT_STATUS(rig.status, ZQENGINE_OK);
     const int32_t n = cfg.block_size;
     std::vector<float> input(n, 0.25f), l(n, 1.0f), r(n, 1.0f);
-    EXPECT_STATUS(_zqengine_setup_source(&rig.cfg, &rig.work, longer.get(), nullptr, 0), ZQENGINE_ERR_WORK_AREA_MISMATCH);
+    EXPECT_STATUS(_zqengine_setup_source(&rig.cfg, &rig.work, longer.get(), nullptr, 0),
+                  ZQENGINE_ERR_WORK_AREA_MISMATCH);
     ASSERT_STATUS(_zqengine_submit_idata(&rig.cfg, &rig.work, input.data()), ZQENGINE_OK);
     ASSERT_STATUS(_zqengine_produce_support(&rig.cfg, &rig.work), ZQENGINE_OK);
     EXPECT_STATUS(_zqengine_produce_odata(&rig.cfg, &rig.work, longer.get(), nullptr, l.data(), r.data(), nullptr),
@@ -431,11 +441,17 @@ TEST(RenderRefusals, EveryRefusedBlockIsSilentEvenInAReusedBuffer) {
   };
   const std::vector<refusal> table = {
       {"HRTF set not ready", ZQENGINE_ERR_HRTF_NOT_READY,
-       [&](float* l, float* r) { return _zqengine_produce_odata(&room.cfg, &room.work, &unprepared_set, nullptr, l, r, nullptr); }},
+       [&](float* l, float* r) {
+         return _zqengine_produce_odata(&room.cfg, &room.work, &unprepared_set, nullptr, l, r, nullptr);
+       }},
       {"work area not ready", ZQENGINE_ERR_WORK_AREA_NOT_READY,
-       [&](float* l, float* r) { return _zqengine_produce_odata(&room.cfg, &unprepared_work, impulses(), nullptr, l, r, nullptr); }},
+       [&](float* l, float* r) {
+         return _zqengine_produce_odata(&room.cfg, &unprepared_work, impulses(), nullptr, l, r, nullptr);
+       }},
       {"right buffer missing", ZQENGINE_ERR_NULL_ARGUMENT,
-       [&](float* l, float*) { return _zqengine_produce_odata(&room.cfg, &room.work, impulses(), nullptr, l, nullptr, nullptr); }},
+       [&](float* l, float*) {
+         return _zqengine_produce_odata(&room.cfg, &room.work, impulses(), nullptr, l, nullptr, nullptr);
+       }},
       {"source outside the room", ZQENGINE_ERR_OUTSIDE_ROOM,
        [&](float* l, float* r) {
          zqengine_config outside = room.cfg;

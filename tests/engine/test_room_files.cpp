@@ -257,7 +257,8 @@ TEST_F(ChainFixture, EachRefusalPrintsItsMessageAndWritesNothing) {
        "*** file format limination has just kicked in! (T)"},
       {"no faces", [](zqengine_config& c, zqengine_work_area&) { c.faces = nullptr; },
        "*** zero face count in save chain, aborting save"},
-      {"no entries", [&](zqengine_config&, zqengine_work_area& w) { first = w.visible_images, w.visible_images = nullptr; },
+      {"no entries",
+       [&](zqengine_config&, zqengine_work_area& w) { first = w.visible_images, w.visible_images = nullptr; },
        "*** zero vsrc count in save chain, aborting save"},
       {"129 faces", [&](zqengine_config& c, zqengine_work_area&) { c.faces = many.head(); },
        "*** save chain: more than 128 faces, path face indices do not fit, aborting save"},
@@ -284,8 +285,9 @@ TEST_F(ChainFixture, EachRefusalPrintsItsMessageAndWritesNothing) {
     zqengine_chain_entry* list = work().visible_images;
     c.spoil(spoilt, work());
     int32_t result = 0;
-    EXPECT_EQ(printed_by([&] { result = _write_visibility_chain_file(&spoilt, &work(), source(), folder_.path().c_str()); }),
-              c.message + "\n");
+    EXPECT_EQ(
+        printed_by([&] { result = _write_visibility_chain_file(&spoilt, &work(), source(), folder_.path().c_str()); }),
+        c.message + "\n");
     EXPECT_EQ(result, -1);
     EXPECT_TRUE(folder_.names().empty());
     // Put the list back as it was.
@@ -298,8 +300,9 @@ TEST_F(ChainFixture, EachRefusalPrintsItsMessageAndWritesNothing) {
     }
   }
   int32_t result = 0;
-  EXPECT_EQ(printed_by([&] { result = _write_visibility_chain_file(&cfg(), &work(), source(), "/nonexistent-folder"); }),
-            "*** save chain: unable to open output file\n");
+  EXPECT_EQ(
+      printed_by([&] { result = _write_visibility_chain_file(&cfg(), &work(), source(), "/nonexistent-folder"); }),
+      "*** save chain: unable to open output file\n");
   EXPECT_EQ(result, -1);
 }
 
@@ -493,8 +496,8 @@ TEST_F(ChainFixture, ListenerElsewhereAndContentPastTheTablesLoadAfterTheirCauti
     zqengine_work_area loaded{};
     int32_t result = 0;
     EXPECT_EQ(printed_by([&] {
-                result = _load_room_hash_bytes(&cfg(), &loaded, source(), c.listener_point, c.file->data(),
-                                               c.file->size());
+                result =
+                    _load_room_hash_bytes(&cfg(), &loaded, source(), c.listener_point, c.file->data(), c.file->size());
               }),
               c.printed);
     EXPECT_EQ(result, 1);
@@ -564,8 +567,8 @@ TEST_F(ChainFixture, LoadsByNameFromThePerUserFolderAndRefusesNamesThatLeaveIt) 
   _free_visibility_chain(&loaded);
 
   const std::string too_long(256, 'a');
-  const char* const refused[] = {"../outside.room", "..", "a..b", "sub/box.room", "/etc/passwd", "sub\\box.room",
-                                 "", too_long.c_str(), nullptr};
+  const char* const refused[] = {"../outside.room", "..", "a..b",           "sub/box.room", "/etc/passwd",
+                                 "sub\\box.room",   "",   too_long.c_str(), nullptr};
   for (const char* name : refused) {
     SCOPED_TRACE(name != nullptr ? name : "(null)");
     EXPECT_EQ(_room_hash_name_allowed(name), 0);

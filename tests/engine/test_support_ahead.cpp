@@ -82,11 +82,13 @@ TEST(SupportAhead, EachCallGathersItsShareOfThePresentPartitions) {
       {"all present, more slices than partitions", {}, 3 * kPartitions},
       {"gaps, three slices", {0, 1, 2, 7, 8, 20, 33, 39}, 3},
       {"gaps, seven slices", {5, 6, 7, 8, 9, 10, 11, 12}, 7},
-      {"only the newest partition present", [] {
+      {"only the newest partition present",
+       [] {
          std::vector<int32_t> all;
          for (int32_t k = 1; k < kPartitions; ++k) all.push_back(k);
          return all;
-       }(), 4},
+       }(),
+       4},
   };
   for (const auto& row : table) {
     PreparedWorkArea prepared(room_config(kBlock, kPartitions * kBlock), 256);
@@ -129,8 +131,8 @@ struct sequence_case {
 // Submit (twice when asked), support and the S5 it leaves, for one block;
 // with calls > 0 also one advance between submit and support (which must do
 // nothing) and `calls` after the support.
-std::vector<float> run_block(PreparedWorkArea& p, const float* input, int32_t slices, int32_t calls,
-                                        bool twice, int32_t* failures) {
+std::vector<float> run_block(PreparedWorkArea& p, const float* input, int32_t slices, int32_t calls, bool twice,
+                             int32_t* failures) {
   zqengine_work_area& w = p.work;
   if (twice) *failures += _zqengine_submit_idata(&p.cfg, &w, input) != ZQENGINE_OK;
   *failures += _zqengine_submit_idata(&p.cfg, &w, input) != ZQENGINE_OK;
@@ -178,7 +180,8 @@ TEST(SupportAhead, StaticPartIsTheSameToTheBitWithAnyGathering) {
       bool twice = false;
       switch (steps[b]) {
         case step::flush:
-          for (PreparedWorkArea* p : {&plain, &ahead}) failures += _zqengine_flush_source(&p->cfg, &p->work) != ZQENGINE_OK;
+          for (PreparedWorkArea* p : {&plain, &ahead})
+            failures += _zqengine_flush_source(&p->cfg, &p->work) != ZQENGINE_OK;
           break;
         case step::set_up:
           // A new static part (as a set-up builds one), other silent partitions.

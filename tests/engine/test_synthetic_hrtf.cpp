@@ -22,7 +22,10 @@ TEST(SyntheticHrtf, DirectionTableListsNearestFirst) {
   SyntheticHrtf set(48000, 64, SyntheticHrtf::grid(30.0, {-30, 0, 30, 60}));
   const zqengine_hrtf_data* h = set.get();
   const int d = h->candidates_per_cell;
-  struct Case { int azimuth_cell, elevation_cell; double azimuth, elevation; };
+  struct Case {
+    int azimuth_cell, elevation_cell;
+    double azimuth, elevation;
+  };
   const Case cases[] = {{0, 90, 0, 0}, {90, 90, 90, 0}, {270, 120, 270, 30}, {45, 179, 0, 90}, {200, 0, 0, -90}};
   for (const auto& c : cases) {
     const int16_t first = h->direction_table[((size_t)c.azimuth_cell * 180 + c.elevation_cell) * d];

@@ -135,8 +135,9 @@ TEST(VectorKernels, RoomRendersAgreeAcrossSets) {
   const rendering baseline = render_with(ZQ_KERNELS_BASELINE);
   const rendering vectorised = render_with(ZQ_KERNELS_AVX2_FMA);
   EXPECT_EQ(baseline.kept_left, vectorised.kept_left);
-  EXPECT_LT(engine_test::relative_error(vectorised.left, std::vector<double>(baseline.left.begin(), baseline.left.end())),
-            1e-6);
+  EXPECT_LT(
+      engine_test::relative_error(vectorised.left, std::vector<double>(baseline.left.begin(), baseline.left.end())),
+      1e-6);
   EXPECT_LT(
       engine_test::relative_error(vectorised.right, std::vector<double>(baseline.right.begin(), baseline.right.end())),
       1e-6);

@@ -48,8 +48,10 @@ struct carving_case {
 // (P = 16): the query reports 426637 bytes and the arrays follow one another
 // in the documented order, whatever the pool's alignment.
 TEST(WorkAreaPrepare, RoomModePoolIsCarvedInOrderWithinTheQueriedSize) {
-  const carving_case cases[] = {{"aligned start skips a whole 4096", 0}, {"start 8 bytes past", 8},
-                                {"start 4088 bytes past", 4088}, {"start 2000 bytes past", 2000}};
+  const carving_case cases[] = {{"aligned start skips a whole 4096", 0},
+                                {"start 8 bytes past", 8},
+                                {"start 4088 bytes past", 4088},
+                                {"start 2000 bytes past", 2000}};
   for (const auto& c : cases) {
     zqengine_config cfg = room_config(256, 4096);
     cfg.max_order = 48;
@@ -74,32 +76,31 @@ TEST(WorkAreaPrepare, RoomModePoolIsCarvedInOrderWithinTheQueriedSize) {
       const void* array;
       size_t bytes;
     };
-    std::vector<placed> order = {
-        {"cepstrum_window", work.cepstrum_window, 8 * n},
-        {"reserved", work.cepstrum_window + 2 * n, 4 * n},
-        {"band_cosines", work.band_cosines, 18432},
-        {"block_left", work.block_left, 4 * n},
-        {"block_right", work.block_right, 4 * n},
-        {"extra_left", work.extra_left, 4 * n},
-        {"extra_right", work.extra_right, 4 * n},
-        {"input_ring", work.input_ring, 8 * l},
-        {"response_left", work.response_left, 4 * l},
-        {"response_right", work.response_right, 4 * l},
-        {"support_copy_left", work.support_copy_left, 4 * l},
-        {"support_copy_right", work.support_copy_right, 4 * l},
-        {"hrir_left", work.hrir_left, 4 * h},
-        {"hrir_right", work.hrir_right, 4 * h},
-        {"fir_scratch", work.fir_scratch, 4 * h},
-        {"band_taps", work.band_taps, 384},
-        {"support_present", work.support_present, p},
-        {"touched_partitions", work.touched_partitions, p},
-        {"lattice_bits", work.lattice_bits, 912673 / 8 + 1},
-        {"boundary", nullptr, 0},
-        {"previous_geometry", work.previous_geometry, 168},
-        {"spare_geometry", work.spare_geometry, 168},
-        {"current_geometry", work.current_geometry, 168},
-        {"scratch table", work.scratch_spectra, 80},
-        {"boundary", nullptr, 0}};
+    std::vector<placed> order = {{"cepstrum_window", work.cepstrum_window, 8 * n},
+                                 {"reserved", work.cepstrum_window + 2 * n, 4 * n},
+                                 {"band_cosines", work.band_cosines, 18432},
+                                 {"block_left", work.block_left, 4 * n},
+                                 {"block_right", work.block_right, 4 * n},
+                                 {"extra_left", work.extra_left, 4 * n},
+                                 {"extra_right", work.extra_right, 4 * n},
+                                 {"input_ring", work.input_ring, 8 * l},
+                                 {"response_left", work.response_left, 4 * l},
+                                 {"response_right", work.response_right, 4 * l},
+                                 {"support_copy_left", work.support_copy_left, 4 * l},
+                                 {"support_copy_right", work.support_copy_right, 4 * l},
+                                 {"hrir_left", work.hrir_left, 4 * h},
+                                 {"hrir_right", work.hrir_right, 4 * h},
+                                 {"fir_scratch", work.fir_scratch, 4 * h},
+                                 {"band_taps", work.band_taps, 384},
+                                 {"support_present", work.support_present, p},
+                                 {"touched_partitions", work.touched_partitions, p},
+                                 {"lattice_bits", work.lattice_bits, 912673 / 8 + 1},
+                                 {"boundary", nullptr, 0},
+                                 {"previous_geometry", work.previous_geometry, 168},
+                                 {"spare_geometry", work.spare_geometry, 168},
+                                 {"current_geometry", work.current_geometry, 168},
+                                 {"scratch table", work.scratch_spectra, 80},
+                                 {"boundary", nullptr, 0}};
     for (int i = 0; i < 10; ++i) order.push_back({"scratch frame", work.scratch_spectra[i], 16 * n});
     order.push_back({"input table", work.input_spectra, 8 * p});
     order.push_back({"support table", work.support_spectra, 8 * p});
@@ -141,6 +142,7 @@ TEST(WorkAreaPrepare, FreeFieldPoolIsCarvedInOrderWithinTheQueriedSize) {
     zqengine_work_area work{};
     ASSERT_STATUS(_zqengine_prepare_work_area(&cfg, &work, hrtf->get(), reinterpret_cast<float*>(pool)), ZQENGINE_OK);
 
+    // clang-format off
     expected_layout e(reinterpret_cast<uintptr_t>(pool));
     const size_t n = 256;
     EXPECT_EQ(offset_of(work.input_ring, pool), e.take(4 * 2 * 512)) << c.what;
@@ -160,6 +162,7 @@ TEST(WorkAreaPrepare, FreeFieldPoolIsCarvedInOrderWithinTheQueriedSize) {
     EXPECT_EQ(work.response_left, nullptr);
     EXPECT_EQ(work.current_geometry, nullptr);
     EXPECT_STATUS(_zqengine_cleanup_work_area(&cfg, &work), ZQENGINE_OK);
+    // clang-format on
   }
 }
 
@@ -261,10 +264,13 @@ TEST(WorkAreaPrepare, RoomPlansTransformTheirOwnFramesInTheirOwnDirection) {
     const char* what;
     fftwf_plan plan;
     int from, to, sign;
-  } const plans[] = {{"S0->S1", w.plan_s0_to_s1, 0, 1, -1}, {"S3->S2", w.plan_s3_to_s2, 3, 2, 1},
+  } const plans[] = {{"S0->S1", w.plan_s0_to_s1, 0, 1, -1},
+                     {"S3->S2", w.plan_s3_to_s2, 3, 2, 1},
+                     // clang-format off
                      {"S5->S4", w.plan_s5_to_s4, 5, 4, 1},  {"S6->S7", w.plan_s6_to_s7, 6, 7, -1},
                      {"S7->S6", w.plan_s7_to_s6, 7, 6, 1},  {"S8->S9", w.plan_s8_to_s9, 8, 9, -1},
                      {"S9->S8", w.plan_s9_to_s8, 9, 8, 1}};
+  // clang-format on
   for (const auto& p : plans) {
     ASSERT_NE(p.plan, nullptr) << p.what;
     for (int i = 0; i < 10; ++i) std::memset(w.scratch_spectra[i], 0, sizeof(zqengine_complex) * points);

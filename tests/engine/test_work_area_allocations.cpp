@@ -245,8 +245,8 @@ TEST(WorkAreaAllocations, SetUpAndRenderingAllocateNothingOver1000Blocks) {
         cfg.direct_gain = 0.5 + 0.25 * std::sin(0.1 * b);
         failures += _zqengine_submit_idata(&cfg, &work, input.data() + (b % 16) * 256) != ZQENGINE_OK;
         failures += _zqengine_produce_support(&cfg, &work) != ZQENGINE_OK;
-        failures += _zqengine_produce_odata(&cfg, &work, set.get(), used_hash, left.data(), right.data(), &info) !=
-                    ZQENGINE_OK;
+        failures +=
+            _zqengine_produce_odata(&cfg, &work, set.get(), used_hash, left.data(), right.data(), &info) != ZQENGINE_OK;
         for (int c = 0; c < 3; ++c) failures += _zqengine_advance_support(&cfg, &work, 3) != ZQENGINE_OK;
         if (b == 400) failures += _zqengine_flush_source(&cfg, &work) != ZQENGINE_OK;
         if (b == 700) failures += _zqengine_setup_source(&cfg, &work, set.get(), nullptr, 0) != ZQENGINE_OK;

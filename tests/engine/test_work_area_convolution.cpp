@@ -152,7 +152,8 @@ TEST(StaticPartConvolution, EnginePlacementMatchesTheIndependentOne) {
   for (int32_t i = 0; i < 2 * n; ++i) s0[i][0] = s0[i][1] = 0.0f;
   for (int32_t j = 0; j < w.response_partitions; ++j) {
     _place_partition(s0, reversed_left.data() + j * n, reversed_right.data() + j * n, n);
-    for (int32_t i = 1; i <= n; ++i) ASSERT_EQ(s0[i][0] + s0[i][1], 0.0f) << "point " << i << " is not a placement point";
+    for (int32_t i = 1; i <= n; ++i)
+      ASSERT_EQ(s0[i][0] + s0[i][1], 0.0f) << "point " << i << " is not a placement point";
     fftwf_execute(w.plan_s0_to_s1);
     for (int32_t i = 0; i < 2 * n; ++i) {
       ASSERT_NEAR(s1[i][0], w.support_spectra[j][i][0], 1e-5) << "partition " << j << " point " << i;
@@ -275,8 +276,10 @@ TEST(InputSpectra, RingPositionIsANonNegativeRemainder) {
   struct {
     int64_t position;
     int32_t length, expected;
+    // clang-format off
   } const table[] = {{0, 8, 0},    {7, 8, 7},   {8, 8, 0},    {-1, 8, 7},
                      {-8, 8, 0},   {-9, 8, 7},  {int64_t{1} << 31, 1536, (int32_t)((int64_t{1} << 31) % 1536)},
+                     // clang-format on
                      {-(int64_t{1} << 31) - 5, 1024, 1019}};
   for (const auto& row : table) {
     EXPECT_EQ(_ring_position(row.position, row.length), row.expected) << row.position << " mod " << row.length;
@@ -366,7 +369,8 @@ TEST(FlushSource, FreeFieldClearsTheInputRingToo) {
   ASSERT_STATUS(prepared.status, ZQENGINE_OK);
   zqengine_work_area& w = prepared.work;
   const std::vector<float> loud = noise(4 * 64, 61);
-  for (int32_t b = 0; b < 4; ++b) ASSERT_STATUS(_zqengine_submit_idata(&prepared.cfg, &w, loud.data() + b * 64), ZQENGINE_OK);
+  for (int32_t b = 0; b < 4; ++b)
+    ASSERT_STATUS(_zqengine_submit_idata(&prepared.cfg, &w, loud.data() + b * 64), ZQENGINE_OK);
   for (int32_t j = 0; j < w.hrir_partitions; ++j) w.input_spectra[j][7][1] = 1.0f;
   w.input_frame[3][0] = 1.0f;
   w.started = 1;

@@ -26,8 +26,8 @@ double BandCentreHz(int band);
 double CascadeGainDb(const EQUALIZER& equalizer, double frequency_hz, int64_t sample_rate);
 
 struct Accuracy {
-    double largest_error_db = 0.0;
-    double rms_error_db = 0.0;
+  double largest_error_db = 0.0;
+  double rms_error_db = 0.0;
 };
 
 // Error of the cascade at the ten band centres against each request.
@@ -39,8 +39,7 @@ std::vector<Gains> RandomRequests(uint64_t seed, int count, float limit_db);
 // Steady-state gain (dB) of a unit sine at frequency_hz run through Process in blocks of
 // block_size: one second to settle, then four seconds measured by a single DFT bin (every
 // band centre completes whole cycles in four seconds).
-double SineGainThroughProcess(EQUALIZER* equalizer, double frequency_hz, int64_t sample_rate,
-                              int64_t block_size);
+double SineGainThroughProcess(EQUALIZER* equalizer, double frequency_hz, int64_t sample_rate, int64_t block_size);
 
 }  // namespace equaliser_test
 

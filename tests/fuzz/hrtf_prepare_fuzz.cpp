@@ -113,7 +113,8 @@ void check_prepared(const zqengine_hrtf_data& hrtf, int32_t rate, int32_t querie
          {std::make_tuple(hrtf.onsets_left, hrtf.hrirs_left, hrtf.heads_left),
           std::make_tuple(hrtf.onsets_right, hrtf.hrirs_right, hrtf.heads_right)}) {
       const float onset = onsets[k];
-      expect(onset >= 0.0f && onset <= static_cast<float>(h - t) && onset == std::floor(onset), "onset out of range", k);
+      expect(onset >= 0.0f && onset <= static_cast<float>(h - t) && onset == std::floor(onset), "onset out of range",
+             k);
       expect(std::memcmp(heads[k], hrirs[k] + static_cast<int32_t>(onset), sizeof(float) * static_cast<size_t>(t)) == 0,
              "head is not the HRIR from its onset", k);
     }
@@ -123,8 +124,8 @@ void check_prepared(const zqengine_hrtf_data& hrtf, int32_t rate, int32_t querie
     expect(hrtf.direction_table[i] >= 0 && hrtf.direction_table[i] < c, "direction-table entry out of range", i);
 }
 
-void check_pool_prepare(const uint8_t* bank, int32_t bank_size, int32_t rate, int32_t allow, const zqengine_hrtf_data& owned,
-                        int32_t pool_size) {
+void check_pool_prepare(const uint8_t* bank, int32_t bank_size, int32_t rate, int32_t allow,
+                        const zqengine_hrtf_data& owned, int32_t pool_size) {
   void* pool = std::malloc(static_cast<size_t>(pool_size));  // exactly the size: ASan sees any overrun
   if (pool == nullptr) return;
   zqengine_hrtf_data carved = fresh_record();

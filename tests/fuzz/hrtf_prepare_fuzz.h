@@ -29,13 +29,11 @@ enum : uint8_t {
 };
 
 // The working rates a control byte can ask for (index = bits 4..7).
-constexpr int32_t kFuzzRates[16] = {44100, 48000, 96000, 192000, 16000, 22050, 19025, 8000,
-                                    88200, 176400, 32000, 24000, 0,     -1,    750,   3072001};
+constexpr int32_t kFuzzRates[16] = {44100, 48000,  96000, 192000, 16000, 22050, 19025, 8000,
+                                    88200, 176400, 32000, 24000,  0,     -1,    750,   3072001};
 
 // Control byte for these flags and the rate at that index of kFuzzRates.
-inline uint8_t fuzz_control(uint8_t flags, int rate_index) {
-  return static_cast<uint8_t>(flags | (rate_index << 4));
-}
+inline uint8_t fuzz_control(uint8_t flags, int rate_index) { return static_cast<uint8_t>(flags | (rate_index << 4)); }
 
 // Runs one input; traps (a fuzz finding) when the engine breaks one of its
 // own promises: a status outside the documented set, query and prepare

@@ -46,13 +46,15 @@ HrirSet tiny_set(int32_t rate, int32_t count, int32_t length, int32_t candidates
   }
   set.direction_table.resize(static_cast<size_t>(360 * 180 * candidates));
   for (size_t i = 0; i < set.direction_table.size(); ++i)
-    set.direction_table[i] = static_cast<int16_t>((i / static_cast<size_t>(candidates) + i) % static_cast<size_t>(count));
+    set.direction_table[i] =
+        static_cast<int16_t>((i / static_cast<size_t>(candidates) + i) % static_cast<size_t>(count));
   return set;
 }
 
 std::vector<HrirSet> six_rates() {
   std::vector<HrirSet> sets;
-  for (int32_t rate : {16000, 22050, 24000, 32000, 44100, 48000}) sets.push_back(tiny_set(rate, 2, 96 * rate / 48000, 1));
+  for (int32_t rate : {16000, 22050, 24000, 32000, 44100, 48000})
+    sets.push_back(tiny_set(rate, 2, 96 * rate / 48000, 1));
   return sets;
 }
 

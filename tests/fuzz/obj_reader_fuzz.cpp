@@ -25,8 +25,8 @@ void expect(bool holds, const char* what) {
 
 void check_completed(const ObjMesh& mesh) {
   for (const sonarith::scene::Vertex& v : mesh.vertices) {
-    const float values[] = {v.position[0], v.position[1], v.position[2], v.textureCoord[0], v.textureCoord[1],
-                            v.normal[0],   v.normal[1],   v.normal[2]};
+    const float values[] = {v.position[0],     v.position[1], v.position[2], v.textureCoord[0],
+                            v.textureCoord[1], v.normal[0],   v.normal[1],   v.normal[2]};
     for (float f : values) expect(std::isfinite(f), "non-finite value in a completed vertex");
   }
 }

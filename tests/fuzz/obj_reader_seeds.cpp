@@ -39,14 +39,16 @@ std::vector<fuzz_seed> fuzz_seed_inputs() {
       obj("small_head", modelgen::makeHead("head", 6, 8).text()),
       obj("label_2m", modelgen::makeDistanceLabel(2).text()),
       obj("trailing_blanks_and_comments", square + "f 1 2 3  \nf 1 3 4 # corner\nf 2 3 4#c\n"),
-      obj("malformed_numbers", "v nan 0 0\nv 1e39 0 0\nv 1 x 0\nv +-1 2 3\nv 1 2 3\nv 4 5 6\nv 7 8 9\n"
-                               "f 1 2 3\nf 5 6 7\nf 5 - 6\nf 5 6 7a\n"),
+      obj("malformed_numbers",
+          "v nan 0 0\nv 1e39 0 0\nv 1 x 0\nv +-1 2 3\nv 1 2 3\nv 4 5 6\nv 7 8 9\n"
+          "f 1 2 3\nf 5 6 7\nf 5 - 6\nf 5 6 7a\n"),
       obj("windows_line_ends_and_tabs", "v 0 0 0\r\nv 1 0 0\r\nv 1 1 0\r\nf\t1\t2\t3\r\n\rf 3 2 1\r"),
       obj("materials_from_memory", "mtllib scene.mtl\n" + square + "usemtl red\nf 1 2 3\nusemtl\nf 1 3 4\n"),
       obj("indices_naming_nothing", square + "f 0 1 2\nf 1 2 9\nf -9 1 2\nf 1 2 2147483648\nf 1/1/1/1 2 3\n"),
       obj("ends_at_nul", square + "f 1 2" + std::string(1, '\0') + " 3 4\n"),
       obj("short_faces_and_zero_area", square + "o short\nf 1 2\nf 3\no flat\nf 1 1 1\nf 1 2 2\n"),
-      material_library("material_library", "Ns 5\nnewmtl red\nKd 1 0 0\nmap_Kd red.png\nillum 2\n"
-                                            "newmtl blue\nKd 0 0 1\nILLUM 3\nKa x y z\n"),
+      material_library("material_library",
+                       "Ns 5\nnewmtl red\nKd 1 0 0\nmap_Kd red.png\nillum 2\n"
+                       "newmtl blue\nKd 0 0 1\nILLUM 3\nKa x y z\n"),
   };
 }

@@ -72,8 +72,8 @@ class PlanarRoom {
 
 // The six walls of a box of size (x, y, z) centred on the origin, in wall
 // order, each face taking reflectance[wall] as its bands.
-inline void add_box(PlanarRoom& room, const double size[3],
-                    const double (*reflectance)[ZQENGINE_BANDS], int32_t obstructing = 1) {
+inline void add_box(PlanarRoom& room, const double size[3], const double (*reflectance)[ZQENGINE_BANDS],
+                    int32_t obstructing = 1) {
   const double h[3] = {size[0] / 2, size[1] / 2, size[2] / 2};
   for (int wall = 0; wall < ZQENGINE_WALL_COUNT; ++wall) {
     const int axis = wall / 2, u = (axis + 1) % 3, v = (axis + 2) % 3;

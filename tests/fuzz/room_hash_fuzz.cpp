@@ -93,9 +93,9 @@ void room_hash_fuzz_one(const uint8_t* data, size_t size) {
     for (const zqengine_chain_entry* e = work.visible_images; e != nullptr; e = e->next) {
       expect(e != sentinel, "loaded list kept the earlier entries");
       expect(e->order >= fuzz.cfg.split_order && e->order < fuzz.cfg.top_order, "entry outside the orders");
-      expect(e->image != nullptr && std::isfinite(e->image->x) && std::isfinite(e->image->y) &&
-                 std::isfinite(e->image->z),
-             "entry without a finite image");
+      expect(
+          e->image != nullptr && std::isfinite(e->image->x) && std::isfinite(e->image->y) && std::isfinite(e->image->z),
+          "entry without a finite image");
       int32_t length = 0;
       for (const zqengine_face_path* step = e->path; step != nullptr; step = step->next, ++length) {
         expect(fuzz.in_room(step->face), "path face outside the room");

@@ -33,14 +33,12 @@ void saved_state_fuzz_one(const uint8_t* data, size_t size) {
   const bool has_trailer = size >= kTrailerIdLength + sizeof(uint64_t) &&
                            std::memcmp(data + size - kTrailerIdLength, kTrailerId, kTrailerIdLength) == 0;
   if (has_trailer) {
-    const auto before_trailer =
-        sonarith::host::lengthBeforeJuceTrailer(reinterpret_cast<const char*>(data), size);
+    const auto before_trailer = sonarith::host::lengthBeforeJuceTrailer(reinterpret_cast<const char*>(data), size);
     if (!before_trailer) return;  // refused whole: the size does not fit
     own_part = *before_trailer;
     const size_t private_size = size - kTrailerIdLength - 2 * sizeof(uint64_t) - own_part;
     if (own_part + 2 * sizeof(uint64_t) + kTrailerIdLength + private_size != size) broken_promise();
-    if (private_size > 0)
-      (void)juce::ValueTree::readFromData(data + own_part + sizeof(uint64_t), private_size);
+    if (private_size > 0) (void)juce::ValueTree::readFromData(data + own_part + sizeof(uint64_t), private_size);
   }
   if (own_part == 0) return;  // the layer hands over nothing
   if (own_part > static_cast<size_t>(INT32_MAX)) return;
@@ -49,8 +47,7 @@ void saved_state_fuzz_one(const uint8_t* data, size_t size) {
   // past it is a finding.
   std::vector<uint8_t> own(data, data + own_part);
   static const juce::Identifier root("zqMH3DParams2");
-  const juce::ValueTree tree =
-      qev::state::readSavedState(own.data(), static_cast<int>(own.size()), root, defaults());
+  const juce::ValueTree tree = qev::state::readSavedState(own.data(), static_cast<int>(own.size()), root, defaults());
   if (!tree.isValid()) return;
 
   if (!tree.getType().toString().equalsIgnoreCase(root.toString())) broken_promise();

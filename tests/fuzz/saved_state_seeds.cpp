@@ -76,9 +76,10 @@ bytes bypass_tree(bool bypassed) {
 std::vector<fuzz_seed> fuzz_seed_inputs() {
   const std::string plain = state_text("zqMH3DParams2");
   const bytes bypass = bypass_tree(true);
-  std::string missing_and_repeated = "<zqMH3DParams2><PARAM id=\"width\" value=\"20\"/><PARAM id=\"width\"/>"
-                                     "<PARAM id=\"x\" value=\"  2.5 \"/><PARAM id=\"bogus\" value=\"3\"/>"
-                                     "<OTHER id=\"left\" value=\"0.5\"/></zqMH3DParams2>";
+  std::string missing_and_repeated =
+      "<zqMH3DParams2><PARAM id=\"width\" value=\"20\"/><PARAM id=\"width\"/>"
+      "<PARAM id=\"x\" value=\"  2.5 \"/><PARAM id=\"bogus\" value=\"3\"/>"
+      "<OTHER id=\"left\" value=\"0.5\"/></zqMH3DParams2>";
   const std::string cut_utf8 = "<zqMH3DParams2><PARAM id=\"width\" value=\"1\xc3";
   return {
       {"own_state_with_trailer", with_trailer(binary_xml(plain), bypass, bypass.size())},
@@ -98,8 +99,18 @@ std::vector<fuzz_seed> fuzz_seed_inputs() {
       {"length_beyond_the_data", binary_xml(plain, 0x7fffffff)},
       {"length_negative", binary_xml(plain, -5)},
       {"text_cut_inside_a_character", binary_xml(cut_utf8)},
-      {"wrong_magic", [&] { bytes b = binary_xml(plain); b[0] ^= 0xff; return b; }()},
+      {"wrong_magic",
+       [&] {
+         bytes b = binary_xml(plain);
+         b[0] ^= 0xff;
+         return b;
+       }()},
       {"header_only", binary_xml("", 0)},
-      {"identifier_alone", [] { bytes b; append_text(b, "JUCEPrivateData"); return b; }()},
+      {"identifier_alone",
+       [] {
+         bytes b;
+         append_text(b, "JUCEPrivateData");
+         return b;
+       }()},
   };
 }

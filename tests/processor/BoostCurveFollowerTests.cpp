@@ -14,10 +14,7 @@ namespace
     using Curve = qev::boost::Curve;
 
     /** Lets the processor's message-thread poller run a few times. */
-    void pollFor (int milliseconds)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
+    void pollFor (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
     /** Counts the host notifications of the ten bands. */
     struct BandChangeCounter : juce::AudioProcessorListener
@@ -35,7 +32,12 @@ namespace
 
 TEST (BoostCurves, EachPairOfSwitchesHasItsCurveAndItsSteps)
 {
-    struct Case { bool treble, bass; Curve last; int steps; };
+    struct Case
+    {
+        bool treble, bass;
+        Curve last;
+        int steps;
+    };
     const Case cases[] = {
         { true, false, { 0, 0, 0, 0, 0, 0, 1, 5, 3, 4 }, 1 },
         { false, true, { 3, 3, 2, 1, 0, 0, 0, 0, 0, 0 }, 1 },
@@ -61,14 +63,14 @@ TEST (BoostCurveFollower, HostChangesOfTheSwitchesSetTheBandsWithoutAnEditor)
     ASSERT_EQ (processor.getActiveEditor(), nullptr);
 
     // Transitions in a row, each from the state the one before left.
-    struct Step { float treble, bass; Curve bands; };
+    struct Step
+    {
+        float treble, bass;
+        Curve bands;
+    };
     const Step steps[] = {
-        { 1, 0, qev::boost::treble },
-        { 1, 1, qev::boost::both },
-        { 0, 1, qev::boost::bass },
-        { 0, 0, qev::boost::flat },
-        { 1, 1, qev::boost::both },
-        { 0, 0, qev::boost::flat },
+        { 1, 0, qev::boost::treble }, { 1, 1, qev::boost::both }, { 0, 1, qev::boost::bass },
+        { 0, 0, qev::boost::flat },   { 1, 1, qev::boost::both }, { 0, 0, qev::boost::flat },
     };
     for (const auto& step : steps)
     {

@@ -54,12 +54,16 @@ TEST (LinearGainRamp, ApproximateEqualityRules)
 {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    struct Case { float a, b; bool equal; };
+    struct Case
+    {
+        float a, b;
+        bool equal;
+    };
     const Case cases[] = {
         { 1.0f, 1.0f, true },
         { 1.0f, 1.0f + 1.1920929e-07f, true },
         { 1.0f, 1.0f + 3.0e-07f, false },
-        { 0.0f, 1.0e-39f, true },              // within the smallest normal float
+        { 0.0f, 1.0e-39f, true }, // within the smallest normal float
         { 0.0f, 1.0e-30f, false },
         { inf, inf, true },
         { inf, 1.0e30f, false },

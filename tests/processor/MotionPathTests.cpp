@@ -20,10 +20,10 @@ namespace
 
 TEST (MotionPaths, NamesInPresetOrder)
 {
-    const char* names[] = { "Circle Around Head", "Wide Oval", "Long Oval", "Front auto-pan near", "Front auto-pan far",
-                            "Rear auto-pan near", "Rear auto-pan far", "Left auto-pan near", "Left auto-pan far",
-                            "Right auto-pan near", "Right auto-pan far", "Square", "Angle-pan F/R", "Angle-pan F/L",
-                            "Angle-pan R/L", "Angle-pan R/R" };
+    const char* names[] = { "Circle Around Head", "Wide Oval",           "Long Oval",          "Front auto-pan near",
+                            "Front auto-pan far", "Rear auto-pan near",  "Rear auto-pan far",  "Left auto-pan near",
+                            "Left auto-pan far",  "Right auto-pan near", "Right auto-pan far", "Square",
+                            "Angle-pan F/R",      "Angle-pan F/L",       "Angle-pan R/L",      "Angle-pan R/R" };
     ASSERT_EQ (presets.size(), 16u);
     for (int i = 0; i < 16; ++i)
     {
@@ -34,8 +34,15 @@ TEST (MotionPaths, NamesInPresetOrder)
 
 TEST (MotionPaths, PositionsAtFixedPhases)
 {
-    struct Case { int index; double phase; float width, length, scale; float x, z; };
+    struct Case
+    {
+        int index;
+        double phase;
+        float width, length, scale;
+        float x, z;
+    };
     const Case cases[] = {
+        // clang-format off
         { 1, 0.0,     12, 18, 0.5f, 3.5f, 0.0f },        // r = (6 - 1) * 0.5 + 1
         { 1, 0.25,    12, 18, 0.5f, 0.0f, -3.5f },       // behind the listener
         { 1, 0.7475,  12, 18, 0.5f, -0.05498f, 3.49957f },
@@ -58,6 +65,7 @@ TEST (MotionPaths, PositionsAtFixedPhases)
         { 14, 0.25,   12, 18, 0.5f, -3.35f, 4.85f },
         { 15, 0.25,   12, 18, 0.5f, -3.35f, -4.85f },
         { 16, 0.25,   12, 18, 0.5f, 3.35f, -4.85f },
+        // clang-format on
     };
     for (const auto& c : cases)
     {
@@ -69,11 +77,15 @@ TEST (MotionPaths, PositionsAtFixedPhases)
 
 TEST (MotionPaths, DrawingPointCountsAndStrips)
 {
-    struct Case { int index; size_t strips; size_t pointsPerStrip; };
+    struct Case
+    {
+        int index;
+        size_t strips;
+        size_t pointsPerStrip;
+    };
     const Case cases[] = {
-        { 1, 1, 91 }, { 2, 1, 101 }, { 3, 1, 101 }, { 12, 1, 200 },
-        { 4, 3, 2 }, { 7, 3, 2 }, { 9, 3, 2 }, { 10, 3, 2 },
-        { 13, 1, 2 }, { 16, 1, 2 },
+        { 1, 1, 91 }, { 2, 1, 101 }, { 3, 1, 101 }, { 12, 1, 200 }, { 4, 3, 2 },
+        { 7, 3, 2 },  { 9, 3, 2 },   { 10, 3, 2 },  { 13, 1, 2 },   { 16, 1, 2 },
     };
     for (const auto& c : cases)
     {

@@ -48,14 +48,15 @@ TEST (ParameterTable, IdsAreCaseSensitive)
 TEST (ParameterTable, DefaultTextDecimalsFollowTheStep)
 {
     VstpluginAudioProcessor processor;
-    struct Case { const char* id; float value; const char* text; };
+    struct Case
+    {
+        const char* id;
+        float value;
+        const char* text;
+    };
     const Case cases[] = {
-        { "eq_band_3", 1.5f, "1.5000000" },
-        { "width", 12.0f, "12.00" },
-        { "motionSpeed", 3.0f, "3" },
-        { "motionBeatSpeed", 0.25f, "0.25" },
-        { "cutOff_freq", 440.0f, "440" },
-        { "roomPreset", 7.0f, "7" },
+        { "eq_band_3", 1.5f, "1.5000000" },   { "width", 12.0f, "12.00" },      { "motionSpeed", 3.0f, "3" },
+        { "motionBeatSpeed", 0.25f, "0.25" }, { "cutOff_freq", 440.0f, "440" }, { "roomPreset", 7.0f, "7" },
     };
     for (const auto& c : cases)
     {

@@ -21,14 +21,19 @@ namespace
 
 TEST (ParameterTexts, PositionIsScaledAndBoundedByHalfTheRoom)
 {
-    struct Case { const char* id; float value, scale, width, height, length; const char* text; };
+    struct Case
+    {
+        const char* id;
+        float value, scale, width, height, length;
+        const char* text;
+    };
     const Case cases[] = {
-        { "x", 5.0f, 2.0f, 12.0f, 8.0f, 18.0f, "6.00" },    // 10 bounded by half the width
+        { "x", 5.0f, 2.0f, 12.0f, 8.0f, 18.0f, "6.00" }, // 10 bounded by half the width
         { "x", -2.0f, 1.0f, 12.0f, 8.0f, 18.0f, "-2.00" },
         { "x", -20.0f, 1.0f, 12.0f, 8.0f, 18.0f, "-6.00" },
-        { "y", 5.0f, 1.0f, 12.0f, 8.0f, 18.0f, "4.00" },    // half the height
+        { "y", 5.0f, 1.0f, 12.0f, 8.0f, 18.0f, "4.00" }, // half the height
         { "y", -5.0f, 1.0f, 12.0f, 8.0f, 18.0f, "-4.00" },
-        { "z", 12.0f, 1.0f, 12.0f, 8.0f, 18.0f, "9.00" },   // half the length
+        { "z", 12.0f, 1.0f, 12.0f, 8.0f, 18.0f, "9.00" }, // half the length
         { "z", 3.25f, 1.0f, 30.0f, 30.0f, 30.0f, "3.25" },
         { "x", 0.5f, 0.5f, 12.0f, 8.0f, 18.0f, "0.25" },
     };

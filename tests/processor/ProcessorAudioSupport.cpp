@@ -51,8 +51,14 @@ namespace processor_test
             parameter->endChangeGesture();
     }
 
-    void setWithGesture (VstpluginAudioProcessor& processor, const char* id, float value) { setNormalised (processor, id, value, true); }
-    void setValue (VstpluginAudioProcessor& processor, const char* id, float value) { setNormalised (processor, id, value, false); }
+    void setWithGesture (VstpluginAudioProcessor& processor, const char* id, float value)
+    {
+        setNormalised (processor, id, value, true);
+    }
+    void setValue (VstpluginAudioProcessor& processor, const char* id, float value)
+    {
+        setNormalised (processor, id, value, false);
+    }
 
     juce::AudioBuffer<float> render (VstpluginAudioProcessor& processor, const juce::AudioBuffer<float>& input,
                                      int blockSize, bool pumpMessages)
@@ -108,7 +114,10 @@ namespace processor_test
         juce::AudioBuffer<float> buffer (channels, samples);
         for (int channel = 0; channel < channels; ++channel)
             for (int i = 0; i < samples; ++i)
-                buffer.setSample (channel, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / sampleRate));
+                buffer.setSample (channel, i,
+                                  amplitude
+                                          * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i
+                                                              / sampleRate));
         return buffer;
     }
 
@@ -121,8 +130,8 @@ namespace processor_test
         return 10.0 * std::log10 (sum + 1e-30);
     }
 
-    double bandEnergyDb (const juce::AudioBuffer<float>& buffer, int channel, int start, int length,
-                         double sampleRate, double lowHz, double highHz)
+    double bandEnergyDb (const juce::AudioBuffer<float>& buffer, int channel, int start, int length, double sampleRate,
+                         double lowHz, double highHz)
     {
         jassert (length > 1 && (length & (length - 1)) == 0);
         std::vector<std::complex<double>> x ((size_t) length);

@@ -19,7 +19,9 @@ namespace processor_test
 
     /** A prepared processor: its first room is built during preparation,
         so that its first block renders. */
-    std::unique_ptr<VstpluginAudioProcessor> makeReadyProcessor (const Options& options, std::function<void (VstpluginAudioProcessor&)> before = {});
+    std::unique_ptr<VstpluginAudioProcessor> makeReadyProcessor (const Options& options,
+                                                                 std::function<void (VstpluginAudioProcessor&)> before
+                                                                 = {});
 
     /** Runs the message loop until the predicate holds (or five seconds pass). */
     bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000);
@@ -41,7 +43,8 @@ namespace processor_test
     juce::AudioBuffer<float> silence (int samples, int channels = 2);
     juce::AudioBuffer<float> impulseAfter (int silentSamples, int totalSamples, int channels = 2);
     juce::AudioBuffer<float> noise (int samples, int channels = 2, float amplitude = 0.3f, int seed = 7);
-    juce::AudioBuffer<float> sine (int samples, double frequency, double sampleRate, int channels = 2, float amplitude = 0.5f);
+    juce::AudioBuffer<float> sine (int samples, double frequency, double sampleRate, int channels = 2,
+                                   float amplitude = 0.5f);
 
     /** Energy of a channel between two sample indices, in decibels. */
     double energyDb (const juce::AudioBuffer<float>& buffer, int channel, int start, int end);
@@ -49,8 +52,8 @@ namespace processor_test
     /** Energy of a channel between lowHz and highHz, in decibels: the power
         spectrum of the samples from start on (a Hann-windowed power-of-two
         length, zero-padded past the end), summed over the band's bins. */
-    double bandEnergyDb (const juce::AudioBuffer<float>& buffer, int channel, int start, int length,
-                         double sampleRate, double lowHz, double highHz);
+    double bandEnergyDb (const juce::AudioBuffer<float>& buffer, int channel, int start, int length, double sampleRate,
+                         double lowHz, double highHz);
 
     /** Largest absolute difference between neighbouring samples of a channel. */
     float largestStep (const juce::AudioBuffer<float>& buffer, int channel, int start, int end);

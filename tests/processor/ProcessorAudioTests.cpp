@@ -25,7 +25,9 @@ namespace
     /** Energy of both ears in a window, in decibels. */
     double windowDb (const juce::AudioBuffer<float>& b, int start, int end)
     {
-        return 10.0 * std::log10 (std::pow (10.0, energyDb (b, 0, start, end) / 10.0) + std::pow (10.0, energyDb (b, 1, start, end) / 10.0));
+        return 10.0
+                * std::log10 (std::pow (10.0, energyDb (b, 0, start, end) / 10.0)
+                              + std::pow (10.0, energyDb (b, 1, start, end) / 10.0));
     }
 }
 
@@ -34,12 +36,18 @@ TEST (ProcessorAudio, AnImpulseArrivesAfterOneFrameAndTheDirectPathDelay)
     // Standard quality renders the direct path in a free field: its delay is
     // the HRIR's onset only (distance acts through the gain). High quality
     // renders it in the room, delayed by the travel time as well.
-    struct Case { double rate; int frame; float quality; };
+    struct Case
+    {
+        double rate;
+        int frame;
+        float quality;
+    };
     for (const auto& c : { Case { 44100.0, 256, 1.0f }, Case { 48000.0, 256, 1.0f }, Case { 96000.0, 512, 1.0f },
                            Case { 48000.0, 256, 0.0f }, Case { 96000.0, 512, 0.0f } })
     {
         SCOPED_TRACE (juce::String (c.rate) + (c.quality > 0.0f ? " standard" : " high"));
-        auto processor = makeReadyProcessor ({ c.rate, 512 }, [&] (VstpluginAudioProcessor& p) { setValue (p, "standardQuality", c.quality); });
+        auto processor = makeReadyProcessor (
+                { c.rate, 512 }, [&] (VstpluginAudioProcessor& p) { setValue (p, "standardQuality", c.quality); });
         const auto out = render (*processor, impulseAfter (warmUp, warmUp + (int) c.rate / 2), 512);
         ASSERT_TRUE (allFinite (out));
 
@@ -59,17 +67,24 @@ TEST (ProcessorAudio, HostBlockSizesGiveTheSameOutput)
 {
     // Blocks shorter than a frame spread the next frame's static part over
     // their callbacks; the output must not change by a single bit.
-    struct Case { double rate; float quality; std::vector<int> blocks; };
-    for (const auto& c : { Case { 48000.0, 1.0f, { 256, 1, 32, 100, 1000, 333 } },
-                           Case { 48000.0, 0.0f, { 256, 32, 100, 333 } },
-                           Case { 96000.0, 0.0f, { 512, 32, 64, 700 } } })
+    struct Case
+    {
+        double rate;
+        float quality;
+        std::vector<int> blocks;
+    };
+    for (const auto& c :
+         { Case { 48000.0, 1.0f, { 256, 1, 32, 100, 1000, 333 } }, Case { 48000.0, 0.0f, { 256, 32, 100, 333 } },
+           Case { 96000.0, 0.0f, { 512, 32, 64, 700 } } })
     {
         SCOPED_TRACE (juce::String (c.rate) + (c.quality > 0.0f ? " standard" : " high"));
         const auto input = noise (warmUp + 24000);
         juce::AudioBuffer<float> reference;
         for (int block : c.blocks)
         {
-            auto processor = makeReadyProcessor ({ c.rate, block }, [&] (VstpluginAudioProcessor& p) { setValue (p, "standardQuality", c.quality); });
+            auto processor = makeReadyProcessor ({ c.rate, block },
+                                                 [&] (VstpluginAudioProcessor& p)
+                                                 { setValue (p, "standardQuality", c.quality); });
             const auto out = render (*processor, input, block);
             ASSERT_TRUE (allFinite (out));
             EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples()), 1e-3f);
@@ -80,7 +95,8 @@ TEST (ProcessorAudio, HostBlockSizesGiveTheSameOutput)
             }
             for (int channel = 0; channel < 2; ++channel)
                 for (int i = 0; i < out.getNumSamples(); ++i)
-                    ASSERT_EQ (out.getSample (channel, i), reference.getSample (channel, i)) << "block " << block << " sample " << i;
+                    ASSERT_EQ (out.getSample (channel, i), reference.getSample (channel, i))
+                            << "block " << block << " sample " << i;
         }
     }
 }
@@ -90,7 +106,11 @@ TEST (ProcessorAudio, ShortHostBlocksGatherTheNextFramesStaticPartAhead)
     // After a callback that completes no frame, the room instance holds part
     // of the next frame's static part; blocks of a frame or more leave that
     // to the frame itself.
-    struct Case { int block; bool gathersAhead; };
+    struct Case
+    {
+        int block;
+        bool gathersAhead;
+    };
     for (const auto& c : { Case { 64, true }, Case { 32, true }, Case { 256, false }, Case { 512, false } })
     {
         SCOPED_TRACE (c.block);
@@ -115,8 +135,13 @@ TEST (ProcessorAudio, ShortHostBlocksGatherTheNextFramesStaticPartAhead)
 TEST (ProcessorAudio, BypassDelaysTheInputByTheLatency)
 {
     // A host compensates the reported latency on the bypassed track too.
-    struct Case { double rate; int block; };
-    for (const auto& c : { Case { 48000.0, 256 }, Case { 48000.0, 100 }, Case { 96000.0, 64 }, Case { 192000.0, 1500 } })
+    struct Case
+    {
+        double rate;
+        int block;
+    };
+    for (const auto& c :
+         { Case { 48000.0, 256 }, Case { 48000.0, 100 }, Case { 96000.0, 64 }, Case { 192000.0, 1500 } })
     {
         SCOPED_TRACE (juce::String (c.rate) + " / " + juce::String (c.block));
         auto processor = makeReadyProcessor ({ c.rate, c.block });
@@ -143,16 +168,22 @@ TEST (ProcessorAudio, BypassDelaysTheInputByTheLatency)
 
 TEST (ProcessorAudio, TheSourceSideIsTheLouderEar)
 {
-    struct Case { float x; int louder; };
+    struct Case
+    {
+        float x;
+        int louder;
+    };
     for (const auto& c : { Case { 3.0f, 1 }, Case { -3.0f, 0 } })
     {
         for (float quality : { 1.0f, 0.0f })
         {
-            auto processor = makeReadyProcessor ({}, [&] (VstpluginAudioProcessor& p) {
-                setValue (p, "x", c.x);
-                setValue (p, "z", 0.5f);
-                setValue (p, "standardQuality", quality);
-            });
+            auto processor = makeReadyProcessor ({},
+                                                 [&] (VstpluginAudioProcessor& p)
+                                                 {
+                                                     setValue (p, "x", c.x);
+                                                     setValue (p, "z", 0.5f);
+                                                     setValue (p, "standardQuality", quality);
+                                                 });
             const auto out = render (*processor, noise (warmUp + 24000), 256);
             const double left = energyDb (out, 0, warmUp, out.getNumSamples());
             const double right = energyDb (out, 1, warmUp, out.getNumSamples());
@@ -170,7 +201,8 @@ TEST (ProcessorAudio, MasterGainScalesTheWholeOutput)
     auto quieter = makeReadyProcessor ({}, [] (VstpluginAudioProcessor& p) { setValue (p, "master_gain", -6.0f); });
     const auto scaled = render (*quieter, input, 256);
     for (int channel = 0; channel < 2; ++channel)
-        EXPECT_NEAR (energyDb (scaled, channel, warmUp, scaled.getNumSamples()) - energyDb (plain, channel, warmUp, plain.getNumSamples()),
+        EXPECT_NEAR (energyDb (scaled, channel, warmUp, scaled.getNumSamples())
+                             - energyDb (plain, channel, warmUp, plain.getNumSamples()),
                      -6.0, 0.05);
 }
 
@@ -183,7 +215,12 @@ TEST (ProcessorAudio, HrtfGainMovesTheDirectPathAndRoomGainTheRoom)
     const auto input = impulseAfter (warmUp, total);
     auto measure = [&] (const char* id, float decibels)
     {
-        auto processor = makeReadyProcessor ({}, [&] (VstpluginAudioProcessor& p) { if (id != nullptr) setValue (p, id, decibels); });
+        auto processor = makeReadyProcessor ({},
+                                             [&] (VstpluginAudioProcessor& p)
+                                             {
+                                                 if (id != nullptr)
+                                                     setValue (p, id, decibels);
+                                             });
         const auto out = render (*processor, input, 256);
         // The direct path ends well before the first reflection (the floor
         // image of the room instance is metres longer); the late window is
@@ -204,10 +241,15 @@ TEST (ProcessorAudio, InputBalanceChoosesTheInputChannels)
 {
     auto leftOnly = noise (warmUp + 12000);
     leftOnly.clear (1, 0, leftOnly.getNumSamples());
-    struct Case { float balance; bool expectSound; };
+    struct Case
+    {
+        float balance;
+        bool expectSound;
+    };
     for (const auto& c : { Case { -1.0f, true }, Case { 1.0f, false }, Case { 0.0f, true } })
     {
-        auto processor = makeReadyProcessor ({}, [&] (VstpluginAudioProcessor& p) { setValue (p, "input_balance", c.balance); });
+        auto processor = makeReadyProcessor (
+                {}, [&] (VstpluginAudioProcessor& p) { setValue (p, "input_balance", c.balance); });
         const auto out = render (*processor, leftOnly, 256);
         const float level = out.getRMSLevel (0, warmUp, out.getNumSamples() - warmUp);
         if (c.expectSound)
@@ -358,8 +400,8 @@ TEST (ProcessorAudio, QualitySwitchFadesOutRebuildsAndFadesIn)
     for (bool offline : { false, true })
     {
         SCOPED_TRACE (offline ? "offline" : "real time");
-        const auto click = renderAcrossChange ([] (VstpluginAudioProcessor& p) { setWithGesture (p, "standardQuality", 0.0f); },
-                                               offline);
+        const auto click = renderAcrossChange (
+                [] (VstpluginAudioProcessor& p) { setWithGesture (p, "standardQuality", 0.0f); }, offline);
         EXPECT_LE (click.steadyRatio, 1.2f);
         EXPECT_LE (click.transitionRatio, 1.2f);
     }
@@ -370,7 +412,8 @@ TEST (ProcessorAudio, RoomSizeChangeFadesOutRebuildsAndFadesIn)
     for (bool offline : { false, true })
     {
         SCOPED_TRACE (offline ? "offline" : "real time");
-        const auto click = renderAcrossChange ([] (VstpluginAudioProcessor& p) { setWithGesture (p, "width", 6.0f); }, offline);
+        const auto click
+                = renderAcrossChange ([] (VstpluginAudioProcessor& p) { setWithGesture (p, "width", 6.0f); }, offline);
         EXPECT_LE (click.steadyRatio, 1.2f);
         EXPECT_LE (click.transitionRatio, 1.2f);
     }
@@ -384,7 +427,8 @@ TEST (ProcessorAudio, OfflineRebuildsLeaveNoGapLongerThanTheFade)
     for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
         SCOPED_TRACE (rate);
-        const auto click = renderAcrossChange ([] (VstpluginAudioProcessor& p) { setWithGesture (p, "length", 9.0f); }, true, rate);
+        const auto click = renderAcrossChange ([] (VstpluginAudioProcessor& p) { setWithGesture (p, "length", 9.0f); },
+                                               true, rate);
         EXPECT_LE (click.longestSilenceAfter, (int) std::floor (0.01 * rate));
         EXPECT_LE (click.transitionRatio, 1.2f);
     }
@@ -475,8 +519,8 @@ TEST (ProcessorAudio, OutgoingObjectsAreFreedOnTheMessageThreadNotAtTheHandOver)
         processor->processBlock (block, midi); // fades out, then posts the rebuild
     }
     ASSERT_TRUE (probe.processingSuspended().load());
-    processor->handleAsyncUpdate();           // runs it here, as the poller would
-    processor->processBlock (block, midi);   // takes the new set over
+    processor->handleAsyncUpdate();        // runs it here, as the poller would
+    processor->processBlock (block, midi); // takes the new set over
     EXPECT_TRUE (probe.hasRetiredObjects());
     probe.releaseRetiredObjects();
     EXPECT_FALSE (probe.hasRetiredObjects());
@@ -529,7 +573,8 @@ TEST (ProcessorAudio, DiscardingAnUntakenHighQualitySetReportsNoFailure)
     // A high-quality set leaves its direct instance unprepared. A rebuild
     // runs and, before any block takes its set over, the host prepares at
     // another rate: the untaken set is discarded, and nothing failed.
-    auto processor = makeReadyProcessor ({ 48000.0, 512 }, [] (VstpluginAudioProcessor& p) { setValue (p, "standardQuality", 0.0f); });
+    auto processor = makeReadyProcessor ({ 48000.0, 512 },
+                                         [] (VstpluginAudioProcessor& p) { setValue (p, "standardQuality", 0.0f); });
     ProcessorProbe probe (*processor);
     setWithGesture (*processor, "width", 8.0f);
     juce::AudioBuffer<float> block (2, 512);
@@ -551,7 +596,8 @@ TEST (ProcessorAudio, DiscardingAnUntakenHighQualitySetReportsNoFailure)
 
 TEST (ProcessorAudio, HighQualityRefusedRenderDoesNotReplayTheLastFrame)
 {
-    auto processor = makeReadyProcessor ({}, [] (VstpluginAudioProcessor& p) { setValue (p, "standardQuality", 0.0f); });
+    auto processor
+            = makeReadyProcessor ({}, [] (VstpluginAudioProcessor& p) { setValue (p, "standardQuality", 0.0f); });
     const auto loud = render (*processor, noise (warmUp + 4800), 256);
     ASSERT_GT (loud.getMagnitude (0, warmUp, 4800), 0.0f);
 
@@ -592,7 +638,8 @@ TEST (ProcessorAudio, AFreshDirectInstanceStartsAtTheCurrentHrtfGain)
     const int direct = 256 + 100 + 10; // one frame late, plus the HRIR's onset
     auto firstFrameDb = [&] (float hrtfDecibels)
     {
-        auto processor = makeReadyProcessor ({}, [&] (VstpluginAudioProcessor& p) { setValue (p, "HRTFGain", hrtfDecibels); });
+        auto processor
+                = makeReadyProcessor ({}, [&] (VstpluginAudioProcessor& p) { setValue (p, "HRTFGain", hrtfDecibels); });
         const auto out = render (*processor, input, 256);
         return windowDb (out, direct - 10, direct + 120);
     };
@@ -665,8 +712,16 @@ TEST (ProcessorAudio, TheEarsTellFrontFromBackAndAboveFromBelow)
     // 4 kHz and above 12 kHz than one behind, and a source above is
     // brighter around 8 kHz than one below. The walls are silent, so both
     // renders hold the direct path alone; both qualities place the source.
-    struct Position { float x, y, z; };
-    struct Case { const char* brighter; Position source, mirrored; double lowHz, highHz, leastDb; };
+    struct Position
+    {
+        float x, y, z;
+    };
+    struct Case
+    {
+        const char* brighter;
+        Position source, mirrored;
+        double lowHz, highHz, leastDb;
+    };
     const Case cases[] = {
         { "in front, not behind", { 0, 0, 3 }, { 0, 0, -3 }, 12000, 16000, 5.0 },
         { "front right, not back right", { 2, 0, 2 }, { 2, 0, -2 }, 3000, 6000, 4.0 },
@@ -676,13 +731,15 @@ TEST (ProcessorAudio, TheEarsTellFrontFromBackAndAboveFromBelow)
     const auto input = impulseAfter (warmUp, warmUp + 6144);
     auto bandDb = [&] (float quality, Position at, double lowHz, double highHz)
     {
-        auto processor = makeReadyProcessor ({}, [&] (VstpluginAudioProcessor& p) {
-            setValue (p, "standardQuality", quality);
-            setWalls (p, { 0, 0, 0, 0, 0, 0 });
-            setValue (p, "x", at.x);
-            setValue (p, "y", at.y);
-            setValue (p, "z", at.z);
-        });
+        auto processor = makeReadyProcessor ({},
+                                             [&] (VstpluginAudioProcessor& p)
+                                             {
+                                                 setValue (p, "standardQuality", quality);
+                                                 setWalls (p, { 0, 0, 0, 0, 0, 0 });
+                                                 setValue (p, "x", at.x);
+                                                 setValue (p, "y", at.y);
+                                                 setValue (p, "z", at.z);
+                                             });
         const auto out = render (*processor, input, 256);
         // The response lies well inside the analysis window.
         double power = 0.0;
@@ -694,7 +751,8 @@ TEST (ProcessorAudio, TheEarsTellFrontFromBackAndAboveFromBelow)
         for (const auto& c : cases)
         {
             SCOPED_TRACE (juce::String (c.brighter) + (quality > 0.0f ? ", standard quality" : ", high quality"));
-            EXPECT_GT (bandDb (quality, c.source, c.lowHz, c.highHz) - bandDb (quality, c.mirrored, c.lowHz, c.highHz), c.leastDb);
+            EXPECT_GT (bandDb (quality, c.source, c.lowHz, c.highHz) - bandDb (quality, c.mirrored, c.lowHz, c.highHz),
+                       c.leastDb);
         }
 }
 
@@ -730,8 +788,16 @@ TEST (ProcessorAudio, TheHighShelfLowersTheLatePartAboveItsCorner)
 {
     // "highShelfGain" is how far the late part's highs fall, "cutOff_freq"
     // where the fall begins. Compared with no shelf, band by band.
-    struct Band { double low, high; };
-    struct Case { float gain, corner; Band band; double lowestDb, highestDb; };
+    struct Band
+    {
+        double low, high;
+    };
+    struct Case
+    {
+        float gain, corner;
+        Band band;
+        double lowestDb, highestDb;
+    };
     const Case cases[] = {
         { -24.0f, 1000.0f, { 6000, 12000 }, -25.0, -23.0 },  // far above the corner: the whole gain
         { -24.0f, 1000.0f, { 100, 250 }, -0.5, 0.5 },        // far below: nothing
@@ -744,22 +810,24 @@ TEST (ProcessorAudio, TheHighShelfLowersTheLatePartAboveItsCorner)
     const auto input = impulseAfter (warmUp, total);
     auto renderWithShelf = [&] (float gain, float corner)
     {
-        auto processor = makeReadyProcessor ({}, [&] (VstpluginAudioProcessor& p) {
-            setValue (p, "highShelfGain", gain);
-            setValue (p, "cutOff_freq", corner);
-        });
+        auto processor = makeReadyProcessor ({},
+                                             [&] (VstpluginAudioProcessor& p)
+                                             {
+                                                 setValue (p, "highShelfGain", gain);
+                                                 setValue (p, "cutOff_freq", corner);
+                                             });
         return processor_test::render (*processor, input, 256);
     };
     const auto plain = renderWithShelf (0.0f, 20000.0f);
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.gain) + " dB at " + juce::String (c.corner) + " Hz, band " + juce::String (c.band.low)
-                      + ".." + juce::String (c.band.high) + " Hz");
+        SCOPED_TRACE (juce::String (c.gain) + " dB at " + juce::String (c.corner) + " Hz, band "
+                      + juce::String (c.band.low) + ".." + juce::String (c.band.high) + " Hz");
         const auto shelved = renderWithShelf (c.gain, c.corner);
         for (int channel = 0; channel < 2; ++channel)
         {
             const double change = bandEnergyDb (shelved, channel, late, 32768, 48000.0, c.band.low, c.band.high)
-                                - bandEnergyDb (plain, channel, late, 32768, 48000.0, c.band.low, c.band.high);
+                    - bandEnergyDb (plain, channel, late, 32768, 48000.0, c.band.low, c.band.high);
             EXPECT_GE (change, c.lowestDb) << "channel " << channel;
             EXPECT_LE (change, c.highestDb) << "channel " << channel;
         }

@@ -192,14 +192,18 @@ namespace
         source every frame and each move posts a reaction to the open window. */
     std::unique_ptr<VstpluginAudioProcessor> makeProcessorRunningAPath()
     {
-        return makeReadyProcessor ({ 44100.0, 256, false }, [] (VstpluginAudioProcessor& p)
-        {
+        return makeReadyProcessor ({ 44100.0, 256, false },
+                                   [] (VstpluginAudioProcessor& p)
+                                   {
+                                       // clang-format off
             const std::pair<const char*, float> saved[] = { { "motion", 1.0f },       { "spherical", 0.0f },
                                                             { "cartesian", 0.0f },    { "motionRun", 1.0f },
-                                                            { "motionPreset", 1.0f }, { "motionSpeed", 1.0f } };
-            for (const auto& [id, value] : saved)
-                setValue (p, id, value);
-        });
+                                                                                       // clang-format on
+                                                                                       { "motionPreset", 1.0f },
+                                                                                       { "motionSpeed", 1.0f } };
+                                       for (const auto& [id, value] : saved)
+                                           setValue (p, id, value);
+                                   });
     }
 }
 
@@ -263,7 +267,7 @@ TEST (ProcessorConcurrency, AWindowOnTheDesktopDrawsTheSceneWhileAPathRunsAndThe
         delete e;
     };
     std::unique_ptr<VstpluginAudioProcessorEditor, decltype (close)> window (
-        dynamic_cast<VstpluginAudioProcessorEditor*> (processor->createEditorIfNeeded()), close);
+            dynamic_cast<VstpluginAudioProcessorEditor*> (processor->createEditorIfNeeded()), close);
     ASSERT_NE (window, nullptr);
     ASSERT_NE (window->sceneEditor, nullptr);
     auto& scene = *window->sceneEditor;

@@ -53,33 +53,34 @@ TEST (ProcessorContract, HostAnswers)
 TEST (ProcessorContract, BusLayouts)
 {
     VstpluginAudioProcessor processor;
-    struct Case { Set input, output; bool accepted; };
+    struct Case
+    {
+        Set input, output;
+        bool accepted;
+    };
     const Case cases[] = {
-        { Set::stereo(), Set::stereo(), true },
-        { Set::mono(), Set::stereo(), true },
-        { Set::stereo(), Set::mono(), false },
-        { Set::mono(), Set::mono(), false },
-        { Set::disabled(), Set::stereo(), false },
-        { Set::stereo(), Set::create5point1(), false },
+        { Set::stereo(), Set::stereo(), true },         { Set::mono(), Set::stereo(), true },
+        { Set::stereo(), Set::mono(), false },          { Set::mono(), Set::mono(), false },
+        { Set::disabled(), Set::stereo(), false },      { Set::stereo(), Set::create5point1(), false },
         { Set::create5point1(), Set::stereo(), false },
     };
     for (const auto& c : cases)
         EXPECT_EQ (processor.isBusesLayoutSupported (layoutOf (c.input, c.output)), c.accepted)
-            << c.input.getDescription() << " -> " << c.output.getDescription();
+                << c.input.getDescription() << " -> " << c.output.getDescription();
 }
 
 TEST (ProcessorContract, FrameLengthTrimAndLatencyFollowTheSampleRate)
 {
-    struct Case { double rate; int frame; float trim; };
+    struct Case
+    {
+        double rate;
+        int frame;
+        float trim;
+    };
     const Case cases[] = {
-        { 22050.0, 256, 1.0f },  // below 44.1 kHz the frame stays at 256
-        { 32000.0, 256, 1.0f },
-        { 44100.0, 256, 1.0f },
-        { 48000.0, 256, 1.0f },
-        { 88200.0, 512, 0.5f },
-        { 96000.0, 512, 0.5f },
-        { 176400.0, 1024, 0.25f },
-        { 192000.0, 1024, 0.25f },
+        { 22050.0, 256, 1.0f }, // below 44.1 kHz the frame stays at 256
+        { 32000.0, 256, 1.0f }, { 44100.0, 256, 1.0f },    { 48000.0, 256, 1.0f },    { 88200.0, 512, 0.5f },
+        { 96000.0, 512, 0.5f }, { 176400.0, 1024, 0.25f }, { 192000.0, 1024, 0.25f },
     };
     for (const auto& c : cases)
     {
@@ -180,14 +181,22 @@ TEST (ProcessorContract, LowFrequencyFilterIsAHundredHertzButterworth)
 TEST (ProcessorContract, GestureEndsOnRoomParametersRequestARebuildCycle)
 {
     namespace ids = qev::ids;
-    struct Case { const char* id; bool requests; };
+    struct Case
+    {
+        const char* id;
+        bool requests;
+    };
     const Case cases[] = {
-        { ids::width, true }, { ids::length, true }, { ids::height, true },
-        { ids::left, true }, { ids::right, true }, { ids::front, true }, { ids::back, true },
-        { ids::ceiling, true }, { ids::floor, true },
-        { ids::highShelfGain, true }, { ids::cutOffFreq, true }, { ids::standardQuality, true },
-        { ids::masterGain, false }, { ids::roomGain, false }, { ids::x, false }, { ids::z, false },
-        { ids::highQuality, false }, { ids::distScaler, false }, { ids::hrtfGain, false },
+        { ids::width, true },        { ids::length, true },
+        { ids::height, true },       { ids::left, true },
+        { ids::right, true },        { ids::front, true },
+        { ids::back, true },         { ids::ceiling, true },
+        { ids::floor, true },        { ids::highShelfGain, true },
+        { ids::cutOffFreq, true },   { ids::standardQuality, true },
+        { ids::masterGain, false },  { ids::roomGain, false },
+        { ids::x, false },           { ids::z, false },
+        { ids::highQuality, false }, { ids::distScaler, false },
+        { ids::hrtfGain, false },
     };
     for (const auto& c : cases)
     {

@@ -9,14 +9,11 @@
 namespace
 {
 
-TEST (SavedStateFuzzReplay, SeedsRunClean)
-{
-    fuzz_replay::replay_seeds (saved_state_fuzz_one);
-}
+    TEST (SavedStateFuzzReplay, SeedsRunClean) { fuzz_replay::replay_seeds (saved_state_fuzz_one); }
 
-TEST (SavedStateFuzzReplay, KeptRegressionInputsRunClean)
-{
-    fuzz_replay::replay_kept_inputs ("saved_state", saved_state_fuzz_one);
-}
+    TEST (SavedStateFuzzReplay, KeptRegressionInputsRunClean)
+    {
+        fuzz_replay::replay_kept_inputs ("saved_state", saved_state_fuzz_one);
+    }
 
 } // namespace

@@ -96,7 +96,11 @@ TEST (SavedState, MalformedBlocksChangeNothing)
 {
     VstpluginAudioProcessor source;
     juce::MemoryBlock good;
-    { VstpluginAudioProcessor other; moveSomeValues (other); other.getStateInformation (good); }
+    {
+        VstpluginAudioProcessor other;
+        moveSomeValues (other);
+        other.getStateInformation (good);
+    }
 
     auto withLength = [] (juce::MemoryBlock block, juce::int32 length)
     {

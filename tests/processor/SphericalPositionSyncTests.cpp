@@ -16,10 +16,7 @@ namespace
     }
 
     /** Time for the processor's poller (every 10 ms). */
-    void pump (int ms)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
+    void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
     TEST (SphericalPositionSync, HostChangesOfTheSphericalSetMoveTheSource)
     {
@@ -34,9 +31,18 @@ namespace
             { "left", {}, { { "azimuth", -90.0f }, { "distance", 2.5f } }, -2.5f, 0.0f, 0.0f },
             { "above", {}, { { "elevation", 90.0f }, { "distance", 3.0f } }, 0.0f, 3.0f, 0.0f },
             { "behind and below", {}, { { "azimuth", 180.0f }, { "elevation", -30.0f } }, 0.0f, -1.0f, -1.7320508f },
-            { "beyond a narrow room's wall", { { "width", 4.0f } }, { { "azimuth", 90.0f }, { "distance", 10.0f } },
-              2.0f, 0.0f, 0.0f },
-            { "beyond the front wall at scale 2", { { "distScaler", 2.0f } }, { { "distance", 5.0f } }, 0.0f, 0.0f, 4.5f },
+            { "beyond a narrow room's wall",
+              { { "width", 4.0f } },
+              { { "azimuth", 90.0f }, { "distance", 10.0f } },
+              2.0f,
+              0.0f,
+              0.0f },
+            { "beyond the front wall at scale 2",
+              { { "distScaler", 2.0f } },
+              { { "distance", 5.0f } },
+              0.0f,
+              0.0f,
+              4.5f },
         };
         for (const auto& c : cases)
         {

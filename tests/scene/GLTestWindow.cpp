@@ -126,7 +126,8 @@ namespace qev::test
 
         // The test's hook at the end of the frame, before JUCE swaps.
         const auto scale = context.getRenderingScale();
-        auto frame = readBackBuffer (juce::roundToInt (scale * options.width), juce::roundToInt (scale * options.height));
+        auto frame
+                = readBackBuffer (juce::roundToInt (scale * options.width), juce::roundToInt (scale * options.height));
         ++framesRendered;
 
         std::lock_guard<std::mutex> guard (lock);
@@ -151,10 +152,7 @@ namespace qev::test
             ::dup2 (::fileno (file), STDERR_FILENO);
     }
 
-    StandardErrorCapture::~StandardErrorCapture()
-    {
-        finish();
-    }
+    StandardErrorCapture::~StandardErrorCapture() { finish(); }
 
     juce::String StandardErrorCapture::finish()
     {

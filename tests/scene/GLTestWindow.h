@@ -13,7 +13,9 @@
 
 namespace qev::test
 {
-    class GLTestWindow : public juce::Component, private juce::OpenGLRenderer
+    class GLTestWindow
+        : public juce::Component
+        , private juce::OpenGLRenderer
     {
     public:
         struct Options

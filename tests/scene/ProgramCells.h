@@ -18,7 +18,7 @@ namespace scene_gl_test
     struct ProgramCell
     {
         juce::String program;
-        float x; // centre of the cell
+        float x;           // centre of the cell
         juce::Colour fill; // what the step draws at the centre
     };
 

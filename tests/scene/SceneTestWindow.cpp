@@ -12,7 +12,8 @@
 
 namespace qev::test
 {
-    SceneTestWindow::SceneTestWindow (int sceneWidth, int sceneHeight, std::function<void (SceneBindings&)> extraBindings)
+    SceneTestWindow::SceneTestWindow (int sceneWidth, int sceneHeight,
+                                      std::function<void (SceneBindings&)> extraBindings)
     {
         for (auto* slider : { &x, &y, &z })
             slider->setRange (-100.0, 100.0, 0.0);
@@ -156,7 +157,8 @@ namespace qev::test
         auto* peer = getPeer();
         ASSERT_NE (peer, nullptr);
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, windowPosition.toFloat(),
-                                down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+                                down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)
+                                     : juce::ModifierKeys(),
                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                 juce::Time::currentTimeMillis());
     }
@@ -178,10 +180,7 @@ namespace qev::test
             return "SonarithTestPointer" + juce::String::toHexString (display.hashCode());
         }
 
-        void parkPointer()
-        {
-            juce::Desktop::setMousePosition ({ 1915, 5 });
-        }
+        void parkPointer() { juce::Desktop::setMousePosition ({ 1915, 5 }); }
     }
 
     PointerOwnership::PointerOwnership() : lock (pointerLockName())

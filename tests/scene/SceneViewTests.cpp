@@ -19,262 +19,265 @@
 namespace
 {
 
-using qev::test::SceneTestWindow;
-namespace palette = qev::colours::gl;
+    using qev::test::SceneTestWindow;
+    namespace palette = qev::colours::gl;
 
-const juce::Rectangle<int> wholeScene { 0, 0, 550, 550 };
+    const juce::Rectangle<int> wholeScene { 0, 0, 550, 550 };
 
-// The top view of the 4 x 5 x 3 room (d = 5.5 / 3: 100 pixels a metre, n = 2).
-juce::Point<int> topViewPixel (float sceneX, float sceneZ)
-{
-    return { juce::roundToInt (275.0f - 100.0f * sceneX), juce::roundToInt (275.0f - 100.0f * sceneZ) };
-}
+    // The top view of the 4 x 5 x 3 room (d = 5.5 / 3: 100 pixels a metre, n = 2).
+    juce::Point<int> topViewPixel (float sceneX, float sceneZ)
+    {
+        return { juce::roundToInt (275.0f - 100.0f * sceneX), juce::roundToInt (275.0f - 100.0f * sceneZ) };
+    }
 
-void expectCameraAtReset (SceneEditor& scene, SceneEditor::CameraPositions which, float w, float l, float h)
-{
-    Camera reset;
-    reset.projectionType = scene.cameras[which]->projectionType;
-    sonarith::scene::CameraReset::place (reset, which, w, l, h);
-    const auto& camera = *scene.cameras[which];
-    EXPECT_NEAR ((camera.position - reset.position).length(), 0.0f, 1e-5f) << "camera " << which;
-    EXPECT_NEAR (camera.orientation.x, reset.orientation.x, 1e-6f) << "camera " << which;
-    EXPECT_NEAR (camera.orientation.w, reset.orientation.w, 1e-6f) << "camera " << which;
-}
+    void expectCameraAtReset (SceneEditor& scene, SceneEditor::CameraPositions which, float w, float l, float h)
+    {
+        Camera reset;
+        reset.projectionType = scene.cameras[which]->projectionType;
+        sonarith::scene::CameraReset::place (reset, which, w, l, h);
+        const auto& camera = *scene.cameras[which];
+        EXPECT_NEAR ((camera.position - reset.position).length(), 0.0f, 1e-5f) << "camera " << which;
+        EXPECT_NEAR (camera.orientation.x, reset.orientation.x, 1e-6f) << "camera " << which;
+        EXPECT_NEAR (camera.orientation.w, reset.orientation.w, 1e-6f) << "camera " << which;
+    }
 
-/** The top view's known fills: background beside the room, the room's edge
+    /** The top view's known fills: background beside the room, the room's edge
     at x = +2, a dim grid line at x = +1 and the bright centre line x = 0. */
-void expectTopViewFills (const juce::Image& frame)
-{
-    EXPECT_TRUE (qev::test::pixelNear (frame, 20, 275, palette::background, 2));
-    const auto edge = topViewPixel (2.0f, 0.5f), dim = topViewPixel (1.0f, 0.5f), bright = topViewPixel (0.0f, 1.75f);
-    EXPECT_EQ (edge, juce::Point<int> (75, 225));
-    EXPECT_TRUE (qev::test::pixelNearAround (frame, edge.x, edge.y, palette::cube, 12));
-    EXPECT_TRUE (qev::test::pixelNearAround (frame, dim.x, dim.y, palette::gridDim, 6));
-    EXPECT_TRUE (qev::test::pixelNearAround (frame, bright.x, bright.y, palette::grid, 6));
-}
-
-class SceneView : public ::testing::Test
-{
-protected:
-    void SetUp() override
+    void expectTopViewFills (const juce::Image& frame)
     {
-        window = std::make_unique<SceneTestWindow>();
-        ASSERT_TRUE (window->waitForContext());
+        EXPECT_TRUE (qev::test::pixelNear (frame, 20, 275, palette::background, 2));
+        const auto edge = topViewPixel (2.0f, 0.5f), dim = topViewPixel (1.0f, 0.5f),
+                   bright = topViewPixel (0.0f, 1.75f);
+        EXPECT_EQ (edge, juce::Point<int> (75, 225));
+        EXPECT_TRUE (qev::test::pixelNearAround (frame, edge.x, edge.y, palette::cube, 12));
+        EXPECT_TRUE (qev::test::pixelNearAround (frame, dim.x, dim.y, palette::gridDim, 6));
+        EXPECT_TRUE (qev::test::pixelNearAround (frame, bright.x, bright.y, palette::grid, 6));
     }
 
-    void TearDown() override { window.reset(); }
-
-    SceneEditor& scene() { return *window->scene; }
-
-    juce::Image topView (float x, float y, float z, float scale = 1.0f)
+    class SceneView : public ::testing::Test
     {
-        window->setRoom (4.0f, 5.0f, 3.0f);
-        window->setSource (x, y, z, scale);
-        scene().setCurrentCamera (SceneEditor::Top);
-        return window->nextFrame();
-    }
+    protected:
+        void SetUp() override
+        {
+            window = std::make_unique<SceneTestWindow>();
+            ASSERT_TRUE (window->waitForContext());
+        }
 
-    std::unique_ptr<SceneTestWindow> window;
-};
+        void TearDown() override { window.reset(); }
 
-//==============================================================================
-TEST (SceneViewLife, BeforeItsContextTheSceneHasNoHandleNoProgramsAndIgnoresPresses)
-{
-    juce::Slider width, length, height;
-    width.setRange (0, 100, 0);
-    length.setRange (0, 100, 0);
-    height.setRange (0, 100, 0);
-    width.setValue (4.0);
-    length.setValue (6.0);
-    height.setValue (3.0);
-    juce::Component window;
-    SceneBindings b;
-    b.window = &window;
-    b.roomWidthSlider = &width;
-    b.roomLengthSlider = &length;
-    b.roomHeightSlider = &height;
-    SceneEditor scene (b);
+        SceneEditor& scene() { return *window->scene; }
 
-    EXPECT_EQ (scene.gizmo, nullptr);
-    EXPECT_EQ (scene.activeGizmo, nullptr);
-    EXPECT_EQ (scene.shaderPrograms.size(), 0);
-    EXPECT_EQ (scene.cubeShape, nullptr);
+        juce::Image topView (float x, float y, float z, float scale = 1.0f)
+        {
+            window->setRoom (4.0f, 5.0f, 3.0f);
+            window->setSource (x, y, z, scale);
+            scene().setCurrentCamera (SceneEditor::Top);
+            return window->nextFrame();
+        }
 
-    ASSERT_EQ (scene.cameras.size(), 4);
-    EXPECT_EQ (scene.currentCamera, scene.cameras[SceneEditor::Perspective]);
-    EXPECT_EQ (scene.cameras[0]->fieldOfView, 70.0f);
-    EXPECT_EQ (scene.cameras[0]->projectionType, Camera::Perspective);
-    for (int i = 1; i < 4; ++i)
-    {
-        EXPECT_EQ (scene.cameras[i]->projectionType, Camera::Orthographic);
-        EXPECT_EQ (scene.cameras[i]->fieldOfView, 80.0f);
-    }
-    // Placed for the room bound at construction: 4 x 6 x 3 puts the side
-    // camera at x = 2.2, the front at z = 1.4667, the top at y = 2.2.
-    EXPECT_NEAR (scene.cameras[SceneEditor::Side]->position.x, 2.2f, 1e-5f);
-    EXPECT_NEAR (scene.cameras[SceneEditor::Front]->position.z, 1.4666667f, 1e-5f);
-    EXPECT_NEAR (scene.cameras[SceneEditor::Top]->position.y, 2.2f, 1e-5f);
-    EXPECT_EQ (scene.viewSelector.getSelectedId(), 1);
-    EXPECT_EQ (scene.viewSelector.getNumItems(), 4);
-    EXPECT_EQ (scene.viewSelector.getParentComponent(), nullptr) << "never shown";
-
-    // A press on the window's head switch does nothing yet.
-    const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), { 30.0f, 8.0f },
-                                  juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &window,
-                                  &window, juce::Time::getCurrentTime(), { 30.0f, 8.0f }, juce::Time::getCurrentTime(), 1,
-                                  false);
-    scene.mouseDown (press);
-    EXPECT_FALSE (scene.useCoarseHead);
-
-    // The hidden selector switches the camera; ids it does not offer change nothing.
-    scene.viewSelector.setSelectedId (4, juce::sendNotificationSync);
-    EXPECT_EQ (scene.currentCamera, scene.cameras[SceneEditor::Top]);
-    scene.viewSelector.setSelectedId (0, juce::sendNotificationSync);
-    EXPECT_EQ (scene.currentCamera, scene.cameras[SceneEditor::Top]);
-}
-
-TEST (SceneViewLife, TheWindowBindsItsPanelsDialLevelsAndMotionStateAndIsItsOwner)
-{
-    VstpluginAudioProcessor processor;
-    std::unique_ptr<VstpluginAudioProcessorEditor> window (
-        dynamic_cast<VstpluginAudioProcessorEditor*> (processor.createEditorIfNeeded()));
-    ASSERT_NE (window, nullptr);
-    auto& scene = *window->sceneEditor;
-
-    EXPECT_EQ (scene.editor, window.get());
-    EXPECT_EQ (scene.sourceXSlider, window->cartesianPanel->xSlider.get());
-    EXPECT_EQ (scene.sourceYSlider, window->cartesianPanel->ySlider.get());
-    EXPECT_EQ (scene.sourceZSlider, window->cartesianPanel->zSlider.get());
-    EXPECT_EQ (scene.distanceDial, window->distanceScalerDial.get());
-    EXPECT_EQ (scene.sphericalSliders[0], window->sphericalPanel->azimuthSlider.get());
-    EXPECT_EQ (scene.sphericalSliders[2], window->sphericalPanel->distanceSlider.get());
-    EXPECT_EQ (scene.outputLevelLeft, &processor.outputLevelLeft);
-    EXPECT_EQ (scene.outputLevelRight, &processor.outputLevelRight);
-    EXPECT_EQ (scene.lowFrequencySample, &processor.lowFrequencySample);
-    EXPECT_TRUE (scene.roomWidthValue.refersToSameSourceAs (window->sizePanel->widthSlider->getValueObject()));
-    EXPECT_TRUE (scene.roomLengthValue.refersToSameSourceAs (window->sizePanel->lengthSlider->getValueObject()));
-    EXPECT_TRUE (scene.roomHeightValue.refersToSameSourceAs (window->sizePanel->heightSlider->getValueObject()));
-    EXPECT_TRUE (scene.distanceScalerValue.refersToSameSourceAs (window->distanceScalerDial->getValueObject()));
-    EXPECT_TRUE (scene.sourceZValue.refersToSameSourceAs (window->cartesianPanel->zSlider->getValueObject()));
-
-    // The motion panel as the scene's copy sees it, and the scene the
-    // processor's shown window draws the path on.
-    const auto bindings = SceneEditor::bindingsOf (processor, *window);
-    EXPECT_EQ (bindings.window, window.get());
-    EXPECT_EQ (bindings.motion, processor.motion.get());
-    ASSERT_TRUE (bindings.readMotionPanel != nullptr);
-    window->motionPanel->manualPositionMode = false;
-    const auto panel = bindings.readMotionPanel();
-    EXPECT_TRUE (panel.exists);
-    EXPECT_TRUE (panel.linked);
-    EXPECT_FALSE (panel.manualPositionMode);
-    EXPECT_EQ (panel.selectedPresetId, window->motionPanel->presetSelector.getSelectedId());
-    ASSERT_TRUE (bindings.findMotionPathScene != nullptr);
-    EXPECT_EQ (bindings.findMotionPathScene(), static_cast<qev::MotionShapeRenderer*> (&scene));
-
-    // The scene's frames find it for the motion path without reading the
-    // window's member, which the window's destructor clears before the
-    // scene's last frame has ended.
-    EXPECT_EQ (scene.motionPathScene(), static_cast<qev::MotionShapeRenderer*> (&scene));
-    std::unique_ptr<SceneEditor> held (window->sceneEditor.release());
-    EXPECT_EQ (held->motionPathScene(), static_cast<qev::MotionShapeRenderer*> (held.get()))
-        << "while the window's member is cleared";
-    window->sceneEditor = std::move (held);
-
-    // The room the window's dials hold places the cameras.
-    const float width = window->sizePanel->widthSlider->getValue(), length = window->sizePanel->lengthSlider->getValue();
-    const float height = window->sizePanel->heightSlider->getValue();
-    ASSERT_GT (width * length * height, 0.0f);
-    for (auto which : { SceneEditor::Perspective, SceneEditor::Side, SceneEditor::Front, SceneEditor::Top })
-        expectCameraAtReset (scene, which, width, length, height);
-
-    processor.editorBeingDeleted (window.get());
-    EXPECT_EQ (scene.motionPathScene(), nullptr) << "no window shown";
-    window.reset();
-    EXPECT_EQ (bindings.findMotionPathScene(), nullptr) << "no window shown";
-}
-
-TEST_F (SceneView, ItsContextBringsFiveProgramsEveryMeshTheIconAndTheHandle)
-{
-    // The context as the scene asks for it: four samples a pixel.
-    GLint samples = 0;
-    window->afterNextFrame ([&samples] (juce::OpenGLContext&) { juce::gl::glGetIntegerv (juce::gl::GL_SAMPLES, &samples); });
-    EXPECT_EQ (samples, 4);
-    EXPECT_TRUE (scene().openGLContext.isAttached());
-    const juce::ScopedLock hold (scene().sceneLock);
-    EXPECT_EQ (scene().shaderPrograms.size(), 5);
-    for (const auto* name : { "unlitShader", "unlitSphereShader", "litShader", "litHeadShader", "billboardShader" })
-        EXPECT_NE (scene().shaderPrograms.get (name), nullptr) << name;
-    EXPECT_NE (scene().gizmo, nullptr);
-    EXPECT_EQ (scene().activeGizmo, scene().gizmo.get());
-    EXPECT_EQ (scene().gizmo->camera, scene().currentCamera);
-    EXPECT_FALSE (scene().gizmo->shown) << "the pointer is not over the scene";
-    for (const void* shape : { (const void*) scene().billboardShape.get(), (const void*) scene().lineShape.get(),
-                               (const void*) scene().cubeShape.get(), (const void*) scene().fineHeadShape.get(),
-                               (const void*) scene().coarseHeadShape.get(), (const void*) scene().quadShape.get(),
-                               (const void*) scene().sphereShape.get(), (const void*) scene().motionShape.get() })
-        EXPECT_NE (shape, nullptr);
-    for (const auto& label : scene().scaleLabelShapes)
-        EXPECT_NE (label, nullptr);
-    for (const auto& ring : scene().speaker.rings)
-        EXPECT_NE (ring, nullptr);
-    EXPECT_TRUE (scene().gridLineSets[0].isFilled());
-
-    // The loudspeaker icon: white box and cone at the left, the waves at
-    // the right, transparent around them.
-    const auto& icon = scene().billboardImage;
-    ASSERT_EQ (icon.getWidth(), 128);
-    ASSERT_EQ (icon.getHeight(), 128);
-    EXPECT_EQ (icon.getPixelAt (64 - 20, 64).getARGB(), 0xffffffffu) << "inside the box";
-    EXPECT_EQ (icon.getPixelAt (2, 2).getAlpha(), 0) << "a corner";
-    EXPECT_EQ (icon.getPixelAt (125, 64).getAlpha(), 0) << "beyond the outer wave";
-    EXPECT_NE (scene().billboardTexture.getTextureID(), 0u);
-}
-
-TEST_F (SceneView, TopViewShowsBackgroundRoomEdgeAndBothGridColoursAtTheirPixels)
-{
-    // The source far from the head: the proximity sphere is invisible.
-    const auto frame = topView (1.5f, 0.0f, 1.5f);
-    qev::test::saveScreenshot (frame, "top-view-room-4x5x3");
-    expectTopViewFills (frame);
-
-    // The other edges of the room and the grid at z = -2 (dim, n = 2: only 0 and ±2 are bright).
-    EXPECT_TRUE (qev::test::pixelNearAround (frame, 475, 300, palette::cube, 12)) << "x = -2";
-    EXPECT_TRUE (qev::test::pixelNearAround (frame, 120, 25, palette::cube, 12)) << "z = +2.5";
-    EXPECT_TRUE (qev::test::pixelNearAround (frame, 400, 475, palette::grid, 6)) << "z = -2";
-    EXPECT_TRUE (qev::test::pixelNearAround (frame, 400, 375, palette::gridDim, 6)) << "z = -1";
-}
-
-TEST_F (SceneView, TheLoudspeakerStandsWhereTheMirroredTopViewPutsItAndFollowsTheDistanceScale)
-{
-    // Parameter x = +1 is the listener's right: scene x = -1, which the top
-    // view shows to the right of the head.
-    const juce::Rectangle<int> upperBand { 0, 60, 550, 130 };
-    struct Case
-    {
-        float x;
-        juce::Point<int> expected;
+        std::unique_ptr<SceneTestWindow> window;
     };
-    for (const Case c : { Case { 1.0f, topViewPixel (-1.0f, 1.5f) }, Case { -1.0f, topViewPixel (1.0f, 1.5f) } })
+
+    //==============================================================================
+    TEST (SceneViewLife, BeforeItsContextTheSceneHasNoHandleNoProgramsAndIgnoresPresses)
     {
-        const auto frame = topView (c.x, 0.0f, 1.5f);
-        qev::test::saveScreenshot (frame, juce::String ("top-view-source-x-") + (c.x > 0 ? "plus" : "minus") + "1");
-        const auto speaker = qev::test::centroidOfBrightPixels (frame, upperBand, 60);
-        ASSERT_GT (speaker.pixels, 10) << "x " << c.x;
-        EXPECT_LT (speaker.centre.getDistanceFrom (c.expected.toFloat()), 12.0f)
-            << "x " << c.x << ": at " << speaker.centre.toString() << ", expected " << c.expected.toString();
+        juce::Slider width, length, height;
+        width.setRange (0, 100, 0);
+        length.setRange (0, 100, 0);
+        height.setRange (0, 100, 0);
+        width.setValue (4.0);
+        length.setValue (6.0);
+        height.setValue (3.0);
+        juce::Component window;
+        SceneBindings b;
+        b.window = &window;
+        b.roomWidthSlider = &width;
+        b.roomLengthSlider = &length;
+        b.roomHeightSlider = &height;
+        SceneEditor scene (b);
+
+        EXPECT_EQ (scene.gizmo, nullptr);
+        EXPECT_EQ (scene.activeGizmo, nullptr);
+        EXPECT_EQ (scene.shaderPrograms.size(), 0);
+        EXPECT_EQ (scene.cubeShape, nullptr);
+
+        ASSERT_EQ (scene.cameras.size(), 4);
+        EXPECT_EQ (scene.currentCamera, scene.cameras[SceneEditor::Perspective]);
+        EXPECT_EQ (scene.cameras[0]->fieldOfView, 70.0f);
+        EXPECT_EQ (scene.cameras[0]->projectionType, Camera::Perspective);
+        for (int i = 1; i < 4; ++i)
+        {
+            EXPECT_EQ (scene.cameras[i]->projectionType, Camera::Orthographic);
+            EXPECT_EQ (scene.cameras[i]->fieldOfView, 80.0f);
+        }
+        // Placed for the room bound at construction: 4 x 6 x 3 puts the side
+        // camera at x = 2.2, the front at z = 1.4667, the top at y = 2.2.
+        EXPECT_NEAR (scene.cameras[SceneEditor::Side]->position.x, 2.2f, 1e-5f);
+        EXPECT_NEAR (scene.cameras[SceneEditor::Front]->position.z, 1.4666667f, 1e-5f);
+        EXPECT_NEAR (scene.cameras[SceneEditor::Top]->position.y, 2.2f, 1e-5f);
+        EXPECT_EQ (scene.viewSelector.getSelectedId(), 1);
+        EXPECT_EQ (scene.viewSelector.getNumItems(), 4);
+        EXPECT_EQ (scene.viewSelector.getParentComponent(), nullptr) << "never shown";
+
+        // A press on the window's head switch does nothing yet.
+        const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), { 30.0f, 8.0f },
+                                      juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &window,
+                                      &window, juce::Time::getCurrentTime(), { 30.0f, 8.0f },
+                                      juce::Time::getCurrentTime(), 1, false);
+        scene.mouseDown (press);
+        EXPECT_FALSE (scene.useCoarseHead);
+
+        // The hidden selector switches the camera; ids it does not offer change nothing.
+        scene.viewSelector.setSelectedId (4, juce::sendNotificationSync);
+        EXPECT_EQ (scene.currentCamera, scene.cameras[SceneEditor::Top]);
+        scene.viewSelector.setSelectedId (0, juce::sendNotificationSync);
+        EXPECT_EQ (scene.currentCamera, scene.cameras[SceneEditor::Top]);
     }
 
-    // Half the position at twice the scale is the same scene.
-    const auto scaledOnce = topView (1.0f, 0.0f, 1.5f, 1.0f);
-    const auto scaledTwice = topView (0.5f, 0.0f, 0.75f, 2.0f);
-    int differing = 0;
-    for (int py = 0; py < 550; ++py)
-        for (int px = 0; px < 550; ++px)
-            if (qev::test::channelDistance (scaledOnce.getPixelAt (px, py), scaledTwice.getPixelAt (px, py)) > 2)
-                ++differing;
-    EXPECT_EQ (differing, 0);
-}
+    TEST (SceneViewLife, TheWindowBindsItsPanelsDialLevelsAndMotionStateAndIsItsOwner)
+    {
+        VstpluginAudioProcessor processor;
+        std::unique_ptr<VstpluginAudioProcessorEditor> window (
+                dynamic_cast<VstpluginAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+        ASSERT_NE (window, nullptr);
+        auto& scene = *window->sceneEditor;
+
+        EXPECT_EQ (scene.editor, window.get());
+        EXPECT_EQ (scene.sourceXSlider, window->cartesianPanel->xSlider.get());
+        EXPECT_EQ (scene.sourceYSlider, window->cartesianPanel->ySlider.get());
+        EXPECT_EQ (scene.sourceZSlider, window->cartesianPanel->zSlider.get());
+        EXPECT_EQ (scene.distanceDial, window->distanceScalerDial.get());
+        EXPECT_EQ (scene.sphericalSliders[0], window->sphericalPanel->azimuthSlider.get());
+        EXPECT_EQ (scene.sphericalSliders[2], window->sphericalPanel->distanceSlider.get());
+        EXPECT_EQ (scene.outputLevelLeft, &processor.outputLevelLeft);
+        EXPECT_EQ (scene.outputLevelRight, &processor.outputLevelRight);
+        EXPECT_EQ (scene.lowFrequencySample, &processor.lowFrequencySample);
+        EXPECT_TRUE (scene.roomWidthValue.refersToSameSourceAs (window->sizePanel->widthSlider->getValueObject()));
+        EXPECT_TRUE (scene.roomLengthValue.refersToSameSourceAs (window->sizePanel->lengthSlider->getValueObject()));
+        EXPECT_TRUE (scene.roomHeightValue.refersToSameSourceAs (window->sizePanel->heightSlider->getValueObject()));
+        EXPECT_TRUE (scene.distanceScalerValue.refersToSameSourceAs (window->distanceScalerDial->getValueObject()));
+        EXPECT_TRUE (scene.sourceZValue.refersToSameSourceAs (window->cartesianPanel->zSlider->getValueObject()));
+
+        // The motion panel as the scene's copy sees it, and the scene the
+        // processor's shown window draws the path on.
+        const auto bindings = SceneEditor::bindingsOf (processor, *window);
+        EXPECT_EQ (bindings.window, window.get());
+        EXPECT_EQ (bindings.motion, processor.motion.get());
+        ASSERT_TRUE (bindings.readMotionPanel != nullptr);
+        window->motionPanel->manualPositionMode = false;
+        const auto panel = bindings.readMotionPanel();
+        EXPECT_TRUE (panel.exists);
+        EXPECT_TRUE (panel.linked);
+        EXPECT_FALSE (panel.manualPositionMode);
+        EXPECT_EQ (panel.selectedPresetId, window->motionPanel->presetSelector.getSelectedId());
+        ASSERT_TRUE (bindings.findMotionPathScene != nullptr);
+        EXPECT_EQ (bindings.findMotionPathScene(), static_cast<qev::MotionShapeRenderer*> (&scene));
+
+        // The scene's frames find it for the motion path without reading the
+        // window's member, which the window's destructor clears before the
+        // scene's last frame has ended.
+        EXPECT_EQ (scene.motionPathScene(), static_cast<qev::MotionShapeRenderer*> (&scene));
+        std::unique_ptr<SceneEditor> held (window->sceneEditor.release());
+        EXPECT_EQ (held->motionPathScene(), static_cast<qev::MotionShapeRenderer*> (held.get()))
+                << "while the window's member is cleared";
+        window->sceneEditor = std::move (held);
+
+        // The room the window's dials hold places the cameras.
+        const float width = window->sizePanel->widthSlider->getValue(),
+                    length = window->sizePanel->lengthSlider->getValue();
+        const float height = window->sizePanel->heightSlider->getValue();
+        ASSERT_GT (width * length * height, 0.0f);
+        for (auto which : { SceneEditor::Perspective, SceneEditor::Side, SceneEditor::Front, SceneEditor::Top })
+            expectCameraAtReset (scene, which, width, length, height);
+
+        processor.editorBeingDeleted (window.get());
+        EXPECT_EQ (scene.motionPathScene(), nullptr) << "no window shown";
+        window.reset();
+        EXPECT_EQ (bindings.findMotionPathScene(), nullptr) << "no window shown";
+    }
+
+    TEST_F (SceneView, ItsContextBringsFiveProgramsEveryMeshTheIconAndTheHandle)
+    {
+        // The context as the scene asks for it: four samples a pixel.
+        GLint samples = 0;
+        window->afterNextFrame ([&samples] (juce::OpenGLContext&)
+                                { juce::gl::glGetIntegerv (juce::gl::GL_SAMPLES, &samples); });
+        EXPECT_EQ (samples, 4);
+        EXPECT_TRUE (scene().openGLContext.isAttached());
+        const juce::ScopedLock hold (scene().sceneLock);
+        EXPECT_EQ (scene().shaderPrograms.size(), 5);
+        for (const auto* name : { "unlitShader", "unlitSphereShader", "litShader", "litHeadShader", "billboardShader" })
+            EXPECT_NE (scene().shaderPrograms.get (name), nullptr) << name;
+        EXPECT_NE (scene().gizmo, nullptr);
+        EXPECT_EQ (scene().activeGizmo, scene().gizmo.get());
+        EXPECT_EQ (scene().gizmo->camera, scene().currentCamera);
+        EXPECT_FALSE (scene().gizmo->shown) << "the pointer is not over the scene";
+        for (const void* shape : { (const void*) scene().billboardShape.get(), (const void*) scene().lineShape.get(),
+                                   (const void*) scene().cubeShape.get(), (const void*) scene().fineHeadShape.get(),
+                                   (const void*) scene().coarseHeadShape.get(), (const void*) scene().quadShape.get(),
+                                   (const void*) scene().sphereShape.get(), (const void*) scene().motionShape.get() })
+            EXPECT_NE (shape, nullptr);
+        for (const auto& label : scene().scaleLabelShapes)
+            EXPECT_NE (label, nullptr);
+        for (const auto& ring : scene().speaker.rings)
+            EXPECT_NE (ring, nullptr);
+        EXPECT_TRUE (scene().gridLineSets[0].isFilled());
+
+        // The loudspeaker icon: white box and cone at the left, the waves at
+        // the right, transparent around them.
+        const auto& icon = scene().billboardImage;
+        ASSERT_EQ (icon.getWidth(), 128);
+        ASSERT_EQ (icon.getHeight(), 128);
+        EXPECT_EQ (icon.getPixelAt (64 - 20, 64).getARGB(), 0xffffffffu) << "inside the box";
+        EXPECT_EQ (icon.getPixelAt (2, 2).getAlpha(), 0) << "a corner";
+        EXPECT_EQ (icon.getPixelAt (125, 64).getAlpha(), 0) << "beyond the outer wave";
+        EXPECT_NE (scene().billboardTexture.getTextureID(), 0u);
+    }
+
+    TEST_F (SceneView, TopViewShowsBackgroundRoomEdgeAndBothGridColoursAtTheirPixels)
+    {
+        // The source far from the head: the proximity sphere is invisible.
+        const auto frame = topView (1.5f, 0.0f, 1.5f);
+        qev::test::saveScreenshot (frame, "top-view-room-4x5x3");
+        expectTopViewFills (frame);
+
+        // The other edges of the room and the grid at z = -2 (dim, n = 2: only 0 and ±2 are bright).
+        EXPECT_TRUE (qev::test::pixelNearAround (frame, 475, 300, palette::cube, 12)) << "x = -2";
+        EXPECT_TRUE (qev::test::pixelNearAround (frame, 120, 25, palette::cube, 12)) << "z = +2.5";
+        EXPECT_TRUE (qev::test::pixelNearAround (frame, 400, 475, palette::grid, 6)) << "z = -2";
+        EXPECT_TRUE (qev::test::pixelNearAround (frame, 400, 375, palette::gridDim, 6)) << "z = -1";
+    }
+
+    TEST_F (SceneView, TheLoudspeakerStandsWhereTheMirroredTopViewPutsItAndFollowsTheDistanceScale)
+    {
+        // Parameter x = +1 is the listener's right: scene x = -1, which the top
+        // view shows to the right of the head.
+        const juce::Rectangle<int> upperBand { 0, 60, 550, 130 };
+        struct Case
+        {
+            float x;
+            juce::Point<int> expected;
+        };
+        for (const Case c : { Case { 1.0f, topViewPixel (-1.0f, 1.5f) }, Case { -1.0f, topViewPixel (1.0f, 1.5f) } })
+        {
+            const auto frame = topView (c.x, 0.0f, 1.5f);
+            qev::test::saveScreenshot (frame, juce::String ("top-view-source-x-") + (c.x > 0 ? "plus" : "minus") + "1");
+            const auto speaker = qev::test::centroidOfBrightPixels (frame, upperBand, 60);
+            ASSERT_GT (speaker.pixels, 10) << "x " << c.x;
+            EXPECT_LT (speaker.centre.getDistanceFrom (c.expected.toFloat()), 12.0f)
+                    << "x " << c.x << ": at " << speaker.centre.toString() << ", expected " << c.expected.toString();
+        }
+
+        // Half the position at twice the scale is the same scene.
+        const auto scaledOnce = topView (1.0f, 0.0f, 1.5f, 1.0f);
+        const auto scaledTwice = topView (0.5f, 0.0f, 0.75f, 2.0f);
+        int differing = 0;
+        for (int py = 0; py < 550; ++py)
+            for (int px = 0; px < 550; ++px)
+                if (qev::test::channelDistance (scaledOnce.getPixelAt (px, py), scaledTwice.getPixelAt (px, py)) > 2)
+                    ++differing;
+        EXPECT_EQ (differing, 0);
+    }
 
 } // namespace
 
@@ -315,7 +318,8 @@ protected:
                 if (qev::test::channelDistance (a, palette::background) <= 6)
                     continue;
                 ++change.drawn;
-                const double delta = (b.getRed() + b.getGreen() + b.getBlue() - a.getRed() - a.getGreen() - a.getBlue()) / 3.0;
+                const double delta
+                        = (b.getRed() + b.getGreen() + b.getBlue() - a.getRed() - a.getGreen() - a.getBlue()) / 3.0;
                 increase += delta;
                 change.brighter += delta > 2.0 ? 1 : 0;
                 change.darker += delta < -2.0 ? 1 : 0;
@@ -426,7 +430,8 @@ TEST_F (SceneView, AContextMadeAnewRebuildsEverythingAndResetsTheCameras)
             for (auto which : { SceneEditor::Perspective, SceneEditor::Side, SceneEditor::Front, SceneEditor::Top })
                 expectCameraAtReset (scene(), which, 4.0f, 5.0f, 3.0f);
         }
-        qev::test::saveScreenshot (frame, juce::String ("top-view-after-context-") + (way.name[0] == 'h' ? "shown" : "attached"));
+        qev::test::saveScreenshot (
+                frame, juce::String ("top-view-after-context-") + (way.name[0] == 'h' ? "shown" : "attached"));
         expectTopViewFills (frame);
         EXPECT_GT (qev::test::centroidOfBrightPixels (frame, { 0, 60, 550, 130 }, 60).pixels, 10) << "the loudspeaker";
     }
@@ -454,9 +459,8 @@ TEST_F (SceneView, AFrameWithoutASizeOnlyClears)
 {
     for (auto size : { juce::Point<int> (0, 550), juce::Point<int> (550, 0), juce::Point<int> (-3, -3) })
     {
-        const auto frame = window->afterNextFrame ([this, size] (juce::OpenGLContext&) {
-            scene().drawFrame (size.x, size.y, 1.0);
-        });
+        const auto frame = window->afterNextFrame ([this, size] (juce::OpenGLContext&)
+                                                   { scene().drawFrame (size.x, size.y, 1.0); });
         ASSERT_TRUE (frame.isValid());
         EXPECT_TRUE (qev::test::pixelNear (frame, 275, 275, palette::background, 2)) << size.toString();
         EXPECT_EQ (qev::test::brightnessOfDrawnPixels (frame, wholeScene).pixels, 0) << size.toString();
@@ -480,13 +484,15 @@ TEST_F (SceneView, ASourceAtTheListenerOrAtScaleZeroDrawsNoLoudspeaker)
 //==============================================================================
 TEST_F (SceneView, WallMarkersShowInThePerspectiveViewWhileAPositionSliderIsPressed)
 {
-    auto markerPixels = [] (const juce::Image& frame) {
+    auto markerPixels = [] (const juce::Image& frame)
+    {
         int count = 0;
         for (int py = 0; py < frame.getHeight(); ++py)
             for (int px = 0; px < frame.getWidth(); ++px)
             {
                 const auto c = frame.getPixelAt (px, py);
-                if (qev::test::channelDistance (c, palette::xArrow) <= 12 || qev::test::channelDistance (c, palette::yArrow) <= 12)
+                if (qev::test::channelDistance (c, palette::xArrow) <= 12
+                    || qev::test::channelDistance (c, palette::yArrow) <= 12)
                     ++count;
             }
         return count;
@@ -535,10 +541,13 @@ protected:
         motion.roomLength = 5.0f;
         motion.scale = 0.5f;
 
-        window = std::make_unique<SceneTestWindow> (550, 550, [this] (SceneBindings& b) {
-            b.motion = processor->motion.get();
-            b.findMotionPathScene = [this]() -> qev::MotionShapeRenderer* { return shownScene; };
-        });
+        window = std::make_unique<SceneTestWindow> (550, 550,
+                                                    [this] (SceneBindings& b)
+                                                    {
+                                                        b.motion = processor->motion.get();
+                                                        b.findMotionPathScene = [this]() -> qev::MotionShapeRenderer*
+                                                        { return shownScene; };
+                                                    });
         shownScene = window->scene.get();
         ASSERT_TRUE (window->waitForContext());
         window->scene->setCurrentCamera (SceneEditor::Top);

@@ -16,8 +16,13 @@ TEST (RoomFrame, EveryPluginDirectionLandsOnItsEngineAndSceneDirection)
 {
     // Plug-in: x right, y up, z front. Engine: x right, y back, z down.
     // Scene: x left (mirrored), y up, z front, times the distance scale.
-    struct Case { const char* direction; Triple<double> plugin, engine, sceneAtScale2; };
+    struct Case
+    {
+        const char* direction;
+        Triple<double> plugin, engine, sceneAtScale2;
+    };
     const Case cases[] = {
+        // clang-format off
         { "right", { 1, 0, 0 }, { 1, 0, 0 },  { -2, 0, 0 } },
         { "left",  { -1, 0, 0 }, { -1, 0, 0 }, { 2, 0, 0 } },
         { "up",    { 0, 1, 0 }, { 0, 0, -1 }, { 0, 2, 0 } },
@@ -25,6 +30,7 @@ TEST (RoomFrame, EveryPluginDirectionLandsOnItsEngineAndSceneDirection)
         { "front", { 0, 0, 1 }, { 0, -1, 0 }, { 0, 0, 2 } },
         { "back",  { 0, 0, -1 }, { 0, 1, 0 },  { 0, 0, -2 } },
         { "mixed", { 1.5, -2.25, 3.0 }, { 1.5, -3.0, 2.25 }, { -3.0, -4.5, 6.0 } },
+        // clang-format on
     };
     for (const auto& c : cases)
     {

@@ -18,7 +18,13 @@ namespace
 
 TEST (SourceCoordinates, CartesianToSphericalWithItsPoleAndBehindTheHeadTies)
 {
-    struct Case { const char* what; Point p; float previousAzimuth; Spherical expected; };
+    struct Case
+    {
+        const char* what;
+        Point p;
+        float previousAzimuth;
+        Spherical expected;
+    };
     const Case cases[] = {
         { "front right diagonal", { 1, 0, 1 }, 0, { 45, 0, 1.4142135f } },
         { "right", { 1, 0, 0 }, 0, { 90, 0, 1 } },
@@ -44,7 +50,11 @@ TEST (SourceCoordinates, CartesianToSphericalWithItsPoleAndBehindTheHeadTies)
 
 TEST (SourceCoordinates, SphericalToCartesianAndBack)
 {
-    struct Case { Spherical s; Point expected; };
+    struct Case
+    {
+        Spherical s;
+        Point expected;
+    };
     const Case cases[] = {
         { { 90, 0, 2 }, { 2, 0, 0 } },
         { { 0, 0, 2 }, { 0, 0, 2 } },
@@ -82,7 +92,11 @@ TEST (SourceCoordinates, TheRoomDividedByTheScaleHoldsThePosition)
     EXPECT_DOUBLE_EQ (half.y, 2.0);
     EXPECT_DOUBLE_EQ (half.z, 4.5);
 
-    struct Case { const char* what; Doubles p, expected; };
+    struct Case
+    {
+        const char* what;
+        Doubles p, expected;
+    };
     const Case cases[] = {
         { "outside the width", { 1.8, 0, 3 }, { 1.0, 0, 3 } },
         { "outside on every axis", { -5, 5, -5 }, { -1, 2, -4.5 } },
@@ -120,7 +134,13 @@ TEST (SourceCoordinates, DistanceToTheNearestWallAlongADirection)
 
 TEST (SourceCoordinates, TheMinimumDistanceRuleKeepsTheDirection)
 {
-    struct Case { const char* what; Point p; float scale; Point expected; };
+    struct Case
+    {
+        const char* what;
+        Point p;
+        float scale;
+        Point expected;
+    };
     const Case cases[] = {
         { "half a metre at scale 1", { 0.5f, 0, 0 }, 1, { 1, 0, 0 } },
         { "0.6 m scaled at scale 2", { 0.3f, 0, 0 }, 2, { 0.5f, 0, 0 } },

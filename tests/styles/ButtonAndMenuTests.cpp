@@ -11,7 +11,7 @@ namespace
 {
     using qev::test::StyleId;
 
-    const juce::Colour grey (0xff808080);   // no saturation: the focus factors leave it alone
+    const juce::Colour grey (0xff808080); // no saturation: the focus factors leave it alone
     const juce::Colour offText (0xff00ff00);
     const juce::Colour onText (0xffff00ff);
 
@@ -23,16 +23,18 @@ namespace
             StyleId style;
             int width, height;
             bool enabled;
-            int interiorAlpha;   // 0: nothing drawn at all
+            int interiorAlpha; // 0: nothing drawn at all
         };
         // Alpha times 0.9 enabled (229.5 -> 230), 0.5 disabled (127.5 -> 128);
         // a button of width or height 1 or less gets no background.
         const std::vector<Case> cases {
+            // clang-format off
             { StyleId::base,  80, 24, true,  0xe6 }, { StyleId::base,  80, 24, false, 0x80 },
             { StyleId::panel, 80, 24, true,  0xe6 }, { StyleId::panel, 80, 24, false, 0x80 },
             { StyleId::base,   1, 24, true,  0 },    { StyleId::base,  80,  1, true,  0 },
             { StyleId::panel,  1, 24, true,  0 },    { StyleId::panel, 80,  1, false, 0 },
             { StyleId::base,   3,  3, true,  0xe6 },
+            // clang-format on
         };
         for (const auto& c : cases)
         {
@@ -42,10 +44,9 @@ namespace
             juce::TextButton button;
             button.setBounds (0, 0, c.width, c.height);
             button.setEnabled (c.enabled);
-            const auto image = qev::test::drawInto (c.width, c.height, [&] (juce::Graphics& g)
-            {
-                style->drawButtonBackground (g, button, grey, false, false);
-            });
+            const auto image = qev::test::drawInto (c.width, c.height,
+                                                    [&] (juce::Graphics& g)
+                                                    { style->drawButtonBackground (g, button, grey, false, false); });
             if (c.interiorAlpha == 0)
             {
                 EXPECT_TRUE (qev::test::fullyTransparent (image));
@@ -74,10 +75,10 @@ namespace
             button.setBounds (0, 0, 80, 24);
             auto middle = [&] (bool highlighted, bool down)
             {
-                return qev::test::drawInto (80, 24, [&] (juce::Graphics& g)
-                {
-                    style->drawButtonBackground (g, button, grey, highlighted, down);
-                }).getPixelAt (40, 12);
+                return qev::test::drawInto (80, 24,
+                                            [&] (juce::Graphics& g)
+                                            { style->drawButtonBackground (g, button, grey, highlighted, down); })
+                        .getPixelAt (40, 12);
             };
             const auto plain = middle (false, false), highlighted = middle (true, false), down = middle (false, true);
             EXPECT_GE (qev::test::channelDistance (plain, highlighted), 8);
@@ -94,12 +95,12 @@ namespace
         const juce::Colour top (0xff4060a0), bottom (0xff334c80);
         juce::Path outline;
         outline.addRectangle (0.5f, 0.5f, 59.0f, 19.0f);
-        const auto image = qev::test::drawInto (60, 20, [&] (juce::Graphics& g)
-        {
-            juce::Modified_LookAndFeel::drawButtonShape (g, outline, top, 19.0f);
-        });
+        const auto image = qev::test::drawInto (
+                60, 20,
+                [&] (juce::Graphics& g) { juce::Modified_LookAndFeel::drawButtonShape (g, outline, top, 19.0f); });
         for (int row : { 4, 10, 16 })
-            EXPECT_TRUE (qev::test::pixelNear (image, 30, row, top.interpolatedWith (bottom, ((float) row + 0.5f) / 19.0f), 3));
+            EXPECT_TRUE (qev::test::pixelNear (image, 30, row,
+                                               top.interpolatedWith (bottom, ((float) row + 0.5f) / 19.0f), 3));
         EXPECT_EQ (image.getPixelAt (30, 10).getAlpha(), 255);
     }
 
@@ -114,7 +115,7 @@ namespace
     TEST (Buttons, TextColourFontAndSpace)
     {
         const std::vector<TextCase> cases {
-            { StyleId::base, 80, 24, false, true }, { StyleId::base, 80, 24, true, true },
+            { StyleId::base, 80, 24, false, true },  { StyleId::base, 80, 24, true, true },
             { StyleId::base, 80, 24, false, false }, { StyleId::panel, 80, 24, false, true },
             { StyleId::panel, 80, 24, true, false }, { StyleId::base, 2, 24, false, true },
             { StyleId::panel, 2, 24, true, true },
@@ -132,11 +133,12 @@ namespace
             button.setEnabled (c.enabled);
 
             juce::Font used;
-            const auto image = qev::test::drawInto (c.width, c.height, [&] (juce::Graphics& g)
-            {
-                style->drawButtonText (g, button, false, false);
-                used = g.getCurrentFont();
-            });
+            const auto image = qev::test::drawInto (c.width, c.height,
+                                                    [&] (juce::Graphics& g)
+                                                    {
+                                                        style->drawButtonText (g, button, false, false);
+                                                        used = g.getCurrentFont();
+                                                    });
             EXPECT_EQ (used.getTypefaceName(), "Source Sans Pro");
             EXPECT_FLOAT_EQ (used.getHeight(), c.style == StyleId::base ? 13.0f : 11.0f);
 
@@ -156,8 +158,9 @@ namespace
             {
                 EXPECT_TRUE (strongest.getAlpha() > 40 && strongest.getAlpha() <= 128) << (int) strongest.getAlpha();
             }
-            EXPECT_LE (qev::test::channelDistance (strongest.withAlpha ((juce::uint8) 255),
-                                                   c.toggled ? onText : offText), 4);
+            EXPECT_LE (
+                    qev::test::channelDistance (strongest.withAlpha ((juce::uint8) 255), c.toggled ? onText : offText),
+                    4);
         }
     }
 
@@ -178,13 +181,14 @@ namespace
         juce::TextButton readOut ("-12.0");
         readOut.setBounds (0, 0, 50, 20);
         juce::Font before, after;
-        qev::test::drawInto (50, 20, [&] (juce::Graphics& g)
-        {
-            g.setFont (juce::Font ("DejaVu Serif", 20.0f, juce::Font::italic));
-            before = g.getCurrentFont();
-            meters->drawButtonText (g, readOut, false, false);
-            after = g.getCurrentFont();
-        });
+        qev::test::drawInto (50, 20,
+                             [&] (juce::Graphics& g)
+                             {
+                                 g.setFont (juce::Font ("DejaVu Serif", 20.0f, juce::Font::italic));
+                                 before = g.getCurrentFont();
+                                 meters->drawButtonText (g, readOut, false, false);
+                                 after = g.getCurrentFont();
+                             });
         EXPECT_FLOAT_EQ (after.getHeight(), 12.0f);
         EXPECT_EQ (after.getTypefaceName(), before.getTypefaceName());
         EXPECT_EQ (after.getStyleFlags(), before.getStyleFlags());
@@ -202,10 +206,9 @@ namespace
             box.setEnabled (enabled);
             auto draw = [&] (juce::LookAndFeel& style)
             {
-                return qev::test::drawInto (140, 24, [&] (juce::Graphics& g)
-                {
-                    style.drawComboBox (g, 140, 24, false, 110, 0, 30, 24, box);
-                });
+                return qev::test::drawInto (140, 24,
+                                            [&] (juce::Graphics& g)
+                                            { style.drawComboBox (g, 140, 24, false, 110, 0, 30, 24, box); });
             };
             EXPECT_TRUE (qev::test::sameImages (draw (*base), draw (framework)));
         }
@@ -251,11 +254,13 @@ namespace
             bar.setColour (juce::TextButton::textColourOffId, offText);
             bar.setColour (juce::TextButton::textColourOnId, onText);
             juce::Font used;
-            const auto image = qev::test::drawInto (120, 40, [&] (juce::Graphics& g)
-            {
-                base->drawMenuBarItem (g, 120, 40, 0, "File", c.mouseOver, c.open, false, bar);
-                used = g.getCurrentFont();
-            });
+            const auto image = qev::test::drawInto (120, 40,
+                                                    [&] (juce::Graphics& g)
+                                                    {
+                                                        base->drawMenuBarItem (g, 120, 40, 0, "File", c.mouseOver,
+                                                                               c.open, false, bar);
+                                                        used = g.getCurrentFont();
+                                                    });
             EXPECT_FLOAT_EQ (used.getHeight(), 30.0f);
             EXPECT_EQ (image.getPixelAt (0, 0), c.filled ? fill : juce::Colour());
             EXPECT_EQ (image.getPixelAt (119, 39), c.filled ? fill : juce::Colour());
@@ -276,10 +281,7 @@ namespace
     {
         auto base = qev::test::makeStyle (StyleId::base);
         const juce::String text ("Large Hall");
-        auto widthAt = [&] (float height)
-        {
-            return (int) std::ceil (juce::Font (height).getStringWidthFloat (text));
-        };
+        auto widthAt = [&] (float height) { return (int) std::ceil (juce::Font (height).getStringWidthFloat (text)); };
         struct Case
         {
             bool separator;
@@ -290,13 +292,14 @@ namespace
             { true, 25, 50, 2 },
             { true, 0, 50, 10 },
             { true, -1, 50, 10 },
-            { false, 0, widthAt (25.0f) + 64, 32 },              // 25 x 1.3 = 32.5 rounds to even
-            { false, 20, widthAt (20.0f / 1.3f) + 40, 20 },      // font shrunk to fit
-            { false, 40, widthAt (25.0f) + 80, 40 },             // font kept
+            { false, 0, widthAt (25.0f) + 64, 32 },         // 25 x 1.3 = 32.5 rounds to even
+            { false, 20, widthAt (20.0f / 1.3f) + 40, 20 }, // font shrunk to fit
+            { false, 40, widthAt (25.0f) + 80, 40 },        // font kept
         };
         for (const auto& c : cases)
         {
-            SCOPED_TRACE (std::string (c.separator ? "separator" : "item") + " standard " + std::to_string (c.standardHeight));
+            SCOPED_TRACE (std::string (c.separator ? "separator" : "item") + " standard "
+                          + std::to_string (c.standardHeight));
             int width = -1, height = -1;
             base->getIdealPopupMenuItemSize (text, c.separator, c.standardHeight, width, height);
             EXPECT_EQ (width, c.width);
@@ -308,9 +311,13 @@ namespace
     //==============================================================================
     TEST (SliderTextBoxes, LargerFontUnderTheTwins)
     {
-        struct Case { StyleId style; float fontHeight; };
+        struct Case
+        {
+            StyleId style;
+            float fontHeight;
+        };
         const std::vector<Case> cases {
-            { StyleId::base, 15.0f }, { StyleId::panel, 15.0f }, { StyleId::motion, 15.0f },
+            { StyleId::base, 15.0f },      { StyleId::panel, 15.0f },      { StyleId::motion, 15.0f },
             { StyleId::baseHiRes, 17.0f }, { StyleId::panelHiRes, 17.0f }, { StyleId::motionHiRes, 17.0f },
         };
         auto textBoxOf = [] (juce::Slider& slider) -> juce::Label*

@@ -28,6 +28,7 @@ namespace
     {
         using namespace qev::styles;
         const std::vector<GeometryCase> cases {
+            // clang-format off
             // family     constants   x  y   w    h     cx     cy     r     lw    track   knob    ring    groove  pointer            centre
             { "base",   &baseDial,   0, 0,  95,  95,  47.5f, 47.5f, 37.5f, 4.5f, 35.25f, 25.125f, 22.625f, 29.625f, 18.125f, 17.94375f, 47.5f, 47.5f },
             { "base",   &baseDial,   0, 0,  70,  70,  35.0f, 35.0f, 25.0f, 4.5f, 22.75f, 12.625f, 10.125f, 17.125f, 5.625f, 5.56875f, 35.0f, 35.0f },
@@ -43,13 +44,14 @@ namespace
             // Narrower than the margins: the bar turns about the middle of the
             // whole area, the arcs about the inner area's corner.
             { "motion", &motionDial, 0, 0,  15,  15,  10.0f, 10.0f, 0.0f,  0.0f, 0.0f,   14.0f,   12.5f,   10.0f,   0.0f,   0.0f,     7.5f,  7.5f },
+            // clang-format on
         };
 
         for (const auto& c : cases)
         {
             SCOPED_TRACE (std::string (c.family) + " " + std::to_string (c.width) + "x" + std::to_string (c.height));
-            const auto d = qev::styles::dialGeometry (c.x, c.y, c.width, c.height, 0.5f,
-                                                      qev::test::dialStart, qev::test::dialEnd, *c.constants);
+            const auto d = qev::styles::dialGeometry (c.x, c.y, c.width, c.height, 0.5f, qev::test::dialStart,
+                                                      qev::test::dialEnd, *c.constants);
             EXPECT_FLOAT_EQ (d.centreX, c.centreX);
             EXPECT_FLOAT_EQ (d.centreY, c.centreY);
             EXPECT_FLOAT_EQ (d.radius, c.radius);
@@ -81,16 +83,21 @@ namespace
     {
         StyleId style;
         const DialConstants* constants;
-        bool pointerInValueColour;   // the base dash; panel and motion bars are always blue
+        bool pointerInValueColour; // the base dash; panel and motion bars are always blue
     };
 
     const std::vector<Family> families {
+        // clang-format off
         { StyleId::base,   &qev::styles::baseDial,   true },
         { StyleId::panel,  &qev::styles::panelDial,  false },
         { StyleId::motion, &qev::styles::motionDial, false },
+        // clang-format on
     };
 
-    struct Size { int width, height; };
+    struct Size
+    {
+        int width, height;
+    };
     const std::vector<Size> sizes { { 95, 95 }, { 80, 80 }, { 70, 70 }, { 40, 40 }, { 20, 20 }, { 100, 60 } };
 
     /** Pixel probes at the places the drawing steps must cover, for one
@@ -100,8 +107,8 @@ namespace
         constexpr int margin = 20;
         auto style = qev::test::makeStyle (family.style);
         const auto image = qev::test::drawDialImage (*style, size.width, size.height, p, enabled, margin);
-        const auto d = qev::styles::dialGeometry (margin, margin, size.width, size.height, p,
-                                                  qev::test::dialStart, qev::test::dialEnd, *family.constants);
+        const auto d = qev::styles::dialGeometry (margin, margin, size.width, size.height, p, qev::test::dialStart,
+                                                  qev::test::dialEnd, *family.constants);
         const int cx = (int) std::floor (d.centreX), cy = (int) std::floor (d.centreY);
 
         // The knob just above its centre: the flat top of its shading, or the
@@ -113,9 +120,9 @@ namespace
             // Only the knob and its ring (under the base dial's rim) remain,
             // overflowing the area; nothing shows the value.
             const int ringRow = (int) std::floor (d.centreY - d.ringRadius);
-            EXPECT_TRUE (qev::test::pixelNearAround (image, cx, ringRow,
-                                                     family.constants->knobRim ? juce::Colour (0xff151515)
-                                                                               : qev::test::qevBlue, 24));
+            EXPECT_TRUE (qev::test::pixelNearAround (
+                    image, cx, ringRow, family.constants->knobRim ? juce::Colour (0xff151515) : qev::test::qevBlue,
+                    24));
             EXPECT_EQ (qev::test::countNear (image, qev::test::valueRed, 60), 0);
             return;
         }
@@ -127,9 +134,9 @@ namespace
         const bool arcAtNine = enabled && p >= 0.5f;
         const bool arcAtThree = enabled && p >= 1.0f;
         EXPECT_EQ (qev::test::pixelNear (image, trackColumnLeft, cy, qev::test::valueRed, 40), arcAtNine)
-            << "nine o'clock pixel " << image.getPixelAt (trackColumnLeft, cy).toDisplayString (true);
+                << "nine o'clock pixel " << image.getPixelAt (trackColumnLeft, cy).toDisplayString (true);
         EXPECT_EQ (qev::test::pixelNear (image, trackColumnRight, cy, qev::test::valueRed, 40), arcAtThree)
-            << "three o'clock pixel " << image.getPixelAt (trackColumnRight, cy).toDisplayString (true);
+                << "three o'clock pixel " << image.getPixelAt (trackColumnRight, cy).toDisplayString (true);
 
         // Anything in the value colour at all: the value arc, and the base
         // dial's pointer, only while enabled.
@@ -142,8 +149,9 @@ namespace
             const float middle = 0.5f * (d.pointerFrom + d.pointerTo);
             const int row = (int) std::floor (d.pointerY - middle);
             const int column = (int) std::floor (d.pointerX - 0.5f);
-            const auto pointerColour = family.pointerInValueColour ? (enabled ? qev::test::valueRed : juce::Colour (0xff151515))
-                                                                   : qev::test::qevBlue;
+            const auto pointerColour = family.pointerInValueColour
+                    ? (enabled ? qev::test::valueRed : juce::Colour (0xff151515))
+                    : qev::test::qevBlue;
             EXPECT_TRUE (qev::test::pixelNear (image, column, row, pointerColour, 12));
         }
     }
@@ -188,16 +196,16 @@ namespace
             SCOPED_TRACE (qev::test::styleName (family.style));
             auto style = qev::test::makeStyle (family.style);
             const auto plain = qev::test::drawDialImage (*style, 95, 95, 0.5f, true);
-            const auto outlined = qev::test::drawDialImage (*style, 95, 95, 0.5f, true, 20, [] (juce::Slider& s)
-            {
-                s.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colours::yellow);
-            });
+            const auto outlined = qev::test::drawDialImage (
+                    *style, 95, 95, 0.5f, true, 20,
+                    [] (juce::Slider& s)
+                    { s.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colours::yellow); });
             EXPECT_TRUE (qev::test::sameImages (plain, outlined));
 
-            const auto green = qev::test::drawDialImage (*style, 95, 95, 0.5f, true, 20, [] (juce::Slider& s)
-            {
-                s.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xff00ff00));
-            });
+            const auto green = qev::test::drawDialImage (
+                    *style, 95, 95, 0.5f, true, 20,
+                    [] (juce::Slider& s)
+                    { s.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xff00ff00)); });
             EXPECT_EQ (qev::test::countNear (green, qev::test::valueRed, 60), 0);
             EXPECT_GT (qev::test::countNear (green, juce::Colour (0xff00ff00), 0), 40);
             // Outside the value arc's ring (and the base pointer) both are equal.
@@ -211,11 +219,12 @@ namespace
         // "Enabled" means the slider and all its parents.
         auto style = qev::test::makeStyle (StyleId::panel);
         juce::Component parent;
-        const auto image = qev::test::drawDialImage (*style, 80, 80, 1.0f, true, 0, [&] (juce::Slider& s)
-        {
-            parent.addChildComponent (s);
-            parent.setEnabled (false);
-        });
+        const auto image = qev::test::drawDialImage (*style, 80, 80, 1.0f, true, 0,
+                                                     [&] (juce::Slider& s)
+                                                     {
+                                                         parent.addChildComponent (s);
+                                                         parent.setEnabled (false);
+                                                     });
         EXPECT_EQ (qev::test::countNear (image, qev::test::valueRed, 60), 0);
         EXPECT_TRUE (qev::test::pixelNear (image, 40, 38, juce::Colour (0xff0f0f0f), 0));
     }
@@ -228,9 +237,14 @@ namespace
             { StyleId::panel, StyleId::panelHiRes },
             { StyleId::motion, StyleId::motionHiRes },
         };
-        struct Case { int width, height; float p; bool enabled; };
+        struct Case
+        {
+            int width, height;
+            float p;
+            bool enabled;
+        };
         const std::vector<Case> cases {
-            { 95, 95, 0.3f, true }, { 85, 85, 1.0f, true }, { 70, 70, 0.0f, true },
+            { 95, 95, 0.3f, true },  { 85, 85, 1.0f, true }, { 70, 70, 0.0f, true },
             { 60, 40, 0.7f, false }, { 40, 40, 0.5f, true }, { 15, 15, 0.5f, true },
         };
         for (const auto& [regular, hiRes] : twins)
@@ -259,13 +273,13 @@ namespace
                 juce::Graphics g (sheet);
                 g.fillAll (juce::Colour (0xff24262b));
                 int row = 0;
-                for (auto [p, enabled] : std::vector<std::pair<float, bool>> { { 0.0f, true }, { 0.5f, true },
-                                                                                 { 1.0f, true }, { 0.5f, false } })
+                for (auto [p, enabled] : std::vector<std::pair<float, bool>> {
+                             { 0.0f, true }, { 0.5f, true }, { 1.0f, true }, { 0.5f, false } })
                 {
                     for (int column = 0; column < 5; ++column)
                     {
-                        const auto dial = qev::test::drawDialImage (*style, widths[(size_t) column], widths[(size_t) column],
-                                                                    p, enabled, 10);
+                        const auto dial = qev::test::drawDialImage (*style, widths[(size_t) column],
+                                                                    widths[(size_t) column], p, enabled, 10);
                         g.drawImageAt (dial, column * 120 + 5, row * 120 + 5);
                     }
                     ++row;

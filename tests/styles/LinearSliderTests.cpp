@@ -24,8 +24,8 @@ namespace
             ASSERT_TRUE (thumb.isValid());
             EXPECT_EQ (thumb.getWidth(), 40);
             EXPECT_EQ (thumb.getHeight(), 40);
-            EXPECT_EQ (thumb.getPixelAt (0, 0).getAlpha(), 0);      // transparent surround
-            EXPECT_EQ (thumb.getPixelAt (20, 11).getAlpha(), 255);  // inside the capsule
+            EXPECT_EQ (thumb.getPixelAt (0, 0).getAlpha(), 0);     // transparent surround
+            EXPECT_EQ (thumb.getPixelAt (20, 11).getAlpha(), 255); // inside the capsule
         }
         // The flat capsule spans the width, the upright one the height.
         EXPECT_EQ (flat.getPixelAt (20, 3).getAlpha(), 0);
@@ -54,8 +54,8 @@ namespace
         juce::Slider::SliderStyle sliderStyle;
         int width, height;
         float sliderPos;
-        juce::Rectangle<int> thumb;       // where the picture must land
-        juce::Rectangle<int> trackProbe;  // pixels inside the dark track, away from the thumb
+        juce::Rectangle<int> thumb;      // where the picture must land
+        juce::Rectangle<int> trackProbe; // pixels inside the dark track, away from the thumb
     };
 
     /** Every pixel is transparent, the track colour (within the rasteriser's
@@ -65,12 +65,14 @@ namespace
     {
         auto style = qev::test::makeStyle (c.style);
         juce::Slider slider (c.sliderStyle, juce::Slider::NoTextBox);
-        const auto image = qev::test::drawInto (c.width, c.height, [&] (juce::Graphics& g)
-        {
-            style->drawLinearSlider (g, 0, 0, c.width, c.height, c.sliderPos, 0.0f, 0.0f, c.sliderStyle, slider);
-        });
-        qev::test::saveScreenshot (image, juce::String ("linear_") + qev::test::styleName (c.style) + "_"
-                                              + juce::String (c.width) + "x" + juce::String (c.height));
+        const auto image = qev::test::drawInto (c.width, c.height,
+                                                [&] (juce::Graphics& g) {
+                                                    style->drawLinearSlider (g, 0, 0, c.width, c.height, c.sliderPos,
+                                                                             0.0f, 0.0f, c.sliderStyle, slider);
+                                                });
+        qev::test::saveScreenshot (image,
+                                   juce::String ("linear_") + qev::test::styleName (c.style) + "_"
+                                           + juce::String (c.width) + "x" + juce::String (c.height));
 
         juce::Rectangle<int> drawnOutsideTrack;
         for (int y = 0; y < image.getHeight(); ++y)
@@ -82,14 +84,12 @@ namespace
                                                                     : drawnOutsideTrack.getUnion ({ x, y, 1, 1 });
             }
         EXPECT_FALSE (drawnOutsideTrack.isEmpty());
-        EXPECT_TRUE (c.thumb.contains (drawnOutsideTrack)) << "drawn outside the track: "
-                                                           << drawnOutsideTrack.toString() << ", thumb square "
-                                                           << c.thumb.toString();
+        EXPECT_TRUE (c.thumb.contains (drawnOutsideTrack))
+                << "drawn outside the track: " << drawnOutsideTrack.toString() << ", thumb square "
+                << c.thumb.toString();
 
         const bool horizontal = c.sliderStyle == juce::Slider::LinearHorizontal;
-        const auto source = horizontal
-            ? qev::styles::uprightThumbSource()
-            : qev::styles::flatThumbSource();
+        const auto source = horizontal ? qev::styles::uprightThumbSource() : qev::styles::flatThumbSource();
         const auto thumb = qev::styles::scaledThumb (source, (float) c.thumb.getWidth() / 40.0f,
                                                      juce::Graphics::highResamplingQuality);
         ASSERT_EQ (thumb.getBounds(), c.thumb.withZeroOrigin());
@@ -100,7 +100,7 @@ namespace
                 {
                     ++opaque;
                     EXPECT_EQ (image.getPixelAt (c.thumb.getX() + x, c.thumb.getY() + y), thumb.getPixelAt (x, y))
-                        << "thumb pixel (" << x << "," << y << ")";
+                            << "thumb pixel (" << x << "," << y << ")";
                 }
         EXPECT_GT (opaque, 40);
 
@@ -115,12 +115,14 @@ namespace
         // A track 6 px wide along the middle (rows or columns 17..22); the
         // thumb's top-left corner at the value point minus half its size.
         const std::vector<ThumbCase> cases {
+            // clang-format off
             { StyleId::base,  S::LinearHorizontal, 200, 40, 100.0f, { 91, 11, 18, 18 }, { 20, 17, 50, 6 } },
             { StyleId::panel, S::LinearHorizontal, 200, 40, 100.0f, { 88, 8, 24, 24 },  { 20, 17, 50, 6 } },
             { StyleId::base,  S::LinearVertical,   40, 200, 50.0f,  { 11, 41, 18, 18 }, { 17, 80, 6, 100 } },
             { StyleId::panel, S::LinearVertical,   40, 200, 50.0f,  { 11, 41, 18, 18 }, { 17, 80, 6, 100 } },
             // A fractional value point is cut towards zero.
             { StyleId::base,  S::LinearHorizontal, 120, 30, 40.9f,  { 31, 6, 18, 18 },  { 60, 13, 40, 4 } },
+            // clang-format on
         };
         for (const auto& c : cases)
         {
@@ -140,10 +142,11 @@ namespace
             juce::Slider slider (juce::Slider::LinearBar, juce::Slider::NoTextBox);
             slider.setColour (juce::Slider::trackColourId, barColour);
             // Horizontal: (x, y + 0.5, pos - x, h - 1) = (10, 5.5, 50, 19).
-            const auto bar = qev::test::drawInto (100, 30, [&] (juce::Graphics& g)
-            {
-                style->drawLinearSlider (g, 10, 5, 80, 20, 60.0f, 0.0f, 0.0f, juce::Slider::LinearBar, slider);
-            });
+            const auto bar = qev::test::drawInto (100, 30,
+                                                  [&] (juce::Graphics& g) {
+                                                      style->drawLinearSlider (g, 10, 5, 80, 20, 60.0f, 0.0f, 0.0f,
+                                                                               juce::Slider::LinearBar, slider);
+                                                  });
             EXPECT_EQ (qev::test::countNear (bar, barColour, 0), 50 * 18);
             EXPECT_TRUE (qev::test::pixelNear (bar, 10, 6, barColour, 0));
             EXPECT_TRUE (qev::test::pixelNear (bar, 59, 23, barColour, 0));
@@ -152,10 +155,12 @@ namespace
 
             // Vertical: (x + 0.5, pos, w - 1, y + h - pos) = (5.5, 40, 19, 30).
             slider.setSliderStyle (juce::Slider::LinearBarVertical);
-            const auto column = qev::test::drawInto (30, 80, [&] (juce::Graphics& g)
-            {
-                style->drawLinearSlider (g, 5, 10, 20, 60, 40.0f, 0.0f, 0.0f, juce::Slider::LinearBarVertical, slider);
-            });
+            const auto column
+                    = qev::test::drawInto (30, 80,
+                                           [&] (juce::Graphics& g) {
+                                               style->drawLinearSlider (g, 5, 10, 20, 60, 40.0f, 0.0f, 0.0f,
+                                                                        juce::Slider::LinearBarVertical, slider);
+                                           });
             EXPECT_EQ (qev::test::countNear (column, barColour, 0), 18 * 30);
             EXPECT_TRUE (qev::test::fullyTransparent (column.getClippedImage ({ 0, 0, 30, 40 })));
             EXPECT_TRUE (qev::test::fullyTransparent (column.getClippedImage ({ 0, 70, 30, 10 })));

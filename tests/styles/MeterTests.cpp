@@ -17,11 +17,11 @@ namespace
 
     enum class Expect
     {
-        clear,    // nothing drawn
-        green,    // exactly the meter colour
+        clear,     // nothing drawn
+        green,     // exactly the meter colour
         nearGreen, // the shading's first rows, next to the split
-        shaded,   // opaque, shaded from green towards red
-        red       // nearly pure red
+        shaded,    // opaque, shaded from green towards red
+        red        // nearly pure red
     };
 
     struct Probe
@@ -55,12 +55,14 @@ namespace
         {
             switch (probe.expect)
             {
+                // clang-format off
                 case Expect::clear:  return pixel.getAlpha() == 0;
                 case Expect::green:  return pixel == meterGreen;
                 case Expect::nearGreen: return qev::test::channelDistance (pixel, meterGreen) <= 4;
                 case Expect::shaded: return pixel.getAlpha() == 255 && pixel.getRed() > meterGreen.getRed() + 15
-                                            && pixel.getGreen() < meterGreen.getGreen() - 15 && pixel.getRed() < 250;
-                case Expect::red:    return qev::test::channelDistance (pixel, juce::Colour (0xffff0000)) <= 12;
+                            // clang-format on
+                            && pixel.getGreen() < meterGreen.getGreen() - 15 && pixel.getRed() < 250;
+                case Expect::red: return qev::test::channelDistance (pixel, juce::Colour (0xffff0000)) <= 12;
             }
             return false;
         }();
@@ -74,6 +76,7 @@ namespace
     {
         using E = Expect;
         const std::vector<MeterCase> cases {
+            // clang-format off
             // Regular meters, 4 x 160; the shading starts at row 81, reached at about -25.3 dB.
             { 4, 160, -50.0, {} },
             { 4, 160, -40.0, { { 120, E::clear }, { 127, E::clear }, { 140, E::green }, { 150, E::green } } },
@@ -90,12 +93,14 @@ namespace
             { 6, 245, -17.0, { { 80, E::clear }, { 84, E::clear }, { 120, E::green } } },  // sliderPos 84.3
             { 6, 245, -16.0, { { 76, E::clear }, { 80, E::nearGreen }, { 150, E::green } } },  // sliderPos 79.5
             { 6, 245, -5.0,  { { 20, E::clear }, { 40, E::shaded }, { 150, E::green } } },
+            // clang-format on
         };
 
         juce::Meters_LookAndFeel style;
         for (const auto& c : cases)
         {
-            SCOPED_TRACE (std::to_string (c.width) + "x" + std::to_string (c.height) + " at " + std::to_string (c.level) + " dB");
+            SCOPED_TRACE (std::to_string (c.width) + "x" + std::to_string (c.height) + " at " + std::to_string (c.level)
+                          + " dB");
             const auto image = drawMeter (style, c.width, c.height, c.level);
             if (c.probes.empty())
             {
@@ -118,10 +123,11 @@ namespace
         meter.setValue (-25.0, juce::dontSendNotification);
         auto draw = [&] (int y, float sliderPos)
         {
-            return qev::test::drawInto (4, 160, [&] (juce::Graphics& g)
-            {
-                style.drawLinearSlider (g, 0, y, 4, 156, sliderPos, 158.0f, 2.0f, juce::Slider::LinearVertical, meter);
-            });
+            return qev::test::drawInto (4, 160,
+                                        [&] (juce::Graphics& g) {
+                                            style.drawLinearSlider (g, 0, y, 4, 156, sliderPos, 158.0f, 2.0f,
+                                                                    juce::Slider::LinearVertical, meter);
+                                        });
         };
         const auto atSplit = draw (2, 81.0f);
         const auto belowSplit = draw (2, 81.5f);
@@ -154,7 +160,8 @@ namespace
             }
         }
         qev::test::saveScreenshot (sheet, "meters");
-        const auto scaled = sheet.rescaled (sheet.getWidth() * 2, sheet.getHeight() * 2, juce::Graphics::lowResamplingQuality);
+        const auto scaled
+                = sheet.rescaled (sheet.getWidth() * 2, sheet.getHeight() * 2, juce::Graphics::lowResamplingQuality);
         qev::test::saveScreenshot (scaled, "meters_x2");
         EXPECT_GT (qev::test::countNear (sheet, meterGreen, 0), 1000);
     }
@@ -181,10 +188,10 @@ namespace
         for (bool highlighted : { false, true })
             for (bool down : { false, true })
             {
-                const auto image = qev::test::drawInto (50, 20, [&] (juce::Graphics& g)
-                {
-                    style.drawButtonBackground (g, readOut.button, juce::Colours::yellow, highlighted, down);
-                });
+                const auto image = qev::test::drawInto (
+                        50, 20,
+                        [&] (juce::Graphics& g)
+                        { style.drawButtonBackground (g, readOut.button, juce::Colours::yellow, highlighted, down); });
                 EXPECT_TRUE (qev::test::fullyTransparent (image));
             }
 
@@ -204,10 +211,12 @@ namespace
                 for (bool down : { false, true })
                 {
                     readOut.button.setToggleState (toggled, juce::dontSendNotification);
-                    const auto image = qev::test::drawInto (50, 20, [&] (juce::Graphics& g)
-                    {
-                        style.drawButtonBackground (g, readOut.button, juce::Colours::yellow, highlighted, down);
-                    });
+                    const auto image = qev::test::drawInto (50, 20,
+                                                            [&] (juce::Graphics& g) {
+                                                                style.drawButtonBackground (g, readOut.button,
+                                                                                            juce::Colours::yellow,
+                                                                                            highlighted, down);
+                                                            });
                     EXPECT_EQ (image.getPixelAt (25, 10), colour);
                     EXPECT_EQ (image.getPixelAt (3, 1), colour);
                     // Rounded corners of 2 px.
@@ -222,10 +231,8 @@ namespace
         for (bool toggled : { false, true })
         {
             readOut.button.setToggleState (toggled, juce::dontSendNotification);
-            const auto image = qev::test::drawInto (50, 20, [&] (juce::Graphics& g)
-            {
-                style.drawButtonText (g, readOut.button, false, false);
-            });
+            const auto image = qev::test::drawInto (
+                    50, 20, [&] (juce::Graphics& g) { style.drawButtonText (g, readOut.button, false, false); });
             const auto strongest = qev::test::strongestPixel (image);
             EXPECT_GT (strongest.getAlpha(), 150);
             EXPECT_LE (qev::test::channelDistance (strongest.withAlpha ((juce::uint8) 255), juce::Colours::white), 4);

@@ -14,6 +14,7 @@ namespace qev::test
     {
         switch (id)
         {
+            // clang-format off
             case StyleId::base:        return "Modified_LookAndFeel";
             case StyleId::panel:       return "Modified_LookAndFeel2";
             case StyleId::motion:      return "Modified_LookAndFeel3";
@@ -21,6 +22,7 @@ namespace qev::test
             case StyleId::panelHiRes:  return "Modified_LookAndFeel5";
             case StyleId::motionHiRes: return "Modified_LookAndFeel6";
             case StyleId::meters:      return "Meters_LookAndFeel";
+                // clang-format on
         }
         return "?";
     }
@@ -29,6 +31,7 @@ namespace qev::test
     {
         switch (id)
         {
+            // clang-format off
             case StyleId::base:        return std::make_unique<juce::Modified_LookAndFeel>();
             case StyleId::panel:       return std::make_unique<juce::Modified_LookAndFeel2>();
             case StyleId::motion:      return std::make_unique<juce::Modified_LookAndFeel3>();
@@ -36,6 +39,7 @@ namespace qev::test
             case StyleId::panelHiRes:  return std::make_unique<juce::Modified_LookAndFeel5>();
             case StyleId::motionHiRes: return std::make_unique<juce::Modified_LookAndFeel6>();
             case StyleId::meters:      return std::make_unique<juce::Meters_LookAndFeel>();
+                // clang-format on
         }
         return {};
     }
@@ -48,10 +52,10 @@ namespace qev::test
         slider.setEnabled (enabled);
         if (prepare)
             prepare (slider);
-        return drawInto (width + 2 * margin, height + 2 * margin, [&] (juce::Graphics& g)
-        {
-            style.drawRotarySlider (g, margin, margin, width, height, proportion, dialStart, dialEnd, slider);
-        });
+        return drawInto (
+                width + 2 * margin, height + 2 * margin,
+                [&] (juce::Graphics& g)
+                { style.drawRotarySlider (g, margin, margin, width, height, proportion, dialStart, dialEnd, slider); });
     }
 
     juce::Image snapshot (juce::Component& component)
@@ -72,15 +76,14 @@ namespace qev::test
     ::testing::AssertionResult sameImages (const juce::Image& a, const juce::Image& b)
     {
         if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
-            return ::testing::AssertionFailure() << "sizes differ: " << a.getWidth() << "x" << a.getHeight()
-                                                 << " and " << b.getWidth() << "x" << b.getHeight();
+            return ::testing::AssertionFailure() << "sizes differ: " << a.getWidth() << "x" << a.getHeight() << " and "
+                                                 << b.getWidth() << "x" << b.getHeight();
         for (int y = 0; y < a.getHeight(); ++y)
             for (int x = 0; x < a.getWidth(); ++x)
                 if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return ::testing::AssertionFailure()
-                           << "first difference at (" << x << "," << y << "): 0x"
-                           << a.getPixelAt (x, y).toDisplayString (true) << " and 0x"
-                           << b.getPixelAt (x, y).toDisplayString (true);
+                    return ::testing::AssertionFailure() << "first difference at (" << x << "," << y << "): 0x"
+                                                         << a.getPixelAt (x, y).toDisplayString (true) << " and 0x"
+                                                         << b.getPixelAt (x, y).toDisplayString (true);
         return ::testing::AssertionSuccess();
     }
 

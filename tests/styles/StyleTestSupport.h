@@ -12,13 +12,13 @@ namespace qev::test
 {
     enum class StyleId
     {
-        base,         // juce::Modified_LookAndFeel
-        panel,        // juce::Modified_LookAndFeel2
-        motion,       // juce::Modified_LookAndFeel3
-        baseHiRes,    // juce::Modified_LookAndFeel4
-        panelHiRes,   // juce::Modified_LookAndFeel5
-        motionHiRes,  // juce::Modified_LookAndFeel6
-        meters        // juce::Meters_LookAndFeel
+        base,        // juce::Modified_LookAndFeel
+        panel,       // juce::Modified_LookAndFeel2
+        motion,      // juce::Modified_LookAndFeel3
+        baseHiRes,   // juce::Modified_LookAndFeel4
+        panelHiRes,  // juce::Modified_LookAndFeel5
+        motionHiRes, // juce::Modified_LookAndFeel6
+        meters       // juce::Meters_LookAndFeel
     };
 
     const char* styleName (StyleId);
@@ -36,8 +36,7 @@ namespace qev::test
         transparent image margin pixels larger on every side, for a rotary
         slider with the value colour valueRed. */
     juce::Image drawDialImage (juce::LookAndFeel& style, int width, int height, float proportion, bool enabled,
-                               int margin = 20,
-                               const std::function<void (juce::Slider&)>& prepare = {});
+                               int margin = 20, const std::function<void (juce::Slider&)>& prepare = {});
 
     /** The component painted as the framework paints it, children included. */
     juce::Image snapshot (juce::Component& component);
@@ -61,7 +60,10 @@ namespace qev::test
     class ScopedStyle
     {
     public:
-        ScopedStyle (juce::Component& c, juce::LookAndFeel& style) : component (c) { component.setLookAndFeel (&style); }
+        ScopedStyle (juce::Component& c, juce::LookAndFeel& style) : component (c)
+        {
+            component.setLookAndFeel (&style);
+        }
         ~ScopedStyle() { component.setLookAndFeel (nullptr); }
 
     private:

@@ -52,7 +52,9 @@ namespace
         // The window's boost curves wait in modal loops; the framework has
         // them only with JUCE_MODAL_LOOPS_PERMITTED, which the plug-in and
         // the tests share.
-        struct ShortModal : juce::Component, juce::Timer
+        struct ShortModal
+            : juce::Component
+            , juce::Timer
         {
             ShortModal() { startTimer (100); }
             void timerCallback() override

@@ -35,21 +35,16 @@ namespace qev::test
             return log;
         }
 
-        juce::String describe (juce::Colour c)
-        {
-            return "0x" + c.toDisplayString (true);
-        }
+        juce::String describe (juce::Colour c) { return "0x" + c.toDisplayString (true); }
     }
 
-    void pump (int milliseconds)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
+    void pump (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
     juce::File saveScreenshot (const juce::Image& image, const juce::String& name)
     {
         const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-        const auto folder = juce::File (SONARITH_SCREENSHOT_FOLDER).getChildFile (program.getFileNameWithoutExtension());
+        const auto folder
+                = juce::File (SONARITH_SCREENSHOT_FOLDER).getChildFile (program.getFileNameWithoutExtension());
         folder.createDirectory();
         const auto file = folder.getChildFile (name + ".png");
         file.deleteFile();
@@ -69,12 +64,13 @@ namespace qev::test
 
     void installUrlRecorder()
     {
-        qev::urls::setLauncher ([] (const juce::URL& address)
-                                {
-                                    auto& log = urlLog();
-                                    std::lock_guard<std::mutex> guard (log.lock);
-                                    log.addresses.add (address.toString (true));
-                                });
+        qev::urls::setLauncher (
+                [] (const juce::URL& address)
+                {
+                    auto& log = urlLog();
+                    std::lock_guard<std::mutex> guard (log.lock);
+                    log.addresses.add (address.toString (true));
+                });
     }
 
     juce::StringArray loggedAssertions()
@@ -110,15 +106,15 @@ namespace qev::test
     int channelDistance (juce::Colour a, juce::Colour b) noexcept
     {
         auto d = [] (juce::uint8 p, juce::uint8 q) { return std::abs ((int) p - (int) q); };
-        return std::max ({ d (a.getRed(), b.getRed()), d (a.getGreen(), b.getGreen()),
-                           d (a.getBlue(), b.getBlue()), d (a.getAlpha(), b.getAlpha()) });
+        return std::max ({ d (a.getRed(), b.getRed()), d (a.getGreen(), b.getGreen()), d (a.getBlue(), b.getBlue()),
+                           d (a.getAlpha(), b.getAlpha()) });
     }
 
     ::testing::AssertionResult pixelNear (const juce::Image& image, int x, int y, juce::Colour expected, int tolerance)
     {
         if (! image.isValid() || x < 0 || y < 0 || x >= image.getWidth() || y >= image.getHeight())
-            return ::testing::AssertionFailure() << "(" << x << "," << y << ") lies outside the "
-                                                 << image.getWidth() << "x" << image.getHeight() << " image";
+            return ::testing::AssertionFailure() << "(" << x << "," << y << ") lies outside the " << image.getWidth()
+                                                 << "x" << image.getHeight() << " image";
         const auto actual = image.getPixelAt (x, y);
         if (channelDistance (actual, expected) <= tolerance)
             return ::testing::AssertionSuccess();
@@ -214,8 +210,5 @@ namespace qev::test
         ::testing::UnitTest::GetInstance()->listeners().Append (new AssertionListener());
     }
 
-    void removeAssertionLogger()
-    {
-        juce::Logger::setCurrentLogger (nullptr);
-    }
+    void removeAssertionLogger() { juce::Logger::setCurrentLogger (nullptr); }
 }

@@ -9,37 +9,38 @@
 namespace qev::test
 {
 
-enum class TextKind
-{
-    framework,      // the framework's own text for the parameter class
-    positionWidth,  // position bounded by half the room width ("x")
-    positionHeight, // ... by half the height ("y")
-    positionLength, // ... by half the length ("z")
-    distance,       // distance, at least 0.1, at most 40 with no editor open
-    onOff           // "Off" below 0.5, "On" otherwise
-};
-
-struct ParameterRow
-{
-    int index;
-    std::string id;
-    std::string name;
-    double min, max;
-    double step;        // 0: continuous; int parameters step by 1
-    double defaultValue;
-    bool automatable;
-    TextKind text;
-    bool isInt;         // AudioParameterInt rather than a float
-    std::string label;
-    std::string defaultText; // the text of the default value
-};
-
-inline const std::vector<ParameterRow>& parameterTable()
-{
-    using T = TextKind;
-    static const std::vector<ParameterRow> rows = []
+    enum class TextKind
     {
-        std::vector<ParameterRow> r {
+        framework,      // the framework's own text for the parameter class
+        positionWidth,  // position bounded by half the room width ("x")
+        positionHeight, // ... by half the height ("y")
+        positionLength, // ... by half the length ("z")
+        distance,       // distance, at least 0.1, at most 40 with no editor open
+        onOff           // "Off" below 0.5, "On" otherwise
+    };
+
+    struct ParameterRow
+    {
+        int index;
+        std::string id;
+        std::string name;
+        double min, max;
+        double step; // 0: continuous; int parameters step by 1
+        double defaultValue;
+        bool automatable;
+        TextKind text;
+        bool isInt; // AudioParameterInt rather than a float
+        std::string label;
+        std::string defaultText; // the text of the default value
+    };
+
+    inline const std::vector<ParameterRow>& parameterTable()
+    {
+        using T = TextKind;
+        static const std::vector<ParameterRow> rows = []
+        {
+            std::vector<ParameterRow> r {
+                // clang-format off
             {  0, "distScaler",      "DistanceScaler",    0.1,  10,    0.01, 1,     false, T::framework,      false, "", "1.00" },
             {  1, "x",               "X",                 -150, 150,   0,    0,     true,  T::positionWidth,  false, "m", "0.00" },
             {  2, "y",               "Y",                 -150, 150,   0,    0,     true,  T::positionHeight, false, "m", "0.00" },
@@ -70,13 +71,15 @@ inline const std::vector<ParameterRow>& parameterTable()
             { 27, "motionPreset",    "MOTION_PRESET",     1,    16,    1,    1,     false, T::framework,      true,  "", "1" },
             { 28, "trebleBoost",     "TREBLE_BOOST",      0,    1,     1,    0,     true,  T::onOff,          false, "", "Off" },
             { 29, "bassBoost",       "BASS_BOOST",        0,    1,     1,    0,     true,  T::onOff,          false, "", "Off" },
-        };
+                // clang-format on
+            };
 
-        for (int band = 1; band <= 10; ++band)
-            r.push_back ({ 29 + band, "eq_band_" + std::to_string (band), "EQ_BAND_" + std::to_string (band),
-                           -20, 20, 0, 0, false, T::framework, false, "", "0.0000000" });
+            for (int band = 1; band <= 10; ++band)
+                r.push_back ({ 29 + band, "eq_band_" + std::to_string (band), "EQ_BAND_" + std::to_string (band), -20,
+                               20, 0, 0, false, T::framework, false, "", "0.0000000" });
 
-        const std::vector<ParameterRow> switches {
+            const std::vector<ParameterRow> switches {
+                // clang-format off
             { 40, "standardQuality", "STANDARD_QUALITY",  0,    1,     1,    1,     false, T::framework,      false, "", "1" },
             { 41, "highQuality",     "HIGH_QUALITY",      0,    1,     1,    0,     false, T::framework,      false, "", "0" },
             { 42, "hrtfButton",      "HRTF",              0,    1,     1,    0,     false, T::framework,      false, "", "0" },
@@ -95,13 +98,14 @@ inline const std::vector<ParameterRow>& parameterTable()
             { 55, "motionFree",      "MOTION_FREE",       0,    1,     1,    1,     false, T::framework,      false, "", "1" },
             { 56, "motionSync",      "MOTION_SYNC",       0,    1,     1,    0,     false, T::framework,      false, "", "0" },
             { 57, "motionBeatSpeed", "MOTION_BEAT_SPEED", 0.25, 8,     0.25, 1,     true,  T::framework,      false, "", "1.00" },
-        };
+                // clang-format on
+            };
 
-        r.insert (r.end(), switches.begin(), switches.end());
-        return r;
-    }();
+            r.insert (r.end(), switches.begin(), switches.end());
+            return r;
+        }();
 
-    return rows;
-}
+        return rows;
+    }
 
 } // namespace qev::test

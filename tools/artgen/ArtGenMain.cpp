@@ -76,7 +76,8 @@ namespace
 
         for (const auto& picture : qev::artwork::pictures)
         {
-            const auto image = forStorage (qev::artgen::drawPicture (picture), qev::artwork::isBackground (picture.subject));
+            const auto image
+                    = forStorage (qev::artgen::drawPicture (picture), qev::artwork::isBackground (picture.subject));
             if (image.getWidth() != picture.size.width || image.getHeight() != picture.size.height)
                 return fail (juce::String (picture.symbol) + " was drawn at the wrong size");
 
@@ -106,7 +107,7 @@ namespace
             for (bool motionAndHrtf : { false, true })
             {
                 const auto name = juce::String ("window_") + (mode == SizeMode::regular ? "regular" : "high_resolution")
-                                + (motionAndHrtf ? "_motion_hrtf.png" : "_cartesian_size.png");
+                        + (motionAndHrtf ? "_motion_hrtf.png" : "_cartesian_size.png");
                 if (! writePng (folder.getChildFile (name), qev::artgen::composeWindow (drawn, mode, motionAndHrtf)))
                     return fail ("cannot write " + name);
             }
@@ -121,7 +122,7 @@ int main (int argc, char* argv[])
     if (argc != 2)
         return fail ("usage: sonarith-artgen <output folder>");
 
-    juce::ScopedJuceInitialiser_GUI juce;   // fonts and the image types need the framework running
+    juce::ScopedJuceInitialiser_GUI juce; // fonts and the image types need the framework running
     AssertionCounter assertions;
     juce::Logger::setCurrentLogger (&assertions);
     const auto result = drawEverything (argv[1]);

@@ -14,10 +14,7 @@ namespace qev::artgen
         return { palette::buttonNormal, palette::buttonNormalEdge, palette::buttonNormalText };
     }
 
-    float scaleOf (layout::SizeMode mode)
-    {
-        return mode == layout::SizeMode::highResolution ? 1.5f : 1.0f;
-    }
+    float scaleOf (layout::SizeMode mode) { return mode == layout::SizeMode::highResolution ? 1.5f : 1.0f; }
 
     juce::Rectangle<float> toFloat (const layout::Box& box)
     {
@@ -43,15 +40,16 @@ namespace qev::artgen
         const float corner = 8.0f * scale;
         const auto body = area.reduced (1.0f * scale);
 
-        g.setGradientFill (juce::ColourGradient (palette::panelTop, 0.0f, body.getY(),
-                                                 palette::panel, 0.0f, body.getY() + 60.0f * scale, false));
+        g.setGradientFill (juce::ColourGradient (palette::panelTop, 0.0f, body.getY(), palette::panel, 0.0f,
+                                                 body.getY() + 60.0f * scale, false));
         g.fillRoundedRectangle (body, corner);
 
         g.setColour (palette::panelEdge);
         g.drawRoundedRectangle (body.reduced (0.5f), corner, 1.0f);
     }
 
-    void drawHeading (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> row, float margin, float scale)
+    void drawHeading (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> row, float margin,
+                      float scale)
     {
         auto font = sansFont (12.5f * scale, true);
         font.setExtraKerningFactor (0.12f);
@@ -100,7 +98,8 @@ namespace qev::artgen
         g.setColour (palette::slotEdge);
         g.drawRoundedRectangle (area.reduced (0.5f), corner, 1.0f);
         g.setColour (juce::Colours::white.withAlpha (0.06f));
-        g.drawLine (area.getX() + corner, area.getBottom() + 0.5f, area.getRight() - corner, area.getBottom() + 0.5f, 1.0f);
+        g.drawLine (area.getX() + corner, area.getBottom() + 0.5f, area.getRight() - corner, area.getBottom() + 0.5f,
+                    1.0f);
     }
 
     void drawDialBed (juce::Graphics& g, const juce::String& caption, const layout::Box& dial, layout::Size textBox,
@@ -112,8 +111,8 @@ namespace qev::artgen
         const juce::Rectangle<float> disc (cx - radius, cy - radius, radius * 2.0f, radius * 2.0f);
 
         // Deeper at the top, as if lit from above.
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff0c0d0f), cx, cy - radius,
-                                                 palette::well, cx, cy + radius * 0.4f, false));
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff0c0d0f), cx, cy - radius, palette::well, cx,
+                                                 cy + radius * 0.4f, false));
         g.fillEllipse (disc);
         g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.6f), cx, cy - radius,
                                                  palette::wellRim, cx, cy + radius, false));
@@ -131,8 +130,9 @@ namespace qev::artgen
         drawSlot (g, toFloat (layout::textBoxBelow (dial, textBox)), scale);
 
         const float captionHeight = 16.0f * scale;
-        drawCaption (g, caption, { cx - 80.0f * scale, disc.getY() - captionHeight - 1.0f * scale,
-                                   160.0f * scale, captionHeight }, scale);
+        drawCaption (g, caption,
+                     { cx - 80.0f * scale, disc.getY() - captionHeight - 1.0f * scale, 160.0f * scale, captionHeight },
+                     scale);
     }
 
     void drawTabTrough (juce::Graphics& g, juce::Rectangle<float> area, float scale)

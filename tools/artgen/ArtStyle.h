@@ -14,6 +14,7 @@ namespace qev::artgen
 {
     namespace palette
     {
+        // clang-format off
         inline const juce::Colour base          { 0xff17181c };  // window
         inline const juce::Colour baseDeep      { 0xff121316 };  // toolbar, troughs
         inline const juce::Colour panel         { 0xff202125 };
@@ -28,7 +29,9 @@ namespace qev::artgen
         inline const juce::Colour faint         { 0xff6c707a };  // scale marks, secondary text
         inline const juce::Colour brandBlue     { 0xff1d4ebf };
         inline const juce::Colour sceneFill     { 0xff0f1013 };
+        // clang-format on
 
+        // clang-format off
         // Buttons: the same label in every state, the state shown by the face.
         inline const juce::Colour buttonNormal     { 0xff111214 };
         inline const juce::Colour buttonNormalEdge { 0xff30323a };
@@ -39,9 +42,15 @@ namespace qev::artgen
         inline const juce::Colour buttonDown       { 0xff1d4ebf };
         inline const juce::Colour buttonDownEdge   { 0xff3f6fde };
         inline const juce::Colour buttonDownText   { 0xffffffff };
+        // clang-format on
     }
 
-    enum class Face { normal, over, down };
+    enum class Face
+    {
+        normal,
+        over,
+        down
+    };
 
     struct FaceColours
     {
@@ -67,7 +76,8 @@ namespace qev::artgen
 
     /** A heading centred at the top of a panel, with a blue bracket line on
         both sides that turns down at the panel's margins. */
-    void drawHeading (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> row, float margin, float scale);
+    void drawHeading (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> row, float margin,
+                      float scale);
 
     /** A caption in small spaced capitals, centred in the area. */
     void drawCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float scale,

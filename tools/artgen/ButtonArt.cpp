@@ -32,8 +32,8 @@ namespace qev::artgen
         {
             const auto c = area.getCentre();
             const float r = juce::jmin (area.getWidth(), area.getHeight()) * 0.5f;
-            juce::Path outline;   // stroked
-            juce::Path solid;     // filled
+            juce::Path outline; // stroked
+            juce::Path solid;   // filled
 
             switch (icon)
             {
@@ -64,7 +64,7 @@ namespace qev::artgen
                     const float h = icon == Icon::top ? r * 1.6f : r * 1.3f;
                     outline.addRectangle (c.x - w * 0.5f, c.y - h * 0.5f, w, h);
                     const juce::Point<float> nose = icon == Icon::side ? juce::Point<float> (1.0f, 0.0f)
-                                                  : icon == Icon::top  ? juce::Point<float> (0.0f, -1.0f)
+                            : icon == Icon::top                        ? juce::Point<float> (0.0f, -1.0f)
                                                                        : juce::Point<float>();
                     addHead (solid, c, r * 0.28f, nose);
                     if (icon != Icon::top)
@@ -102,7 +102,8 @@ namespace qev::artgen
                     const juce::Point<float> along (std::cos (start), std::sin (start));
                     const juce::Point<float> across (std::sin (start), -std::cos (start));
                     const float head = r * 0.38f;
-                    solid.addTriangle (tip + along * (head * 0.9f), tip + across * (head * 0.75f) - along * (head * 0.2f),
+                    solid.addTriangle (tip + along * (head * 0.9f),
+                                       tip + across * (head * 0.75f) - along * (head * 0.2f),
                                        tip - across * (head * 0.75f) - along * (head * 0.2f));
                     break;
                 }
@@ -113,8 +114,7 @@ namespace qev::artgen
         }
     }
 
-    juce::Image drawLabelButton (layout::Size size, const juce::String& label, Face face, float scale,
-                                 float textHeight)
+    juce::Image drawLabelButton (layout::Size size, const juce::String& label, Face face, float scale, float textHeight)
     {
         auto image = blankPicture (size);
         juce::Graphics g (image);
@@ -203,14 +203,17 @@ namespace qev::artgen
 
         // An indicator lamp at the left, lit when the boost is on.
         const float lamp = 5.0f * scale;
-        const juce::Rectangle<float> lampArea (faceArea.getX() + 9.0f * scale, faceArea.getCentreY() - lamp * 0.5f, lamp, lamp);
-        g.setColour (face == Face::down ? juce::Colour (0xffdfe8ff) : face == Face::over ? juce::Colour (0xff7c818c)
-                                                                                          : juce::Colour (0xff3a3d45));
+        const juce::Rectangle<float> lampArea (faceArea.getX() + 9.0f * scale, faceArea.getCentreY() - lamp * 0.5f,
+                                               lamp, lamp);
+        g.setColour (face == Face::down           ? juce::Colour (0xffdfe8ff)
+                             : face == Face::over ? juce::Colour (0xff7c818c)
+                                                  : juce::Colour (0xff3a3d45));
         g.fillEllipse (lampArea);
 
         auto textArea = faceArea.withTrimmedLeft (lampArea.getRight() - faceArea.getX() + 2.0f * scale)
                                 .withTrimmedRight (10.0f * scale);
-        drawButtonLabel (g, label, textArea, faceColours (face).ink, juce::jmin (11.0f * scale, faceArea.getHeight() * 0.45f));
+        drawButtonLabel (g, label, textArea, faceColours (face).ink,
+                         juce::jmin (11.0f * scale, faceArea.getHeight() * 0.45f));
         return image;
     }
 

@@ -7,7 +7,16 @@
 
 namespace qev::artgen
 {
-    enum class Icon { threeD, side, front, top, zoomIn, zoomOut, reset };
+    enum class Icon
+    {
+        threeD,
+        side,
+        front,
+        top,
+        zoomIn,
+        zoomOut,
+        reset
+    };
 
     /** A tab or toggle: its label on a face that fills the picture, in
         capitals of the given height (0: as high as suits the picture). */

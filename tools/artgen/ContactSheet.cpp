@@ -61,18 +61,19 @@ namespace qev::artgen
         const auto font = sansFont (12.0f, false);
         const auto cellOf = [&] (const DrawnPicture& drawn)
         {
-            const juce::String caption = juce::String (drawn.picture->symbol) + "  " + juce::String (drawn.image.getWidth())
-                                       + " x " + juce::String (drawn.image.getHeight());
+            const juce::String caption = juce::String (drawn.picture->symbol) + "  "
+                    + juce::String (drawn.image.getWidth()) + " x " + juce::String (drawn.image.getHeight());
             const int width = juce::jmax (drawn.image.getWidth(), (int) std::ceil (font.getStringWidthFloat (caption)));
             return std::make_pair (caption, juce::Point<int> (width, drawn.image.getHeight() + captionHeight + 4));
         };
 
         Shelves measure;
-        forEachInSheetOrder (pictures, [&] (const DrawnPicture& drawn)
-        {
-            const auto size = cellOf (drawn).second;
-            measure.place (size.x, size.y);
-        });
+        forEachInSheetOrder (pictures,
+                             [&] (const DrawnPicture& drawn)
+                             {
+                                 const auto size = cellOf (drawn).second;
+                                 measure.place (size.x, size.y);
+                             });
 
         juce::Image sheet (juce::Image::RGB, sheetWidth, measure.bottom(), false);
         juce::Graphics g (sheet);
@@ -80,15 +81,16 @@ namespace qev::artgen
         g.setFont (font);
 
         Shelves shelves;
-        forEachInSheetOrder (pictures, [&] (const DrawnPicture& drawn)
-        {
-            const auto [caption, size] = cellOf (drawn);
-            const auto at = shelves.place (size.x, size.y);
-            g.drawImageAt (drawn.image, at.x, at.y);
-            g.setColour (juce::Colour (0xffd8d8d8));
-            g.drawText (caption, at.x, at.y + drawn.image.getHeight() + 4, size.x, captionHeight,
-                        juce::Justification::centredLeft, false);
-        });
+        forEachInSheetOrder (pictures,
+                             [&] (const DrawnPicture& drawn)
+                             {
+                                 const auto [caption, size] = cellOf (drawn);
+                                 const auto at = shelves.place (size.x, size.y);
+                                 g.drawImageAt (drawn.image, at.x, at.y);
+                                 g.setColour (juce::Colour (0xffd8d8d8));
+                                 g.drawText (caption, at.x, at.y + drawn.image.getHeight() + 4, size.x, captionHeight,
+                                             juce::Justification::centredLeft, false);
+                             });
 
         return sheet;
     }
@@ -102,7 +104,8 @@ namespace qev::artgen
         const auto image = [&] (Subject subject, State state) { return imageOf (pictures, subject, state, mode); };
         const auto stretchInto = [&] (const juce::Image& picture, const Box& bounds)
         {
-            g.drawImage (picture, layout::toRectangle<juce::Rectangle<float>> (bounds), juce::RectanglePlacement::stretchToFit);
+            g.drawImage (picture, layout::toRectangle<juce::Rectangle<float>> (bounds),
+                         juce::RectanglePlacement::stretchToFit);
         };
         // A button shows its picture centred on the size of its normal picture.
         const auto button = [&] (Subject subject, const Box& at, bool on, const Box& parent = {})
@@ -127,8 +130,8 @@ namespace qev::artgen
 
         const auto& t = layout::toolbar (mode);
         g.drawImage (image (Subject::toolbarBackground, State::single),
-                     juce::Rectangle<float> ((float) w.toolbar.x, (float) w.toolbar.y,
-                                             (float) t.background.width, (float) t.background.height));
+                     juce::Rectangle<float> ((float) w.toolbar.x, (float) w.toolbar.y, (float) t.background.width,
+                                             (float) t.background.height));
         button (Subject::logo, t.logoButton, false, w.toolbar);
         button (Subject::help, t.helpButton, false, w.toolbar);
 

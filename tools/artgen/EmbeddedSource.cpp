@@ -50,9 +50,9 @@ namespace qev::artgen
     void EmbeddedSource::add (const juce::String& symbol, const juce::MemoryBlock& bytes)
     {
         const auto name = symbol.toStdString();
-        body += "static const char " + name + "Bytes[] =\n    " + asStringLiteral (bytes) + ";\n"
-              + "const char* const " + name + " = " + name + "Bytes;\n"
-              + "const int " + name + "Size = " + std::to_string (bytes.getSize()) + ";\n\n";
+        body += "static const char " + name + "Bytes[] =\n    " + asStringLiteral (bytes) + ";\n" + "const char* const "
+                + name + " = " + name + "Bytes;\n" + "const int " + name + "Size = " + std::to_string (bytes.getSize())
+                + ";\n\n";
     }
 
     std::string EmbeddedSource::text() const
@@ -61,6 +61,6 @@ namespace qev::artgen
                "// Do not edit; change the drawing code instead.\n\n"
                "#include \"BinaryData.h\"\n\n"
                "namespace BinaryData\n{\n\n"
-             + body + "}\n";
+                + body + "}\n";
     }
 }

@@ -104,7 +104,8 @@ namespace qev::artgen
             // (the high-resolution size panel).
             g.setFont (sansFont (11.5f * scale, false));
             g.setColour (palette::caption);
-            g.drawFittedText (text, area.withLeft (12.0f * scale).toNearestInt(), juce::Justification::centredLeft, 1, 0.7f);
+            g.drawFittedText (text, area.withLeft (12.0f * scale).toNearestInt(), juce::Justification::centredLeft, 1,
+                              0.7f);
         }
 
         /** A small text in the faint colour, centred in the area. */
@@ -153,8 +154,10 @@ namespace qev::artgen
             }
 
             const float pairLeft = (float) left.x, pairRight = (float) right.right();
-            drawCaption (g, caption, { pairLeft - 20.0f * scale, (float) left.y - 36.0f * scale,
-                                       pairRight - pairLeft + 40.0f * scale, 16.0f * scale }, scale);
+            drawCaption (g, caption,
+                         { pairLeft - 20.0f * scale, (float) left.y - 36.0f * scale,
+                           pairRight - pairLeft + 40.0f * scale, 16.0f * scale },
+                         scale);
             drawMeterScale (g, m, left, right, scale);
 
             // The slot the peak read-out's text sits in (12 px text at the read-out's centre).
@@ -174,12 +177,13 @@ namespace qev::artgen
                                                       (float) w.background.height / (float) w.window.height));
 
         // A faint light from the top of the window.
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1c1d22), 0.0f, 0.0f,
-                                                 palette::base, 0.0f, 140.0f * scale, false));
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1c1d22), 0.0f, 0.0f, palette::base, 0.0f,
+                                                 140.0f * scale, false));
         g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, (float) w.window.width, 140.0f * scale));
 
         // Product title in the header row.
-        const juce::Rectangle<float> title ((float) w.upperPanel.x + 4.0f * scale, 10.0f * scale, 400.0f * scale, 26.0f * scale);
+        const juce::Rectangle<float> title ((float) w.upperPanel.x + 4.0f * scale, 10.0f * scale, 400.0f * scale,
+                                            26.0f * scale);
         auto font = sansFont (15.0f * scale, true);
         font.setExtraKerningFactor (0.18f);
         g.setFont (font);
@@ -235,111 +239,132 @@ namespace qev::artgen
         font.setExtraKerningFactor (0.2f);
         g.setFont (font);
         g.setColour (palette::faint);
-        g.drawText (juce::String::fromUTF8 ("QEV SONARITH  \xc2\xb7  BINAURAL ROOM PROCESSOR"), area, juce::Justification::centred, false);
+        g.drawText (juce::String::fromUTF8 ("QEV SONARITH  \xc2\xb7  BINAURAL ROOM PROCESSOR"), area,
+                    juce::Justification::centred, false);
         return image;
     }
 
     juce::Image drawPositionBackground (SizeMode mode, const std::array<const char*, 3>& captions)
     {
         const auto& p = layout::positionPanel (mode);
-        return drawUpperPanel (mode, p.background, "SOURCE PARAMETERS", [&] (juce::Graphics& g, float scale)
-        {
-            for (size_t i = 0; i < captions.size(); ++i)
-                drawDialBed (g, captions[i], p.dials[i], p.textBox, scale);
-        });
+        return drawUpperPanel (mode, p.background, "SOURCE PARAMETERS",
+                               [&] (juce::Graphics& g, float scale)
+                               {
+                                   for (size_t i = 0; i < captions.size(); ++i)
+                                       drawDialBed (g, captions[i], p.dials[i], p.textBox, scale);
+                               });
     }
 
     juce::Image drawMotionBackground (SizeMode mode)
     {
         const auto& m = layout::motionPanel (mode);
-        return drawUpperPanel (mode, m.background, "MOTION", [&] (juce::Graphics& g, float scale)
-        {
-            drawCaptionLeftOf (g, "PATH", m.presetSelector, scale, true);
-            drawGroupRecess (g, { m.runButton.withSize (m.runFlipPicture), m.flipButton.withSize (m.runFlipPicture) },
-                             scale);
-            drawGroupRecess (g, { m.freeButton.withSize (m.freePicture), m.syncButton.withSize (m.syncPicture) }, scale);
-            drawDialBed (g, "SPEED / BEATS", m.speedSlider, m.textBox, scale);
-            drawDialBed (g, "SIZE", m.scalerSlider, m.textBox, scale);
-        });
+        return drawUpperPanel (
+                mode, m.background, "MOTION",
+                [&] (juce::Graphics& g, float scale)
+                {
+                    drawCaptionLeftOf (g, "PATH", m.presetSelector, scale, true);
+                    drawGroupRecess (
+                            g, { m.runButton.withSize (m.runFlipPicture), m.flipButton.withSize (m.runFlipPicture) },
+                            scale);
+                    drawGroupRecess (
+                            g, { m.freeButton.withSize (m.freePicture), m.syncButton.withSize (m.syncPicture) }, scale);
+                    drawDialBed (g, "SPEED / BEATS", m.speedSlider, m.textBox, scale);
+                    drawDialBed (g, "SIZE", m.scalerSlider, m.textBox, scale);
+                });
     }
 
     juce::Image drawSizeBackground (SizeMode mode)
     {
         const auto& p = layout::sizePanel (mode);
-        return drawLowerPanel (mode, p.background, [&] (juce::Graphics& g, float scale)
-        {
-            drawCaptionLeftOf (g, "Select Room", p.roomPresetSelector, scale, false);
-            const char* captions[] = { "WIDTH", "LENGTH", "HEIGHT" };
-            for (size_t i = 0; i < p.dials.size(); ++i)
-                drawDialBed (g, captions[i], p.dials[i], p.textBox, scale);
-        });
+        return drawLowerPanel (mode, p.background,
+                               [&] (juce::Graphics& g, float scale)
+                               {
+                                   drawCaptionLeftOf (g, "Select Room", p.roomPresetSelector, scale, false);
+                                   const char* captions[] = { "WIDTH", "LENGTH", "HEIGHT" };
+                                   for (size_t i = 0; i < p.dials.size(); ++i)
+                                       drawDialBed (g, captions[i], p.dials[i], p.textBox, scale);
+                               });
     }
 
     juce::Image drawGainBackground (SizeMode mode)
     {
         const auto& p = layout::gainPanel (mode);
-        return drawLowerPanel (mode, p.background, [&] (juce::Graphics& g, float scale)
-        {
+        return drawLowerPanel (mode, p.background,
+                               [&] (juce::Graphics& g, float scale)
+                               {
+                                   // clang-format off
             drawDialBed (g, "ROOM GAIN", p.roomGainDial, p.roomGainTextBox, scale);
             const std::pair<const char*, Box> walls[] = { { "LEFT", p.leftDial },   { "FRONT", p.frontDial },
                                                           { "CEILING", p.ceilingDial }, { "RIGHT", p.rightDial },
                                                           { "BACK", p.backDial },   { "FLOOR", p.floorDial } };
             for (const auto& [caption, dial] : walls)
-                drawDialBed (g, caption, dial, p.wallTextBox, scale);
-        });
+                                       // clang-format on
+                                       drawDialBed (g, caption, dial, p.wallTextBox, scale);
+                               });
     }
 
     juce::Image drawFilterBackground (SizeMode mode)
     {
         const auto& p = layout::filterPanel (mode);
-        return drawLowerPanel (mode, p.background, [&] (juce::Graphics& g, float scale)
-        {
-            drawDialBed (g, "HIGH SHELF GAIN", p.highShelfGainSlider, p.textBox, scale);
-            drawDialBed (g, "CUT OFF FREQ", p.cutoffSlider, p.textBox, scale);
-        });
+        return drawLowerPanel (mode, p.background,
+                               [&] (juce::Graphics& g, float scale)
+                               {
+                                   drawDialBed (g, "HIGH SHELF GAIN", p.highShelfGainSlider, p.textBox, scale);
+                                   drawDialBed (g, "CUT OFF FREQ", p.cutoffSlider, p.textBox, scale);
+                               });
     }
 
     juce::Image drawHrtfBackground (SizeMode mode)
     {
         const auto& p = layout::hrtfPanel (mode);
-        return drawLowerPanel (mode, p.background, [&] (juce::Graphics& g, float scale)
-        {
-            drawDialBed (g, "HRTF GAIN", p.hrtfGainSlider, p.textBox, scale);
+        return drawLowerPanel (
+                mode, p.background,
+                [&] (juce::Graphics& g, float scale)
+                {
+                    drawDialBed (g, "HRTF GAIN", p.hrtfGainSlider, p.textBox, scale);
 
-            // MODE ends just left of the information icon, over the two toggles.
-            const auto icon = toFloat (p.infoIcon);
-            const float left = (float) p.highQualityButton.x;
-            drawCaption (g, "MODE", { left, icon.getY(), icon.getX() - 4.0f * scale - left, icon.getHeight() }, scale,
-                         juce::Justification::centredRight);
-            drawGroupRecess (g, { p.highQualityButton, p.standardQualityButton }, scale);
-        });
+                    // MODE ends just left of the information icon, over the two toggles.
+                    const auto icon = toFloat (p.infoIcon);
+                    const float left = (float) p.highQualityButton.x;
+                    drawCaption (g, "MODE", { left, icon.getY(), icon.getX() - 4.0f * scale - left, icon.getHeight() },
+                                 scale, juce::Justification::centredRight);
+                    drawGroupRecess (g, { p.highQualityButton, p.standardQualityButton }, scale);
+                });
     }
 
     juce::Image drawMasterBackground (SizeMode mode)
     {
         const auto& m = layout::masterPanel (mode);
         const float scale = scaleOf (mode);
-        return drawPanelPicture (m.background, m.panel, scale, [&] (juce::Graphics& g, juce::Rectangle<float> area)
-        {
-            drawPanelHeading (g, "MASTER", area, scale);
-            drawMeterPair (g, m, "INPUT", m.inputMeterLeft, m.inputMeterRight, m.inputPeakDisplay, scale);
-            drawMeterPair (g, m, "OUTPUT", m.outputMeterLeft, m.outputMeterRight, m.outputPeakDisplay, scale);
+        return drawPanelPicture (
+                m.background, m.panel, scale,
+                [&] (juce::Graphics& g, juce::Rectangle<float> area)
+                {
+                    drawPanelHeading (g, "MASTER", area, scale);
+                    drawMeterPair (g, m, "INPUT", m.inputMeterLeft, m.inputMeterRight, m.inputPeakDisplay, scale);
+                    drawMeterPair (g, m, "OUTPUT", m.outputMeterLeft, m.outputMeterRight, m.outputPeakDisplay, scale);
 
-            // Balance: caption above, L and R at the ends of the track, a centre mark.
-            const auto balance = toFloat (m.inputBalanceSlider);
-            drawCaption (g, "INPUT BALANCE", balance.withY (balance.getY() - 14.0f * scale).withHeight (16.0f * scale),
-                         scale);
-            const float trackY = balance.getCentreY();
-            drawMark (g, "L", { balance.getX() - 6.0f * scale, trackY - 20.0f * scale, 12.0f * scale, 12.0f * scale },
-                      9.0f * scale);
-            drawMark (g, "R", { balance.getRight() - 6.0f * scale, trackY - 20.0f * scale, 12.0f * scale, 12.0f * scale },
-                      9.0f * scale);
-            g.setColour (palette::faint);
-            g.fillRect (juce::Rectangle<float> (balance.getCentreX() - 0.5f, trackY - 12.0f * scale, 1.0f, 5.0f * scale));
+                    // Balance: caption above, L and R at the ends of the track, a centre mark.
+                    const auto balance = toFloat (m.inputBalanceSlider);
+                    drawCaption (g, "INPUT BALANCE",
+                                 balance.withY (balance.getY() - 14.0f * scale).withHeight (16.0f * scale), scale);
+                    const float trackY = balance.getCentreY();
+                    drawMark (g, "L",
+                              { balance.getX() - 6.0f * scale, trackY - 20.0f * scale, 12.0f * scale, 12.0f * scale },
+                              9.0f * scale);
+                    drawMark (
+                            g, "R",
+                            { balance.getRight() - 6.0f * scale, trackY - 20.0f * scale, 12.0f * scale, 12.0f * scale },
+                            9.0f * scale);
+                    g.setColour (palette::faint);
+                    g.fillRect (juce::Rectangle<float> (balance.getCentreX() - 0.5f, trackY - 12.0f * scale, 1.0f,
+                                                        5.0f * scale));
 
-            drawDialBed (g, "MASTER GAIN", m.masterGainDial, m.masterGainTextBox, scale);
-            drawGroupRecess (g, { m.trebleBoostButton.withSize (m.boostPicture),
-                                  m.bassBoostButton.withSize (m.boostPicture) }, scale);
-        });
+                    drawDialBed (g, "MASTER GAIN", m.masterGainDial, m.masterGainTextBox, scale);
+                    drawGroupRecess (g,
+                                     { m.trebleBoostButton.withSize (m.boostPicture),
+                                       m.bassBoostButton.withSize (m.boostPicture) },
+                                     scale);
+                });
     }
 }

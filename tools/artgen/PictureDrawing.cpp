@@ -17,11 +17,13 @@ namespace qev::artgen
         {
             switch (state)
             {
+                // clang-format off
                 case State::over:
                 case State::overAndDown: return Face::over;
                 case State::down:        return Face::down;
                 case State::single:
                 case State::normal:      break;
+                    // clang-format on
             }
 
             return Face::normal;
@@ -34,6 +36,7 @@ namespace qev::artgen
         };
 
         constexpr Label labels[] = {
+            // clang-format off
             { Subject::sphericalTab, "SPHERICAL" },       { Subject::cartesianTab, "CARTESIAN" },
             { Subject::motionTab, "MOTION" },             { Subject::sizeTab, "SIZE" },
             { Subject::hrtfTab, "HRTF" },                 { Subject::roomTab, "ROOM" },
@@ -45,6 +48,7 @@ namespace qev::artgen
             { Subject::sideView, "SIDE" },                { Subject::frontView, "FRONT" },
             { Subject::topView, "TOP" },                  { Subject::zoomIn, "ZOOM IN" },
             { Subject::zoomOut, "ZOOM OUT" },             { Subject::resetView, "RESET" },
+            // clang-format on
         };
 
         /** The label a button shows in all of its states. */
@@ -78,6 +82,7 @@ namespace qev::artgen
 
         switch (picture.subject)
         {
+            // clang-format off
             case Subject::windowBackground:    return drawWindowBackground (mode);
             case Subject::toolbarBackground:   return drawToolbarBackground (mode);
             case Subject::logo:                return drawLogo (picture.size, scaleOf (mode));
@@ -90,7 +95,9 @@ namespace qev::artgen
             case Subject::gainBackground:      return drawGainBackground (mode);
             case Subject::filterBackground:    return drawFilterBackground (mode);
             case Subject::hrtfBackground:      return drawHrtfBackground (mode);
+            // clang-format on
 
+            // clang-format off
             case Subject::threeDView:          return drawIconPicture (picture, Icon::threeD);
             case Subject::sideView:            return drawIconPicture (picture, Icon::side);
             case Subject::frontView:           return drawIconPicture (picture, Icon::front);
@@ -98,15 +105,20 @@ namespace qev::artgen
             case Subject::zoomIn:              return drawIconPicture (picture, Icon::zoomIn);
             case Subject::zoomOut:             return drawIconPicture (picture, Icon::zoomOut);
             case Subject::resetView:           return drawIconPicture (picture, Icon::reset);
+            // clang-format on
 
+            // clang-format off
             case Subject::enlarge:             return drawSizeSwitch (picture.size, true, faceOf (picture.state));
             case Subject::shrink:              return drawSizeSwitch (picture.size, false, faceOf (picture.state));
+                // clang-format on
 
             case Subject::trebleBoost:
-            case Subject::bassBoost:           return drawBoostPicture (picture);
+            case Subject::bassBoost: return drawBoostPicture (picture);
 
+            // clang-format off
             case Subject::flatThumb:           return drawSliderThumb (false);
             case Subject::uprightThumb:        return drawSliderThumb (true);
+                // clang-format on
 
             case Subject::sphericalTab:
             case Subject::cartesianTab:
@@ -120,8 +132,7 @@ namespace qev::artgen
             case Subject::freeRunning:
             case Subject::tempoSync:
             case Subject::standardQuality:
-            case Subject::highQuality:
-                break;
+            case Subject::highQuality: break;
         }
 
         // The two quality toggles share one label height, small enough for the longer label.

@@ -15,7 +15,7 @@ namespace qev::artgen
         juce::Image flat (juce::Image::ARGB, size.width, size.height, true);
         {
             juce::Graphics g (flat);
-            const juce::Rectangle<float> capsule (0.0f, 10.0f, 40.0f, 20.0f);   // rows 10 to 29
+            const juce::Rectangle<float> capsule (0.0f, 10.0f, 40.0f, 20.0f); // rows 10 to 29
             g.setColour (edge);
             g.fillRoundedRectangle (capsule, 10.0f);
             g.setColour (body);

@@ -21,16 +21,16 @@ namespace hrtf_bank {
 // Responses of one rate as floats. Directions use the bank's convention:
 // elevation positive upwards, azimuth 0..360 clockwise (90 = right).
 struct ResponseSet {
-    int sample_rate = 0;
-    int length = 0;                  // samples per response
-    std::vector<double> elevations;  // C degrees
-    std::vector<double> azimuths;    // C degrees
-    std::vector<float> left;         // [C][length]
-    std::vector<float> right;        // [C][length]
+  int sample_rate = 0;
+  int length = 0;                  // samples per response
+  std::vector<double> elevations;  // C degrees
+  std::vector<double> azimuths;    // C degrees
+  std::vector<float> left;         // [C][length]
+  std::vector<float> right;        // [C][length]
 
-    int count() const { return static_cast<int>(elevations.size()); }
-    const float* response(int ear, int direction) const;
-    float* response(int ear, int direction);
+  int count() const { return static_cast<int>(elevations.size()); }
+  const float* response(int ear, int direction) const;
+  float* response(int ear, int direction);
 };
 
 // SOFA azimuths run counter-clockwise (90 = left); the bank's clockwise.
@@ -39,23 +39,21 @@ double bank_azimuth_from_sofa(double sofa_azimuth);
 // ---- Diffuse-field equalisation ------------------------------------------
 
 struct DiffuseFieldOptions {
-    int fft_size = 8192;
-    double smoothing_octaves = 1.0 / 6.0;  // power smoothing before inversion
-    double max_boost_db = 20.0;            // regularisation: boost limit over the band level
-    double band_low_hz = 150.0;            // outside this band the correction is held constant
-    double band_high_hz = 18000.0;
-    double level_low_hz = 200.0;           // band whose mean level becomes 0 dB
-    double level_high_hz = 12000.0;
+  int fft_size = 8192;
+  double smoothing_octaves = 1.0 / 6.0;  // power smoothing before inversion
+  double max_boost_db = 20.0;            // regularisation: boost limit over the band level
+  double band_low_hz = 150.0;            // outside this band the correction is held constant
+  double band_high_hz = 18000.0;
+  double level_low_hz = 200.0;  // band whose mean level becomes 0 dB
+  double level_high_hz = 12000.0;
 };
 
 // Minimum-phase filter (fft_size taps at the set's rate) that inverts the
 // direction-averaged power spectrum of both ears.
-std::vector<float> design_diffuse_field_filter(const ResponseSet& set,
-                                               const DiffuseFieldOptions& options);
+std::vector<float> design_diffuse_field_filter(const ResponseSet& set, const DiffuseFieldOptions& options);
 
 // Filters every response, keeping output_length samples.
-ResponseSet apply_filter(const ResponseSet& set, const std::vector<float>& filter,
-                         int output_length);
+ResponseSet apply_filter(const ResponseSet& set, const std::vector<float>& filter, int output_length);
 
 // ---- Rate conversion, shortening, timing -----------------------------------
 
@@ -89,8 +87,7 @@ int earliest_onset(const ResponseSet& set);
 // ---- Quantisation ------------------------------------------------------------
 
 // 16-bit samples with a gain that maps the set's peak to 32767.
-HrirSet quantise(const ResponseSet& set, int candidates_per_cell,
-                 std::vector<int16_t> direction_table);
+HrirSet quantise(const ResponseSet& set, int candidates_per_cell, std::vector<int16_t> direction_table);
 
 // Back to floats (value = int16 * sample_gain * 2^-15).
 ResponseSet dequantise(const HrirSet& set);
@@ -98,10 +95,10 @@ ResponseSet dequantise(const HrirSet& set);
 // ---- Checks -------------------------------------------------------------------
 
 struct FlatnessReport {
-    double low_hz = 0, high_hz = 0;
-    double mean_db = 0;   // mean level of the band
-    double lowest_db = 0; // extremes of the band, relative to its mean
-    double highest_db = 0;
+  double low_hz = 0, high_hz = 0;
+  double mean_db = 0;    // mean level of the band
+  double lowest_db = 0;  // extremes of the band, relative to its mean
+  double highest_db = 0;
 };
 
 // Direction-averaged power spectrum of both ears on a fine grid, over
@@ -113,9 +110,9 @@ FlatnessReport measure_flatness(const ResponseSet& set, double low_hz, double hi
 double flatness_high_hz(int rate);
 
 struct EnergyReport {
-    double total_kept = 0;     // sum of kept energy / sum of full energy
-    double lowest_kept = 0;    // worst single response
-    double mean_kept = 0;
+  double total_kept = 0;   // sum of kept energy / sum of full energy
+  double lowest_kept = 0;  // worst single response
+  double mean_kept = 0;
 };
 
 // Energy of each shortened response against the same response unshortened.
@@ -125,18 +122,17 @@ EnergyReport measure_energy_kept(const ResponseSet& shortened, const ResponseSet
 
 // For every 1 x 1 degree cell, the D nearest measured directions by chordal
 // distance from the cell centre, nearest first, ties to the lower index.
-std::vector<int16_t> build_direction_table(const std::vector<double>& elevations,
-                                           const std::vector<double>& azimuths,
+std::vector<int16_t> build_direction_table(const std::vector<double>& elevations, const std::vector<double>& azimuths,
                                            int candidates_per_cell);
 
 struct DirectionTableReport {
-    bool ok = false;
-    std::string failure;             // first failed check, with its cell
-    int cells_bounded = 0;           // cells proven by the distance bound alone
-    int cells_exact = 0;             // cells that needed the exact half-space test
-    int cells_subdivided = 0;        // cells proven only after subdividing
-    double worst_third_degrees = 0;  // largest angle to the third candidate anywhere
-    double worst_first_degrees = 0;  // largest angle to the nearest candidate anywhere
+  bool ok = false;
+  std::string failure;             // first failed check, with its cell
+  int cells_bounded = 0;           // cells proven by the distance bound alone
+  int cells_exact = 0;             // cells that needed the exact half-space test
+  int cells_subdivided = 0;        // cells proven only after subdividing
+  double worst_third_degrees = 0;  // largest angle to the third candidate anywhere
+  double worst_first_degrees = 0;  // largest angle to the nearest candidate anywhere
 };
 
 // Proves, for every cell, that the table lists D distinct valid indices,
@@ -144,10 +140,8 @@ struct DirectionTableReport {
 // direction inside the cell (edges included) finds its true nearest and true
 // three nearest measured directions among them, and that three of them lie
 // under 60 degrees (chordal distance 1) from it.
-DirectionTableReport verify_direction_table(const std::vector<int16_t>& table,
-                                            int candidates_per_cell,
-                                            const std::vector<double>& elevations,
-                                            const std::vector<double>& azimuths);
+DirectionTableReport verify_direction_table(const std::vector<int16_t>& table, int candidates_per_cell,
+                                            const std::vector<double>& elevations, const std::vector<double>& azimuths);
 
 // ---- The whole bank ----------------------------------------------------------
 
@@ -166,23 +160,23 @@ constexpr double kFlatnessLowHz = 200.0;
 constexpr double kMinimumEnergyKept = 0.99;
 
 struct EntryReport {
-    int sample_rate = 0;
-    int hrir_length = 0;
-    int delay = 0;           // samples added in front so that onsets come late enough
-    int earliest_onset = 0;  // engine's onset rule on the stored data
-    int latest_onset = 0;
-    float sample_gain = 0;
-    FlatnessReport flatness; // of the stored data
-    EnergyReport energy;     // stored length against the equalised, resampled response
+  int sample_rate = 0;
+  int hrir_length = 0;
+  int delay = 0;           // samples added in front so that onsets come late enough
+  int earliest_onset = 0;  // engine's onset rule on the stored data
+  int latest_onset = 0;
+  float sample_gain = 0;
+  FlatnessReport flatness;  // of the stored data
+  EnergyReport energy;      // stored length against the equalised, resampled response
 };
 
 struct BuildReport {
-    FlatnessReport measured_flatness;   // measured responses before equalisation
-    FlatnessReport equalised_flatness;  // equalised, before shortening (measured rate)
-    EnergyReport measured_energy;       // raw responses: first 256 taps against all
-    std::vector<EntryReport> entries;
-    DirectionTableReport table;
-    std::string failure;                // empty when every check passed
+  FlatnessReport measured_flatness;   // measured responses before equalisation
+  FlatnessReport equalised_flatness;  // equalised, before shortening (measured rate)
+  EnergyReport measured_energy;       // raw responses: first 256 taps against all
+  std::vector<EntryReport> entries;
+  DirectionTableReport table;
+  std::string failure;  // empty when every check passed
 };
 
 // Builds the bank's sets from measured responses (any rate, bank directions)

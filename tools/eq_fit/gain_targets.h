@@ -16,13 +16,13 @@ extern const double kBoostCurves[3][kBands];
 
 // Deterministic 64-bit generator (splitmix64); uniform doubles from its top 53 bits.
 class Random {
-public:
-    explicit Random(uint64_t seed) : state_(seed) {}
-    uint64_t Next();
-    double Uniform(double low, double high);
+ public:
+  explicit Random(uint64_t seed) : state_(seed) {}
+  uint64_t Next();
+  double Uniform(double low, double high);
 
-private:
-    uint64_t state_;
+ private:
+  uint64_t state_;
 };
 
 // Gain of the whole cascade (ten bands designed at 44.1 kHz with `design` dB, overall gain
@@ -33,9 +33,9 @@ void CascadeGainAtCentres(const double* design, double* gain_db);
 double SolveDesignGains(const double* requested, double* design);
 
 struct TrainingPair {
-    double requested[kBands];
-    double design[kBands];
-    double weight;
+  double requested[kBands];
+  double design[kBands];
+  double weight;
 };
 
 // The fixed-seed training set: uniform vectors, smooth curves, single bands and the boost

@@ -15,11 +15,11 @@ void ReproducibleSinCos(double x, double* sine, double* cosine);
 
 // The Math policy of the shared band design.
 struct ReproducibleMath {
-    static double Exp10(double x);
-    static double Tan(double x);
-    static double Cos(double x);
-    static double Tanh(double x);
-    static double Sqrt(double x) { return std::sqrt(x); }  // correctly rounded by IEEE-754
+  static double Exp10(double x);
+  static double Tan(double x);
+  static double Cos(double x);
+  static double Tanh(double x);
+  static double Sqrt(double x) { return std::sqrt(x); }  // correctly rounded by IEEE-754
 };
 
 }  // namespace eq_fit

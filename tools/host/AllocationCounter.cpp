@@ -16,14 +16,14 @@
 // replace the allocator themselves: there the C library's functions are left
 // alone and nothing is counted.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define SONARITH_COUNT_ALLOCATIONS 0
+#define SONARITH_COUNT_ALLOCATIONS 0
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  #define SONARITH_COUNT_ALLOCATIONS 0
- #endif
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SONARITH_COUNT_ALLOCATIONS 0
+#endif
 #endif
 #ifndef SONARITH_COUNT_ALLOCATIONS
- #define SONARITH_COUNT_ALLOCATIONS 1
+#define SONARITH_COUNT_ALLOCATIONS 1
 #endif
 
 namespace
@@ -123,67 +123,66 @@ extern "C"
 namespace sonarith::host
 {
 
-ScopedAllocationCount::ScopedAllocationCount() : outer (threadCounts)
-{
-    threadCounts = &counts;
-}
+    ScopedAllocationCount::ScopedAllocationCount() : outer (threadCounts) { threadCounts = &counts; }
 
-ScopedAllocationCount::~ScopedAllocationCount()
-{
-    threadCounts = outer;
-    if (outer != nullptr)
+    ScopedAllocationCount::~ScopedAllocationCount()
     {
-        outer->all += counts.all;
-        outer->inModule += counts.inModule;
-    }
-}
-
-bool watchModuleAllocations (const std::string& pathFragment)
-{
-    struct Search
-    {
-        const std::string& fragment;
-        std::uintptr_t start = 0, end = 0;
-    } search { pathFragment };
-
-    dl_iterate_phdr ([] (dl_phdr_info* info, std::size_t, void* data)
-    {
-        auto& s = *static_cast<Search*> (data);
-        if (info->dlpi_name == nullptr || std::strstr (info->dlpi_name, s.fragment.c_str()) == nullptr)
-            return 0;
-        for (int i = 0; i < info->dlpi_phnum; ++i)
+        threadCounts = outer;
+        if (outer != nullptr)
         {
-            const auto& segment = info->dlpi_phdr[i];
-            if (segment.p_type != PT_LOAD)
-                continue;
-            const auto first = (std::uintptr_t) (info->dlpi_addr + segment.p_vaddr);
-            const auto last = first + (std::uintptr_t) segment.p_memsz;
-            s.start = s.start == 0 ? first : std::min (s.start, first);
-            s.end = std::max (s.end, last);
+            outer->all += counts.all;
+            outer->inModule += counts.inModule;
         }
-        return 1;
-    }, &search);
+    }
 
-    // The stack walker loads its unwinder on first use: done here, outside
-    // any count.
-    void* frames[4];
-    (void) backtrace (frames, 4);
+    bool watchModuleAllocations (const std::string& pathFragment)
+    {
+        struct Search
+        {
+            const std::string& fragment;
+            std::uintptr_t start = 0, end = 0;
+        } search { pathFragment };
 
-    watchedStart = search.start;
-    watchedEnd = search.end;
-    return search.start != search.end;
-}
+        dl_iterate_phdr (
+                [] (dl_phdr_info* info, std::size_t, void* data)
+                {
+                    auto& s = *static_cast<Search*> (data);
+                    if (info->dlpi_name == nullptr || std::strstr (info->dlpi_name, s.fragment.c_str()) == nullptr)
+                        return 0;
+                    for (int i = 0; i < info->dlpi_phnum; ++i)
+                    {
+                        const auto& segment = info->dlpi_phdr[i];
+                        if (segment.p_type != PT_LOAD)
+                            continue;
+                        const auto first = (std::uintptr_t) (info->dlpi_addr + segment.p_vaddr);
+                        const auto last = first + (std::uintptr_t) segment.p_memsz;
+                        s.start = s.start == 0 ? first : std::min (s.start, first);
+                        s.end = std::max (s.end, last);
+                    }
+                    return 1;
+                },
+                &search);
 
-bool allocationCountingWorks()
-{
-    // Through operator new, as C++ code in a plug-in allocates; called
-    // through a volatile pointer so that the pair cannot be optimised away.
-    void* (*volatile allocate) (std::size_t) = static_cast<void* (*) (std::size_t)> (&::operator new);
-    ScopedAllocationCount probe;
-    void* block = allocate (1);
-    const long counted = probe.count();
-    ::operator delete (block);
-    return counted > 0;
-}
+        // The stack walker loads its unwinder on first use: done here, outside
+        // any count.
+        void* frames[4];
+        (void) backtrace (frames, 4);
+
+        watchedStart = search.start;
+        watchedEnd = search.end;
+        return search.start != search.end;
+    }
+
+    bool allocationCountingWorks()
+    {
+        // Through operator new, as C++ code in a plug-in allocates; called
+        // through a volatile pointer so that the pair cannot be optimised away.
+        void* (*volatile allocate) (std::size_t) = static_cast<void* (*) (std::size_t)> (&::operator new);
+        ScopedAllocationCount probe;
+        void* block = allocate (1);
+        const long counted = probe.count();
+        ::operator delete (block);
+        return counted > 0;
+    }
 
 } // namespace sonarith::host

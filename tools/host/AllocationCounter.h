@@ -12,38 +12,38 @@
 namespace sonarith::host
 {
 
-class ScopedAllocationCount
-{
-public:
-    ScopedAllocationCount();
-    ~ScopedAllocationCount();
-
-    /** Allocations made on this thread since the scope opened. */
-    long count() const noexcept { return counts.all; }
-
-    /** Those of them made with the watched module's code on the stack. */
-    long countInWatchedModule() const noexcept { return counts.inModule; }
-
-    struct Counts
+    class ScopedAllocationCount
     {
-        long all = 0, inModule = 0;
+    public:
+        ScopedAllocationCount();
+        ~ScopedAllocationCount();
+
+        /** Allocations made on this thread since the scope opened. */
+        long count() const noexcept { return counts.all; }
+
+        /** Those of them made with the watched module's code on the stack. */
+        long countInWatchedModule() const noexcept { return counts.inModule; }
+
+        struct Counts
+        {
+            long all = 0, inModule = 0;
+        };
+
+        ScopedAllocationCount (const ScopedAllocationCount&) = delete;
+        ScopedAllocationCount& operator= (const ScopedAllocationCount&) = delete;
+
+    private:
+        Counts counts;
+        Counts* outer = nullptr;
     };
 
-    ScopedAllocationCount (const ScopedAllocationCount&) = delete;
-    ScopedAllocationCount& operator= (const ScopedAllocationCount&) = delete;
-
-private:
-    Counts counts;
-    Counts* outer = nullptr;
-};
-
-/** Attributes allocations to the loaded shared object whose file path
+    /** Attributes allocations to the loaded shared object whose file path
     contains pathFragment (the plug-in's binary). False when no such object
     is loaded. */
-bool watchModuleAllocations (const std::string& pathFragment);
+    bool watchModuleAllocations (const std::string& pathFragment);
 
-/** False when the allocation functions could not be replaced (a sanitizer
+    /** False when the allocation functions could not be replaced (a sanitizer
     build), so that no count can be trusted. */
-bool allocationCountingWorks();
+    bool allocationCountingWorks();
 
 } // namespace sonarith::host

@@ -13,263 +13,260 @@
 namespace sonarith::host
 {
 
-namespace
-{
+    namespace
+    {
 
-/** The host's window around the plug-in's editor; it follows the editor's
+        /** The host's window around the plug-in's editor; it follows the editor's
     size when the plug-in resizes its view. Closing it only hides it: the
     command closes the editor itself. */
-class HostWindow : public juce::DocumentWindow
-{
-public:
-    explicit HostWindow (juce::AudioProcessorEditor& editor)
-        : juce::DocumentWindow ("sonarith-host editor", juce::Colours::black, 0, true)
-    {
-        setUsingNativeTitleBar (true);
-        setContentNonOwned (&editor, true);
-        setTopLeftPosition (0, 0);
-        setVisible (true);
-    }
-
-    void closeButtonPressed() override { setVisible (false); }
-};
-
-/** Runs the host's messages (and so the plug-in's window, whose run loop is
-    the host's) for at least `minimumMs`, and on until the editor's size has
-    held still for a while, or ten seconds have passed. */
-void settle (juce::Component& editor, int minimumMs)
-{
-    const auto start = juce::Time::getMillisecondCounter();
-    auto size = editor.getBounds().getBottomRight();
-    auto stableSince = start;
-
-    for (;;)
-    {
-        runPendingMessages();
-        juce::Thread::sleep (5);
-        const auto now = juce::Time::getMillisecondCounter();
-
-        if (editor.getBounds().getBottomRight() != size)
+        class HostWindow : public juce::DocumentWindow
         {
-            size = editor.getBounds().getBottomRight();
-            stableSince = now;
-        }
-
-        const bool waitedLongEnough = now - start >= (juce::uint32) minimumMs;
-        if ((waitedLongEnough && now - stableSince >= 300) || now - start > 10000)
-            return;
-    }
-}
-
-struct Step
-{
-    std::string name;
-    int width = 0, height = 0;
-    std::string screenshot;             // file written, if any
-    bool grabbed = false;
-    std::vector<std::uint32_t> probes;  // ARGB, one per requested probe
-};
-
-Step photograph (const x11::PreparedXServer& xServer, juce::Component& editor, const EditorOptions& options,
-                 const std::string& name, int index)
-{
-    Step step;
-    step.name = name;
-    step.width = editor.getWidth();
-    step.height = editor.getHeight();
-
-    const auto area = editor.getScreenBounds();
-    std::vector<std::uint32_t> pixels;
-    step.grabbed = xServer.grab (area.getX(), area.getY(), area.getWidth(), area.getHeight(), pixels);
-
-    if (! step.grabbed)
-    {
-        reportWarning ("could not read the window's pixels for '" + name + "'");
-        return step;
-    }
-
-    juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false);
-    {
-        const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
-                data.setPixelColour (x, y, juce::Colour (pixels[(size_t) (y * area.getWidth() + x)]));
-    }
-
-    for (const auto& probe : options.probes)
-        step.probes.push_back (probe.x < image.getWidth() && probe.y < image.getHeight()
-                                   ? image.getPixelAt (probe.x, probe.y).getARGB()
-                                   : 0u);
-
-    if (! options.screenshotFolder.empty())
-    {
-        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (options.screenshotFolder);
-        folder.createDirectory();
-        const auto safeName = juce::File::createLegalFileName (juce::String (name).replaceCharacter ('=', '-'));
-        const auto file = folder.getChildFile ("editor-" + juce::String (index) + "-" + safeName + ".png");
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        juce::PNGImageFormat png;
-
-        if (stream.openedOk() && png.writeImageToStream (image, stream))
-            step.screenshot = file.getFullPathName().toStdString();
-        else
-            reportWarning ("could not write " + file.getFullPathName().toStdString());
-    }
-
-    return step;
-}
-
-std::string hexColour (std::uint32_t argb)
-{
-    return juce::String::toHexString ((juce::int64) argb).paddedLeft ('0', 8).toStdString();
-}
-
-void report (Output& out, const EditorOptions& options, const std::vector<Step>& steps, bool closed)
-{
-    if (! options.json)
-    {
-        std::string text;
-        for (const auto& step : steps)
-        {
-            text += step.name + ": " + std::to_string (step.width) + " x " + std::to_string (step.height);
-            if (! step.screenshot.empty())
-                text += ", " + step.screenshot;
-            for (size_t i = 0; i < step.probes.size(); ++i)
-                text += ", (" + std::to_string (options.probes[i].x) + "," + std::to_string (options.probes[i].y)
-                        + ") " + hexColour (step.probes[i]);
-            text += "\n";
-        }
-        text += closed ? "closed\n" : "not closed\n";
-        out.write (text);
-        return;
-    }
-
-    JsonWriter json;
-    json.beginObject();
-    json.key ("steps").beginArray();
-    for (const auto& step : steps)
-    {
-        json.beginObject();
-        json.key ("name").value (step.name);
-        json.key ("width").value (step.width);
-        json.key ("height").value (step.height);
-        json.key ("grabbed").value (step.grabbed);
-        json.key ("screenshot").value (step.screenshot);
-        json.key ("probes").beginArray();
-        for (size_t i = 0; i < step.probes.size(); ++i)
-        {
-            json.beginObject();
-            json.key ("x").value (options.probes[i].x);
-            json.key ("y").value (options.probes[i].y);
-            json.key ("argb").value (hexColour (step.probes[i]));
-            json.endObject();
-        }
-        json.endArray();
-        json.endObject();
-    }
-    json.endArray();
-    json.key ("closed").value (closed);
-    json.endObject();
-    out.write (json.text() + "\n");
-}
-
-std::string describe (const Assignment& a)
-{
-    return a.parameter + "=" + formatNumber (a.value);
-}
-
-int runEditor (const EditorOptions& options, const x11::PreparedXServer& xServer, Output& out)
-{
-    PluginLoader loader;
-    juce::String loadError;
-
-    if (! loader.load (options.bundlePath, loadError))
-        return reportError (loadError.toStdString());
-
-    constexpr double sampleRate = 44100.0;
-    constexpr int blockSize = 512;
-    HostedPlugin plugin;
-    std::string error;
-
-    if (! openPlugin (loader, sampleRate, blockSize, plugin, error)
-        || ! applyAssignments (loader, plugin, options.assignments, error))
-        return reportError (error);
-
-    auto& instance = *plugin.instance;
-
-    if (! instance.hasEditor())
-        return reportError ("the plug-in has no editor");
-
-    instance.prepareToPlay (sampleRate, blockSize);
-    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
-
-    if (editor == nullptr)
-        return reportError ("the plug-in made no editor");
-
-    std::vector<Step> steps;
-    {
-        HostWindow window (*editor);
-        settle (*editor, options.settleMs);
-        steps.push_back (photograph (xServer, *editor, options, "open", 0));
-
-        for (const auto& change : options.switches)
-        {
-            if (! applyAssignments (loader, plugin, { change }, error))
+        public:
+            explicit HostWindow (juce::AudioProcessorEditor& editor)
+                : juce::DocumentWindow ("sonarith-host editor", juce::Colours::black, 0, true)
             {
-                window.clearContentComponent();
-                editor.reset();
-                return reportError (error);
+                setUsingNativeTitleBar (true);
+                setContentNonOwned (&editor, true);
+                setTopLeftPosition (0, 0);
+                setVisible (true);
             }
 
-            settle (*editor, options.settleMs);
-            steps.push_back (photograph (xServer, *editor, options, describe (change), (int) steps.size()));
+            void closeButtonPressed() override { setVisible (false); }
+        };
+
+        /** Runs the host's messages (and so the plug-in's window, whose run loop is
+    the host's) for at least `minimumMs`, and on until the editor's size has
+    held still for a while, or ten seconds have passed. */
+        void settle (juce::Component& editor, int minimumMs)
+        {
+            const auto start = juce::Time::getMillisecondCounter();
+            auto size = editor.getBounds().getBottomRight();
+            auto stableSince = start;
+
+            for (;;)
+            {
+                runPendingMessages();
+                juce::Thread::sleep (5);
+                const auto now = juce::Time::getMillisecondCounter();
+
+                if (editor.getBounds().getBottomRight() != size)
+                {
+                    size = editor.getBounds().getBottomRight();
+                    stableSince = now;
+                }
+
+                const bool waitedLongEnough = now - start >= (juce::uint32) minimumMs;
+                if ((waitedLongEnough && now - stableSince >= 300) || now - start > 10000)
+                    return;
+            }
         }
 
-        window.clearContentComponent();
-    }
+        struct Step
+        {
+            std::string name;
+            int width = 0, height = 0;
+            std::string screenshot; // file written, if any
+            bool grabbed = false;
+            std::vector<std::uint32_t> probes; // ARGB, one per requested probe
+        };
 
-    editor.reset();
-    runPendingMessages();
-    instance.releaseResources();
-    plugin.instance.reset();
-    runPendingMessages();
+        Step photograph (const x11::PreparedXServer& xServer, juce::Component& editor, const EditorOptions& options,
+                         const std::string& name, int index)
+        {
+            Step step;
+            step.name = name;
+            step.width = editor.getWidth();
+            step.height = editor.getHeight();
 
-    report (out, options, steps, true);
+            const auto area = editor.getScreenBounds();
+            std::vector<std::uint32_t> pixels;
+            step.grabbed = xServer.grab (area.getX(), area.getY(), area.getWidth(), area.getHeight(), pixels);
 
-    for (const auto& step : steps)
-        if (! step.grabbed)
-            return exitFailure;
+            if (! step.grabbed)
+            {
+                reportWarning ("could not read the window's pixels for '" + name + "'");
+                return step;
+            }
 
-    return exitOk;
-}
+            juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false);
+            {
+                const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+                for (int y = 0; y < area.getHeight(); ++y)
+                    for (int x = 0; x < area.getWidth(); ++x)
+                        data.setPixelColour (x, y, juce::Colour (pixels[(size_t) (y * area.getWidth() + x)]));
+            }
 
-} // namespace
+            for (const auto& probe : options.probes)
+                step.probes.push_back (probe.x < image.getWidth() && probe.y < image.getHeight()
+                                               ? image.getPixelAt (probe.x, probe.y).getARGB()
+                                               : 0u);
 
-int runEditorCommand (const std::vector<std::string>& args, Output& out)
-{
-    EditorOptions options;
-    std::string error;
+            if (! options.screenshotFolder.empty())
+            {
+                const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (options.screenshotFolder);
+                folder.createDirectory();
+                const auto safeName = juce::File::createLegalFileName (juce::String (name).replaceCharacter ('=', '-'));
+                const auto file = folder.getChildFile ("editor-" + juce::String (index) + "-" + safeName + ".png");
+                file.deleteFile();
+                juce::FileOutputStream stream (file);
+                juce::PNGImageFormat png;
 
-    if (! parseEditorCommandLine (args, options, error))
+                if (stream.openedOk() && png.writeImageToStream (image, stream))
+                    step.screenshot = file.getFullPathName().toStdString();
+                else
+                    reportWarning ("could not write " + file.getFullPathName().toStdString());
+            }
+
+            return step;
+        }
+
+        std::string hexColour (std::uint32_t argb)
+        {
+            return juce::String::toHexString ((juce::int64) argb).paddedLeft ('0', 8).toStdString();
+        }
+
+        void report (Output& out, const EditorOptions& options, const std::vector<Step>& steps, bool closed)
+        {
+            if (! options.json)
+            {
+                std::string text;
+                for (const auto& step : steps)
+                {
+                    text += step.name + ": " + std::to_string (step.width) + " x " + std::to_string (step.height);
+                    if (! step.screenshot.empty())
+                        text += ", " + step.screenshot;
+                    for (size_t i = 0; i < step.probes.size(); ++i)
+                        text += ", (" + std::to_string (options.probes[i].x) + ","
+                                + std::to_string (options.probes[i].y) + ") " + hexColour (step.probes[i]);
+                    text += "\n";
+                }
+                text += closed ? "closed\n" : "not closed\n";
+                out.write (text);
+                return;
+            }
+
+            JsonWriter json;
+            json.beginObject();
+            json.key ("steps").beginArray();
+            for (const auto& step : steps)
+            {
+                json.beginObject();
+                json.key ("name").value (step.name);
+                json.key ("width").value (step.width);
+                json.key ("height").value (step.height);
+                json.key ("grabbed").value (step.grabbed);
+                json.key ("screenshot").value (step.screenshot);
+                json.key ("probes").beginArray();
+                for (size_t i = 0; i < step.probes.size(); ++i)
+                {
+                    json.beginObject();
+                    json.key ("x").value (options.probes[i].x);
+                    json.key ("y").value (options.probes[i].y);
+                    json.key ("argb").value (hexColour (step.probes[i]));
+                    json.endObject();
+                }
+                json.endArray();
+                json.endObject();
+            }
+            json.endArray();
+            json.key ("closed").value (closed);
+            json.endObject();
+            out.write (json.text() + "\n");
+        }
+
+        std::string describe (const Assignment& a) { return a.parameter + "=" + formatNumber (a.value); }
+
+        int runEditor (const EditorOptions& options, const x11::PreparedXServer& xServer, Output& out)
+        {
+            PluginLoader loader;
+            juce::String loadError;
+
+            if (! loader.load (options.bundlePath, loadError))
+                return reportError (loadError.toStdString());
+
+            constexpr double sampleRate = 44100.0;
+            constexpr int blockSize = 512;
+            HostedPlugin plugin;
+            std::string error;
+
+            if (! openPlugin (loader, sampleRate, blockSize, plugin, error)
+                || ! applyAssignments (loader, plugin, options.assignments, error))
+                return reportError (error);
+
+            auto& instance = *plugin.instance;
+
+            if (! instance.hasEditor())
+                return reportError ("the plug-in has no editor");
+
+            instance.prepareToPlay (sampleRate, blockSize);
+            std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+
+            if (editor == nullptr)
+                return reportError ("the plug-in made no editor");
+
+            std::vector<Step> steps;
+            {
+                HostWindow window (*editor);
+                settle (*editor, options.settleMs);
+                steps.push_back (photograph (xServer, *editor, options, "open", 0));
+
+                for (const auto& change : options.switches)
+                {
+                    if (! applyAssignments (loader, plugin, { change }, error))
+                    {
+                        window.clearContentComponent();
+                        editor.reset();
+                        return reportError (error);
+                    }
+
+                    settle (*editor, options.settleMs);
+                    steps.push_back (photograph (xServer, *editor, options, describe (change), (int) steps.size()));
+                }
+
+                window.clearContentComponent();
+            }
+
+            editor.reset();
+            runPendingMessages();
+            instance.releaseResources();
+            plugin.instance.reset();
+            runPendingMessages();
+
+            report (out, options, steps, true);
+
+            for (const auto& step : steps)
+                if (! step.grabbed)
+                    return exitFailure;
+
+            return exitOk;
+        }
+
+    } // namespace
+
+    int runEditorCommand (const std::vector<std::string>& args, Output& out)
     {
-        std::cerr << "sonarith-host: " << error << "\n\n" << editorUsage();
-        return exitUsage;
+        EditorOptions options;
+        std::string error;
+
+        if (! parseEditorCommandLine (args, options, error))
+        {
+            std::cerr << "sonarith-host: " << error << "\n\n" << editorUsage();
+            return exitUsage;
+        }
+
+        // Before JUCE starts, as a host prepares its X connection.
+        const x11::PreparedXServer xServer;
+
+        if (! xServer.isOpen())
+            return reportError ("editor needs an X display (set DISPLAY, e.g. run it under xvfb-run)");
+
+        int result = exitFailure;
+        {
+            const juce::ScopedJuceInitialiser_GUI juceRuntime;
+            result = runEditor (options, xServer, out);
+            runPendingMessages();
+        }
+        return result;
     }
-
-    // Before JUCE starts, as a host prepares its X connection.
-    const x11::PreparedXServer xServer;
-
-    if (! xServer.isOpen())
-        return reportError ("editor needs an X display (set DISPLAY, e.g. run it under xvfb-run)");
-
-    int result = exitFailure;
-    {
-        const juce::ScopedJuceInitialiser_GUI juceRuntime;
-        result = runEditor (options, xServer, out);
-        runPendingMessages();
-    }
-    return result;
-}
 
 } // namespace sonarith::host

@@ -8,9 +8,9 @@
 namespace sonarith::host
 {
 
-class Output;
+    class Output;
 
-// `args` are the arguments after "editor".
-int runEditorCommand (const std::vector<std::string>& args, Output& out);
+    // `args` are the arguments after "editor".
+    int runEditorCommand (const std::vector<std::string>& args, Output& out);
 
 } // namespace sonarith::host

@@ -11,29 +11,31 @@
 namespace
 {
 
-// Loads the bundle every command but help and version works on, then runs
-// the command; the loader is gone before the caller runs the last messages.
-int runOnBundle (const sonarith::host::ParsedCommand& command, sonarith::host::Output& out)
-{
-    using namespace sonarith::host;
-
-    PluginLoader loader;
-    juce::String error;
-
-    if (! loader.load (command.bundlePath, error))
-        return reportError (error.toStdString());
-
-    switch (command.command)
+    // Loads the bundle every command but help and version works on, then runs
+    // the command; the loader is gone before the caller runs the last messages.
+    int runOnBundle (const sonarith::host::ParsedCommand& command, sonarith::host::Output& out)
     {
+        using namespace sonarith::host;
+
+        PluginLoader loader;
+        juce::String error;
+
+        if (! loader.load (command.bundlePath, error))
+            return reportError (error.toStdString());
+
+        switch (command.command)
+        {
+                // clang-format off
         case Command::info:   return runInfo (command, loader, out);
         case Command::render: return runRender (command, loader, out);
         case Command::state:  return runState (command, loader, out);
         case Command::help:
         case Command::version: break;
-    }
+                // clang-format on
+        }
 
-    return exitFailure;
-}
+        return exitFailure;
+    }
 
 } // namespace
 
@@ -90,13 +92,13 @@ int main (int argc, char* argv[])
             return exitOk;
 
         case Command::version:
-            out.write ("sonarith-host " SONARITH_HOST_VERSION " (" + juce::SystemStats::getJUCEVersion().toStdString() + ")\n");
+            out.write ("sonarith-host " SONARITH_HOST_VERSION " (" + juce::SystemStats::getJUCEVersion().toStdString()
+                       + ")\n");
             return exitOk;
 
         case Command::info:
         case Command::render:
-        case Command::state:
-            break;
+        case Command::state: break;
     }
 
     int result = exitFailure;

@@ -13,163 +13,161 @@
 namespace sonarith::host
 {
 
-//==============================================================================
-// One plug-in class found in a bundle, and instances created from it.
-class PluginLoader
-{
-public:
-    // Finds the bundle's audio effect class. On failure returns false with a
-    // one-line reason.
-    bool load (const juce::String& bundlePath, juce::String& error);
+    //==============================================================================
+    // One plug-in class found in a bundle, and instances created from it.
+    class PluginLoader
+    {
+    public:
+        // Finds the bundle's audio effect class. On failure returns false with a
+        // one-line reason.
+        bool load (const juce::String& bundlePath, juce::String& error);
 
-    std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate, int blockSize,
-                                                               juce::String& error);
+        std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate, int blockSize,
+                                                                   juce::String& error);
 
-    const juce::PluginDescription& description() const { return desc; }
-    const juce::File& bundle() const { return bundleFolder; }
+        const juce::PluginDescription& description() const { return desc; }
+        const juce::File& bundle() const { return bundleFolder; }
 
-private:
-    juce::VST3PluginFormat format;
-    juce::PluginDescription desc;
-    juce::File bundleFolder;
-};
+    private:
+        juce::VST3PluginFormat format;
+        juce::PluginDescription desc;
+        juce::File bundleFolder;
+    };
 
-//==============================================================================
-// What the plug-in itself saved (its IComponent state). For a JUCE plug-in
-// that keeps its parameters in an AudioProcessorValueTreeState, the blob is
-// binary XML with one PARAM child per parameter, values in their own units.
-struct SavedParam
-{
-    juce::String id;
-    bool hasValue = false;
-    juce::String valueText;               // as written, when hasValue
-    std::optional<double> value;          // when valueText is a finite number
-};
+    //==============================================================================
+    // What the plug-in itself saved (its IComponent state). For a JUCE plug-in
+    // that keeps its parameters in an AudioProcessorValueTreeState, the blob is
+    // binary XML with one PARAM child per parameter, values in their own units.
+    struct SavedParam
+    {
+        juce::String id;
+        bool hasValue = false;
+        juce::String valueText;      // as written, when hasValue
+        std::optional<double> value; // when valueText is a finite number
+    };
 
-struct ProcessorState
-{
-    juce::MemoryBlock component;          // the whole component stream
-    juce::MemoryBlock processor;          // without JUCE's private trailer
-    bool hadJuceTrailer = false;
-    bool isXml = false;                   // processor part parsed as binary XML
-    juce::String root;                    // root tag of that XML
-    std::vector<SavedParam> params;       // PARAM children in document order
+    struct ProcessorState
+    {
+        juce::MemoryBlock component; // the whole component stream
+        juce::MemoryBlock processor; // without JUCE's private trailer
+        bool hadJuceTrailer = false;
+        bool isXml = false;             // processor part parsed as binary XML
+        juce::String root;              // root tag of that XML
+        std::vector<SavedParam> params; // PARAM children in document order
 
-    const SavedParam* find (const juce::String& id) const;
-    std::optional<double> plainValue (const juce::String& id) const;
-};
+        const SavedParam* find (const juce::String& id) const;
+        std::optional<double> plainValue (const juce::String& id) const;
+    };
 
-// The instance's component state, as the host's getStateInformation wraps it.
-bool readComponentState (juce::AudioPluginInstance& instance, juce::MemoryBlock& out);
+    // The instance's component state, as the host's getStateInformation wraps it.
+    bool readComponentState (juce::AudioPluginInstance& instance, juce::MemoryBlock& out);
 
-// Reads and decodes the instance's component state.
-ProcessorState readProcessorState (juce::AudioPluginInstance& instance);
+    // Reads and decodes the instance's component state.
+    ProcessorState readProcessorState (juce::AudioPluginInstance& instance);
 
-// Decodes a component stream (splits off JUCE's trailer, parses the XML).
-ProcessorState decodeComponentState (const juce::MemoryBlock& component);
+    // Decodes a component stream (splits off JUCE's trailer, parses the XML).
+    ProcessorState decodeComponentState (const juce::MemoryBlock& component);
 
-// Hands `componentBytes` to the plug-in as its component state, exactly as a
-// DAW restoring a project would (through the hosting layer's setState path).
-void applyComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& componentBytes);
+    // Hands `componentBytes` to the plug-in as its component state, exactly as a
+    // DAW restoring a project would (through the hosting layer's setState path).
+    void applyComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& componentBytes);
 
-//==============================================================================
-struct ParameterEntry
-{
-    int index = 0;
-    juce::AudioProcessorParameter* parameter = nullptr;
-    std::uint32_t vstId = 0;
-    juce::String stringId;                // recovered from the saved state; empty if unknown
-    bool isBypass = false;
-    juce::String name;
-};
+    //==============================================================================
+    struct ParameterEntry
+    {
+        int index = 0;
+        juce::AudioProcessorParameter* parameter = nullptr;
+        std::uint32_t vstId = 0;
+        juce::String stringId; // recovered from the saved state; empty if unknown
+        bool isBypass = false;
+        juce::String name;
+    };
 
-class ParameterDirectory
-{
-public:
-    // `state` (optional) lets the directory recover string IDs: each PARAM id
-    // whose hash equals a parameter's VST3 ID names that parameter.
-    ParameterDirectory (juce::AudioPluginInstance& instance, const ProcessorState* state);
+    class ParameterDirectory
+    {
+    public:
+        // `state` (optional) lets the directory recover string IDs: each PARAM id
+        // whose hash equals a parameter's VST3 ID names that parameter.
+        ParameterDirectory (juce::AudioPluginInstance& instance, const ProcessorState* state);
 
-    const std::vector<ParameterEntry>& entries() const { return list; }
+        const std::vector<ParameterEntry>& entries() const { return list; }
 
-    // By "#index", by string ID (hashed as the VST3 wrapper does, so IDs are
-    // found even when the state did not name them), "byps" for the bypass, or
-    // by display name when that is unique. Null with a reason otherwise.
-    const ParameterEntry* find (const std::string& name, std::string& error) const;
+        // By "#index", by string ID (hashed as the VST3 wrapper does, so IDs are
+        // found even when the state did not name them), "byps" for the bypass, or
+        // by display name when that is unique. Null with a reason otherwise.
+        const ParameterEntry* find (const std::string& name, std::string& error) const;
 
-private:
-    std::vector<ParameterEntry> list;
-};
+    private:
+        std::vector<ParameterEntry> list;
+    };
 
-//==============================================================================
-// A parameter's range in its own units, learnt by setting it to 0 and 1 and
-// reading what the plug-in saves (the VST3 boundary carries no ranges).
-struct ProbedRange
-{
-    bool known = false;
-    double min = 0.0;
-    double max = 0.0;
-    double probeNormalised = 0.0;
-    std::optional<double> probePlain;     // plain value saved at probeNormalised
-};
+    //==============================================================================
+    // A parameter's range in its own units, learnt by setting it to 0 and 1 and
+    // reading what the plug-in saves (the VST3 boundary carries no ranges).
+    struct ProbedRange
+    {
+        bool known = false;
+        double min = 0.0;
+        double max = 0.0;
+        double probeNormalised = 0.0;
+        std::optional<double> probePlain; // plain value saved at probeNormalised
+    };
 
-// Probes the given parameters (by index) on `instance`, restoring each one
-// afterwards. Use a throw-away instance: the probe changes values.
-std::vector<ProbedRange> probeRanges (juce::AudioPluginInstance& instance,
-                                      const ParameterDirectory& directory,
-                                      const std::vector<int>& indices,
-                                      float probeNormalised);
+    // Probes the given parameters (by index) on `instance`, restoring each one
+    // afterwards. Use a throw-away instance: the probe changes values.
+    std::vector<ProbedRange> probeRanges (juce::AudioPluginInstance& instance, const ParameterDirectory& directory,
+                                          const std::vector<int>& indices, float probeNormalised);
 
-// Sets a parameter as a DAW does for a user edit: gesture begin, change with
-// host notification, gesture end.
-void setParameterAsHost (juce::AudioProcessorParameter& parameter, float normalised);
+    // Sets a parameter as a DAW does for a user edit: gesture begin, change with
+    // host notification, gesture end.
+    void setParameterAsHost (juce::AudioProcessorParameter& parameter, float normalised);
 
-//==============================================================================
-// Channel layout names used in reports: "disabled", "mono", "stereo", "5.1", ...
-juce::String layoutName (const juce::AudioChannelSet& set);
+    //==============================================================================
+    // Channel layout names used in reports: "disabled", "mono", "stereo", "5.1", ...
+    juce::String layoutName (const juce::AudioChannelSet& set);
 
-// Latency the plug-in's audio processor reports directly through VST3, or -1
-// when the interface cannot be reached.
-int componentLatencySamples (juce::AudioPluginInstance& instance);
+    // Latency the plug-in's audio processor reports directly through VST3, or -1
+    // when the interface cannot be reached.
+    int componentLatencySamples (juce::AudioPluginInstance& instance);
 
-// A JUCE plug-in on Linux runs its own message thread while the host has
-// attached no run loop (no editor open); it reports a latency change from
-// there, and the hosting layer takes it in on the host's message thread.
-// Waits (at most `timeoutMs`) until the latency the host sees equals what the
-// plug-in's processor answers, running host messages meanwhile.
-void waitForLatencyReport (juce::AudioPluginInstance& instance, int timeoutMs = 2000);
+    // A JUCE plug-in on Linux runs its own message thread while the host has
+    // attached no run loop (no editor open); it reports a latency change from
+    // there, and the hosting layer takes it in on the host's message thread.
+    // Waits (at most `timeoutMs`) until the latency the host sees equals what the
+    // plug-in's processor answers, running host messages meanwhile.
+    void waitForLatencyReport (juce::AudioPluginInstance& instance, int timeoutMs = 2000);
 
-//==============================================================================
-struct FactoryClass
-{
-    juce::String name, category, cid, subCategories, vendor, version, sdkVersion;
-    int cardinality = 0;
-    std::uint32_t classFlags = 0;
-    bool hasClassInfo2 = false;
-};
+    //==============================================================================
+    struct FactoryClass
+    {
+        juce::String name, category, cid, subCategories, vendor, version, sdkVersion;
+        int cardinality = 0;
+        std::uint32_t classFlags = 0;
+        bool hasClassInfo2 = false;
+    };
 
-struct FactoryInfo
-{
-    bool ok = false;
-    juce::String error;
-    juce::String vendor, url, email;
-    std::int32_t flags = 0;
-    std::vector<FactoryClass> classes;
-};
+    struct FactoryInfo
+    {
+        bool ok = false;
+        juce::String error;
+        juce::String vendor, url, email;
+        std::int32_t flags = 0;
+        std::vector<FactoryClass> classes;
+    };
 
-// Reads the bundle's VST3 factory directly (class IDs, categories, SDK
-// version), which JUCE's plug-in description does not carry.
-FactoryInfo queryFactory (const juce::File& bundle);
+    // Reads the bundle's VST3 factory directly (class IDs, categories, SDK
+    // version), which JUCE's plug-in description does not carry.
+    FactoryInfo queryFactory (const juce::File& bundle);
 
-// Manufacturer and plug-in codes from a class ID in JUCE's scheme (the last
-// eight bytes are the two four-character codes); empty when not printable.
-std::pair<juce::String, juce::String> juceCodesFromClassId (const juce::String& cidHex);
+    // Manufacturer and plug-in codes from a class ID in JUCE's scheme (the last
+    // eight bytes are the two four-character codes); empty when not printable.
+    std::pair<juce::String, juce::String> juceCodesFromClassId (const juce::String& cidHex);
 
-//==============================================================================
-// Runs every message already posted to the message thread (asynchronous
-// updates such as a plug-in's rebuild requests, component restarts), without
-// waiting for new ones. The host runs audio on the message thread, so this is
-// how work a plug-in hands to its message thread gets done between blocks.
-void runPendingMessages();
+    //==============================================================================
+    // Runs every message already posted to the message thread (asynchronous
+    // updates such as a plug-in's rebuild requests, component restarts), without
+    // waiting for new ones. The host runs audio on the message thread, so this is
+    // how work a plug-in hands to its message thread gets done between blocks.
+    void runPendingMessages();
 
 } // namespace sonarith::host

@@ -12,46 +12,46 @@
 namespace modelgen
 {
 
-struct Point
-{
-    double x = 0.0, y = 0.0, z = 0.0;
-};
-
-class ObjWriter
-{
-public:
-    struct ObjectCounts
+    struct Point
     {
-        std::string name;
-        int triangles = 0;
-        int quads = 0;
-        std::set<int> usedVertices; // file-wide numbers of the positions its faces use
+        double x = 0.0, y = 0.0, z = 0.0;
     };
 
-    // Starts an object: its "o" line. Vertices and normals follow, then faces.
-    void beginObject (const std::string& name);
+    class ObjWriter
+    {
+    public:
+        struct ObjectCounts
+        {
+            std::string name;
+            int triangles = 0;
+            int quads = 0;
+            std::set<int> usedVertices; // file-wide numbers of the positions its faces use
+        };
 
-    // The file-wide number (from 1) of the new position or normal.
-    int addVertex (Point p);
-    int addNormal (Point n);
+        // Starts an object: its "o" line. Vertices and normals follow, then faces.
+        void beginObject (const std::string& name);
 
-    // A face of three or four corners: position numbers alone, or each with
-    // the same normal number ("v//n"). The first face of an object writes its
-    // "s off" line.
-    void addFace (const std::vector<int>& vertices, int normal = 0);
+        // The file-wide number (from 1) of the new position or normal.
+        int addVertex (Point p);
+        int addNormal (Point n);
 
-    const std::string& text() const { return out; }
-    int positionCount() const { return positions; }
-    int normalCount() const { return normals; }
-    const std::vector<ObjectCounts>& objects() const { return objectCounts; }
+        // A face of three or four corners: position numbers alone, or each with
+        // the same normal number ("v//n"). The first face of an object writes its
+        // "s off" line.
+        void addFace (const std::vector<int>& vertices, int normal = 0);
 
-private:
-    std::string out;
-    int positions = 0, normals = 0;
-    bool smoothingWritten = false;
-    std::vector<ObjectCounts> objectCounts;
+        const std::string& text() const { return out; }
+        int positionCount() const { return positions; }
+        int normalCount() const { return normals; }
+        const std::vector<ObjectCounts>& objects() const { return objectCounts; }
 
-    void writeTriple (char kind, Point p);
-};
+    private:
+        std::string out;
+        int positions = 0, normals = 0;
+        bool smoothingWritten = false;
+        std::vector<ObjectCounts> objectCounts;
+
+        void writeTriple (char kind, Point p);
+    };
 
 } // namespace modelgen

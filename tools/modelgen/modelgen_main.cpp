@@ -15,28 +15,28 @@
 namespace
 {
 
-bool writeFile (const std::string& path, const std::string& text)
-{
-    std::ofstream file (path, std::ios::binary);
-    file << text;
-    file.close();
-    if (! file)
-        std::fprintf (stderr, "sonarith-modelgen: cannot write %s\n", path.c_str());
-    return static_cast<bool> (file);
-}
+    bool writeFile (const std::string& path, const std::string& text)
+    {
+        std::ofstream file (path, std::ios::binary);
+        file << text;
+        file.close();
+        if (! file)
+            std::fprintf (stderr, "sonarith-modelgen: cannot write %s\n", path.c_str());
+        return static_cast<bool> (file);
+    }
 
-// One "model" line per file and one "object" line per object.
-std::string manifestLines (const std::string& fileName, const modelgen::ObjWriter& obj)
-{
-    std::string lines = "model " + fileName + " positions " + std::to_string (obj.positionCount()) + " normals "
-                        + std::to_string (obj.normalCount()) + "\n";
-    for (const auto& object : obj.objects())
-        lines += "object " + fileName + " " + object.name + " triangles " + std::to_string (object.triangles)
-                 + " quads " + std::to_string (object.quads) + " vertices "
-                 + std::to_string (object.usedVertices.size()) + " indices "
-                 + std::to_string (3 * object.triangles + 6 * object.quads) + "\n";
-    return lines;
-}
+    // One "model" line per file and one "object" line per object.
+    std::string manifestLines (const std::string& fileName, const modelgen::ObjWriter& obj)
+    {
+        std::string lines = "model " + fileName + " positions " + std::to_string (obj.positionCount()) + " normals "
+                + std::to_string (obj.normalCount()) + "\n";
+        for (const auto& object : obj.objects())
+            lines += "object " + fileName + " " + object.name + " triangles " + std::to_string (object.triangles)
+                    + " quads " + std::to_string (object.quads) + " vertices "
+                    + std::to_string (object.usedVertices.size()) + " indices "
+                    + std::to_string (3 * object.triangles + 6 * object.quads) + "\n";
+        return lines;
+    }
 
 } // namespace
 

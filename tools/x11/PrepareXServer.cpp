@@ -39,11 +39,22 @@ namespace sonarith::x11
             return;
 
         // Smaller sets than these sixteen were found not to be enough.
-        const char* names[] = { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
-                                "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
-                                "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
-                                "_NET_WM_STATE_SKIP_TASKBAR", "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS",
-                                "_NET_FRAME_EXTENTS", "_NET_WORKAREA" };
+        const char* names[] = { "WM_PROTOCOLS",
+                                "WM_TAKE_FOCUS",
+                                "WM_DELETE_WINDOW",
+                                "_NET_WM_PING",
+                                "WM_CHANGE_STATE",
+                                "WM_STATE",
+                                "_NET_WM_WINDOW_TYPE",
+                                "_NET_WM_STATE",
+                                "_NET_WM_STATE_HIDDEN",
+                                "_NET_WM_WINDOW_TYPE_NORMAL",
+                                "_NET_WM_WINDOW_TYPE_COMBO",
+                                "_NET_WM_STATE_SKIP_TASKBAR",
+                                "_MOTIF_WM_HINTS",
+                                "_NET_WM_ALLOWED_ACTIONS",
+                                "_NET_FRAME_EXTENTS",
+                                "_NET_WORKAREA" };
         for (const char* name : names)
             XInternAtom (d, name, False);
         XSync (d, False);
@@ -67,7 +78,8 @@ namespace sonarith::x11
             return false;
 
         XSync (d, False);
-        XImage* image = XGetImage (d, RootWindow (d, screen), x, y, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
+        XImage* image
+                = XGetImage (d, RootWindow (d, screen), x, y, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
         if (image == nullptr)
             return false;
 
@@ -76,9 +88,9 @@ namespace sonarith::x11
             for (int column = 0; column < width; ++column)
             {
                 const unsigned long pixel = XGetPixel (image, column, row);
-                argb[(size_t) row * (size_t) width + (size_t) column] =
-                    0xff000000u | channel (pixel, image->red_mask) << 16 | channel (pixel, image->green_mask) << 8
-                    | channel (pixel, image->blue_mask);
+                argb[(size_t) row * (size_t) width + (size_t) column] = 0xff000000u
+                        | channel (pixel, image->red_mask) << 16 | channel (pixel, image->green_mask) << 8
+                        | channel (pixel, image->blue_mask);
             }
         XDestroyImage (image);
         return true;

@@ -8,14 +8,11 @@
 namespace
 {
 
-TEST (ObjReaderFuzzReplay, SeedsRunClean)
-{
-    fuzz_replay::replay_seeds (obj_reader_fuzz_one);
-}
+    TEST (ObjReaderFuzzReplay, SeedsRunClean) { fuzz_replay::replay_seeds (obj_reader_fuzz_one); }
 
-TEST (ObjReaderFuzzReplay, KeptRegressionInputsRunClean)
-{
-    fuzz_replay::replay_kept_inputs ("obj_reader", obj_reader_fuzz_one);
-}
+    TEST (ObjReaderFuzzReplay, KeptRegressionInputsRunClean)
+    {
+        fuzz_replay::replay_kept_inputs ("obj_reader", obj_reader_fuzz_one);
+    }
 
 } // namespace

@@ -10,135 +10,153 @@
 namespace sonarith::host
 {
 
-enum class Command { help, version, info, render, state };
+    enum class Command
+    {
+        help,
+        version,
+        info,
+        render,
+        state
+    };
 
-// "id=value" on the command line. `parameter` is a parameter ID, a display
-// name or "#<index>"; `value` is in the parameter's own units unless
-// `normalised` is set, in which case it is the host's 0..1 form.
-struct Assignment
-{
-    std::string parameter;
-    double value = 0.0;
-    bool normalised = false;
-};
+    // "id=value" on the command line. `parameter` is a parameter ID, a display
+    // name or "#<index>"; `value` is in the parameter's own units unless
+    // `normalised` is set, in which case it is the host's 0..1 form.
+    struct Assignment
+    {
+        std::string parameter;
+        double value = 0.0;
+        bool normalised = false;
+    };
 
-// A change during a render: applied at `atSeconds`, or at `atSample` when
-// that is not negative.
-struct TimedAssignment
-{
-    double atSeconds = 0.0;
-    std::int64_t atSample = -1;
-    Assignment assignment;
-};
+    // A change during a render: applied at `atSeconds`, or at `atSample` when
+    // that is not negative.
+    struct TimedAssignment
+    {
+        double atSeconds = 0.0;
+        std::int64_t atSample = -1;
+        Assignment assignment;
+    };
 
-// A saved component state restored during a render, as a DAW recalls a
-// preset while it plays.
-struct TimedStateLoad
-{
-    double atSeconds = 0.0;
-    std::string path;
-};
+    // A saved component state restored during a render, as a DAW recalls a
+    // preset while it plays.
+    struct TimedStateLoad
+    {
+        double atSeconds = 0.0;
+        std::string path;
+    };
 
-enum class SignalKind { impulse, sine, noise, silence };
+    enum class SignalKind
+    {
+        impulse,
+        sine,
+        noise,
+        silence
+    };
 
-struct PlayHeadOptions
-{
-    bool present = true;        // false: the plug-in gets no play head at all
-    bool playing = true;
-    double bpm = 120.0;
-    double ppqStart = 0.0;      // quarter notes at the first sample
-    bool looping = false;
-    double loopStartPpq = 0.0;
-    double loopEndPpq = 0.0;
-    int timeSigNumerator = 4;
-    int timeSigDenominator = 4;
-};
+    struct PlayHeadOptions
+    {
+        bool present = true; // false: the plug-in gets no play head at all
+        bool playing = true;
+        double bpm = 120.0;
+        double ppqStart = 0.0; // quarter notes at the first sample
+        bool looping = false;
+        double loopStartPpq = 0.0;
+        double loopEndPpq = 0.0;
+        int timeSigNumerator = 4;
+        int timeSigDenominator = 4;
+    };
 
-enum class BlockMode { fixed, pattern, random };
+    enum class BlockMode
+    {
+        fixed,
+        pattern,
+        random
+    };
 
-struct BlockOptions
-{
-    BlockMode mode = BlockMode::fixed;
-    int size = 512;                 // fixed size, samples
-    std::vector<int> pattern;       // cycled in order
-    int randomMin = 1;              // random sizes, inclusive bounds
-    int randomMax = 512;
-    std::uint32_t seed = 1;
-};
+    struct BlockOptions
+    {
+        BlockMode mode = BlockMode::fixed;
+        int size = 512;           // fixed size, samples
+        std::vector<int> pattern; // cycled in order
+        int randomMin = 1;        // random sizes, inclusive bounds
+        int randomMax = 512;
+        std::uint32_t seed = 1;
+    };
 
-struct InfoOptions
-{
-    std::vector<double> sampleRates { 44100.0 };
-    int blockSize = 512;
-    bool probeRanges = true;        // learn each parameter's range in units
-};
+    struct InfoOptions
+    {
+        std::vector<double> sampleRates { 44100.0 };
+        int blockSize = 512;
+        bool probeRanges = true; // learn each parameter's range in units
+    };
 
-struct RenderOptions
-{
-    double sampleRate = 0.0;        // 0: the input file's rate, else 44100
-    BlockOptions blocks;
+    struct RenderOptions
+    {
+        double sampleRate = 0.0; // 0: the input file's rate, else 44100
+        BlockOptions blocks;
 
-    std::string inputPath;          // empty: a generated signal
-    SignalKind signal = SignalKind::sine;
-    int channels = 2;               // generated signals only
-    double frequency = 1000.0;      // Hz, sine only
-    double amplitude = -1.0;        // negative: the signal's own default
-    std::uint32_t seed = 1;         // noise only
-    std::int64_t impulseOffset = 0; // samples
+        std::string inputPath; // empty: a generated signal
+        SignalKind signal = SignalKind::sine;
+        int channels = 2;               // generated signals only
+        double frequency = 1000.0;      // Hz, sine only
+        double amplitude = -1.0;        // negative: the signal's own default
+        std::uint32_t seed = 1;         // noise only
+        std::int64_t impulseOffset = 0; // samples
 
-    double lengthSeconds = -1.0;    // negative: not given
-    std::int64_t lengthSamples = -1;
-    double tailSeconds = 0.0;       // silence appended to the input
+        double lengthSeconds = -1.0; // negative: not given
+        std::int64_t lengthSamples = -1;
+        double tailSeconds = 0.0; // silence appended to the input
 
-    std::string outputPath;         // empty: no file written
-    double silenceThreshold = 0.0;  // |sample| above this counts as sound
-    bool splitAtChanges = true;     // end a block exactly where a change falls
-    bool offline = false;           // process in the host's offline mode
-    int prerollBlocks = 0;          // silent blocks processed (and discarded) first
-    int settleMs = 0;               // wall-clock wait after each preroll block
-    bool realtime = false;          // pace the blocks at the speed of the audio
+        std::string outputPath;        // empty: no file written
+        double silenceThreshold = 0.0; // |sample| above this counts as sound
+        bool splitAtChanges = true;    // end a block exactly where a change falls
+        bool offline = false;          // process in the host's offline mode
+        int prerollBlocks = 0;         // silent blocks processed (and discarded) first
+        int settleMs = 0;              // wall-clock wait after each preroll block
+        bool realtime = false;         // pace the blocks at the speed of the audio
 
-    std::vector<std::string> traced; // parameters whose values the plug-in reports are traced
-    int traceEvery = 1;              // blocks between trace points
+        std::vector<std::string> traced; // parameters whose values the plug-in reports are traced
+        int traceEvery = 1;              // blocks between trace points
 
-    PlayHeadOptions playHead;
-    std::vector<Assignment> assignments;
-    std::vector<TimedAssignment> changes;
-    std::vector<TimedStateLoad> stateLoads;
-};
+        PlayHeadOptions playHead;
+        std::vector<Assignment> assignments;
+        std::vector<TimedAssignment> changes;
+        std::vector<TimedStateLoad> stateLoads;
+    };
 
-struct StateOptions
-{
-    std::vector<Assignment> assignments;
-    std::string saveFile;           // write the plug-in's state here
-    std::string loadFile;           // apply this blob instead of a round trip
-};
+    struct StateOptions
+    {
+        std::vector<Assignment> assignments;
+        std::string saveFile; // write the plug-in's state here
+        std::string loadFile; // apply this blob instead of a round trip
+    };
 
-struct ParsedCommand
-{
-    Command command = Command::help;
-    Command helpTopic = Command::help;  // "help render" → render
-    std::string bundlePath;
-    bool json = false;
-    InfoOptions info;
-    RenderOptions render;
-    StateOptions state;
-};
+    struct ParsedCommand
+    {
+        Command command = Command::help;
+        Command helpTopic = Command::help; // "help render" → render
+        std::string bundlePath;
+        bool json = false;
+        InfoOptions info;
+        RenderOptions render;
+        StateOptions state;
+    };
 
-// Fills `out` from argv-style arguments (without the program name). Returns
-// false with a one-line message in `error` when the command line is wrong.
-bool parseCommandLine (const std::vector<std::string>& args, ParsedCommand& out, std::string& error);
+    // Fills `out` from argv-style arguments (without the program name). Returns
+    // false with a one-line message in `error` when the command line is wrong.
+    bool parseCommandLine (const std::vector<std::string>& args, ParsedCommand& out, std::string& error);
 
-// Parses "id=value" (the value as a complete finite number).
-bool parseAssignment (const std::string& text, bool normalised, Assignment& out, std::string& error);
+    // Parses "id=value" (the value as a complete finite number).
+    bool parseAssignment (const std::string& text, bool normalised, Assignment& out, std::string& error);
 
-// Complete-string number parsers: no trailing characters, finite values only.
-bool parseFiniteDouble (const std::string& text, double& out);
-bool parseInteger (const std::string& text, std::int64_t& out);
+    // Complete-string number parsers: no trailing characters, finite values only.
+    bool parseFiniteDouble (const std::string& text, double& out);
+    bool parseInteger (const std::string& text, std::int64_t& out);
 
-std::string usageText();
-std::string commandUsage (Command command);
-const char* commandName (Command command);
-const char* signalName (SignalKind kind);
+    std::string usageText();
+    std::string commandUsage (Command command);
+    const char* commandName (Command command);
+    const char* signalName (SignalKind kind);
 
 } // namespace sonarith::host

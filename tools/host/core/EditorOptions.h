@@ -11,26 +11,26 @@
 namespace sonarith::host
 {
 
-struct PixelProbe
-{
-    int x = 0, y = 0;           // in the editor's own pixels
-};
+    struct PixelProbe
+    {
+        int x = 0, y = 0; // in the editor's own pixels
+    };
 
-struct EditorOptions
-{
-    std::string bundlePath;
-    std::vector<Assignment> assignments;    // set before the window opens
-    std::vector<Assignment> switches;       // set one after another while it is open
-    std::string screenshotFolder;           // empty: no files written
-    std::vector<PixelProbe> probes;         // read from every screenshot
-    int settleMs = 500;                     // shortest wait after opening and after each switch
-    bool json = false;
-};
+    struct EditorOptions
+    {
+        std::string bundlePath;
+        std::vector<Assignment> assignments; // set before the window opens
+        std::vector<Assignment> switches;    // set one after another while it is open
+        std::string screenshotFolder;        // empty: no files written
+        std::vector<PixelProbe> probes;      // read from every screenshot
+        int settleMs = 500;                  // shortest wait after opening and after each switch
+        bool json = false;
+    };
 
-// Parses the arguments after "editor". Returns false with a one-line
-// message in `error` when the command line is wrong.
-bool parseEditorCommandLine (const std::vector<std::string>& args, EditorOptions& out, std::string& error);
+    // Parses the arguments after "editor". Returns false with a one-line
+    // message in `error` when the command line is wrong.
+    bool parseEditorCommandLine (const std::vector<std::string>& args, EditorOptions& out, std::string& error);
 
-std::string editorUsage();
+    std::string editorUsage();
 
 } // namespace sonarith::host

@@ -9,8 +9,8 @@
 namespace sonarith::host
 {
 
-// Length of the plug-in's own part of a component state, or nullopt when the
-// bytes end in no trailer or in one whose size does not fit inside them.
-std::optional<std::size_t> lengthBeforeJuceTrailer (const char* bytes, std::size_t size);
+    // Length of the plug-in's own part of a component state, or nullopt when the
+    // bytes end in no trailer or in one whose size does not fit inside them.
+    std::optional<std::size_t> lengthBeforeJuceTrailer (const char* bytes, std::size_t size);
 
 } // namespace sonarith::host

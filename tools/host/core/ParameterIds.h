@@ -9,13 +9,13 @@
 namespace sonarith::host
 {
 
-// 31·h + c over the UTF-8 text's code points, in 32 bits, top bit cleared.
-std::uint32_t vst3ParamIdForString (const std::string& utf8Id);
+    // 31·h + c over the UTF-8 text's code points, in 32 bits, top bit cleared.
+    std::uint32_t vst3ParamIdForString (const std::string& utf8Id);
 
-// Four ASCII characters packed big-endian ("byps" → 0x62797073).
-std::uint32_t fourCharCode (const char* text);
+    // Four ASCII characters packed big-endian ("byps" → 0x62797073).
+    std::uint32_t fourCharCode (const char* text);
 
-// The four characters of a packed code, or "" when any is not printable ASCII.
-std::string fourCharText (std::uint32_t code);
+    // The four characters of a packed code, or "" when any is not printable ASCII.
+    std::string fourCharText (std::uint32_t code);
 
 } // namespace sonarith::host

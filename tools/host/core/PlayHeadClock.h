@@ -9,26 +9,26 @@
 namespace sonarith::host
 {
 
-class PlayHeadClock
-{
-public:
-    PlayHeadClock (const PlayHeadOptions& options, double sampleRate);
+    class PlayHeadClock
+    {
+    public:
+        PlayHeadClock (const PlayHeadOptions& options, double sampleRate);
 
-    double ppq() const { return ppqPosition; }
-    std::int64_t samples() const { return samplePosition; }
-    double seconds() const { return (double) samplePosition / rate; }
-    double lastBarStartPpq() const;     // start of the bar holding ppq()
+        double ppq() const { return ppqPosition; }
+        std::int64_t samples() const { return samplePosition; }
+        double seconds() const { return (double) samplePosition / rate; }
+        double lastBarStartPpq() const; // start of the bar holding ppq()
 
-    // Moves on by a processed block (nothing while stopped).
-    void advance (int numSamples);
+        // Moves on by a processed block (nothing while stopped).
+        void advance (int numSamples);
 
-    const PlayHeadOptions& options() const { return settings; }
+        const PlayHeadOptions& options() const { return settings; }
 
-private:
-    PlayHeadOptions settings;
-    double rate;
-    double ppqPosition;
-    std::int64_t samplePosition = 0;
-};
+    private:
+        PlayHeadOptions settings;
+        double rate;
+        double ppqPosition;
+        std::int64_t samplePosition = 0;
+    };
 
 } // namespace sonarith::host
