@@ -9,6 +9,9 @@ jobs=$(nproc)
 
 ./tools/install-deps.sh
 
+# Every C and C++ source as clang-format lays it out (the nearest .clang-format).
+./tools/check-format.sh
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 xvfb-run -a -s "-screen 0 1920x1080x24" \

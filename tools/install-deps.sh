@@ -12,7 +12,7 @@ packages=(
   # tests
   googletest libgtest-dev libgmock-dev
   xvfb xauth libgl1-mesa-dri mesa-utils fonts-dejavu-core
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   # benchmarks
   libzita-convolver-dev
 )
