@@ -519,4 +519,12 @@ namespace sonarith::host
                 return;
     }
 
+    void settleMessages (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+    }
+
 } // namespace sonarith::host

@@ -170,4 +170,9 @@ namespace sonarith::host
     // how work a plug-in hands to its message thread gets done between blocks.
     void runPendingMessages();
 
+    /** Runs the message loop for `milliseconds`, timers included: what a
+        plug-in does on its message thread after a change (its own polls)
+        has happened before the host looks again, as in a running DAW. */
+    void settleMessages (int milliseconds);
+
 } // namespace sonarith::host

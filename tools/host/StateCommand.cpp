@@ -12,6 +12,8 @@ namespace sonarith::host
 
     namespace
     {
+        // Several times the plug-in's message-thread poll interval.
+        constexpr int messageSettleMs = 60;
 
         bool sameParameter (const ParamSnapshot& a, const ParamSnapshot& b)
         {
@@ -207,6 +209,7 @@ namespace sonarith::host
             if (! openPlugin (loader, 44100.0, 512, plugin, error)
                 || ! applyAssignments (loader, plugin, command.state.assignments, error))
                 return reportError (error);
+            settleMessages (messageSettleMs);
 
             auto& source = plugin.instance;
             const auto& directory = *plugin.directory;
@@ -233,6 +236,7 @@ namespace sonarith::host
 
             target.instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
             runPendingMessages();
+            settleMessages (messageSettleMs);
 
             const auto targetState = readProcessorState (*target.instance);
             const auto after = snapshotParameters (*target.instance, *target.directory);
