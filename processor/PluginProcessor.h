@@ -139,7 +139,15 @@ public:
         read it instead of reaching into an editor that may be closing. */
     std::atomic<float> editorDistanceSliderMaximum { 0.0f };
 
+    /** True while setStateInformation hands a restored tree to the
+        parameters (any thread). Their listeners are called in the middle of
+        it, with part of the parameters not yet connected to the new tree:
+        such a listener must not run the message loop. */
+    bool isRestoringState() const noexcept { return stateRestores.load() > 0; }
+
 private:
+    std::atomic<int> stateRestores { 0 };
+
     friend class ProcessorProbe; // the processor tests' view of the inside
 
     /** Polls, on the message thread, the flags the audio thread raises: a
