@@ -93,6 +93,7 @@ masterControlComponent::masterControlComponent (VstpluginAudioProcessor& process
 masterControlComponent::~masterControlComponent()
 {
     stopTimer();
+    cancelPendingUpdate();
     // A carrier left by an update interrupted by this destruction.
     boostCarrier.reset();
 
@@ -167,9 +168,19 @@ void masterControlComponent::timerCallback()
 //==============================================================================
 void masterControlComponent::buttonClicked (juce::Button* button)
 {
-    if (button == &trebleBoostButton || button == &bassBoostButton)
+    if (button != &trebleBoostButton && button != &bassBoostButton)
+        return;
+
+    // The update runs the message loop. In the middle of a state restore the
+    // tree's own timer would run there and write into parameter trees not
+    // yet connected, so the update follows the restore instead.
+    if (pluginProcessor.isRestoringState())
+        triggerAsyncUpdate();
+    else
         updateToggleState();
 }
+
+void masterControlComponent::handleAsyncUpdate() { updateToggleState(); }
 
 void masterControlComponent::updateToggleState()
 {

@@ -29,6 +29,7 @@ class masterControlComponent
     , public juce::Slider::Listener
     , public juce::Button::Listener
     , public juce::Timer
+    , private juce::AsyncUpdater
 {
 public:
     masterControlComponent (VstpluginAudioProcessor& processor, juce::AudioProcessorValueTreeState& state);
@@ -46,7 +47,8 @@ public:
     void sliderDragStarted (juce::Slider*) override {}
     void sliderDragEnded (juce::Slider*) override {}
 
-    /** The boost toggles run updateToggleState; other buttons nothing. */
+    /** The boost toggles run updateToggleState (right after a state restore
+        when they change in the middle of one); other buttons nothing. */
     void buttonClicked (juce::Button* button) override;
 
     /** Writes the curve of the boost toggles into "eq_band_1" ..
@@ -90,6 +92,8 @@ public:
     bool isHiRes = false;
 
 private:
+    void handleAsyncUpdate() override;
+
     void setBoostPictures (juce::LookAndFeel& balanceLook, qev::layout::SizeMode mode);
 
     /** The carrier of the update that runs; the panel owns it, so that a

@@ -35,7 +35,6 @@
     `retired` (taken out of use, waiting to be freed). Each step names the
     thread that takes it and the flags it moves:
 
-    // clang-format off
     | step      | thread  | when                                  | does                                                      |
     |-----------|---------|---------------------------------------|-----------------------------------------------------------|
     | prepare   | host's  | prepareToPlay with a new rate or      | rebuild and hand over at once: the first block renders    |
@@ -52,7 +51,6 @@
     |           |         | retiredWaiting clear                  |                                                           |
     | fade in   | audio   | fadeState 1, rebuildRequested clear   | fadeState 2; fadeGain towards 1                           |
     | release   | message | the poller finds retiredWaiting       | `retired` freed; retiredWaiting cleared                   |
-    // clang-format on
 
     Non-realtime processing (an offline render) never waits for the message
     thread: the frame whose fade-out ends rebuilds and hands over in place
@@ -142,7 +140,15 @@ public:
         read it instead of reaching into an editor that may be closing. */
     std::atomic<float> editorDistanceSliderMaximum { 0.0f };
 
+    /** True while setStateInformation hands a restored tree to the
+        parameters (any thread). Their listeners are called in the middle of
+        it, with part of the parameters not yet connected to the new tree:
+        such a listener must not run the message loop. */
+    bool isRestoringState() const noexcept { return stateRestores.load() > 0; }
+
 private:
+    std::atomic<int> stateRestores { 0 };
+
     friend class ProcessorProbe; // the processor tests' view of the inside
 
     /** Polls, on the message thread, the flags the audio thread raises: a

@@ -21,7 +21,9 @@ void VstpluginAudioProcessor::setStateInformation (const void* data, int sizeInB
         return;
 
     // replaceState takes the tree's lock itself.
+    ++stateRestores;
     valueTreeState.replaceState (restored);
+    --stateRestores;
 
     // A restored room must be heard: when it differs from the room of the
     // last rebuild, run the fade-out, rebuild and fade-in cycle. (Before the

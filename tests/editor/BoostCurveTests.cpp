@@ -211,6 +211,38 @@ namespace
         qev::test::pump (50);
     }
 
+    TEST_F (BoostCurves, AStateRestoredOnTheMessageThreadSwitchesTheBoostOnlyOnceTheRestoreIsDone)
+    {
+        // A VST3 host restores a state on the message thread while the
+        // window is open. The toggle's curve runs the message loop; run in
+        // the middle of the restore, the tree's timer would write values into
+        // trees the restore has not connected yet (a logged assertion here).
+        open();
+        toggle (panel().bassBoostButton, true);
+        ASSERT_TRUE (bandsAre (qev::boost::bass));
+        juce::MemoryBlock saved;
+        processor->getStateInformation (saved);
+
+        // The host moves the toggle and the bands (which the restore connects
+        // after the toggle); the tree's timer has not written their values.
+        toggle (panel().bassBoostButton, false);
+        setAllBands (7.0f);
+        processor->setStateInformation (saved.getData(), (int) saved.getSize());
+
+        EXPECT_TRUE (processor_test::pumpUntil ([&] { return bool (bandsAre (qev::boost::bass)); }, 2000));
+        EXPECT_TRUE (panel().bassBoostButton.getToggleState());
+        EXPECT_EQ (parameter (qev::ids::bassBoost), 1.0f);
+
+        // Every parameter's value is in the tree a host saves next.
+        const auto tree = processor->valueTreeState.copyState();
+        for (auto* p : processor->getParameters())
+        {
+            const auto& id = dynamic_cast<juce::RangedAudioParameter&> (*p).paramID;
+            const auto child = tree.getChildWithProperty ("id", id);
+            EXPECT_TRUE (child.hasProperty ("value")) << id;
+        }
+    }
+
     TEST_F (BoostCurves, WithTheWindowClosedTheProcessorFollowsTheToggles)
     {
         open();
