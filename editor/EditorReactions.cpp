@@ -50,6 +50,15 @@ namespace
         const double held = parameter->convertFrom0to1 (parameter->getValue());
         if (std::abs (shown - held) <= 1.0e-5 * juce::jmax (1.0, std::abs (shown)))
             return;
+
+        // The parameter keeps its plain value as a float, and the normalised
+        // value it gives back can be a few ulps off the one it was given
+        // (x near its middle: 18 micrometres apart). That close, it holds
+        // the dial's value already; writing again would change nothing and
+        // set off the reactions once more, without end.
+        constexpr float heldResolution = 1.0e-6f;
+        if (std::abs (parameter->getValue() - parameter->convertTo0to1 ((float) shown)) <= heldResolution)
+            return;
         parameter->beginChangeGesture();
         parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) shown));
         parameter->endChangeGesture();

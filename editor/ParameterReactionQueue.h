@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace qev
 {
@@ -19,7 +20,14 @@ namespace qev
         message thread, otherwise at the next tick of a short timer.
 
         A reaction does not need the new value, and a change marked twice
-        before it is collected needs one reaction, so bits lose nothing. */
+        before it is collected needs one reaction, so bits lose nothing.
+
+        Reactions write parameters, which marks them again. Those marks are
+        collected by the same delivery, for a few passes at most; what is
+        still marked then waits for the timer. Reactions that kept setting
+        each other off would otherwise post a message per pass without end,
+        and the message loop (which drains its queue before it looks at the
+        window system or returns to a host) would never get out. */
     class ParameterReactionQueue
         : private juce::Timer
         , private juce::AsyncUpdater
@@ -45,8 +53,13 @@ namespace qev
         /** Stops collecting; marks made afterwards stay unread. Message thread. */
         void stop();
 
-        /** Hands what is marked to the delivery now. Message thread. */
+        /** Hands what is marked to the delivery now, then what the delivery
+            itself marked, for at most maxPassesPerDelivery passes. Message
+            thread; a call from inside a delivery (a reaction that runs the
+            message loop) leaves the marks to the running one. */
         void deliver();
+
+        static constexpr int maxPassesPerDelivery = 8;
 
         /** True while marks wait to be collected. */
         bool hasMarks() const noexcept { return marked.load (std::memory_order_acquire) != 0; }
@@ -57,6 +70,8 @@ namespace qev
 
         std::atomic<std::uint64_t> marked { 0 };
         std::atomic<bool> stopped { true };
+        bool delivering = false;
+        std::shared_ptr<bool> life = std::make_shared<bool> (true);
         Delivery delivery;
     };
 }

@@ -346,3 +346,127 @@ namespace
         EXPECT_TRUE (e.motionPanel->isVisible());
     }
 }
+
+namespace
+{
+    /** Where a host's automation comes from. */
+    enum class AutomationThread
+    {
+        message,
+        background
+    };
+
+    /** Every parameter a host may automate at random except the two boost
+        toggles, whose curve update runs a modal loop of a tenth of a second
+        per step and has its own tests. */
+    std::vector<juce::AudioProcessorParameter*> randomlyAutomated (VstpluginAudioProcessor& p)
+    {
+        std::vector<juce::AudioProcessorParameter*> list;
+        for (auto* parameter : p.getParameters())
+        {
+            const auto id = juce::String (dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter)->paramID);
+            if (id != "trebleBoost" && id != "bassBoost")
+                list.push_back (parameter);
+        }
+        return list;
+    }
+
+    TEST_F (EditorReactions, RandomAutomationOfEveryParameterWithTheWindowOpenSettles)
+    {
+        // A host's random automation of every parameter at once (room, scale
+        // and both coordinate sets fighting the window's constraints) must
+        // leave the message loop free between changes, and once it stops,
+        // the window's own writes must come to an end.
+        struct Case
+        {
+            const char* what;
+            AutomationThread thread;
+            int tab; // 0 cartesian, 1 spherical, 2 motion
+        };
+        const Case cases[] = {
+            { "message thread, cartesian tab", AutomationThread::message, 0 },
+            { "message thread, spherical tab", AutomationThread::message, 1 },
+            { "message thread, motion tab", AutomationThread::message, 2 },
+            { "another thread, cartesian tab", AutomationThread::background, 0 },
+            { "another thread, spherical tab", AutomationThread::background, 1 },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            auto& e = reopenFresh();
+            qev::test::pump (150);
+            juce::Button* const tabs[] = { &e.cartesianTab, &e.sphericalTab, &e.motionTab };
+            click (*tabs[c.tab]);
+
+            const auto parameters = randomlyAutomated (*processor);
+            juce::Random random (1234 + c.tab);
+            auto automateOnce = [&]
+            {
+                for (auto* parameter : parameters)
+                    parameter->setValueNotifyingHost (random.nextFloat());
+            };
+
+            // The message loop keeps its turns: a message posted after each
+            // round is delivered in the round's pump.
+            int roundsHeard = 0;
+            const int rounds = 60;
+            for (int round = 0; round < rounds; ++round)
+            {
+                if (c.thread == AutomationThread::message)
+                    automateOnce();
+                else
+                    std::thread (automateOnce).join();
+                juce::MessageManager::callAsync ([&roundsHeard] { ++roundsHeard; });
+                qev::test::pump (15);
+            }
+            EXPECT_EQ (roundsHeard, rounds);
+
+            qev::test::pump (600);
+            ChangeCounter counter;
+            processor->addListener (&counter);
+            qev::test::pump (400);
+            processor->removeListener (&counter);
+            EXPECT_EQ (counter.changes.load(), 0) << "the window still writes parameters";
+        }
+    }
+}
+
+namespace
+{
+    TEST_F (EditorReactions, AnEdgeTheParameterCannotHoldExactlyIsWrittenOnce)
+    {
+        // x keeps its plain value as a float, 18 micrometres apart near the
+        // middle of its ±150 m. In a small room at a large distance scale
+        // the half width (the dial's end, where a host's x is clamped) can
+        // lie between two of them: the parameter then holds a value just
+        // beyond the dial's end, which the dial shows at its end again. The
+        // window bringing the parameter to the dial must take that as equal,
+        // or it writes the same value at every reaction, without end.
+        auto& x = *processor->valueTreeState.getParameter ("x");
+        const double scale = 10.0;
+        float width = 0.0f;
+        for (int hundredths = 200; hundredths <= 3000 && width == 0.0f; ++hundredths)
+        {
+            const float w = (float) hundredths / 100.0f;
+            const double half = (double) w / scale * 0.5;
+            const float kept = x.convertFrom0to1 (x.convertTo0to1 ((float) half));
+            const float heldBack = x.convertFrom0to1 (x.convertTo0to1 (kept));
+            if ((double) kept > half && std::abs (half - (double) heldBack) > 1.0e-5)
+                width = w;
+        }
+        ASSERT_GT (width, 0.0f) << "no room width whose half x cannot hold";
+
+        open();
+        qev::test::pump (150);
+        setAndSettle ({ { "width", width }, { "distScaler", (float) scale } });
+        setParameter ("x", 100.0f);
+        qev::test::pump (200);
+
+        ChangeCounter counter;
+        processor->addListener (&counter);
+        qev::test::pump (300);
+        processor->removeListener (&counter);
+        EXPECT_EQ (counter.changes.load(), 0) << "width " << width << ": x is written again and again";
+        EXPECT_NEAR (parameter ("x"), width / scale * 0.5, 1e-4);
+    }
+}
