@@ -82,6 +82,17 @@ std::shared_ptr<qev::motionPreset> motionProcessor::publishedPreset() const
     return found != presetMap.end() ? found->second : nullptr;
 }
 
+bool motionProcessor::drawChosenPath (qev::MotionShapeRenderer* renderer) const
+{
+    if (renderer == nullptr || presetIndex.load() <= 0 || valueTreeState.getParameter ("motion") == nullptr)
+        return false;
+    const auto path = publishedPreset();
+    if (path == nullptr)
+        return false;
+    path->draw (renderer, roomWidth.load(), roomLength.load(), scale.load());
+    return true;
+}
+
 void motionProcessor::followHostTempo (juce::AudioPlayHead* playHead, Transport& transport, int hostBlockSamples,
                                        int completingSampleIndex)
 {

@@ -43,6 +43,11 @@ public:
         selected. */
     std::shared_ptr<qev::motionPreset> publishedPreset() const;
 
+    /** Draws the published path of the chosen preset into renderer, in the
+        current room and scale. False (nothing drawn) while no path is chosen
+        or published, or renderer is null. */
+    bool drawChosenPath (qev::MotionShapeRenderer* renderer) const;
+
     /** Cycle length in beats for a beat-speed value in bars: 4 x value on the
         0.25 grid up to 8 bars, else one beat. */
     static int cycleBeats (float beatSpeed) noexcept;

@@ -289,16 +289,7 @@ void SceneEditor::drawMotionPath()
     glLineWidth (4.0f);
 
     if (frameControls.motionPathWanted && bindings.motion != nullptr)
-    {
-        auto& motion = *bindings.motion;
-        if (motion.presetIndex.load() > 0)
-        {
-            auto* scene = frameMotionPathScene;
-            const auto path = motion.publishedPreset();
-            if (scene != nullptr && path != nullptr && motion.valueTreeState.getParameter ("motion") != nullptr)
-                path->draw (scene, motion.roomWidth.load(), motion.roomLength.load(), motion.scale.load());
-        }
-    }
+        bindings.motion->drawChosenPath (frameMotionPathScene);
 
     glEnable (GL_DEPTH_TEST);
     glEnable (GL_CULL_FACE);

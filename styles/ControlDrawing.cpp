@@ -1,23 +1,18 @@
 #include "styles/ControlDrawing.h"
 
-#include <BinaryData.h>
+#include "editor/Artwork.h"
 
 namespace qev::styles
 {
-    juce::Image loadThumb (const void* data, int size) { return juce::ImageFileFormat::loadFrom (data, (size_t) size); }
-
-    // Each thumb is decoded once, on first use (statics are initialised once
-    // even with several threads), and shared by every slider after that.
+    // The artwork keeps every picture decoded once, the thumbs among them.
     juce::Image flatThumbSource()
     {
-        static const juce::Image thumb = loadThumb (BinaryData::flatThumbPng, BinaryData::flatThumbPngSize);
-        return thumb;
+        return artwork::image (artwork::Subject::flatThumb, artwork::State::single, layout::SizeMode::regular);
     }
 
     juce::Image uprightThumbSource()
     {
-        static const juce::Image thumb = loadThumb (BinaryData::uprightThumbPng, BinaryData::uprightThumbPngSize);
-        return thumb;
+        return artwork::image (artwork::Subject::uprightThumb, artwork::State::single, layout::SizeMode::regular);
     }
 
     juce::Image scaledThumb (const juce::Image& source, float scale, juce::Graphics::ResamplingQuality quality)

@@ -8,11 +8,6 @@
 
 namespace qev::styles
 {
-    /** A thumb picture decoded from the plug-in's embedded data through the
-        image cache (shared by every style that loads it); empty when the
-        data does not decode. */
-    juce::Image loadThumb (const void* data, int size);
-
     /** The 40 x 40 capsule lying flat: the thumb of vertical sliders. */
     juce::Image flatThumbSource();
 

@@ -495,12 +495,7 @@ namespace
             const juce::ScopedLock noFrame (window.sceneEditor->sceneLock);
             if (! SceneEditor::bindingsOf (*processor, window).readMotionPanel().pathWanted())
                 return false;
-            auto& motion = *processor->motion;
-            const auto path = motion.publishedPreset();
-            if (motion.presetIndex.load() <= 0 || path == nullptr)
-                return false;
-            path->draw (&recorder, motion.roomWidth.load(), motion.roomLength.load(), motion.scale.load());
-            return true;
+            return processor->motion->drawChosenPath (&recorder);
         }
 
         PathRecorder recorder;

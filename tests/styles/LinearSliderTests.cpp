@@ -39,12 +39,9 @@ namespace
                    juce::Rectangle<int> (0, 0, 24, 24));
     }
 
-    TEST (Thumbs, UndecodableDataGivesNoThumb)
+    TEST (Thumbs, AMissingPictureGivesNoThumb)
     {
-        const char junk[] = "not a picture";
-        const auto image = qev::styles::loadThumb (junk, (int) sizeof (junk));
-        EXPECT_FALSE (image.isValid());
-        EXPECT_FALSE (qev::styles::scaledThumb (image, 0.45f, juce::Graphics::highResamplingQuality).isValid());
+        EXPECT_FALSE (qev::styles::scaledThumb (juce::Image(), 0.45f, juce::Graphics::highResamplingQuality).isValid());
     }
 
     //==============================================================================
