@@ -18,7 +18,12 @@ namespace
     TEST (ParameterReactionQueue, MarksFromTheMessageThreadAndOtherThreadsAreDelivered)
     {
         std::uint64_t seen = 0;
-        ParameterReactionQueue queue ([&] (std::uint64_t marked) { seen |= marked; return std::uint64_t { 0 }; });
+        ParameterReactionQueue queue (
+                [&] (std::uint64_t marked)
+                {
+                    seen |= marked;
+                    return std::uint64_t { 0 };
+                });
         queue.start (10);
 
         queue.mark (3);
