@@ -238,6 +238,7 @@ TEST (BundleState, MalformedBlocksAreRefusedWithEveryValueIntact)
         { "text that is not XML",           binaryXml ("this is not xml at all") },
         { "XML cut before its end",         binaryXml (goodText.substr (0, goodText.size() - 20)) },
         { "another plug-in's root",         binaryXml (stateXml ("OtherPluginState", params)) },
+        { "a processing instruction inside", binaryXml ("<zqMH3DParams2><?pi?>text</zqMH3DParams2>") },
         { "empty",                          "" },
         // clang-format on
     };
