@@ -57,6 +57,7 @@ target_link_libraries(Sonarith
   PUBLIC
     zqengine
     quillorant_equalizer
+    sonarith_shared_core
     juce::juce_recommended_config_flags)
 
 # The window's pictures (resources/CMakeLists.txt). Their header lists the

@@ -15,6 +15,26 @@ namespace
     // sequence cut off at the end of the data never reads past it.
     constexpr int decodingPadding = 8;
 
+    /** True when the text holds a processing instruction ("<?") other than a
+        declaration at its start. The framework's XML reader loops for ever on
+        one followed by text inside an element; the plug-in writes none. */
+    bool holdsInnerProcessingInstruction (const char* text)
+    {
+        const char* rest = text + std::strspn (text, " \t\r\n");
+
+        if (std::strncmp (rest, "<?", 2) == 0)
+        {
+            const char* declarationEnd = std::strstr (rest + 2, "?>");
+
+            if (declarationEnd == nullptr)
+                return true;
+
+            rest = declarationEnd + 2;
+        }
+
+        return std::strstr (rest, "<?") != nullptr;
+    }
+
     /** Parses the binary XML wrapper from a padded copy of the data. */
     std::unique_ptr<juce::XmlElement> parseBinaryXml (const void* data, int sizeInBytes)
     {
@@ -41,6 +61,9 @@ namespace
         // Text that is not valid UTF-8 is refused: the framework's XML reader
         // walks a cut or malformed character past the end of its string.
         if (! juce::CharPointer_UTF8::isValidString (text, length))
+            return {};
+
+        if (holdsInnerProcessingInstruction (text))
             return {};
 
         return juce::parseXML (juce::String::fromUTF8 (text, length));

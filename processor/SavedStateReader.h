@@ -21,11 +21,13 @@ namespace qev::state
         is rootType, compared ignoring case. A length larger than the data is
         cut at the end of the data. Returns an invalid tree for a block of 8
         bytes or fewer, a wrong magic, a length of 0 or less, text that is
-        not valid UTF-8 or not a complete XML document, or another root. Otherwise every PARAM
-        child that carries the ID of a parameter in `current` but no complete
-        finite number is given that parameter's current value, and each such
-        parameter without a child gets one: a restore never resets a
-        parameter to its default, and the next save writes every value. */
+        not valid UTF-8 or not a complete XML document, text holding a
+        processing instruction ("<?") other than the declaration at its
+        start, or another root. Otherwise every PARAM child that carries the
+        ID of a parameter in `current` but no complete finite number is given
+        that parameter's current value, and each such parameter without a
+        child gets one: a restore never resets a parameter to its default,
+        and the next save writes every value. */
     juce::ValueTree readSavedState (const void* data, int sizeInBytes, const juce::Identifier& rootType,
                                     const std::vector<CurrentValue>& current);
 

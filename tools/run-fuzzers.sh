@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, coverage, AddressSanitizer and UBSan)
 # in build-fuzz and runs each for a number of seconds, after replaying its
-# kept regression inputs. Fails on any finding; the crashing input is left in
+# kept regression inputs. Fails on any finding (a crash, an input that runs
+# longer than 30 s, or one allocation or the whole process beyond 4 GB; the
+# fork mode would skip the last two); the input is left in
 # build-fuzz/fuzz-artifacts/<target>/.
 #   tools/run-fuzzers.sh [seconds per target, default 60; 0 replays only] [target ...]
 # FUZZ_JOBS sets how many fuzzing processes run side by side (default: half
@@ -41,7 +43,7 @@ while IFS=$'\t' read -r name binary seeds kept; do
 
   if [ "$seconds" -gt 0 ]; then
     echo "== $name: fuzzing for $seconds s in $fuzz_jobs processes"
-    "$binary" "$corpus" "$seeds" -fork="$fuzz_jobs" \
+    "$binary" "$corpus" "$seeds" -fork="$fuzz_jobs" -ignore_timeouts=0 -ignore_ooms=0 \
       -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -use_value_profile=1 \
       -artifact_prefix="$artifacts/" -print_final_stats=1 </dev/null
   fi

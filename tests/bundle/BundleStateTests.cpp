@@ -2,10 +2,12 @@
 // between instances, and blobs a DAW may hand back that are not (or not
 // quite) the plug-in's own.
 #include "BundleTestSupport.h"
+#include "tests/shared/ValueTreeBytes.h"
 #include "tests/support/ParameterTable.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -236,6 +238,7 @@ TEST (BundleState, MalformedBlocksAreRefusedWithEveryValueIntact)
         { "text that is not XML",           binaryXml ("this is not xml at all") },
         { "XML cut before its end",         binaryXml (goodText.substr (0, goodText.size() - 20)) },
         { "another plug-in's root",         binaryXml (stateXml ("OtherPluginState", params)) },
+        { "a processing instruction inside", binaryXml ("<zqMH3DParams2><?pi?>text</zqMH3DParams2>") },
         { "empty",                          "" },
         // clang-format on
     };
@@ -377,4 +380,85 @@ TEST (BundleState, ForgedFrameworkTrailerSizeIsRefused)
     const auto sound = loadBlob (withSizeField (own, 0));
     EXPECT_NEAR (sound.after.at ("front"), 0.25, 1e-6);
     expectHealthyAfterwards (sound.json);
+}
+
+// The trailer's private data went to JUCE's value-tree reader, which trusts
+// the counts inside it: a forged child count made it reserve room for
+// billions of children (an int overflow inside JUCE), deep nesting ran down
+// the stack. The patched layer checks the tree first and ignores private data
+// that is not well formed: the bypass keeps its value and the plug-in's own
+// part still loads. The layer's own trees still set the bypass.
+TEST (BundleState, FrameworkPrivateDataThatIsNoSoundTreeIsIgnored)
+{
+    namespace tb = qev::test::treebytes;
+    using tb::operator+;
+
+    std::vector<std::string> storage;
+    auto params = defaultParams (storage);
+    params[12].value = "0.25"; // "front"
+    const auto own = binaryXml (stateXml ("zqMH3DParams2", params));
+
+    auto withPrivateData = [&own] (const tb::Bytes& tree)
+    {
+        std::string blob = own + std::string (8, '\0') + std::string (tree.begin(), tree.end());
+
+        for (int i = 0; i < 8; ++i)
+            blob += (char) (((std::uint64_t) tree.size() >> (8 * i)) & 0xff);
+
+        return blob + "JUCEPrivateData";
+    };
+
+    auto bypassAfter = [] (const LoadResult& r)
+    {
+        for (const auto& p : r.json["parameters"].items())
+            if (p["isBypass"].asBool())
+                return p["after"]["text"].asString();
+
+        return std::string ("(no bypass)");
+    };
+
+    // Each forged tree turns the bypass off before its fault, so a layer
+    // that read it would switch the bypass off.
+    const auto bypassOff
+            = tb::name ("JUCEPrivateData") + tb::compressed (1) + tb::name ("Bypass") + tb::boolValue (false);
+    auto deep = tb::chain (200);
+    deep.type = "JUCEPrivateData";
+    deep.properties.push_back ({ "Bypass", tb::boolValue (false) });
+
+    struct Case
+    {
+        const char* what;
+        tb::Bytes tree;
+    };
+    const Case forged[] = {
+        { "INT_MAX children", bypassOff + tb::compressed (INT_MAX) },
+        { "0x690052b9 children, as the fuzzer found", bypassOff + tb::raw ({ 0x04, 0xb9, 0x52, 0x00, 0x69 }) },
+        { "a child count of -2^31", bypassOff + tb::raw ({ 0x84, 0, 0, 0, 0x80 }) },
+        { "children 200 levels deep", tb::tree (deep) },
+    };
+
+    auto bypassOn = startValues;
+    bypassOn.push_back ("Bypass=1");
+
+    for (const auto& c : forged)
+    {
+        SCOPED_TRACE (c.what);
+        const auto r = loadBlob (withPrivateData (c.tree), bypassOn);
+        EXPECT_EQ (bypassAfter (r), "On");
+        EXPECT_NEAR (r.after.at ("front"), 0.25, 1e-6);
+        EXPECT_NEAR (r.after.at ("left"), 0.75, 1e-6); // the block's default
+        expectHealthyAfterwards (r.json);
+    }
+
+    // The layer's own private data, either way round.
+    for (const bool bypassed : { false, true })
+    {
+        SCOPED_TRACE (bypassed ? "bypassed" : "not bypassed");
+        auto start = startValues;
+        start.push_back (bypassed ? "Bypass=0" : "Bypass=1");
+        const auto r = loadBlob (withPrivateData (tb::bypassTree (bypassed)), start);
+        EXPECT_EQ (bypassAfter (r), bypassed ? "On" : "Off");
+        EXPECT_NEAR (r.after.at ("front"), 0.25, 1e-6);
+        expectHealthyAfterwards (r.json);
+    }
 }

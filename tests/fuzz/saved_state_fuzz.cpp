@@ -1,4 +1,5 @@
 #include "saved_state_fuzz.h"
+#include "value_tree_fuzz.h"
 
 #include "processor/SavedStateReader.h"
 #include "tests/support/ParameterTable.h"
@@ -38,7 +39,8 @@ void saved_state_fuzz_one(const uint8_t* data, size_t size) {
     own_part = *before_trailer;
     const size_t private_size = size - kTrailerIdLength - 2 * sizeof(uint64_t) - own_part;
     if (own_part + 2 * sizeof(uint64_t) + kTrailerIdLength + private_size != size) broken_promise();
-    if (private_size > 0) (void)juce::ValueTree::readFromData(data + own_part + sizeof(uint64_t), private_size);
+    // The private data: JUCE's reader sees it only when the check accepts it.
+    if (private_size > 0) value_tree_fuzz_one(data + own_part + sizeof(uint64_t), private_size);
   }
   if (own_part == 0) return;  // the layer hands over nothing
   if (own_part > static_cast<size_t>(INT32_MAX)) return;

@@ -2,14 +2,18 @@
 // without the VST3 layer's trailer, values the reader must mend (texts,
 // non-finite and hexadecimal numbers, missing and repeated parameters), the
 // wrapper's edge cases (lengths beyond the data, cut multi-byte text, wrong
-// magic) and trailers whose size is right, zero or forged.
+// magic) and trailers whose size is right, zero or forged, or whose private
+// data is a forged value tree.
 #include "fuzz_seeds.h"
 #include "saved_state_fuzz.h"
+#include "value_tree_samples.h"
 
+#include "tests/shared/ValueTreeBytes.h"
 #include "tests/support/ParameterTable.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -61,21 +65,27 @@ bytes with_trailer(bytes own, const bytes& private_data, uint64_t size_field) {
   return own;
 }
 
-// The layer's own private data: a value tree holding its bypass.
-bytes bypass_tree(bool bypassed) {
-  juce::ValueTree tree("JUCEPrivateData");
-  tree.setProperty("Bypass", bypassed, nullptr);
-  juce::MemoryOutputStream out;
-  tree.writeToStream(out);
-  const auto* start = static_cast<const uint8_t*>(out.getData());
-  return bytes(start, start + out.getDataSize());
+// Private data the layer must not hand to JUCE's reader: the layer's own
+// tree with Bypass off and INT_MAX children, and a tree 100 levels deep.
+bytes forged_bypass_tree() {
+  namespace tb = qev::test::treebytes;
+  using tb::operator+;
+  return tb::name("JUCEPrivateData") + tb::compressed(1) + tb::name("Bypass") + tb::boolValue(false) +
+         tb::compressed(INT_MAX);
+}
+
+bytes too_deep_tree() {
+  namespace tb = qev::test::treebytes;
+  return tb::tree(tb::chain(100));
 }
 
 }  // namespace
 
 std::vector<fuzz_seed> fuzz_seed_inputs() {
   const std::string plain = state_text("zqMH3DParams2");
-  const bytes bypass = bypass_tree(true);
+  const bytes bypass = value_tree_samples::written(value_tree_samples::bypass_tree(true));
+  const bytes forged_tree = forged_bypass_tree();
+  const bytes deep_tree = too_deep_tree();
   std::string missing_and_repeated =
       "<zqMH3DParams2><PARAM id=\"width\" value=\"20\"/><PARAM id=\"width\"/>"
       "<PARAM id=\"x\" value=\"  2.5 \"/><PARAM id=\"bogus\" value=\"3\"/>"
@@ -88,6 +98,8 @@ std::vector<fuzz_seed> fuzz_seed_inputs() {
       {"forged_private_size", with_trailer(binary_xml(plain), bypass, 0x7fffffffffffULL)},
       {"private_size_one_too_large", with_trailer(binary_xml(plain), bypass, bypass.size() + 1)},
       {"private_data_not_a_tree", with_trailer(binary_xml(plain), bytes(12, 0xee), 12)},
+      {"private_tree_counting_int_max_children", with_trailer(binary_xml(plain), forged_tree, forged_tree.size())},
+      {"private_tree_too_deep", with_trailer(binary_xml(plain), deep_tree, deep_tree.size())},
       {"root_in_other_case", binary_xml(state_text("ZQMH3DPARAMS2"))},
       {"other_root", binary_xml(state_text("someOtherPlugin"))},
       {"value_as_exponent", binary_xml(state_text("zqMH3DParams2", 7, "1.2e1"))},

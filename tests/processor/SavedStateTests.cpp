@@ -126,6 +126,11 @@ TEST (SavedState, MalformedBlocksChangeNothing)
     }
     cases.push_back ({ "other root", wrap ("<OtherPlugin><PARAM id=\"width\" value=\"20\"/></OtherPlugin>") });
     cases.push_back ({ "not xml", wrap ("width=20") });
+    // The framework's XML reader looped for ever on these.
+    cases.push_back ({ "processing instruction, then text",
+                       wrap ("<?xml version=\"1.0\"?><zqMH3DParams2><?pi?>text</zqMH3DParams2>") });
+    cases.push_back ({ "processing instruction without a declaration",
+                       wrap ("<zqMH3DParams2><PARAM id=\"width\" value=\"20\"/> <?pi?> \"0\"/></zqMH3DParams2>") });
     {
         // A multi-byte UTF-8 lead byte as the very last byte of the data.
         juce::MemoryBlock cut;
