@@ -18,7 +18,9 @@ build=build-fuzz
 jobs=$(nproc)
 fuzz_jobs="${FUZZ_JOBS:-$(( jobs > 1 ? jobs / 2 : 1 ))}"
 
+# Line tables only (-g1): file and line in every report, for less compile time.
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DSONARITH_FUZZ=ON -DSONARITH_PLUGIN=OFF -DSONARITH_HOST=OFF -DSONARITH_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$jobs" --target sonarith_fuzzers
 
