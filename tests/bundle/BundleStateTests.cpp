@@ -128,6 +128,15 @@ namespace
         return v;
     }
 
+    // The end of the framework VST3 layer's trailer: the private data's size as
+    // a little-endian int64 (true or forged), then the layer's identifier.
+    std::string withTrailerSizeField (std::string blob, std::uint64_t size)
+    {
+        for (int i = 0; i < 8; ++i)
+            blob += (char) ((size >> (8 * i)) & 0xff);
+        return blob + "JUCEPrivateData";
+    }
+
 } // namespace
 
 TEST (BundleState, FreshInstanceSavesEveryDefaultInBinaryXml)
@@ -358,16 +367,9 @@ TEST (BundleState, LengthBeyondTheDataParsesWhatIsThere)
 // own state with a sound trailer still loads.
 TEST (BundleState, ForgedFrameworkTrailerSizeIsRefused)
 {
-    auto withSizeField = [] (std::string blob, std::uint64_t size)
-    {
-        for (int i = 0; i < 8; ++i)
-            blob += (char) ((size >> (8 * i)) & 0xff);
-        return blob + "JUCEPrivateData";
-    };
-
     for (const std::uint64_t forged : { (std::uint64_t) 0x7fffffffffffULL, (std::uint64_t) 0xffffffffffffffffULL })
     {
-        const auto r = loadBlob (withSizeField (binaryXml ("<a/>"), forged));
+        const auto r = loadBlob (withTrailerSizeField (binaryXml ("<a/>"), forged));
         expectNothingChanged (r);
         expectHealthyAfterwards (r.json);
     }
@@ -377,7 +379,7 @@ TEST (BundleState, ForgedFrameworkTrailerSizeIsRefused)
     auto params = defaultParams (storage);
     params[12].value = "0.25"; // "front"
     const auto own = binaryXml (stateXml ("zqMH3DParams2", params)) + std::string (8, '\0');
-    const auto sound = loadBlob (withSizeField (own, 0));
+    const auto sound = loadBlob (withTrailerSizeField (own, 0));
     EXPECT_NEAR (sound.after.at ("front"), 0.25, 1e-6);
     expectHealthyAfterwards (sound.json);
 }
@@ -398,14 +400,8 @@ TEST (BundleState, FrameworkPrivateDataThatIsNoSoundTreeIsIgnored)
     params[12].value = "0.25"; // "front"
     const auto own = binaryXml (stateXml ("zqMH3DParams2", params));
 
-    auto withPrivateData = [&own] (const tb::Bytes& tree)
-    {
-        std::string blob = own + std::string (8, '\0') + std::string (tree.begin(), tree.end());
-
-        for (int i = 0; i < 8; ++i)
-            blob += (char) (((std::uint64_t) tree.size() >> (8 * i)) & 0xff);
-
-        return blob + "JUCEPrivateData";
+    auto withPrivateData = [&own] (const tb::Bytes& tree) {
+        return withTrailerSizeField (own + std::string (8, '\0') + std::string (tree.begin(), tree.end()), tree.size());
     };
 
     auto bypassAfter = [] (const LoadResult& r)
