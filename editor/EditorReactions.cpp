@@ -57,10 +57,11 @@ namespace
         // the dial's value already; writing again would change nothing and
         // set off the reactions once more, without end.
         constexpr float heldResolution = 1.0e-6f;
-        if (std::abs (parameter->getValue() - parameter->convertTo0to1 ((float) shown)) <= heldResolution)
+        const float wanted = parameter->convertTo0to1 ((float) shown);
+        if (std::abs (parameter->getValue() - wanted) <= heldResolution)
             return;
         parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) shown));
+        parameter->setValueNotifyingHost (wanted);
         parameter->endChangeGesture();
     }
 }
