@@ -69,13 +69,13 @@ inline float delayed_position(const zqengine_direct_ear* ear, int32_t n, int32_t
   return static_cast<float>((i - n) - (ear->delay_start + i * ear->delay_step));
 }
 
-// One ear's samples first..end-1 of a begun block, one term at a time: each
-// sample's delayed input joins the history (twice, so the taps read one
-// straight run), the head taps sum it in tap order, the coefficients step on.
 void reads_baseline(const zqengine_work_area* work, const float* positions, int32_t count, float* out) {
   for (int32_t i = 0; i < count; ++i) out[i] = _get_icpy_sample(work, positions[i]);
 }
 
+// One ear's samples first..end-1 of a begun block, one term at a time: each
+// sample's delayed input joins the history (twice, so the taps read one
+// straight run), the head taps sum it in tap order, the coefficients step on.
 void direct_samples_baseline(const zqengine_work_area* work, int32_t taps, zqengine_direct_ear* ear, int32_t first,
                              int32_t end, float* out) {
   const int32_t n = work->block_size;
