@@ -204,8 +204,7 @@ TEST(VectorKernels, DirectPathReadsOfEachSetMatchTheirDefinitionAndEachOther) {
     _direct_reads_with(ZQ_KERNELS_BASELINE, &work, positions.data(), count, baseline.data());
     for (int32_t i = 0; i < count; ++i) {
       EXPECT_EQ(baseline[i], _get_icpy_sample(&work, positions[i])) << ring.what << ", " << positions[i];
-      const double expected =
-          std::isfinite(positions[i]) && positions[i] > -1e6f ? engine_test::reference_read(work, positions[i]) : 0.0;
+      const double expected = std::fabs(positions[i]) < 1e6f ? engine_test::reference_read(work, positions[i]) : 0.0;
       EXPECT_NEAR(baseline[i], expected, 1e-5) << ring.what << ", baseline at " << positions[i];
     }
     if (!avx2_available()) continue;
