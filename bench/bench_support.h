@@ -3,11 +3,15 @@
 // zita-convolver runs its larger partitions on threads of its own, so the CPU
 // time of the whole process is the fair cost of a block; wall time is kept
 // beside it.
+//
+// A benchmark whose output check fails exits non-zero (check_output): its
+// timings measured something other than the convolution it names.
 #ifndef SONARITH_BENCH_SUPPORT_H
 #define SONARITH_BENCH_SUPPORT_H
 
 #include <zita-convolver.h>
 
+#include <dirent.h>
 #include <sched.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,9 +20,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -58,6 +68,60 @@ inline std::vector<float> uniform_noise(size_t count, unsigned seed, float scale
   return result;
 }
 
+// Largest |difference| / peak an output check allows: the engine, the
+// kernel sets and zita-convolver agree within a few 1e-7 of the peak.
+constexpr double kCheckTolerance = 1e-5;
+
+// Prints the check's line and returns whether it passed.
+inline bool check_output(const char* what, double relative_difference) {
+  const bool passed = relative_difference <= kCheckTolerance;
+  std::printf("check: %s, max |difference| / peak = %.2e%s\n", what, relative_difference,
+              passed ? "" : " FAILED (more than 1e-5)");
+  return passed;
+}
+
+// The ids of this process's threads.
+inline std::set<long> thread_ids() {
+  std::set<long> ids;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (const dirent* entry = readdir(dir)) {
+      char* end = nullptr;
+      const long id = std::strtol(entry->d_name, &end, 10);
+      if (id > 0 && end != nullptr && *end == '\0') ids.insert(id);
+    }
+    closedir(dir);
+  }
+  return ids;
+}
+
+// A thread's state letter from /proc (R running, S sleeping, ...).
+inline char thread_state(long id) {
+  std::ifstream file("/proc/self/task/" + std::to_string(id) + "/stat");
+  const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const size_t name_end = stat.rfind(')');
+  return name_end == std::string::npos || name_end + 2 >= stat.size() ? '?' : stat[name_end + 2];
+}
+
+// Waits until every thread that is not in `before` sleeps, for at most
+// `seconds`. zita-convolver's start_process starts one thread per larger
+// partition size and returns at once; each thread marks itself running just
+// before it first waits for work. Until it has, process() convolves that
+// size itself, and the switch to the thread part-way through mixes up the
+// size's output buffers: a convolver fed before its threads wait gives
+// wrong output (more often under load).
+inline bool wait_until_new_threads_sleep(const std::set<long>& before, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    bool sleeping = true;
+    for (long id : thread_ids()) {
+      if (before.count(id) == 0 && thread_state(id) != 'S') sleeping = false;
+    }
+    if (sleeping) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    usleep(1000);
+  }
+}
+
 // One input, two outputs (left and right response of `length` samples),
 // processed `quantum` samples per cycle with partitions from min_partition
 // up to max_partition (equal: uniform). A block of `block` samples runs
@@ -74,11 +138,13 @@ class zita_stereo {
     std::vector<float> l(left), r(right);  // impdata_create takes non-const pointers
     if (convolver_.impdata_create(0, 0, 1, l.data(), 0, static_cast<int32_t>(length)) != 0) return;
     if (convolver_.impdata_create(0, 1, 1, r.data(), 0, static_cast<int32_t>(length)) != 0) return;
+    const std::set<long> before = thread_ids();
     if (convolver_.start_process(0, SCHED_OTHER) != 0) return;
-    ready = true;
+    started_ = true;
+    ready = wait_until_new_threads_sleep(before, 10.0);
   }
   ~zita_stereo() {
-    if (ready) {
+    if (started_) {
       convolver_.stop_process();
       while (!convolver_.check_stop()) usleep(1000);
     }
@@ -103,6 +169,7 @@ class zita_stereo {
  private:
   Convproc convolver_;
   uint32_t quantum_;
+  bool started_ = false;
 };
 
 }  // namespace bench

@@ -13,7 +13,8 @@
 // reference of the ratios) and in its scalar mode. It runs its larger
 // partitions on threads of its own, so the CPU time of the whole process is
 // the fair cost; wall time is printed beside it. Both process the same
-// input, and the first lines check that they give the same output.
+// input, and the first lines check that they give the same output (within
+// 1e-5 of the peak); a failed check fails the benchmark (exit status 1).
 //
 // Usage: engine_bench [blocks per run] [runs]
 #include "bench_support.h"
@@ -171,6 +172,8 @@ int main(int argc, char** argv) {
 
   // Same output first: engine against zita-convolver on the same input, and
   // the two kernels against each other.
+  bool checks_passed = true;
+  const std::string over = " over " + std::to_string(check_blocks) + " blocks";
   {
     engine_static_part engine(left, right);
     zita_convolver uniform(left, right, kBlock);
@@ -179,8 +182,8 @@ int main(int argc, char** argv) {
                    uniform.ready ? "ok" : "failed");
       return 1;
     }
-    std::printf("check: engine vs zita uniform over %d blocks, max |difference| / peak = %.2e\n", check_blocks,
-                output_difference(engine, uniform, input, check_blocks));
+    checks_passed &= bench::check_output(("engine vs zita uniform" + over).c_str(),
+                                         output_difference(engine, uniform, input, check_blocks));
   }
   {
     engine_static_part engine(left, right);
@@ -189,19 +192,23 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "set-up failed (non-uniform)\n");
       return 1;
     }
-    std::printf("check: engine vs zita 256..8192 over %d blocks, max |difference| / peak = %.2e\n", check_blocks,
-                output_difference(engine, nonuniform, input, check_blocks));
+    checks_passed &= bench::check_output(("engine vs zita 256..8192" + over).c_str(),
+                                         output_difference(engine, nonuniform, input, check_blocks));
   }
   const bool avx2 = _kernel_set_available(ZQ_KERNELS_AVX2_FMA);
   if (avx2) {
     engine_static_part baseline(left, right), vectorised(left, right);
     kernel_switch switched(vectorised);
-    std::printf("check: AVX2/FMA kernel vs baseline over %d blocks, max |difference| / peak = %.2e\n", check_blocks,
-                output_difference(switched, baseline, input, check_blocks));
+    checks_passed &= bench::check_output(("AVX2/FMA kernel vs baseline" + over).c_str(),
+                                         output_difference(switched, baseline, input, check_blocks));
   } else {
     std::printf("check: this CPU has no AVX2/FMA: the baseline kernel only\n");
   }
   std::printf("\n");
+  if (!checks_passed) {
+    std::fprintf(stderr, "engine_bench: an output check failed; the timings would not measure the same work\n");
+    return 1;
+  }
 
   struct row {
     std::string name;

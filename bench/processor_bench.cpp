@@ -11,8 +11,12 @@
 //   3. Room rebuilds: the rebuild that a room change asks for, on the
 //      message thread, at each rate.
 //
-//   processor_bench [seconds of audio per measurement, default 10]
+// The engine runs the kernels chosen for this CPU; --baseline-kernels forces
+// its baseline set (the engine's arithmetic before its AVX2/FMA kernels).
+//
+//   processor_bench [seconds of audio per measurement, default 10] [--baseline-kernels]
 #include "processor/PluginProcessor.h"
+#include "zqengine_internal.h"  // kernel sets
 
 #include <malloc.h>
 #include <time.h>
@@ -21,6 +25,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -143,12 +148,20 @@ void printShares(const Shares& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 10.0;
+  double seconds = 10.0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--baseline-kernels") == 0) {
+      if (!_use_kernel_set(ZQ_KERNELS_BASELINE)) return 2;
+    } else {
+      seconds = std::max(1.0, std::atof(argv[i]));
+    }
+  }
   juce::ScopedJuceInitialiser_GUI juce;
 
   std::printf(
-      "QEV Sonarith, %.0f s of noise per line; shares are each host callback's thread CPU time over its period\n\n",
-      seconds);
+      "QEV Sonarith, %.0f s of noise per line; shares are each host callback's thread CPU time over its period\n"
+      "engine kernels: %s\n\n",
+      seconds, _kernel_set() == ZQ_KERNELS_BASELINE ? "baseline" : "AVX2/FMA");
 
   std::printf("One instance\n%-8s %-6s %-9s %10s %10s %10s\n", "rate", "block", "quality", "mean", "p99", "max");
   for (double rate : {48000.0, 96000.0, 192000.0})

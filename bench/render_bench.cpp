@@ -12,14 +12,17 @@
 // headline runs on the engine's baseline kernels (the engine before its
 // AVX2/FMA kernels) and on the kernels chosen for this CPU. Below it:
 // the instances in the parameters' default room (standard quality, high
-// quality, the direct instance, the standard-quality pair) and zita-convolver
-// in its scalar mode and non-uniform.
+// quality and the direct instance, these two also on the baseline kernels,
+// the standard-quality pair) and zita-convolver in its scalar mode and
+// non-uniform.
 //
 // A block costs submit + support + produce, all that the audio callback asks
 // of an instance per frame; the moving instances get a new source position
 // every block. "RTF" is the real-time factor: CPU time per block over the
 // block's duration. The first lines check that the headline instance and
-// zita-convolver give the same output.
+// zita-convolver give the same output, and that the moving instances render
+// the same on both kernel sets (within 1e-5 of the peak); a failed check, or
+// a refused block, fails the benchmark (exit status 1).
 //
 // Then the longest host callback: with host buffers of B < N samples the host
 // calls k = N / B times per frame. Whole: the callback that completes a frame
@@ -85,6 +88,13 @@ class instance {
   }
   instance(const instance&) = delete;
   instance& operator=(const instance&) = delete;
+
+  // A fixed jitter seed, then the static part built again with it (two
+  // instances seeded alike render alike).
+  void seed_jitter(int32_t seed) {
+    work_.jitter_seed = seed;
+    if (status == ZQENGINE_OK) status = _zqengine_setup_source(&cfg_, &work_, hrtf_, nullptr, 0);
+  }
 
   // Every partition takes part in the static-part convolution: those the
   // build left empty hold zero spectra, so the output stays the same.
@@ -171,6 +181,37 @@ double room_against_zita(instance& room, bench::zita_stereo& zita, const std::ve
   return peak > 0.0 ? error / peak : error;
 }
 
+// Largest |a - b| over the largest |b|, both ears, over `blocks` blocks of
+// a moving instance rendered on the AVX2/FMA kernels (a) and on the
+// baseline (b); the best set is active again afterwards.
+double kernels_against_baseline(const zqengine_config& cfg, const zqengine_hrtf_data* hrtf,
+                                const zqengine_hrtf_hash* hash, const std::vector<float>& input, int32_t blocks) {
+  const int32_t n = cfg.block_size;
+  std::vector<std::vector<float>> out[2];
+  int32_t refused = 0;
+  for (int32_t set = 0; set < 2; ++set) {
+    _use_kernel_set(set == 0 ? ZQ_KERNELS_AVX2_FMA : ZQ_KERNELS_BASELINE);
+    instance one(cfg, hrtf, hash);
+    one.seed_jitter(4711);
+    for (int32_t b = 0; b < blocks; ++b) {
+      one.block(input.data() + static_cast<size_t>(b % kInputBlocks) * n, b, true);
+      out[set].push_back(one.left());
+      out[set].push_back(one.right());
+    }
+    refused += one.status != ZQENGINE_OK || one.last_status != ZQENGINE_OK;
+  }
+  _use_best_kernel_set();
+  if (refused != 0) return 1.0;  // nothing rendered to compare: fails the check
+  double error = 0.0, peak = 0.0;
+  for (size_t k = 0; k < out[0].size(); ++k) {
+    for (int32_t p = 0; p < n; ++p) {
+      error = std::max(error, std::fabs(static_cast<double>(out[0][k][p]) - out[1][k][p]));
+      peak = std::max(peak, std::fabs(static_cast<double>(out[1][k][p])));
+    }
+  }
+  return peak > 0.0 ? error / peak : error;
+}
+
 // Host callbacks of B samples over `frames` frames of the given instances
 // (each rendered as the audio callback renders it, moving or not): the
 // callback that completes a frame renders it; with spread, every callback
@@ -248,8 +289,19 @@ int run_rate(const std::vector<uint8_t>& bank, int32_t rate, int32_t blocks, int
       instance check(room_config(rate, false, true), &hrtf, &hash);
       check.mark_every_partition_present();
       bench::zita_stereo zita_check(check.response(true), check.response(false), n, n, n, true);
-      std::printf("  check: all-partitions room vs zita uniform %d over %d blocks, max |difference| / peak = %.2e\n", n,
-                  l / n + 20, room_against_zita(check, zita_check, input, n, l / n + 20));
+      const std::string what = "all-partitions room vs zita uniform " + std::to_string(n) + " over " +
+                               std::to_string(l / n + 20) + " blocks";
+      std::printf("  ");
+      if (!bench::check_output(what.c_str(), room_against_zita(check, zita_check, input, n, l / n + 20))) status = 1;
+    }
+    if (_kernel_set_available(ZQ_KERNELS_AVX2_FMA)) {
+      for (bool room : {false, true}) {
+        const zqengine_config cfg = room ? room_config(rate, true, false) : plugin_configs::direct_instance(rate);
+        const std::string what = std::string(room ? "high-quality room" : "direct instance") +
+                                 ", moving: AVX2/FMA kernels vs baseline over 100 blocks";
+        std::printf("  ");
+        if (!bench::check_output(what.c_str(), kernels_against_baseline(cfg, &hrtf, &hash, input, 100))) status = 1;
+      }
     }
 
     auto engine_row = [&](const std::string& name, instance& a, bool moving) {
@@ -284,6 +336,11 @@ int run_rate(const std::vector<uint8_t>& bank, int32_t rate, int32_t blocks, int
                                             " of " + all + " partitions present)",
                                         standard, false);
     rows.push_back(standard_row);
+    if (_kernel_set() != ZQ_KERNELS_BASELINE && _use_kernel_set(ZQ_KERNELS_BASELINE)) {
+      rows.push_back(engine_row("room, high quality (moving source), baseline kernels", high, true));
+      rows.push_back(engine_row("direct instance (moving source), baseline kernels", direct, true));
+      _use_best_kernel_set();
+    }
     rows.push_back(engine_row("room, high quality (moving source)", high, true));
     const row direct_row = engine_row("direct instance (moving source)", direct, true);
     rows.push_back(direct_row);

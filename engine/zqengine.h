@@ -51,15 +51,18 @@
  *   runs. Every FFT plan is made and destroyed under one process-wide lock
  *   inside the engine, so prepare and cleanup calls of different objects may
  *   run on different threads. Rendering calls (setup_source, submit_idata,
- *   produce_support, advance_support, produce_odata, flush_source) only
- *   execute existing plans and, with a shoebox room, allocate nothing.
+ *   produce_support, advance_support, produce_odata, render_direct_slice,
+ *   flush_source) only execute existing plans and, with a shoebox room,
+ *   allocate nothing.
  * - Internal inconsistencies that the engine survives are reported as single
  *   lines on standard output beginning "*** "; they never change a status.
- * - Arithmetic: rendering's spectrum multiply-accumulate runs on AVX2 with
- *   fused multiply-adds where the CPU has them (chosen when the library
- *   loads), else on the baseline instructions; the two round differently, so
- *   outputs on two such machines differ in the last bits (about 1e-7
- *   relative). On one machine every run gives the same output.
+ * - Arithmetic: rendering's spectrum multiply-accumulate and the two sums of
+ *   the direct path rendered sample by sample (the 22-tap fractional-delay
+ *   read and the head taps) run on AVX2 with fused multiply-adds where the
+ *   CPU has them (chosen when the library loads), else on the baseline
+ *   instructions; the two round differently, so outputs on two such machines
+ *   differ in the last bits (about 1e-7 relative, well within 1e-5 of full
+ *   scale). On one machine every run gives the same output.
  *
  * Calling order for one source:
  *   1. zero-fill a zqengine_hrtf_data, write its six head-and-torso values,
@@ -73,6 +76,10 @@
  *      between blocks, optionally _zqengine_advance_support once per host
  *      callback, to spread the next block's static-part convolution over
  *      the callbacks that complete no block (section 9);
+ *      with slice_direct_path set, _zqengine_render_direct_slice renders
+ *      the block's direct path (exhq_output) in slices after
+ *      _zqengine_produce_odata and before the next block's submit, for
+ *      instance each slice as the host plays it (section 9);
  *   6. optionally _zqengine_flush_source between blocks;
  *   7. _zqengine_cleanup_work_area, _zqengine_cleanup_hrtf_hash,
  *      _zqengine_cleanup_hrtf.
@@ -141,6 +148,15 @@ extern "C" {
 /* Occluder polygons: vertex_count lies in this range. */
 #define ZQENGINE_OCCLUDER_MIN_VERTICES 3
 #define ZQENGINE_OCCLUDER_MAX_VERTICES 16
+
+/* Head taps T of the direct path rendered sample by sample: at most this many. */
+#define ZQENGINE_MAX_HEAD_TAPS 80
+
+// clang-format off
+/* zqengine_work_area.direct_path.state. */
+#define ZQENGINE_DIRECT_NONE 0  /* no direct path to slice: later slices are silent */
+#define ZQENGINE_DIRECT_BEGUN 1 /* _zqengine_produce_odata began this block's direct path for slicing */
+// clang-format on
 
 /* Tail bank layout (section 8). */
 #define ZQENGINE_TAIL_RECORD_HEADER_BYTES 256
@@ -385,6 +401,9 @@ typedef struct zqengine_config {
   const float* output_filter;   /* null or 2N complex floats (4N floats, interleaved) multiplied into every
   // clang-format on
                                    block's output spectrum */
+  int32_t slice_direct_path;    /* any; non-zero = _zqengine_produce_odata leaves the direct path that
+                                   exhq_output renders sample by sample out of its output and begins it for
+                                   _zqengine_render_direct_slice (section 9) */
 } zqengine_config;
 
 /* ---------------------------------------------------------------------------
@@ -399,6 +418,31 @@ typedef float zqengine_complex[2];
 
 /* Opaque FFT plan (the FFT library's plan handle). */
 struct fftwf_plan_s;
+
+/* One ear of the direct path rendered sample by sample, between slices
+ * (T = head_taps): a time-varying FIR over the delayed input. */
+typedef struct zqengine_direct_ear {
+  // clang-format off
+  double delay_start;                         /* samples: the ear's delay at the block's first sample */
+  double delay_step;                          /* samples per sample */
+  float coefficients[ZQENGINE_MAX_HEAD_TAPS]; /* [T] head x gain for the next sample; 0 past T */
+  float increments[ZQENGINE_MAX_HEAD_TAPS];   /* [T] added to coefficients after each sample; 0 past T */
+  float history[2 * ZQENGINE_MAX_HEAD_TAPS];  /* delayed input, newest first from slot, each value at slot and
+                                                 slot + T; 0 past 2T */
+  int32_t slot;                               /* 0..T-1: where the next sample's delayed input goes */
+  // clang-format on
+} zqengine_direct_ear;
+
+/* The current block's direct path between slices (slice_direct_path). */
+typedef struct zqengine_direct_path {
+  // clang-format off
+  int32_t state;             /* ZQENGINE_DIRECT_ value */
+  int32_t next;              /* 0..N: the first sample the next slice renders */
+  int32_t head_taps;         /* T of the HRTF set it was begun with */
+  float output_gain;         /* linear: order_gain[0] in a room, 1 in free field */
+  zqengine_direct_ear ears[2]; /* left, right */
+  // clang-format on
+} zqengine_direct_path;
 
 /* Planar-face search records, engine-owned and engine-defined. */
 struct zqengine_image_node;
@@ -506,6 +550,7 @@ typedef struct zqengine_work_area {
   int32_t support_ahead_state;   /* ZQENGINE_AHEAD_ value */
   int32_t support_ahead_next;    /* S4 holds stored partitions 0..next-1 (present ones), 0..P-1 */
   int32_t support_ahead_present; /* present stored partitions among 0..P-2: the work to spread */
+  zqengine_direct_path direct_path; /* this block's direct path while it is rendered in slices */
   // clang-format on
 } zqengine_work_area;
 
@@ -632,11 +677,35 @@ ZQENGINE_MUST_USE int32_t _zqengine_advance_support(zqengine_config* cfg, zqengi
  * hold cfg->block_size floats each and are cleared before any test, so a
  * refused call leaves silence (cfg null: nothing is written). Set-up and
  * this call refuse an HRTF set whose hrir_length is not the work area's
- * (ZQENGINE_ERR_WORK_AREA_MISMATCH, after the configuration checks). */
+ * (ZQENGINE_ERR_WORK_AREA_MISMATCH, after the configuration checks). With
+ * slice_direct_path and exhq_output set, the direct path rendered sample by
+ * sample is left out of left and right (a free field's block is silent) and
+ * begun for _zqengine_render_direct_slice instead. */
 ZQENGINE_MUST_USE int32_t _zqengine_produce_odata(zqengine_config* cfg, zqengine_work_area* work,
                                                   const zqengine_hrtf_data* hrtf,
                                                   const zqengine_hrtf_hash* hash /* optional */, float* left,
                                                   float* right, zqengine_info* info /* optional */);
+/* Renders samples first..end-1 of the current block's direct path rendered
+ * sample by sample (exhq_output set: a free field's whole output, a room's
+ * eXHQ direct path) when _zqengine_produce_odata, with slice_direct_path
+ * set, left it out of its output and began it. left and right receive
+ * end - first floats each (written, not added; a room's order_gain[0]
+ * applied as in the block) and are cleared before any test.
+ * Slices come in order: first is where the previous slice of the block
+ * ended (0 for its first); their sizes are free, so a caller may render
+ * each part of a block as the host plays it. Whatever the slicing, sample i
+ * is the same to the bit as the unsliced block gives it (the same kernel
+ * set): the direct path keeps its state between slices. It reads the input
+ * ring, which must not change meanwhile: the next _zqengine_submit_idata,
+ * a flush or a set-up ends the block's direct path. The block still has all
+ * its input when it is played, so the latency stays one block.
+ * Silence and ZQENGINE_OK when the block has no such path (slice_direct_path
+ * or exhq_output clear, the block refused, silent beyond max_distance or its
+ * path not renderable, or ended); ZQENGINE_ERR_CONFIG_RANGE (silence) for
+ * first < 0, end < first, end > N, or a slice out of order. Runs after the
+ * configuration checks. Audio thread: allocates nothing. */
+ZQENGINE_MUST_USE int32_t _zqengine_render_direct_slice(zqengine_config* cfg, zqengine_work_area* work, int32_t first,
+                                                        int32_t end, float* left, float* right);
 /* Forgets the signal history. */
 ZQENGINE_MUST_USE int32_t _zqengine_flush_source(zqengine_config* cfg, zqengine_work_area* work);
 /* Releases the work area. Depends only on the work area's tag and recorded

@@ -2,10 +2,13 @@
 // coefficients move linearly from the block's start head (times its gain) to
 // its end head (times its gain), fed by a fractional-delay read of the input
 // ring whose delay moves linearly from the start delay to the end delay.
+// A block is begun once (path ends, coefficients, primed history) and its
+// samples rendered after that, all at once or in slices: the state between
+// samples is the work area's direct_path, so slices give the same samples
+// to the bit as a whole block.
 //
-// Runs on the audio thread: nothing is allocated (the working arrays are on
-// the stack, sized by the largest head), nothing is printed (events are
-// counted).
+// Runs on the audio thread: nothing is allocated (the state is sized by the
+// largest head), nothing is printed (events are counted).
 #include "zqengine_internal.h"
 
 #include <cmath>
@@ -99,10 +102,11 @@ int32_t _moving_head_delay_limit(const zqengine_work_area* work, int32_t head_ta
   return work->ring_length - work->block_size - head_taps - ZQ_READ_TAPS_AFTER - 1;
 }
 
-int32_t _render_moving_head(const zqengine_work_area* work, int32_t head_taps, const zqengine_moving_head* ear,
-                            float* out) {
+int32_t _begin_moving_head(const zqengine_work_area* work, int32_t head_taps, const zqengine_moving_head* ear,
+                           zqengine_direct_ear* state) {
   const int32_t n = work->block_size, taps = head_taps;
-  clear_block(out, n);
+  // Cleared: the vector sums read whole groups of eight past the taps.
+  std::memset(state, 0, sizeof *state);
   if (taps < 1 || taps > ZQ_MAX_HEAD_TAPS || ear->head_start == nullptr || ear->head_end == nullptr) return 0;
   // Negated tests: NaN fails them. A delay the ring cannot hold is not
   // rendered; every delay within the limit reads only written samples.
@@ -112,30 +116,86 @@ int32_t _render_moving_head(const zqengine_work_area* work, int32_t head_taps, c
   }
 
   const double step = (ear->delay_end - ear->delay_start) / n;
-  float coefficients[ZQ_MAX_HEAD_TAPS], increments[ZQ_MAX_HEAD_TAPS];
   for (int32_t t = 0; t < taps; ++t) {
-    coefficients[t] = ear->head_start[t] * ear->gain_start;
-    increments[t] = (ear->head_end[t] * ear->gain_end - coefficients[t]) / static_cast<float>(n);
+    state->coefficients[t] = ear->head_start[t] * ear->gain_start;
+    state->increments[t] = (ear->head_end[t] * ear->gain_end - state->coefficients[t]) / static_cast<float>(n);
   }
-  // Delayed input, newest first from `slot`. Each value is stored twice (at
-  // slot and slot + taps) so the taps read one straight run.
-  float history[2 * ZQ_MAX_HEAD_TAPS];
-  for (int32_t j = 0; j < taps; ++j) {
-    // The input j samples before the block, delayed by the start delay
-    // extrapolated backwards with the block's own step.
-    const float position = static_cast<float>(j * (step - 1.0) - n - ear->delay_start);
-    history[j] = history[j + taps] = _get_icpy_sample(work, position);
+  // Delayed input, newest first from the slot: the input j samples before
+  // the block, delayed by the start delay extrapolated backwards with the
+  // block's own step. Each value is stored twice (at slot and slot + taps)
+  // so the taps read one straight run.
+  float positions[ZQ_MAX_HEAD_TAPS];
+  for (int32_t j = 0; j < taps; ++j) positions[j] = static_cast<float>(j * (step - 1.0) - n - ear->delay_start);
+  _direct_reads(work, positions, taps, state->history);
+  for (int32_t j = 0; j < taps; ++j) state->history[j + taps] = state->history[j];
+  state->delay_start = ear->delay_start;
+  state->delay_step = step;
+  state->slot = 0;
+  return 1;
+}
+
+int32_t _render_moving_head(const zqengine_work_area* work, int32_t head_taps, const zqengine_moving_head* ear,
+                            float* out) {
+  zqengine_direct_ear state;
+  if (_begin_moving_head(work, head_taps, ear, &state) == 0) {
+    clear_block(out, work->block_size);
+    return 0;
   }
-  int32_t slot = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    const float position = static_cast<float>((i - n) - (ear->delay_start + i * step));
-    history[slot] = history[slot + taps] = _get_icpy_sample(work, position);
-    const float* recent = history + slot;
-    float sum = 0.0f;
-    for (int32_t t = 0; t < taps; ++t) sum += coefficients[t] * recent[t];
-    out[i] = sum;
-    slot = slot == 0 ? taps - 1 : slot - 1;
-    for (int32_t t = 0; t < taps; ++t) coefficients[t] += increments[t];
+  _direct_samples(work, head_taps, &state, 0, work->block_size, out);
+  return 1;
+}
+
+int32_t _begin_direct_path(zqengine_work_area* work, int32_t head_taps, const zqengine_moving_head ears[2],
+                           float output_gain) {
+  zqengine_direct_path& path = work->direct_path;
+  path.state = ZQENGINE_DIRECT_NONE;
+  path.next = 0;
+  path.head_taps = head_taps;
+  path.output_gain = output_gain;
+  if (_begin_moving_head(work, head_taps, &ears[0], &path.ears[0]) == 0 ||
+      _begin_moving_head(work, head_taps, &ears[1], &path.ears[1]) == 0) {
+    return 0;
+  }
+  path.state = ZQENGINE_DIRECT_BEGUN;
+  return 1;
+}
+
+void _continue_direct_path(zqengine_work_area* work, int32_t first, int32_t end, float* left, float* right) {
+  zqengine_direct_path& path = work->direct_path;
+  float* outs[2] = {left, right};
+  for (int32_t ear = 0; ear < 2; ++ear) {
+    _direct_samples(work, path.head_taps, &path.ears[ear], first, end, outs[ear]);
+    for (int32_t i = 0; i < end - first; ++i) outs[ear][i] *= path.output_gain;
+  }
+  path.next = end;
+}
+
+void _render_whole_direct_path(zqengine_work_area* work, float* left, float* right) {
+  _continue_direct_path(work, 0, work->block_size, left, right);
+  work->direct_path.state = ZQENGINE_DIRECT_NONE;
+}
+
+int32_t _begin_eXHQ_output(zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf) {
+  work->direct_path.state = ZQENGINE_DIRECT_NONE;
+  if (work->room_mode != 1 || work->current_geometry == nullptr || work->previous_geometry == nullptr) return 0;
+
+  // Before the first snapshot the block starts where it ends.
+  const zqengine_geometry* start_geometry =
+      work->snapshot_taken != 0 ? work->previous_geometry : work->current_geometry;
+  path_end start, end;
+  if (!resolve_path_end(cfg, work, hrtf, start_geometry, work->previous_gain, &start)) return 0;
+  if (!resolve_path_end(cfg, work, hrtf, work->current_geometry, work->current_gain, &end)) return 0;
+
+  // clang-format off
+  const zqengine_moving_head ears[2] = {
+      {start.delay_left,  end.delay_left,  hrtf->heads_left[start.hrir],  hrtf->heads_left[end.hrir],  start.gain, end.gain},
+      {start.delay_right, end.delay_right, hrtf->heads_right[start.hrir], hrtf->heads_right[end.hrir], start.gain, end.gain}};
+  // clang-format on
+  if (_begin_direct_path(work, hrtf->head_taps, ears, static_cast<float>(cfg->order_gain[0])) == 0) {
+    // A path longer than the input ring holds (or a head the set cannot
+    // have): the block stays silent in both ears.
+    _diag_count(ZQDIAG_NAN_ATTACK);
+    return 0;
   }
   return 1;
 }
@@ -143,36 +203,10 @@ int32_t _render_moving_head(const zqengine_work_area* work, int32_t head_taps, c
 void _produce_eXHQ_output(zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf) {
   const int32_t n = work->block_size;
   if (work->extra_left == nullptr || work->extra_right == nullptr) return;
-  clear_block(work->extra_left, n);
-  clear_block(work->extra_right, n);
-  if (work->room_mode != 1 || work->current_geometry == nullptr || work->previous_geometry == nullptr) return;
-
-  // Before the first snapshot the block starts where it ends.
-  const zqengine_geometry* start_geometry =
-      work->snapshot_taken != 0 ? work->previous_geometry : work->current_geometry;
-  path_end start, end;
-  if (!resolve_path_end(cfg, work, hrtf, start_geometry, work->previous_gain, &start)) return;
-  if (!resolve_path_end(cfg, work, hrtf, work->current_geometry, work->current_gain, &end)) return;
-
-  // clang-format off
-  const int32_t taps = hrtf->head_taps;
-  const zqengine_moving_head left = {start.delay_left,           end.delay_left, hrtf->heads_left[start.hrir],
-                                     hrtf->heads_left[end.hrir], start.gain,     end.gain};
-  const zqengine_moving_head right = {start.delay_right,           end.delay_right, hrtf->heads_right[start.hrir],
-                                      hrtf->heads_right[end.hrir], start.gain,      end.gain};
-  if (_render_moving_head(work, taps, &left, work->extra_left) == 0 ||
-      // clang-format on
-      _render_moving_head(work, taps, &right, work->extra_right) == 0) {
-    // A path longer than the input ring holds (or a head the set cannot
-    // have): the block stays silent in both ears.
-    _diag_count(ZQDIAG_NAN_ATTACK);
+  if (_begin_eXHQ_output(cfg, work, hrtf) == 0) {
     clear_block(work->extra_left, n);
     clear_block(work->extra_right, n);
     return;
   }
-  const float order_gain = static_cast<float>(cfg->order_gain[0]);
-  for (int32_t i = 0; i < n; ++i) {
-    work->extra_left[i] *= order_gain;
-    work->extra_right[i] *= order_gain;
-  }
+  _render_whole_direct_path(work, work->extra_left, work->extra_right);
 }

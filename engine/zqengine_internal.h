@@ -7,6 +7,7 @@
 
 #include <fftw3.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -72,7 +73,7 @@ int32_t _work_area_pool_size(int32_t room_mode, int32_t block_size, int32_t resp
 // working rate gets).
 constexpr int32_t ZQ_READ_TAPS_BEFORE = 10;
 constexpr int32_t ZQ_READ_TAPS_AFTER = 11;
-constexpr int32_t ZQ_MAX_HEAD_TAPS = 80;
+constexpr int32_t ZQ_MAX_HEAD_TAPS = ZQENGINE_MAX_HEAD_TAPS;
 // Samples of a work area's input ring: 2L in a room, 2 max(N, H) in free
 // field, or more where needed so that the ring holds the farthest any read
 // reaches back (N + longest delay + ZQ_MAX_HEAD_TAPS + 12, the longest delay
@@ -152,6 +153,23 @@ void _use_best_kernel_set();
 // when the CPU cannot run it.
 void _spectrum_mac_conj_with(zqengine_kernel_set set, float* __restrict acc, const float* __restrict x,
                              const float* __restrict y, int32_t points);
+// The direct path's two sums, in the active set: count 22-tap
+// fractional-delay reads, out[i] = the read at positions[i]
+// (_get_icpy_sample's definition; the baseline sums the taps in order,
+// AVX2/FMA eight at a time); and one ear's samples first..end-1 of a begun
+// block (see _begin_moving_head): each sample's delayed input joins the
+// history, out[i - first] = sum over t of c_i[t] x history[slot + t] (the
+// baseline in tap order), then the coefficients step on. The sets differ
+// only in the rounding of those two sums.
+void _direct_reads(const zqengine_work_area* work, const float* positions, int32_t count, float* out);
+void _direct_samples(const zqengine_work_area* work, int32_t head_taps, zqengine_direct_ear* ear, int32_t first,
+                     int32_t end, float* out);
+// The same in a given set, whatever set is active; nothing when the CPU
+// cannot run it.
+void _direct_reads_with(zqengine_kernel_set set, const zqengine_work_area* work, const float* positions, int32_t count,
+                        float* out);
+void _direct_samples_with(zqengine_kernel_set set, const zqengine_work_area* work, int32_t head_taps,
+                          zqengine_direct_ear* ear, int32_t first, int32_t end, float* out);
 
 // Forgets the signal history: clears input_ring and every input spectrum, and
 // in room mode 0 input_frame. Source set-up and flushing both use it, so no
@@ -451,14 +469,41 @@ struct zqengine_sinc_table {
 };
 extern const zqengine_sinc_table _zqstable;
 
-// The one fractional-delay read of the input ring. position: samples
-// relative to the newest input sample's successor (samples_in), negative =
-// past; -1 is the newest sample. Returns the sum over k = n-10..n+11,
-// n = floor(position + 0.5), of sinc(u) sinc(u/11) ring[samples_in + k],
-// u = position - k. Taps at or past the write position (k >= 0) and taps
-// older than the ring holds (k < -ring_length) read 0, so no sample from a
-// ring ago is ever read; a NaN or far-off position gives 0.
+// The fractional-delay read of the input ring, as the baseline kernel set
+// sums it (in tap order). position: samples relative to the newest input
+// sample's successor (samples_in), negative = past; -1 is the newest sample.
+// Returns the sum over k = n-10..n+11, n = floor(position + 0.5), of
+// sinc(u) sinc(u/11) ring[samples_in + k], u = position - k. Taps at or past
+// the write position (k >= 0) and taps older than the ring holds
+// (k < -ring_length) read 0, so no sample from a ring ago is ever read; a
+// NaN or far-off position gives 0.
 float _get_icpy_sample(const zqengine_work_area* work, float position);
+// The taps of one read that the ring holds: n = floor(position + 0.5), the
+// fraction position - n (-0.5..0.5, so u = fraction + (n - k) stays small
+// and exact), and the held taps first..last of n-10..n+11. Taps at or past
+// the write position (k >= 0) have not been written (the ring still holds
+// samples from a whole ring ago there) and taps before -ring_length would
+// wrap onto newer samples: both are left out. False when the ring holds no
+// tap (negated tests: a NaN position fails them).
+struct zqengine_read_taps {
+  int32_t n, first, last;
+  float fraction;
+};
+inline bool _read_taps(const zqengine_work_area* work, float position, zqengine_read_taps* taps) {
+  const int32_t ring = work->ring_length;
+  const float reach = static_cast<float>(ZQ_READ_TAPS_AFTER + 1);
+  if (work->input_ring == nullptr || ring <= 0 || !(position < reach && position > -static_cast<float>(ring) - reach)) {
+    return false;
+  }
+  const float nearest = std::floor(position + 0.5f);
+  taps->n = static_cast<int32_t>(nearest);
+  taps->fraction = position - nearest;
+  taps->first = taps->n - ZQ_READ_TAPS_BEFORE;
+  taps->last = taps->n + ZQ_READ_TAPS_AFTER;
+  if (taps->last > -1) taps->last = -1;
+  if (taps->first < -ring) taps->first = -ring;
+  return true;
+}
 
 // One ear of a block rendered sample by sample: coefficients move linearly
 // from head_start x gain_start to head_end x gain_end across the block, and
@@ -473,29 +518,51 @@ struct zqengine_moving_head {
 // Largest delay (samples) whose reads the input ring holds for these heads:
 // ring_length - N - head_taps - 12.
 int32_t _moving_head_delay_limit(const zqengine_work_area* work, int32_t head_taps);
+// Begins one ear of the block in `state` (cleared first): coefficients
+// c_0[t] = head_start[t] x gain_start with increments (head_end[t] x
+// gain_end - c_0[t]) / N, the history primed with the delayed input of the
+// head_taps - 1 samples before the block (delay extrapolated backwards with
+// the block's own step; the active kernel set's read), slot 0. Returns 1, or
+// 0 (state cleared) when a delay is not finite, negative or above
+// _moving_head_delay_limit, or head_taps lies outside 1..ZQ_MAX_HEAD_TAPS.
+int32_t _begin_moving_head(const zqengine_work_area* work, int32_t head_taps, const zqengine_moving_head* ear,
+                           zqengine_direct_ear* state);
 // Overwrites out[0..N-1] with the ear's block: out[i] = sum over t of
 // c_i[t] x read((i - t) - N - delay(i - t)) with delay(j) = delay_start +
-// j (delay_end - delay_start)/N (extrapolated backwards for the first
-// head_taps - 1 history samples). Returns 1, or 0 with out silent when a
-// delay is not finite, negative or above _moving_head_delay_limit, or
-// head_taps lies outside 1..ZQ_MAX_HEAD_TAPS. Free-field sample-by-sample
-// rendering calls it once per ear with the onsets of the previous and
-// current direction as delays, their heads and previous/current gains.
+// j (delay_end - delay_start)/N: _begin_moving_head, then every sample
+// through the active kernel set. Returns 1, or 0 with out silent where
+// _begin_moving_head refuses.
 int32_t _render_moving_head(const zqengine_work_area* work, int32_t head_taps, const zqengine_moving_head* ear,
                             float* out);
-// The room's direct path for the block (exhq_output set): overwrites
-// extra_left/extra_right with the path from previous_geometry (the block's
-// start, with previous_gain) to current_geometry (its end, with
-// current_gain), times order_gain[0]. Per end: occluders placed for the pose
-// with their normal and plane offset recomputed, direction and length in the
-// listener's frame (pose mode 2: the translation does not lengthen it),
-// occlusion, distance law, nearest measured pair, ear delay = onset + length
-// / 343 x rate. Silent, with the event counted, when a length is not finite
-// or a delay exceeds what the ring holds (NaN ATTACK) or no measured
-// direction lies within reach (RH02). Call after current_gain holds the
-// block's fade and previous_gain the previous block's (1 before the first),
-// with order_gain[0] back at the caller's value. Before the first snapshot
-// (snapshot_taken 0) the block starts at current_geometry.
+// Begins the block's direct path in work->direct_path for both ears (left,
+// right) with the gain its samples are scaled by (state BEGUN, next 0).
+// Returns 1, or 0 with the state NONE when an ear cannot be begun.
+int32_t _begin_direct_path(zqengine_work_area* work, int32_t head_taps, const zqengine_moving_head ears[2],
+                           float output_gain);
+// Writes samples first..end-1 of the begun direct path into left and right
+// (end - first floats each), times its output gain, and moves next to end.
+// The caller keeps first == next and end <= N.
+void _continue_direct_path(zqengine_work_area* work, int32_t first, int32_t end, float* left, float* right);
+// Every sample of the begun direct path into left and right (N floats
+// each), then the state NONE: a block rendered whole.
+void _render_whole_direct_path(zqengine_work_area* work, float* left, float* right);
+// The room's direct path for the block (exhq_output set), begun in
+// work->direct_path: the path from previous_geometry (the block's start,
+// with previous_gain) to current_geometry (its end, with current_gain),
+// scaled by order_gain[0]. Per end: occluders placed for the pose with their
+// normal and plane offset recomputed, direction and length in the listener's
+// frame (pose mode 2: the translation does not lengthen it), occlusion,
+// distance law, nearest measured pair, ear delay = onset + length / 343 x
+// rate. Returns 0 (silent block, state NONE, the event counted) when a
+// length is not finite or a delay exceeds what the ring holds (NaN ATTACK)
+// or no measured direction lies within reach (RH02). Call after current_gain
+// holds the block's fade and previous_gain the previous block's (1 before
+// the first), with order_gain[0] back at the caller's value. Before the
+// first snapshot (snapshot_taken 0) the block starts at current_geometry.
+int32_t _begin_eXHQ_output(zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf);
+// The same rendered whole: overwrites extra_left/extra_right with the
+// block's direct path (silent where it cannot begin) and leaves the state
+// NONE.
 void _produce_eXHQ_output(zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf);
 
 // ---------------------------------------------------------------------------

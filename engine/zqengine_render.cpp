@@ -67,9 +67,29 @@ extern "C" int32_t _zqengine_produce_odata(zqengine_config* cfg, zqengine_work_a
   }
   const int32_t status = open_render_call(cfg, work, hrtf);
   if (status != ZQENGINE_OK) return status;
+  // A direct path begun for slices by an earlier call is over.
+  work->direct_path.state = ZQENGINE_DIRECT_NONE;
   if (work->room_mode == 0) {
     if (work->exhq_output != 0) return _render_free_field_sample_by_sample(cfg, work, hrtf, left, right, info);
     return _render_free_field_partitioned(cfg, work, hrtf, hash, left, right, info);
   }
   return _render_room(cfg, work, hrtf, hash, left, right, info);
+}
+
+extern "C" int32_t _zqengine_render_direct_slice(zqengine_config* cfg, zqengine_work_area* work, int32_t first,
+                                                 int32_t end, float* left, float* right) {
+  // Cleared before any test: a refused slice plays silence.
+  if (first >= 0 && end > first) {
+    clear_block(left, end - first);
+    clear_block(right, end - first);
+  }
+  if (cfg == nullptr || work == nullptr || left == nullptr || right == nullptr) return ZQENGINE_ERR_NULL_ARGUMENT;
+  const int32_t status = _open_work_area_call(cfg, work);
+  if (status != ZQENGINE_OK) return status;
+  if (first < 0 || end < first || end > work->block_size) return ZQENGINE_ERR_CONFIG_RANGE;
+  const zqengine_direct_path& path = work->direct_path;
+  if (path.state != ZQENGINE_DIRECT_BEGUN) return ZQENGINE_OK;  // nothing to slice: silence
+  if (first != path.next) return ZQENGINE_ERR_CONFIG_RANGE;
+  _continue_direct_path(work, first, end, left, right);
+  return ZQENGINE_OK;
 }

@@ -169,15 +169,14 @@ int32_t _render_free_field_sample_by_sample(zqengine_config* cfg, zqengine_work_
        start_gain, work->current_gain},
       {hrtf->onsets_right[previous], hrtf->onsets_right[current], hrtf->heads_right[previous],
        hrtf->heads_right[current], start_gain, work->current_gain}};
-  if (_render_moving_head(work, hrtf->head_taps, &ears[0], left) == 0 ||
-      _render_moving_head(work, hrtf->head_taps, &ears[1], right) == 0) {
+  if (_begin_direct_path(work, hrtf->head_taps, ears, 1.0f) == 0) {
     // An onset the input ring cannot reach back to, or a head length the
-    // set cannot have: silence, counted.
+    // set cannot have: silence (the block was cleared), counted.
     _diag_count(ZQDIAG_NAN_ATTACK);
-    std::memset(left, 0, static_cast<size_t>(work->block_size) * sizeof(float));
-    std::memset(right, 0, static_cast<size_t>(work->block_size) * sizeof(float));
     return ZQENGINE_ERR_PROCESSING;
   }
+  // Sliced, it stays begun for _zqengine_render_direct_slice.
+  if (cfg->slice_direct_path == 0) _render_whole_direct_path(work, left, right);
   finish_block(work, info);
   return ZQENGINE_OK;
 }

@@ -1,10 +1,12 @@
 // Room rendering of one block. The static part's contribution (S5, from
 // _zqengine_produce_support) and the dynamic part, rebuilt for the block's
 // geometry, meet in one block spectrum S3: each partition the dynamic build
-// touched is transformed once and multiplied with the input spectrum of its
-// delay. One backward transform gives the block, scaled by the distance fade.
-// Then either the sample-by-sample direct path is added (exhq_output), or the
-// block is cross-faded with a render of the previous block's geometry.
+// wrote is transformed once and multiplied with the input spectrum of its
+// delay (a partition it only marked is passed over). One backward transform
+// gives the block, scaled by the distance fade. Then either the
+// sample-by-sample direct path is added (exhq_output) or begun for slices,
+// or the block is cross-faded with a render of the previous block's
+// geometry.
 //
 // Runs on the audio thread: nothing is allocated (shoebox rooms), nothing is
 // printed. The caller's order_gain[0] is zeroed during a build that leaves
@@ -28,8 +30,28 @@ void build_dynamic_part(zqengine_config* cfg, zqengine_work_area* work, const zq
   cfg->order_gain[0] = direct_gain;
 }
 
+// True when both ears' samples are all zero (either sign). A build marks the
+// partitions of every image it places, also of one it leaves silent (the
+// direct path with order_gain[0] 0, as in both of the plug-in's room
+// instances): such a partition's spectrum is zero and adds nothing.
+bool partition_is_silent(const float* left, const float* right, int32_t n) {
+  constexpr int32_t chunk = 64;  // a written partition is seen early
+  for (int32_t start = 0; start < n; start += chunk) {
+    const int32_t stop = start + chunk < n ? start + chunk : n;
+    uint32_t bits = 0;
+    for (int32_t i = start; i < stop; ++i) {
+      uint32_t l, r;
+      std::memcpy(&l, left + i, sizeof l);
+      std::memcpy(&r, right + i, sizeof r);
+      bits |= l | r;
+    }
+    if ((bits & 0x7FFFFFFFu) != 0) return false;
+  }
+  return true;
+}
+
 // S3 += input spectrum x conj(partition spectrum) for every partition the
-// dynamic build touched. Stored partition j meets delay-line slot
+// dynamic build touched and wrote. Stored partition j meets delay-line slot
 // (spectrum_slot + j) mod P, the input of P-1-j blocks ago.
 void add_dynamic_part(zqengine_work_area* work) {
   const int32_t n = work->block_size, partitions = work->response_partitions, points = 2 * n;
@@ -40,6 +62,7 @@ void add_dynamic_part(zqengine_work_area* work) {
   for (int32_t j = 0; j < partitions; ++j) {
     if (work->touched_partitions[partitions - 1 - j] == 0) continue;
     const size_t first = static_cast<size_t>(j) * static_cast<size_t>(n);
+    if (partition_is_silent(work->response_left + first, work->response_right + first, n)) continue;
     _place_partition(s0, work->response_left + first, work->response_right + first, n);
     fftwf_execute(work->plan_s0_to_s1);
     const int32_t slot = _ring_position(static_cast<int64_t>(work->spectrum_slot) + j, partitions);
@@ -133,7 +156,16 @@ int32_t _render_room(zqengine_config* cfg, zqengine_work_area* work, const zqeng
   work->current_gain = g;
   // The first block starts at its own fade, not at full level.
   if (work->started == 0) work->previous_gain = g;
-  if (work->exhq_output != 0) _produce_eXHQ_output(cfg, work, hrtf);
+  if (work->exhq_output != 0) {
+    if (cfg->slice_direct_path == 0) {
+      _produce_eXHQ_output(cfg, work, hrtf);
+    } else {
+      // Begun for _zqengine_render_direct_slice; nothing rendered here.
+      std::memset(work->extra_left, 0, static_cast<size_t>(work->block_size) * sizeof(float));
+      std::memset(work->extra_right, 0, static_cast<size_t>(work->block_size) * sizeof(float));
+      (void)_begin_eXHQ_output(cfg, work, hrtf);
+    }
+  }
   work->previous_gain = g;
   work->started = 1;
 
@@ -143,8 +175,14 @@ int32_t _render_room(zqengine_config* cfg, zqengine_work_area* work, const zqeng
 
   const int32_t n = work->block_size;
   if (work->exhq_output != 0) {
-    mix_sum(work->block_left, work->extra_left, left, n);
-    mix_sum(work->block_right, work->extra_right, right, n);
+    if (cfg->slice_direct_path != 0) {
+      // The direct path comes in slices, on top of this.
+      std::memcpy(left, work->block_left, static_cast<size_t>(n) * sizeof(float));
+      std::memcpy(right, work->block_right, static_cast<size_t>(n) * sizeof(float));
+    } else {
+      mix_sum(work->block_left, work->extra_left, left, n);
+      mix_sum(work->block_right, work->extra_right, right, n);
+    }
     *work->previous_geometry = *work->current_geometry;
     return ZQENGINE_OK;
   }

@@ -70,27 +70,15 @@ inline float sinc_at(float u) {
 constexpr zqengine_sinc_table _zqstable = make_sinc_table();
 
 float _get_icpy_sample(const zqengine_work_area* work, float position) {
+  zqengine_read_taps taps;
+  if (!_read_taps(work, position, &taps)) return 0.0f;
   const int32_t ring = work->ring_length;
   const float* samples = work->input_ring;
-  // Negated tests: NaN fails them. Beyond these bounds no tap lies in the ring.
-  const float reach = static_cast<float>(ZQ_READ_TAPS_AFTER + 1);
-  if (samples == nullptr || ring <= 0 || !(position < reach && position > -static_cast<float>(ring) - reach)) {
-    return 0.0f;
-  }
-  const float nearest = std::floor(position + 0.5f);
-  const int32_t n = static_cast<int32_t>(nearest);
-  const float fraction = position - nearest;  // -0.5..0.5: u = position - k stays small and exact
-  int32_t first = n - ZQ_READ_TAPS_BEFORE, last = n + ZQ_READ_TAPS_AFTER;
-  // Offsets 0 and later have not been written yet: the ring still holds
-  // samples from a whole ring ago there. Offsets before -ring would wrap onto
-  // newer samples. Both read as 0.
-  if (last > -1) last = -1;
-  if (first < -ring) first = -ring;
-  int32_t index = work->samples_in + first;  // samples_in lies in 0..ring-1
+  int32_t index = work->samples_in + taps.first;  // samples_in lies in 0..ring-1
   if (index < 0) index += ring;
   float sum = 0.0f;
-  for (int32_t k = first; k <= last; ++k) {
-    const float u = fraction + static_cast<float>(n - k);
+  for (int32_t k = taps.first; k <= taps.last; ++k) {
+    const float u = taps.fraction + static_cast<float>(taps.n - k);
     sum += sinc_at(u) * sinc_at(u / static_cast<float>(ZQ_READ_TAPS_AFTER)) * samples[index];
     if (++index == ring) index = 0;
   }

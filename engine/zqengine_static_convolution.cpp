@@ -43,6 +43,7 @@ void _clear_input_history(zqengine_work_area* work) {
   // set-up rebuilds the static part it was made with).
   work->support_ahead_state = ZQENGINE_AHEAD_NONE;
   work->support_ahead_next = 0;
+  work->direct_path.state = ZQENGINE_DIRECT_NONE;
 }
 
 namespace {
@@ -134,6 +135,8 @@ extern "C" int32_t _zqengine_submit_idata(zqengine_config* cfg, zqengine_work_ar
   if (cfg == nullptr || work == nullptr || input == nullptr) return ZQENGINE_ERR_NULL_ARGUMENT;
   const int32_t status = _open_work_area_call(cfg, work);
   if (status != ZQENGINE_OK) return status;
+  // New input: the previous block's direct path can no longer be sliced.
+  work->direct_path.state = ZQENGINE_DIRECT_NONE;
   if (work->room_mode == 0) {
     submit_free_field(work, input);
   } else {

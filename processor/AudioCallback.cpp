@@ -214,15 +214,14 @@ void VstpluginAudioProcessor::publishLowFrequencySample (const juce::AudioBuffer
 {
     // The scene's head light follows the half sum of the first N samples of
     // the host buffer as they stand now. A block shorter than N contributes
-    // what it has; the rest of the frame reads as silence.
+    // what it has, and the filter runs over those samples only.
     float* lf = lowFrequencyBuffer.getWritePointer (0);
     const float* left = buffer.getReadPointer (0);
     const float* right = buffer.getReadPointer (1);
     const int available = std::min (frameSize, buffer.getNumSamples());
     for (int k = 0; k < available; ++k)
         lf[k] = 0.5f * left[k] + 0.5f * right[k];
-    juce::FloatVectorOperations::clear (lf + available, frameSize - available);
-    lowFrequencyFilter.process (lf, frameSize);
+    lowFrequencyFilter.process (lf, available);
     lowFrequencySample = lf[0];
 }
 

@@ -10,31 +10,6 @@
 namespace engine_test {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-double exact_sinc(double u) { return u == 0.0 ? 1.0 : std::sin(kPi * u) / (kPi * u); }
-
-// The table's value at u: entry trunc((u + 25) x 1000) computed in float,
-// as the table is read, but the sinc itself in double.
-double table_sinc(float u) {
-  const int entry = static_cast<int>((u + 25.0f) * 1000.0f);
-  return exact_sinc(entry / 1000.0 - 25.0);
-}
-
-// The read written out from its definition (u = position - k in float),
-// taps outside the written part of the ring left out; `nearest` overrides
-// n = floor(position + 0.5).
-double reference_read(const zqengine_work_area& work, float position, long nearest) {
-  double sum = 0.0;
-  for (long k = nearest - 10; k <= nearest + 11; ++k) {
-    if (k >= 0 || k < -work.ring_length) continue;
-    const float u = position - static_cast<float>(k);
-    sum +=
-        table_sinc(u) * table_sinc(u / 11.0f) * work.input_ring[_ring_position(work.samples_in + k, work.ring_length)];
-  }
-  return sum;
-}
-
 TEST(SincTable, HoldsSincOnItsThousandthGrid) {
   EXPECT_EQ(sizeof(_zqstable.value) / sizeof(float), 50000u);
   EXPECT_EQ(_zqstable.value[25000], 1.0f);

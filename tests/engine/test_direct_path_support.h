@@ -126,6 +126,35 @@ inline std::vector<double> delayed_fir(const std::vector<float>& in, int delay, 
   return out;
 }
 
+constexpr double kPi = 3.14159265358979323846;
+
+inline double exact_sinc(double u) { return u == 0.0 ? 1.0 : std::sin(kPi * u) / (kPi * u); }
+
+// The table's value at u: entry trunc((u + 25) x 1000) computed in float,
+// as the table is read, but the sinc itself in double.
+inline double table_sinc(float u) {
+  const int entry = static_cast<int>((u + 25.0f) * 1000.0f);
+  return exact_sinc(entry / 1000.0 - 25.0);
+}
+
+// The fractional-delay read written out from its definition (u = position -
+// k in float), in double, taps outside the written part of the ring left
+// out; `nearest` overrides n = floor(position + 0.5).
+inline double reference_read(const zqengine_work_area& work, float position, long nearest) {
+  double sum = 0.0;
+  for (long k = nearest - 10; k <= nearest + 11; ++k) {
+    if (k >= 0 || k < -work.ring_length) continue;
+    const float u = position - static_cast<float>(k);
+    sum +=
+        table_sinc(u) * table_sinc(u / 11.0f) * work.input_ring[_ring_position(work.samples_in + k, work.ring_length)];
+  }
+  return sum;
+}
+
+inline double reference_read(const zqengine_work_area& work, float position) {
+  return reference_read(work, position, static_cast<long>(std::floor(position + 0.5f)));
+}
+
 inline double largest_difference(const std::vector<float>& a, const std::vector<double>& b) {
   double worst = 0.0;
   for (size_t i = 0; i < b.size(); ++i) worst = std::max(worst, std::fabs(a[i] - b[i]));

@@ -109,6 +109,42 @@ TEST(RenderRoom, AnImpulseGivesEveryImageAtItsDelayFromTheStaticAndDynamicParts)
   }
 }
 
+TEST(RenderRoom, PartitionsABuildOnlyMarkedAddNothingAndOnesWrittenInOneEarAreAdded) {
+  // A silent direct path (order gain 0) marks its partitions without writing
+  // them, as in both of the plug-in's room instances; the first order,
+  // rebuilt with it, writes its own. With silent left HRIRs a partition has
+  // content in the right ear only, anywhere in the partition.
+  struct ear_case {
+    const char* what;
+    float left_gain;
+    int32_t split_order;
+  } const table[] = {
+      {"both ears, first order rebuilt", 1.0f, 2},
+      {"right ear only, first order rebuilt", 0.0f, 2},
+      {"both ears, nothing written by the rebuild", 1.0f, 1},
+  };
+  for (const auto& row : table) {
+    std::vector<engine_test::SyntheticDirection> directions =
+        engine_test::SyntheticHrtf::grid(30.0, {-60, -30, 0, 30, 60}, 0);
+    for (auto& d : directions) d.gain_left = row.left_gain;
+    engine_test::SyntheticHrtf set(engine_test::kImpulseRate, engine_test::kImpulseLength, directions);
+    zqengine_config cfg = impulse_room();
+    cfg.order_gain[0] = 0.0;
+    cfg.split_order = row.split_order;
+    RenderRig rig(cfg, set.get());
+    ASSERT_STATUS(rig.setup(), ZQENGINE_OK) << row.what;
+    ASSERT_EQ(rig.run(engine_test::impulse_signal(kL + kN)), 0) << row.what;
+    const std::vector<double> expected = expected_response(cfg);
+    EXPECT_LT(engine_test::relative_error(rig.right, expected), 1e-5) << row.what;
+    if (row.left_gain == 0.0f) {
+      // Silent but for the transforms' rounding (both ears share them).
+      EXPECT_LT(engine_test::peak_of(rig.left), 1e-6 * engine_test::peak_of(rig.right)) << row.what;
+    } else {
+      EXPECT_LT(engine_test::relative_error(rig.left, expected), 1e-5) << row.what;
+    }
+  }
+}
+
 TEST(RenderRoom, InfoHoldsTheDirectPathAndFreeFieldReportsItself) {
   RenderRig rig(impulse_room(), impulses());
   ASSERT_STATUS(rig.setup(), ZQENGINE_OK);

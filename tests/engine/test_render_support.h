@@ -11,6 +11,7 @@
 #include "test_hrtf_support.h"
 #include "test_work_area_support.h"
 #include "engine_status_assertions.h"
+#include "zqengine_internal.h"  // kernel sets
 
 #include <algorithm>
 #include <cmath>
@@ -76,6 +77,14 @@ class RenderRig {
 
  private:
   const zqengine_hrtf_data* hrtf_;
+};
+
+// Puts the kernel set chosen at load back at the end of a test that forced one.
+struct KernelSetRestorer {
+  KernelSetRestorer() = default;
+  KernelSetRestorer(const KernelSetRestorer&) = delete;
+  KernelSetRestorer& operator=(const KernelSetRestorer&) = delete;
+  ~KernelSetRestorer() { _use_best_kernel_set(); }
 };
 
 inline std::vector<float> impulse_signal(size_t count, size_t at = 0, float value = 1.0f) {

@@ -195,14 +195,16 @@ TEST(WorkAreaAllocations, SubmitSupportGatheringAndFlushAllocateNothingOver1000B
 }
 
 // Source set-up and block rendering on every road: set-up, then 1000 blocks
-// of submit, support and produce with the source moving, a flush and a
-// second set-up on the way. HRTF set and hash are prepared before counting.
+// of submit, support and produce (and the direct path's slices) with the
+// source moving, a flush and a second set-up on the way. HRTF set and hash
+// are prepared before counting.
 struct rendering_case {
   const char* what;
   int32_t room_mode, exhq, crossfade;
   bool hash;
   uint32_t report_flags;
   double shelf_gain;
+  bool sliced = false;
 };
 
 TEST(WorkAreaAllocations, SetUpAndRenderingAllocateNothingOver1000Blocks) {
@@ -218,6 +220,8 @@ TEST(WorkAreaAllocations, SetUpAndRenderingAllocateNothingOver1000Blocks) {
       {"free field, partitioned", 0, 0, 192, false, 0u, 0.0},
       {"free field, partitioned, hash", 0, 0, 192, true, 0u, 0.0},
       {"free field, sample by sample", 0, 1, 192, false, 0u, 0.0},
+      {"room, sample-by-sample direct path in slices", 1, 1, 0, false, 0u, 0.0, true},
+      {"free field, sample by sample in slices", 0, 1, 192, false, 0u, 0.0, true},
   };
   for (const auto& row : table) {
     zqengine_config cfg = engine_test::room_config(256, 40 * 256);
@@ -228,6 +232,7 @@ TEST(WorkAreaAllocations, SetUpAndRenderingAllocateNothingOver1000Blocks) {
     cfg.tail_shelf_gain = row.shelf_gain;
     cfg.tail_shelf_frequency = 4000.0;
     cfg.geometry.listener_position[1] = 0.5;
+    cfg.slice_direct_path = row.sliced ? 1 : 0;
     zqengine_work_area work;
     std::memset(&work, 0, sizeof work);
     ASSERT_STATUS(_zqengine_prepare_work_area(&cfg, &work, set.get(), nullptr), ZQENGINE_OK) << row.what;
@@ -248,6 +253,10 @@ TEST(WorkAreaAllocations, SetUpAndRenderingAllocateNothingOver1000Blocks) {
         failures +=
             _zqengine_produce_odata(&cfg, &work, set.get(), used_hash, left.data(), right.data(), &info) != ZQENGINE_OK;
         for (int c = 0; c < 3; ++c) failures += _zqengine_advance_support(&cfg, &work, 3) != ZQENGINE_OK;
+        for (int32_t first = 0; row.sliced && first < 256; first += 100) {
+          const int32_t end = std::min(256, first + 100);
+          failures += _zqengine_render_direct_slice(&cfg, &work, first, end, left.data(), right.data()) != ZQENGINE_OK;
+        }
         if (b == 400) failures += _zqengine_flush_source(&cfg, &work) != ZQENGINE_OK;
         if (b == 700) failures += _zqengine_setup_source(&cfg, &work, set.get(), nullptr, 0) != ZQENGINE_OK;
       }

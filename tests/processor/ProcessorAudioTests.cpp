@@ -132,6 +132,56 @@ TEST (ProcessorAudio, ShortHostBlocksGatherTheNextFramesStaticPartAhead)
     }
 }
 
+TEST (ProcessorAudio, ShortHostBlocksThatDoNotDivideTheFrameShareItsStaticPartCallbackByCallback)
+{
+    // Blocks of 100 and 200 with N = 256: ceil (N / block) callbacks (3 and
+    // 2) share the next frame's static part, the one that completes a frame
+    // included. After the m-th callback since a frame completed, the room
+    // instance has gathered m shares of ceil (present / callbacks) present
+    // partitions (all of them at the most), never more: the share of one
+    // callback stays small however the blocks fall against the frames.
+    const auto check = [] (int block)
+    {
+        SCOPED_TRACE (block);
+        auto processor = makeReadyProcessor ({ 48000.0, block });
+        ProcessorProbe probe (*processor);
+        const int frame = probe.frameSize();
+        ASSERT_EQ (frame, 256);
+        const int callbacksPerFrame = (frame + block - 1) / block;
+        const auto input = noise (block * 300);
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        int sinceFrame = 0; // callbacks since the last that completed a frame, that one counted
+        int checked = 0;
+        for (int c = 0; c < 300; ++c)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, input, ch, c * block, block);
+            const bool completes = probe.fifoPosition() + block >= frame;
+            processor->processBlock (buffer, midi);
+            sinceFrame = completes ? 1 : (sinceFrame > 0 ? sinceFrame + 1 : 0);
+
+            const zqengine_work_area* room = probe.active().roomWorkArea;
+            ASSERT_NE (room, nullptr);
+            if (sinceFrame == 0 || room->support_ahead_state != ZQENGINE_AHEAD_GATHERING)
+                continue;
+            const int partitions = room->response_partitions;
+            int gathered = 0;
+            for (int j = 0; j < room->support_ahead_next; ++j)
+                gathered += room->support_present[partitions - 1 - j] != 0 ? 1 : 0;
+            const int present = room->support_ahead_present;
+            const int share = (present + callbacksPerFrame - 1) / callbacksPerFrame;
+            ASSERT_GT (present, callbacksPerFrame);
+            ASSERT_EQ (gathered, std::min (present, sinceFrame * share))
+                    << "callback " << c << ", " << sinceFrame << " since a frame completed";
+            ++checked;
+        }
+        EXPECT_GT (checked, 200);
+    };
+    for (int block : { 100, 200 })
+        check (block);
+}
+
 TEST (ProcessorAudio, BypassDelaysTheInputByTheLatency)
 {
     // A host compensates the reported latency on the bypassed track too.
@@ -287,12 +337,13 @@ TEST (ProcessorAudio, LevelsAndTheLowFrequencySampleArePublished)
     EXPECT_NE (processor->lowFrequencySample.load(), 0.0f);
 }
 
-TEST (ProcessorAudio, ShortHostBlocksMixOnlyWhatTheyHoldForTheLowFrequencySample)
+TEST (ProcessorAudio, ShortHostBlocksMixAndFilterOnlyWhatTheyHoldForTheLowFrequencySample)
 {
     // Blocks of 100 with N = 256: the first frame completes at sample 55 of
     // the third block. Samples 0..55 of that block already hold output (the
-    // silent first frame), 56..99 still hold the input (1.0 on both sides);
-    // the rest of the frame has no samples in the block and reads as silence.
+    // silent first frame), 56..99 still hold the input (1.0 on both sides).
+    // The rest of the frame has no samples in the block: the filter runs
+    // over the 100 it has, and its state is what those 100 leave.
     auto processor = makeReadyProcessor ({ 48000.0, 100 });
     auto input = silence (300);
     for (int ch = 0; ch < 2; ++ch)
@@ -300,17 +351,20 @@ TEST (ProcessorAudio, ShortHostBlocksMixOnlyWhatTheyHoldForTheLowFrequencySample
             input.setSample (ch, i, 1.0f);
     render (*processor, input, 100);
 
-    std::vector<float> expected (256, 0.0f);
+    std::vector<float> expected (100, 0.0f);
     for (int k = 56; k < 100; ++k)
         expected[(size_t) k] = 1.0f;
     LowFrequencyFilter filter;
     filter.design (48000.0);
-    filter.process (expected.data(), 256);
+    filter.process (expected.data(), 100);
 
-    const float* mix = ProcessorProbe (*processor).lowFrequencyBuffer().getReadPointer (0);
-    for (int k = 0; k < 256; ++k)
+    ProcessorProbe probe (*processor);
+    const float* mix = probe.lowFrequencyBuffer().getReadPointer (0);
+    for (int k = 0; k < 100; ++k)
         ASSERT_FLOAT_EQ (mix[k], expected[(size_t) k]) << k;
     EXPECT_FLOAT_EQ (processor->lowFrequencySample.load(), expected[0]);
+    EXPECT_EQ (probe.lowFrequencyFilter().s1, filter.s1);
+    EXPECT_EQ (probe.lowFrequencyFilter().s2, filter.s2);
 }
 
 TEST (ProcessorAudio, RoomPresetIndexFollowsTheParameter)
