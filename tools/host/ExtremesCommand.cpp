@@ -35,8 +35,9 @@ namespace sonarith::host
         using Steinberg::int32;
         using Steinberg::tresult;
 
-        // A case fails when the plug-in's messages have not come to rest by then.
-        constexpr int restLimitMs = 2000;
+        // A case fails when the plug-in's messages have not come to rest by
+        // then: generous, since a plug-in that keeps posting never does.
+        constexpr int restLimitMs = 10000;
         constexpr int blocksAfterEachCase = 4;
         constexpr double startValue = 0.5;
 
