@@ -1,6 +1,6 @@
 # JUCE 7.0.5's VST3 client, built from a patched copy.
 #
-# Three faults of the installed client are mended by the patch files in
+# Five faults of the installed client are mended by the patch files in
 # cmake/patches/ (nothing else of JUCE is kept in the repository):
 #   - juce-vst3-bus-mapping-by-reference.patch: the process call copied a
 #     small vector per input bus, allocating on the audio thread;
@@ -12,7 +12,17 @@
 #     it (a forged child count reserved gigabytes, deep nesting overflowed the
 #     stack); it is now checked first by shared/ValueTreeCheck.h (linked into
 #     the shared code) and ignored unless well formed. Applies after the size
-#     check.
+#     check;
+#   - juce-vst3-host-value-guard.patch: a host's normalised value that is not a
+#     number reached the parameter, its listeners and the controller's cache
+#     (JUCE's jlimit passes NaN on); it is now ignored, and a value outside
+#     0..1 is clamped, on both ways a host sets a parameter (setParamNormalized
+#     and the parameter changes of a process call);
+#   - juce-vst3-plugin-changes-during-host-changes.patch: every change the
+#     plug-in made while a host set a parameter was kept from the host (a radio
+#     group's other buttons, a constraint), so the host's view went stale and
+#     its next write of the same value was dropped; now only the echo of the
+#     host's own value is held back. Applies after the host value guard.
 #
 # At configure time the installed client module and the one VST3 header of
 # juce_audio_processors that it includes are copied into the build tree and
@@ -30,7 +40,9 @@ set(SONARITH_PATCHED_JUCE_DIR "${CMAKE_BINARY_DIR}/patched-juce")
 set(_juce_client_patches
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-bus-mapping-by-reference.patch"
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-private-data-size-check.patch"
-  "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-private-data-tree-check.patch")
+  "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-private-data-tree-check.patch"
+  "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-host-value-guard.patch"
+  "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-plugin-changes-during-host-changes.patch")
 set(_juce_patched_header "juce_audio_processors/format_types/juce_VST3Common.h")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${_juce_client_patches} "${JUCE_MODULES_DIR}/${_juce_patched_header}"

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 
 using namespace bundletest;
 using namespace qev::test;
@@ -275,6 +276,66 @@ TEST (BundleState, ValuesThatAreNotCompleteFiniteNumbersCountAsMissing)
         EXPECT_DOUBLE_EQ (r.after.at ("width"), 20.0);  // kept
         EXPECT_NEAR (r.after.at ("front"), 0.25, 1e-6); // applied
         EXPECT_NEAR (r.after.at ("left"), 0.75, 1e-6);  // applied (the block's default)
+        expectHealthyAfterwards (r.json);
+    }
+}
+
+TEST (BundleState, NoSavedValueMakesAParameterNonFiniteOrLeaveItsRange)
+{
+    // Every value of the block alike. A text that is no finite number leaves
+    // every parameter as it was; a finite number beyond the range, even
+    // beyond what a float holds, takes the range's end. As the plug-in holds
+    // them and as the host reads them afterwards, all values stay finite and
+    // in range. (x, y, z and the equaliser bands are left out of the exact
+    // check: the plug-in derives them from the spherical set and the boost
+    // switches the block also sets.)
+    enum class Expect
+    {
+        kept,
+        atMaximum,
+        atMinimum
+    };
+    const std::pair<const char*, Expect> cases[] = {
+        { "nan", Expect::kept },          { "inf", Expect::kept },           { "-inf", Expect::kept },
+        { "1e40", Expect::atMaximum },    { "-1e40", Expect::atMinimum },    { "3.5e38", Expect::atMaximum },
+        { "1000000", Expect::atMaximum }, { "-1000000", Expect::atMinimum },
+    };
+    const std::set<std::string> derived { "x", "y", "z" };
+
+    for (const auto& [text, expect] : cases)
+    {
+        SCOPED_TRACE (std::string ("every value \"") + text + "\"");
+        std::vector<ParamValue> params;
+        for (const auto& row : parameterTable())
+            params.push_back ({ row.id, text });
+
+        const auto r = loadBlob (binaryXml (stateXml ("zqMH3DParams2", params)));
+        int checked = 0;
+
+        for (const auto& p : r.json["parameters"].items())
+        {
+            if (! p["id"].isString())
+                continue; // the framework's bypass, which the block does not hold
+            const auto id = p["id"].asString();
+            const auto& row = parameterTable()[(size_t) p["index"].asInt()];
+            ASSERT_EQ (row.id, id);
+
+            const double held = p["after"]["plain"].asNumber (NAN);
+            const double host = p["after"]["normalised"].asNumber (NAN);
+            EXPECT_TRUE (std::isfinite (held) && held >= row.min && held <= row.max) << id << " holds " << held;
+            EXPECT_TRUE (std::isfinite (host) && host >= 0.0 && host <= 1.0) << id << " reads " << host;
+
+            if (derived.count (id) != 0 || id.rfind ("eq_band_", 0) == 0)
+                continue;
+
+            const double wanted = expect == Expect::kept ? p["before"]["plain"].asNumber (NAN)
+                    : expect == Expect::atMaximum        ? row.max
+                                                         : row.min;
+            EXPECT_NEAR (held, wanted, 1e-6 * std::max (1.0, std::fabs (wanted))) << id;
+            ++checked;
+        }
+
+        EXPECT_EQ (checked, 45);
         expectHealthyAfterwards (r.json);
     }
 }

@@ -11,11 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -52,7 +55,7 @@ namespace bundletest
     std::string hostPath() { return fromEnvironment ("SONARITH_HOST", SONARITH_HOST_PATH); }
     std::string bundlePath() { return fromEnvironment ("SONARITH_BUNDLE", SONARITH_BUNDLE_PATH); }
 
-    HostRun runHost (const std::vector<std::string>& args)
+    HostRun runHost (const std::vector<std::string>& args, int timeLimitSeconds)
     {
         HostRun run;
         TempDir dir;
@@ -85,10 +88,26 @@ namespace bundletest
         }
 
         int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (timeLimitSeconds);
 
-        while (waitpid (pid, &status, 0) < 0)
-            if (errno != EINTR)
+        for (;;)
+        {
+            const auto waited = waitpid (pid, &status, timeLimitSeconds > 0 ? WNOHANG : 0);
+
+            if (waited == pid || (waited < 0 && errno != EINTR))
                 break;
+
+            if (waited == 0 && std::chrono::steady_clock::now() > deadline)
+            {
+                kill (pid, SIGKILL);
+                waitpid (pid, &status, 0);
+                run.timedOut = true;
+                break;
+            }
+
+            if (waited == 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
 
         run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
         run.out = readFile (outPath);

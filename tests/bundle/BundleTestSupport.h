@@ -21,11 +21,13 @@ namespace bundletest
     struct HostRun
     {
         int exitCode = -1; // -1 when the host did not exit normally
+        bool timedOut = false;
         std::string out, err;
     };
 
-    // Runs the host with these arguments (without the program name).
-    HostRun runHost (const std::vector<std::string>& args);
+    // Runs the host with these arguments (without the program name). With a
+    // time limit (seconds, 0 for none) a host still running then is killed.
+    HostRun runHost (const std::vector<std::string>& args, int timeLimitSeconds = 0);
 
     // Runs the host with --json added; fails the current test unless it exits 0
     // and prints one valid JSON document.

@@ -4,35 +4,20 @@
 // so the pictures come from the X server, not from the host's drawing.
 #include "EditorCommand.h"
 
+#include "AudioWhileOpen.h"
 #include "HostCommands.h"
+#include "HostWindow.h"
 #include "PrepareXServer.h"
 #include "core/EditorOptions.h"
 
 #include <iostream>
+#include <optional>
 
 namespace sonarith::host
 {
 
     namespace
     {
-
-        /** The host's window around the plug-in's editor; it follows the editor's
-    size when the plug-in resizes its view. Closing it only hides it: the
-    command closes the editor itself. */
-        class HostWindow : public juce::DocumentWindow
-        {
-        public:
-            explicit HostWindow (juce::AudioProcessorEditor& editor)
-                : juce::DocumentWindow ("sonarith-host editor", juce::Colours::black, 0, true)
-            {
-                setUsingNativeTitleBar (true);
-                setContentNonOwned (&editor, true);
-                setTopLeftPosition (0, 0);
-                setVisible (true);
-            }
-
-            void closeButtonPressed() override { setVisible (false); }
-        };
 
         /** Runs the host's messages (and so the plug-in's window, whose run loop is
     the host's) for at least `minimumMs`, and on until the editor's size has
@@ -67,7 +52,39 @@ namespace sonarith::host
             int width = 0, height = 0;
             std::string screenshot; // file written, if any
             bool grabbed = false;
-            std::vector<std::uint32_t> probes; // ARGB, one per requested probe
+            std::vector<std::uint32_t> probes;     // ARGB, one per requested probe
+            std::vector<ParamSnapshot> parameters; // as the host and the plug-in hold them
+        };
+
+        struct PlayedAudio
+        {
+            int blocks = 0, nonFiniteBlocks = 0;
+        };
+
+        /** Audio plays from before the window opens until after it has closed,
+            as in a DAW; the host hears of values the plug-in changes off its
+            message thread through these process calls. */
+        class PlayingWhileOpen
+        {
+        public:
+            PlayingWhileOpen (juce::AudioPluginInstance& instance, double sampleRate, int blockSize)
+            {
+                instance.prepareToPlay (sampleRate, blockSize);
+                audio.emplace (instance, sampleRate, blockSize);
+            }
+
+            /** Stops the audio; the instance may be released afterwards. */
+            PlayedAudio stop()
+            {
+                if (audio.has_value())
+                    summary = { audio->blocksProcessed(), audio->nonFiniteBlockCount() };
+                audio.reset();
+                return summary;
+            }
+
+        private:
+            std::optional<AudioWhileOpen> audio;
+            PlayedAudio summary;
         };
 
         Step photograph (const x11::PreparedXServer& xServer, juce::Component& editor, const EditorOptions& options,
@@ -125,7 +142,8 @@ namespace sonarith::host
             return juce::String::toHexString ((juce::int64) argb).paddedLeft ('0', 8).toStdString();
         }
 
-        void report (Output& out, const EditorOptions& options, const std::vector<Step>& steps, bool closed)
+        void report (Output& out, const EditorOptions& options, const ParameterDirectory& directory,
+                     const std::vector<Step>& steps, const PlayedAudio& audio, bool closed)
         {
             if (! options.json)
             {
@@ -140,6 +158,8 @@ namespace sonarith::host
                                 + std::to_string (options.probes[i].y) + ") " + hexColour (step.probes[i]);
                     text += "\n";
                 }
+                text += "audio: " + std::to_string (audio.blocks) + " blocks, " + std::to_string (audio.nonFiniteBlocks)
+                        + " with samples that are not finite\n";
                 text += closed ? "closed\n" : "not closed\n";
                 out.write (text);
                 return;
@@ -166,9 +186,14 @@ namespace sonarith::host
                     json.endObject();
                 }
                 json.endArray();
+                writeParameterValues (json, "parameters", directory, step.parameters);
                 json.endObject();
             }
             json.endArray();
+            json.key ("audio").beginObject();
+            json.key ("blocks").value (audio.blocks);
+            json.key ("nonFiniteBlocks").value (audio.nonFiniteBlocks);
+            json.endObject();
             json.key ("closed").value (closed);
             json.endObject();
             out.write (json.text() + "\n");
@@ -198,7 +223,7 @@ namespace sonarith::host
             if (! instance.hasEditor())
                 return reportError ("the plug-in has no editor");
 
-            instance.prepareToPlay (sampleRate, blockSize);
+            PlayingWhileOpen playing (instance, sampleRate, blockSize);
             std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
 
             if (editor == nullptr)
@@ -209,6 +234,7 @@ namespace sonarith::host
                 HostWindow window (*editor);
                 settle (*editor, options.settleMs);
                 steps.push_back (photograph (xServer, *editor, options, "open", 0));
+                steps.back().parameters = snapshotParameters (instance, *plugin.directory);
 
                 for (const auto& change : options.switches)
                 {
@@ -221,6 +247,7 @@ namespace sonarith::host
 
                     settle (*editor, options.settleMs);
                     steps.push_back (photograph (xServer, *editor, options, describe (change), (int) steps.size()));
+                    steps.back().parameters = snapshotParameters (instance, *plugin.directory);
                 }
 
                 window.clearContentComponent();
@@ -228,11 +255,11 @@ namespace sonarith::host
 
             editor.reset();
             runPendingMessages();
+            const auto audio = playing.stop();
             instance.releaseResources();
+            report (out, options, *plugin.directory, steps, audio, true);
             plugin.instance.reset();
             runPendingMessages();
-
-            report (out, options, steps, true);
 
             for (const auto& step : steps)
                 if (! step.grabbed)
@@ -260,13 +287,7 @@ namespace sonarith::host
         if (! xServer.isOpen())
             return reportError ("editor needs an X display (set DISPLAY, e.g. run it under xvfb-run)");
 
-        int result = exitFailure;
-        {
-            const juce::ScopedJuceInitialiser_GUI juceRuntime;
-            result = runEditor (options, xServer, out);
-            runPendingMessages();
-        }
-        return result;
+        return runWithJuce ([&] { return runEditor (options, xServer, out); });
     }
 
 } // namespace sonarith::host

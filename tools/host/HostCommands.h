@@ -8,6 +8,7 @@
 #include "core/Json.h"
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +63,11 @@ namespace sonarith::host
     void writeParameterIdentity (JsonWriter& json, const ParameterEntry& entry);
     void writeSnapshot (JsonWriter& json, const ParamSnapshot& snapshot);
 
+    // Writes `key` as an array of every parameter's identity and its snapshot
+    // {index, vstId, id, name, isBypass, value {normalised, text, plain}}.
+    void writeParameterValues (JsonWriter& json, const std::string& key, const ParameterDirectory& directory,
+                               const std::vector<ParamSnapshot>& snapshots);
+
     // Turns an assignment into the normalised value to set. Plain values go
     // through the parameter's range (probed on a throw-away instance, since VST3
     // carries no ranges); the bypass is 0/1 either way.
@@ -110,6 +116,10 @@ namespace sonarith::host
                            std::string& error);
 
     std::string formatNumber (double v, int significant = 7);
+
+    // Runs a command while JUCE's runtime is up, and the messages it leaves
+    // behind before the runtime goes.
+    int runWithJuce (const std::function<int()>& command);
 
     // The commands that work on a bundle, given it loaded.
     int runInfo (const ParsedCommand& command, PluginLoader& loader, Output& out);

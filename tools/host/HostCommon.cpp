@@ -86,6 +86,26 @@ namespace sonarith::host
         json.endObject();
     }
 
+    void writeParameterValues (JsonWriter& json, const std::string& key, const ParameterDirectory& directory,
+                               const std::vector<ParamSnapshot>& snapshots)
+    {
+        json.key (key).beginArray();
+
+        for (const auto& e : directory.entries())
+        {
+            if ((size_t) e.index >= snapshots.size())
+                break;
+
+            json.beginObject();
+            writeParameterIdentity (json, e);
+            json.key ("value");
+            writeSnapshot (json, snapshots[(size_t) e.index]);
+            json.endObject();
+        }
+
+        json.endArray();
+    }
+
     bool probeRangesOnThrowAwayInstance (PluginLoader& loader, double sampleRate, int blockSize,
                                          const std::vector<int>& indices, float probeNormalised,
                                          std::vector<ProbedRange>& ranges, std::string& error)
@@ -235,6 +255,14 @@ namespace sonarith::host
         runPendingMessages();
         plugin.appliedPlain = checkAppliedAssignments (*plugin.instance, plugin.applied);
         return true;
+    }
+
+    int runWithJuce (const std::function<int()>& command)
+    {
+        const juce::ScopedJuceInitialiser_GUI juceRuntime;
+        const int result = command();
+        runPendingMessages();
+        return result;
     }
 
     std::string formatNumber (double v, int significant)

@@ -1,7 +1,9 @@
 // sonarith-host: a headless VST3 host for tests and people.
 #include "EditorCommand.h"
+#include "ExtremesCommand.h"
 #include "HostCommands.h"
 #include "core/EditorOptions.h"
+#include "core/ExtremesOptions.h"
 
 #include <unistd.h>
 
@@ -75,6 +77,15 @@ int main (int argc, char* argv[])
         return result;
     }
 
+    // So does the extremes command, which may open the window.
+    if (args[0] == "extremes" || (args.size() == 2 && args[0] == "help" && args[1] == "extremes"))
+    {
+        const int result = args[0] == "extremes" ? runExtremesCommand ({ args.begin() + 1, args.end() }, out)
+                                                 : (out.write (extremesUsage()), exitOk);
+        std::fclose (reportStream);
+        return result;
+    }
+
     ParsedCommand command;
     std::string error;
 
@@ -101,14 +112,7 @@ int main (int argc, char* argv[])
         case Command::state: break;
     }
 
-    int result = exitFailure;
-
-    {
-        const juce::ScopedJuceInitialiser_GUI juceRuntime;
-        result = runOnBundle (command, out);
-        sonarith::host::runPendingMessages();
-    }
-
+    const int result = runWithJuce ([&] { return runOnBundle (command, out); });
     std::fclose (reportStream);
     return result;
 }

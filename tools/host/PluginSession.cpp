@@ -313,21 +313,33 @@ namespace sonarith::host
         return set.getDescription() + " (" + juce::String (set.size()) + " channels)";
     }
 
+    Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& instance)
+    {
+        struct Visitor : juce::ExtensionsVisitor
+        {
+            void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+            Steinberg::Vst::IComponent* component = nullptr;
+        };
+
+        Visitor visitor;
+        instance.getExtensions (visitor);
+        return visitor.component;
+    }
+
+    juce::File bundleLibrary (const juce::File& bundle)
+    {
+        struct utsname machine
+        {
+        };
+        uname (&machine);
+
+        return bundle.getChildFile ("Contents")
+                .getChildFile (juce::String (machine.machine) + "-linux")
+                .getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+    }
+
     namespace
     {
-
-        Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& instance)
-        {
-            struct Visitor : juce::ExtensionsVisitor
-            {
-                void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-                Steinberg::Vst::IComponent* component = nullptr;
-            };
-
-            Visitor visitor;
-            instance.getExtensions (visitor);
-            return visitor.component;
-        }
 
         juce::String hexOfClassId (const Steinberg::TUID cid)
         {
@@ -386,15 +398,7 @@ namespace sonarith::host
     FactoryInfo queryFactory (const juce::File& bundle)
     {
         FactoryInfo info;
-
-        struct utsname machine
-        {
-        };
-        uname (&machine);
-
-        const auto library = bundle.getChildFile ("Contents")
-                                     .getChildFile (juce::String (machine.machine) + "-linux")
-                                     .getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+        const auto library = bundleLibrary (bundle);
 
         void* handle = dlopen (library.getFullPathName().toRawUTF8(), RTLD_LAZY | RTLD_LOCAL);
 
@@ -517,6 +521,23 @@ namespace sonarith::host
         for (int i = 0; i < 100000; ++i)
             if (! juce::dispatchNextMessageOnSystemQueue (true))
                 return;
+    }
+
+    std::optional<double> runMessagesUntilAtRest (int limitMs)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+
+        for (;;)
+        {
+            const bool dispatched = juce::dispatchNextMessageOnSystemQueue (true);
+            const auto took = juce::Time::getMillisecondCounterHiRes() - start;
+
+            if (! dispatched)
+                return took;
+
+            if (took >= limitMs)
+                return std::nullopt;
+        }
     }
 
     void settleMessages (int milliseconds)

@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+namespace Steinberg::Vst
+{
+    class IComponent;
+}
+
 namespace sonarith::host
 {
 
@@ -137,6 +142,12 @@ namespace sonarith::host
     // plug-in's processor answers, running host messages meanwhile.
     void waitForLatencyReport (juce::AudioPluginInstance& instance, int timeoutMs = 2000);
 
+    // The instance's VST3 component (owned by the instance), or null.
+    Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& instance);
+
+    // The shared library inside a bundle, for this machine.
+    juce::File bundleLibrary (const juce::File& bundle);
+
     //==============================================================================
     struct FactoryClass
     {
@@ -169,6 +180,11 @@ namespace sonarith::host
     // waiting for new ones. The host runs audio on the message thread, so this is
     // how work a plug-in hands to its message thread gets done between blocks.
     void runPendingMessages();
+
+    /** Runs the host's messages until none is waiting, for at most
+        `limitMs`: how long that took, or nothing when messages were still
+        coming at the limit (a plug-in that keeps posting to itself). */
+    std::optional<double> runMessagesUntilAtRest (int limitMs);
 
     /** Runs the message loop for `milliseconds`, timers included: what a
         plug-in does on its message thread after a change (its own polls)

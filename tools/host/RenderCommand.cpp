@@ -651,18 +651,7 @@ namespace sonarith::host
 
             json.endArray();
 
-            json.key ("parametersAfter").beginArray();
-
-            for (const auto& e : r.directory.entries())
-            {
-                json.beginObject();
-                writeParameterIdentity (json, e);
-                json.key ("value");
-                writeSnapshot (json, r.parametersAfter[(size_t) e.index]);
-                json.endObject();
-            }
-
-            json.endArray();
+            writeParameterValues (json, "parametersAfter", r.directory, r.parametersAfter);
             json.endObject();
             return json.text();
         }

@@ -36,32 +36,6 @@ namespace sonarith::host
             return true;
         }
 
-        // "a,b,c" with every item read by `parseItem` (bool (const std::string&, T&));
-        // an empty item fails like any other unreadable one.
-        template <typename T, typename ParseItem>
-        bool parseCommaList (const std::string& text, std::vector<T>& out, ParseItem parseItem)
-        {
-            out.clear();
-            std::string rest = text;
-
-            for (;;)
-            {
-                std::string item, tail;
-                const bool more = splitPair (rest, ',', item, tail);
-                T v {};
-
-                if (! parseItem (more ? item : rest, v))
-                    return false;
-
-                out.push_back (v);
-
-                if (! more)
-                    return true;
-
-                rest = tail;
-            }
-        }
-
         bool parseSizeList (const std::string& text, std::vector<int>& out)
         {
             return parseCommaList (text, out,
@@ -803,6 +777,7 @@ namespace sonarith::host
                "  render   process a WAV file or a test signal and summarise the output\n"
                "  state    save/restore round trip, or apply an arbitrary state blob\n"
                "  editor   open the plug-in's window, photograph it, switch parameters, close it\n"
+               "  extremes send every parameter NaN, infinities and values outside 0..1, unclamped\n"
                "  help [command]   this text, or the options of one command\n"
                "  version          the host's version\n"
                "\n"

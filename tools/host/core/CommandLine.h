@@ -154,6 +154,32 @@ namespace sonarith::host
     bool parseFiniteDouble (const std::string& text, double& out);
     bool parseInteger (const std::string& text, std::int64_t& out);
 
+    // "a,b,c" with every item read by `parseItem` (bool (const std::string&, T&));
+    // an empty item fails like any other unreadable one.
+    template <typename T, typename ParseItem>
+    bool parseCommaList (const std::string& text, std::vector<T>& out, ParseItem parseItem)
+    {
+        out.clear();
+        size_t start = 0;
+
+        for (;;)
+        {
+            const auto comma = text.find (',', start);
+            const auto item = text.substr (start, comma == std::string::npos ? std::string::npos : comma - start);
+            T v {};
+
+            if (! parseItem (item, v))
+                return false;
+
+            out.push_back (v);
+
+            if (comma == std::string::npos)
+                return true;
+
+            start = comma + 1;
+        }
+    }
+
     std::string usageText();
     std::string commandUsage (Command command);
     const char* commandName (Command command);

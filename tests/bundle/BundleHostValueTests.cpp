@@ -1,0 +1,165 @@
+// What a host sends and what it is told, through the built bundle: values a
+// careless or hostile host sends (not a number, infinities, values outside
+// 0..1) through the edit controller and through process calls, with and
+// without the window; and the host's view of the values the plug-in sets
+// itself when the host switches a tab or a view.
+#include "BundleTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+using namespace bundletest;
+
+namespace
+{
+
+    // A hung host (a message thread that never comes to rest) is killed then.
+    constexpr int hostTimeLimitSeconds = 120;
+
+    // 58 parameters and the framework's bypass; five values each, two ways.
+    constexpr size_t sweptParameters = 59, valuesPerParameter = 5, paths = 2;
+
+    std::string describe (const JsonValue& c)
+    {
+        auto number
+                = [] (const JsonValue& v) { return v.isNull() ? std::string ("null") : std::to_string (v.asNumber()); };
+        return c["name"].asString() + " via " + c["path"].asString() + " sent " + c["sent"].asString() + ": held "
+                + number (c["after"]) + ", expected " + number (c["expected"]) + ", controller "
+                + number (c["controller"]) + ", output " + (c["outputFinite"].asBool() ? "finite" : "NOT finite")
+                + ", messages " + (c["restMs"].isNull() ? "NOT at rest" : "at rest");
+    }
+
+    // The first of the JUCE assertions the plug-in logged, and how many.
+    std::string assertions (const std::string& log)
+    {
+        const std::string mark = "JUCE Assertion failure";
+        int count = 0;
+        for (auto at = log.find (mark); at != std::string::npos; at = log.find (mark, at + 1))
+            ++count;
+        const auto first = log.find (mark);
+        return count == 0 ? std::string()
+                          : std::to_string (count)
+                        + " assertions, the first: " + log.substr (first, log.find ('\n', first) - first);
+    }
+
+    // Every parameter, each value through setParamNormalized and as a process
+    // call's parameter change: a value that is not a number leaves the
+    // parameter (and the controller's cached value) as it was, one outside
+    // 0..1 takes the end of the range, and the audio that follows is finite.
+    void expectEveryValueKeptOrClamped (bool window)
+    {
+        std::vector<std::string> args { "extremes", bundlePath(), "--json" };
+        if (window)
+            args.push_back ("--window");
+
+        const auto run = runHost (args, hostTimeLimitSeconds);
+        ASSERT_FALSE (run.timedOut) << "the host never returned: the plug-in's message thread did not come to rest";
+        EXPECT_EQ (run.exitCode, 0);
+        EXPECT_EQ (assertions (run.err), "");
+
+        JsonValue report;
+        std::string error;
+        ASSERT_TRUE (JsonValue::parse (run.out, report, error)) << error << "\n" << run.out.substr (0, 2000);
+        EXPECT_FALSE (report["stopped"].asBool (true));
+        EXPECT_EQ (report["failures"].asInt (-1), 0);
+
+        const auto& cases = report["cases"].items();
+        EXPECT_EQ (cases.size(), sweptParameters * valuesPerParameter * paths);
+
+        std::set<std::string> names;
+        std::string failed;
+        int failedCount = 0;
+        for (const auto& c : cases)
+        {
+            names.insert (c["name"].asString());
+            if (c["ok"].asBool() && ! c["after"].isNull())
+                continue;
+            if (++failedCount <= 20)
+                failed += describe (c) + "\n";
+        }
+        EXPECT_EQ (failedCount, 0) << "the first of them:\n" << failed;
+        EXPECT_EQ (names.count ("Bypass"), 1u);
+
+        if (window)
+        {
+            ASSERT_FALSE (report["closeMs"].isNull()) << "the window did not close";
+            EXPECT_LT (report["closeMs"].asNumber(), 2000.0);
+        }
+    }
+
+    TEST (BundleHostValues, EveryParameterKeepsOrClampsWhatAHostSendsWithoutTheWindow)
+    {
+        expectEveryValueKeptOrClamped (false);
+    }
+
+    TEST (BundleHostValues, EveryParameterKeepsOrClampsWhatAHostSendsWithTheWindowOpen)
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (test.sh runs the tests under xvfb-run)";
+
+        expectEveryValueKeptOrClamped (true);
+    }
+
+    // A parameter of one step's report: the host's normalised value and the
+    // plug-in's saved value.
+    struct Seen
+    {
+        double host = NAN, plugin = NAN;
+    };
+
+    Seen seen (const JsonValue& step, const std::string& id)
+    {
+        for (const auto& p : step["parameters"].items())
+            if (p["id"].isString() && p["id"].asString() == id)
+                return { p["value"]["normalised"].asNumber (NAN), p["value"]["plain"].asNumber (NAN) };
+        return {};
+    }
+
+    TEST (BundleHostValues, TheHostHearsOfTheTabsAndViewsThePluginTurnsOff)
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (test.sh runs the tests under xvfb-run)";
+
+        // A lower tab turns the size tab off; the size tab, chosen again,
+        // turns it back on. The same for the top view and the 3-D view.
+        const auto report = runHostJson ({ "editor", bundlePath(), "--settle-ms", "300", "--switch", "hrtfButton=1",
+                                           "--switch", "sizeButton=1", "--switch", "top=1", "--switch", "threeD=1" });
+        const auto& steps = report["steps"];
+        ASSERT_EQ (steps.size(), 5u);
+
+        struct Expected
+        {
+            const char* step;
+            std::vector<std::pair<const char*, double>> values; // the plug-in's, the host's the same
+        };
+        const Expected expected[] = {
+            { "hrtfButton=1",
+              { { "hrtfButton", 1 }, { "sizeButton", 0 }, { "roomButton", 0 }, { "filterButton", 0 } } },
+            { "sizeButton=1",
+              { { "sizeButton", 1 }, { "hrtfButton", 0 }, { "roomButton", 0 }, { "filterButton", 0 } } },
+            { "top=1", { { "top", 1 }, { "threeD", 0 }, { "side", 0 }, { "frontButton", 0 } } },
+            { "threeD=1", { { "threeD", 1 }, { "top", 0 }, { "side", 0 }, { "frontButton", 0 } } },
+        };
+
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const auto& step = steps[i + 1];
+            SCOPED_TRACE (expected[i].step);
+            ASSERT_EQ (step["name"].asString(), expected[i].step);
+
+            for (const auto& [id, value] : expected[i].values)
+            {
+                const auto s = seen (step, id);
+                EXPECT_EQ (s.plugin, value) << id << " as the plug-in holds it";
+                EXPECT_EQ (s.host, value) << id << " as the host holds it";
+            }
+        }
+
+        EXPECT_GT (report["audio"]["blocks"].asInt(), 0);
+        EXPECT_EQ (report["audio"]["nonFiniteBlocks"].asInt (-1), 0);
+    }
+
+} // namespace

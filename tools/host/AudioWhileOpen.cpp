@@ -1,0 +1,67 @@
+#include "AudioWhileOpen.h"
+
+#include "core/TestSignals.h"
+
+#include <cmath>
+
+namespace sonarith::host
+{
+
+    NoiseBlocks::NoiseBlocks (juce::AudioPluginInstance& p, int blockSize)
+        : instance (p), buffer (juce::jmax (1, p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()), blockSize)
+    {
+        SignalSpec spec;
+        spec.kind = SignalKind::noise;
+        spec.channels = p.getTotalNumInputChannels();
+        spec.samples = blockSize;
+        spec.amplitude = 0.05;
+        noise = generateSignal (spec);
+    }
+
+    bool NoiseBlocks::processOne()
+    {
+        buffer.clear();
+        for (size_t channel = 0; channel < noise.size(); ++channel)
+            buffer.copyFrom ((int) channel, 0, noise[channel].data(), buffer.getNumSamples());
+
+        instance.processBlock (buffer, midi);
+        midi.clear();
+
+        for (int channel = 0; channel < instance.getTotalNumOutputChannels(); ++channel)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (! std::isfinite (buffer.getSample (channel, i)))
+                    return false;
+
+        return true;
+    }
+
+    AudioWhileOpen::AudioWhileOpen (juce::AudioPluginInstance& instance, double sampleRate, int blockSize)
+        : juce::Thread ("sonarith-host audio"), source (instance, blockSize), blockMs (1000.0 * blockSize / sampleRate)
+    {
+        startThread (juce::Thread::Priority::high);
+    }
+
+    AudioWhileOpen::~AudioWhileOpen() { stopThread (5000); }
+
+    void AudioWhileOpen::run()
+    {
+        auto due = juce::Time::getMillisecondCounterHiRes();
+
+        while (! threadShouldExit())
+        {
+            if (! source.processOne())
+                ++nonFiniteBlocks;
+            ++blocks;
+
+            // At the pace of the audio; after a stall it carries on from now
+            // instead of catching up.
+            due += blockMs;
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            if (due < now - 100.0)
+                due = now;
+            if (due > now)
+                wait ((int) std::ceil (due - now));
+        }
+    }
+
+} // namespace sonarith::host

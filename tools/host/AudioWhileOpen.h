@@ -1,0 +1,54 @@
+// Audio through a plug-in while the host does other things, as a DAW plays:
+// quiet noise, one block at a time, each output checked for finite samples.
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <vector>
+
+namespace sonarith::host
+{
+
+    /** Blocks of quiet noise through a prepared instance, on the caller's
+        thread. */
+    class NoiseBlocks
+    {
+    public:
+        NoiseBlocks (juce::AudioPluginInstance& instance, int blockSize);
+
+        /** Processes one block; false when its output holds a sample that is
+            not finite. */
+        bool processOne();
+
+    private:
+        juce::AudioPluginInstance& instance;
+        std::vector<std::vector<float>> noise;
+        juce::AudioBuffer<float> buffer;
+        juce::MidiBuffer midi;
+    };
+
+    /** Processes blocks on a thread of its own, at the pace of real time, from
+        construction until destruction, as a DAW's audio thread does while a
+        plug-in's window is open. JUCE's VST3 layer passes a value that the
+        plug-in changes off its message thread to the host only with the next
+        process call: a host that processes no audio never hears of it. The
+        instance must stay prepared while this object lives. */
+    class AudioWhileOpen : private juce::Thread
+    {
+    public:
+        AudioWhileOpen (juce::AudioPluginInstance& instance, double sampleRate, int blockSize);
+        ~AudioWhileOpen() override;
+
+        int blocksProcessed() const noexcept { return blocks.load(); }
+        int nonFiniteBlockCount() const noexcept { return nonFiniteBlocks.load(); }
+
+    private:
+        void run() override;
+
+        NoiseBlocks source;
+        const double blockMs;
+        std::atomic<int> blocks { 0 }, nonFiniteBlocks { 0 };
+    };
+
+} // namespace sonarith::host

@@ -1,0 +1,538 @@
+// sonarith-host extremes: every parameter sent values a careless or hostile
+// host may send (not a number, infinities, values outside 0..1), unclamped,
+// through the plug-in's edit controller and as a parameter change of a process
+// call, with or without the plug-in's window open.
+#include "ExtremesCommand.h"
+
+#include "AudioWhileOpen.h"
+#include "HostCommands.h"
+#include "HostWindow.h"
+#include "PrepareXServer.h"
+#include "core/ExtremesOptions.h"
+
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <utility>
+
+namespace sonarith::host
+{
+
+    namespace
+    {
+
+        namespace Vst = Steinberg::Vst;
+        using Steinberg::int32;
+        using Steinberg::tresult;
+
+        // A case fails when the plug-in's messages have not come to rest by
+        // then: generous, since a plug-in that keeps posting never does.
+        constexpr int restLimitMs = 10000;
+        constexpr int blocksAfterEachCase = 4;
+        constexpr double startValue = 0.5;
+
+        /** One parameter change with one point at the block's start, as a
+            process call carries a host's automation. Lives on the caller's
+            stack for one call. */
+        class OneParameterChange final
+            : public Vst::IParameterChanges
+            , public Vst::IParamValueQueue
+        {
+        public:
+            OneParameterChange (Vst::ParamID id, double value) : parameterId (id), pointValue (value) {}
+
+            tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
+            {
+                *obj = nullptr;
+                return Steinberg::kNoInterface;
+            }
+            Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+            Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+            int32 PLUGIN_API getParameterCount() override { return 1; }
+            Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
+            {
+                return index == 0 ? this : nullptr;
+            }
+            Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32&) override
+            {
+                return nullptr;
+            }
+
+            Vst::ParamID PLUGIN_API getParameterId() override { return parameterId; }
+            int32 PLUGIN_API getPointCount() override { return 1; }
+            tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& value) override
+            {
+                if (index != 0)
+                    return Steinberg::kResultFalse;
+                sampleOffset = 0;
+                value = pointValue;
+                return Steinberg::kResultTrue;
+            }
+            tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32&) override { return Steinberg::kResultFalse; }
+
+        private:
+            const Vst::ParamID parameterId;
+            const double pointValue;
+        };
+
+        /** Sends one value to the plug-in's audio processor as a process call
+            that carries nothing but the change (the flush a host makes to pass
+            changes on without audio). */
+        bool sendThroughProcess (Vst::IComponent& component, Vst::ParamID id, double value)
+        {
+            Vst::IAudioProcessor* processor = nullptr;
+
+            if (component.queryInterface (Vst::IAudioProcessor::iid, (void**) &processor) != Steinberg::kResultOk
+                || processor == nullptr)
+                return false;
+
+            OneParameterChange change (id, value);
+            Vst::ProcessData data;
+            data.processMode = Vst::kRealtime;
+            data.symbolicSampleSize = Vst::kSample32;
+            data.inputParameterChanges = &change;
+            const bool processed = processor->process (data) == Steinberg::kResultOk;
+            processor->release();
+            return processed;
+        }
+
+        /** An edit controller of the bundle's own controller class, connected to
+            the instance's component as the host's controller is. JUCE's hosting
+            gives no access to the controller it made; this one runs the same
+            code for setParamNormalized and shows what it caches. Close it
+            before the instance goes, destroy it after: its listener on the
+            framework's bypass parameter stays registered until the processor
+            is gone. */
+        class SecondController
+        {
+        public:
+            SecondController() = default;
+            SecondController (const SecondController&) = delete;
+            SecondController& operator= (const SecondController&) = delete;
+
+            ~SecondController()
+            {
+                close();
+
+                if (controller != nullptr)
+                    controller->release();
+
+                if (module != nullptr)
+                    dlclose (module);
+            }
+
+            bool open (juce::AudioPluginInstance& instance, const juce::File& bundle, std::string& error)
+            {
+                auto* component = componentOf (instance);
+                Steinberg::TUID controllerClass {};
+
+                if (component == nullptr || component->getControllerClassId (controllerClass) != Steinberg::kResultOk)
+                {
+                    error = "the plug-in's component names no edit controller class";
+                    return false;
+                }
+
+                // The bundle's library is loaded already; this keeps it loaded.
+                module = dlopen (bundleLibrary (bundle).getFullPathName().toRawUTF8(),
+                                 RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
+                using FactoryFn = Steinberg::IPluginFactory* (*) ();
+                auto getFactory = module != nullptr ? reinterpret_cast<FactoryFn> (dlsym (module, "GetPluginFactory"))
+                                                    : nullptr;
+                auto* factory = getFactory != nullptr ? getFactory() : nullptr;
+
+                if (factory == nullptr)
+                {
+                    error = "the bundle's plug-in factory cannot be reached";
+                    return false;
+                }
+
+                const auto made
+                        = factory->createInstance (controllerClass, Vst::IEditController::iid, (void**) &controller);
+                factory->release();
+
+                if (made != Steinberg::kResultOk || controller == nullptr
+                    || controller->initialize (nullptr) != Steinberg::kResultOk)
+                {
+                    error = "the bundle's edit controller class cannot be instantiated";
+                    return false;
+                }
+
+                initialised = true;
+
+                if (controller->queryInterface (Vst::IConnectionPoint::iid, (void**) &ownPoint) != Steinberg::kResultOk
+                    || component->queryInterface (Vst::IConnectionPoint::iid, (void**) &componentPoint)
+                            != Steinberg::kResultOk
+                    || ownPoint->connect (componentPoint) != Steinberg::kResultOk)
+                {
+                    error = "the edit controller cannot be connected to the component";
+                    return false;
+                }
+
+                connected = true;
+                return true;
+            }
+
+            void close()
+            {
+                if (connected)
+                    ownPoint->disconnect (componentPoint);
+                connected = false;
+
+                for (auto** point : { &ownPoint, &componentPoint })
+                    if (*point != nullptr)
+                        std::exchange (*point, nullptr)->release();
+
+                if (initialised)
+                    controller->terminate();
+                initialised = false;
+            }
+
+            Vst::IEditController& get() { return *controller; }
+
+        private:
+            void* module = nullptr;
+            Vst::IEditController* controller = nullptr;
+            Vst::IConnectionPoint* ownPoint = nullptr;
+            Vst::IConnectionPoint* componentPoint = nullptr;
+            bool initialised = false, connected = false;
+        };
+
+        /** The framework's bypass as the plug-in saved it in its private
+            trailer (a value tree with a "Bypass" property). */
+        std::optional<double> savedBypass (const ProcessorState& state)
+        {
+            constexpr size_t identifierLength = 15; // "JUCEPrivateData"
+            const auto total = state.component.getSize(), own = state.processor.getSize();
+
+            if (! state.hadJuceTrailer || total < own + 2 * sizeof (juce::int64) + identifierLength)
+                return std::nullopt;
+
+            const auto* privateData = static_cast<const char*> (state.component.getData()) + own + sizeof (juce::int64);
+            const auto tree = juce::ValueTree::readFromData (privateData,
+                                                             total - own - 2 * sizeof (juce::int64) - identifierLength);
+
+            if (! tree.hasProperty ("Bypass"))
+                return std::nullopt;
+
+            return (bool) tree["Bypass"] ? 1.0 : 0.0;
+        }
+
+        /** What the plug-in holds, in the parameter's own units, as it saves it. */
+        std::optional<double> heldValue (juce::AudioPluginInstance& instance, const ParameterEntry& entry)
+        {
+            const auto state = readProcessorState (instance);
+
+            if (entry.isBypass)
+                return savedBypass (state);
+
+            return entry.stringId.isNotEmpty() ? state.plainValue (entry.stringId) : std::nullopt;
+        }
+
+        bool sameValue (std::optional<double> a, std::optional<double> b)
+        {
+            return a && b && std::fabs (*a - *b) <= 1.0e-6 * std::max (1.0, std::fabs (*b));
+        }
+
+        enum class Path
+        {
+            controller,
+            process
+        };
+
+        struct Case
+        {
+            const ParameterEntry* entry = nullptr;
+            Path path = Path::controller;
+            double sent = 0.0;
+            std::optional<double> before, after, expected;
+            std::optional<double> controllerValue, controllerExpected; // controller path only
+            bool outputFinite = true;
+            std::optional<double> restMs;
+            bool ok = false;
+        };
+
+        class Sweep
+        {
+        public:
+            Sweep (juce::AudioPluginInstance& p, SecondController& c, int blockSize)
+                : instance (p), component (*componentOf (p)), controller (c), blocks (p, blockSize)
+            {
+            }
+
+            bool send (Path path, const ParameterEntry& entry, double value)
+            {
+                if (path == Path::process)
+                    return sendThroughProcess (component, entry.vstId, value);
+
+                return controller.get().setParamNormalized (entry.vstId, value) == Steinberg::kResultOk;
+            }
+
+            /** One value: the parameter at 0.5 first, then the value, then its
+                messages and a few blocks of audio. */
+            Case run (Path path, const ParameterEntry& entry, double value, std::optional<double> atZero,
+                      std::optional<double> atOne)
+            {
+                Case c;
+                c.entry = &entry;
+                c.path = path;
+                c.sent = value;
+
+                send (path, entry, startValue);
+                c.before = heldValue (instance, entry);
+                const double controllerBefore = controller.get().getParamNormalized (entry.vstId);
+
+                send (path, entry, value);
+                c.after = heldValue (instance, entry);
+
+                if (std::isnan (value))
+                    c.expected = c.before;
+                else if (value >= 1.0)
+                    c.expected = atOne;
+                else if (value <= 0.0)
+                    c.expected = atZero;
+
+                if (path == Path::controller)
+                {
+                    c.controllerValue = controller.get().getParamNormalized (entry.vstId);
+                    c.controllerExpected = std::isnan (value) ? controllerBefore : juce::jlimit (0.0, 1.0, value);
+                }
+
+                c.restMs = runMessagesUntilAtRest (restLimitMs);
+
+                for (int i = 0; i < blocksAfterEachCase; ++i)
+                    c.outputFinite = blocks.processOne() && c.outputFinite;
+
+                const bool keptOrClamped = std::isnan (value) || value <= 0.0 || value >= 1.0;
+                const bool tookRightValue = keptOrClamped ? sameValue (c.after, c.expected) : c.after.has_value();
+                const bool controllerRight = path != Path::controller
+                        || (c.controllerValue && std::isfinite (*c.controllerValue)
+                            && sameValue (c.controllerValue, c.controllerExpected));
+                c.ok = tookRightValue && controllerRight && c.outputFinite && c.restMs.has_value();
+                return c;
+            }
+
+            /** Every value for one parameter along one path, the parameter
+                back at its default afterwards. Stops after a case whose
+                messages did not come to rest. */
+            bool runParameter (Path path, const ParameterEntry& entry, const std::vector<double>& values,
+                               std::vector<Case>& cases)
+            {
+                send (path, entry, 1.0);
+                const auto atOne = heldValue (instance, entry);
+                send (path, entry, 0.0);
+                const auto atZero = heldValue (instance, entry);
+
+                for (const double value : values)
+                {
+                    cases.push_back (run (path, entry, value, atZero, atOne));
+
+                    if (! cases.back().restMs)
+                        return false;
+                }
+
+                send (path, entry, entry.parameter->getDefaultValue());
+                return runMessagesUntilAtRest (restLimitMs).has_value();
+            }
+
+        private:
+            juce::AudioPluginInstance& instance;
+            Vst::IComponent& component;
+            SecondController& controller;
+            NoiseBlocks blocks;
+        };
+
+        const char* pathName (Path path) { return path == Path::controller ? "controller" : "process"; }
+
+        void writeOptional (JsonWriter& json, const char* key, std::optional<double> v)
+        {
+            json.key (key);
+            v ? json.value (*v) : json.null();
+        }
+
+        struct Outcome
+        {
+            std::vector<Case> cases;
+            bool stopped = false;          // a case's messages did not come to rest
+            std::optional<double> closeMs; // with a window: closing it and the messages after
+            bool windowOpen = false;
+        };
+
+        int failures (const Outcome& o)
+        {
+            int count = o.stopped ? 1 : 0;
+            for (const auto& c : o.cases)
+                count += c.ok ? 0 : 1;
+            return count;
+        }
+
+        void report (Output& out, const ExtremesOptions& options, const Outcome& o)
+        {
+            if (! options.json)
+            {
+                std::string text;
+                for (const auto& c : o.cases)
+                    if (! c.ok)
+                        text += parameterLabel (*c.entry).toStdString() + " " + pathName (c.path) + " sent "
+                                + formatNumber (c.sent) + ": held " + (c.after ? formatNumber (*c.after) : "?")
+                                + ", expected " + (c.expected ? formatNumber (*c.expected) : "?")
+                                + (c.controllerValue ? ", controller " + formatNumber (*c.controllerValue) : "")
+                                + (c.outputFinite ? "" : ", output not finite")
+                                + (c.restMs ? "" : ", messages not at rest") + "\n";
+                text += std::to_string (o.cases.size()) + " cases, " + std::to_string (failures (o)) + " failed";
+                text += o.stopped ? " (stopped: the plug-in's messages did not come to rest)" : "";
+                if (o.windowOpen)
+                    text += o.closeMs ? "; window closed in " + formatNumber (*o.closeMs, 4) + " ms"
+                                      : "; window not closed within the limit";
+                out.write (text + "\n");
+                return;
+            }
+
+            JsonWriter json;
+            json.beginObject();
+            json.key ("window").value (o.windowOpen);
+            json.key ("cases").beginArray();
+            for (const auto& c : o.cases)
+            {
+                json.beginObject();
+                writeParameterIdentity (json, *c.entry);
+                json.key ("path").value (pathName (c.path));
+                json.key ("sent").value (formatNumber (c.sent));
+                writeOptional (json, "before", c.before);
+                writeOptional (json, "after", c.after);
+                writeOptional (json, "expected", c.expected);
+                writeOptional (json, "controller", c.controllerValue);
+                writeOptional (json, "controllerExpected", c.controllerExpected);
+                json.key ("outputFinite").value (c.outputFinite);
+                writeOptional (json, "restMs", c.restMs);
+                json.key ("ok").value (c.ok);
+                json.endObject();
+            }
+            json.endArray();
+            json.key ("failures").value (failures (o));
+            json.key ("stopped").value (o.stopped);
+            writeOptional (json, "closeMs", o.closeMs);
+            json.endObject();
+            out.write (json.text() + "\n");
+        }
+
+        int runExtremes (const ExtremesOptions& options, Output& out)
+        {
+            PluginLoader loader;
+            juce::String loadError;
+
+            if (! loader.load (options.bundlePath, loadError))
+                return reportError (loadError.toStdString());
+
+            constexpr double sampleRate = 44100.0;
+            constexpr int blockSize = 512;
+            SecondController controller; // outlives the instance (see the class)
+            HostedPlugin plugin;
+            std::string error;
+
+            if (! openPlugin (loader, sampleRate, blockSize, plugin, error))
+                return reportError (error);
+
+            std::vector<const ParameterEntry*> entries;
+            for (const auto& name : options.parameters)
+            {
+                const auto* entry = plugin.directory->find (name, error);
+                if (entry == nullptr)
+                    return reportError (error);
+                entries.push_back (entry);
+            }
+            if (options.parameters.empty())
+                for (const auto& entry : plugin.directory->entries())
+                    entries.push_back (&entry);
+
+            auto& instance = *plugin.instance;
+            instance.prepareToPlay (sampleRate, blockSize);
+
+            if (! controller.open (instance, loader.bundle(), error))
+                return reportError (error);
+
+            Outcome outcome;
+            std::unique_ptr<juce::AudioProcessorEditor> editor;
+            std::unique_ptr<HostWindow> window;
+
+            if (options.window)
+            {
+                editor.reset (instance.createEditorIfNeeded());
+                if (editor == nullptr)
+                    return reportError ("the plug-in made no editor");
+                window = std::make_unique<HostWindow> (*editor);
+                outcome.windowOpen = true;
+                settleMessages (1000);
+            }
+
+            {
+                Sweep sweep (instance, controller, blockSize);
+                std::vector<Path> paths;
+                if (options.throughController)
+                    paths.push_back (Path::controller);
+                if (options.throughProcess)
+                    paths.push_back (Path::process);
+
+                for (const auto path : paths)
+                    for (const auto* entry : entries)
+                        if (! outcome.stopped && ! sweep.runParameter (path, *entry, options.values, outcome.cases))
+                            outcome.stopped = true;
+            }
+
+            if (window != nullptr)
+            {
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+                window->clearContentComponent();
+                window.reset();
+                editor.reset();
+                if (runMessagesUntilAtRest (restLimitMs))
+                    outcome.closeMs = juce::Time::getMillisecondCounterHiRes() - start;
+            }
+
+            controller.close();
+            instance.releaseResources();
+            report (out, options, outcome);
+            plugin.instance.reset();
+            runPendingMessages();
+
+            return failures (outcome) == 0 && (! outcome.windowOpen || outcome.closeMs) ? exitOk : exitFailure;
+        }
+
+    } // namespace
+
+    int runExtremesCommand (const std::vector<std::string>& args, Output& out)
+    {
+        ExtremesOptions options;
+        std::string error;
+
+        if (! parseExtremesCommandLine (args, options, error))
+        {
+            std::cerr << "sonarith-host: " << error << "\n\n" << extremesUsage();
+            return exitUsage;
+        }
+
+        // With a window, before JUCE starts, as a host prepares its X connection.
+        std::optional<x11::PreparedXServer> xServer;
+
+        if (options.window)
+        {
+            xServer.emplace();
+
+            if (! xServer->isOpen())
+                return reportError ("extremes --window needs an X display (set DISPLAY, e.g. run it under xvfb-run)");
+        }
+
+        return runWithJuce ([&] { return runExtremes (options, out); });
+    }
+
+} // namespace sonarith::host
