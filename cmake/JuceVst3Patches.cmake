@@ -1,18 +1,24 @@
 # JUCE 7.0.5's VST3 client, built from a patched copy.
 #
-# Three faults of the installed client are mended by the patch files in
-# cmake/patches/ (nothing else of JUCE is kept in the repository):
+# Four faults of the installed client are mended by the patch files in
+# cmake/patches/ (nothing else of JUCE is kept in the repository), applied in
+# this order:
 #   - juce-vst3-bus-mapping-by-reference.patch: the process call copied a
 #     small vector per input bus, allocating on the audio thread;
 #   - juce-vst3-private-data-size-check.patch: the size before the
 #     "JUCEPrivateData" trailer of a saved state was trusted, so a forged one
-#     made the layer read far outside the data;
+#     made the layer read far outside the data; the trailer is now split by
+#     shared/FrameworkTrailer.h, which checks it;
 #   - juce-vst3-private-data-tree-check.patch: the trailer's private data went
 #     to JUCE's value-tree reader, which trusts the counts and sizes inside
 #     it (a forged child count reserved gigabytes, deep nesting overflowed the
-#     stack); it is now checked first by shared/ValueTreeCheck.h (linked into
-#     the shared code) and ignored unless well formed. Applies after the size
-#     check.
+#     stack); it is now checked first by shared/ValueTreeCheck.h and ignored
+#     unless well formed;
+#   - juce-vst3-state-all-or-nothing.patch: the private data (the bypass) was
+#     restored also when the plug-in refused its own part of the state; it is
+#     now restored after that part and only when the plug-in took it
+#     (shared/StateRestoreOutcome.h).
+# The shared/ code the patches call is linked into the shared code.
 #
 # At configure time the installed client module and the one VST3 header of
 # juce_audio_processors that it includes are copied into the build tree and
@@ -30,7 +36,8 @@ set(SONARITH_PATCHED_JUCE_DIR "${CMAKE_BINARY_DIR}/patched-juce")
 set(_juce_client_patches
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-bus-mapping-by-reference.patch"
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-private-data-size-check.patch"
-  "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-private-data-tree-check.patch")
+  "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-private-data-tree-check.patch"
+  "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-state-all-or-nothing.patch")
 set(_juce_patched_header "juce_audio_processors/format_types/juce_VST3Common.h")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${_juce_client_patches} "${JUCE_MODULES_DIR}/${_juce_patched_header}"
