@@ -1,6 +1,6 @@
 # JUCE 7.0.5's VST3 client, built from a patched copy.
 #
-# Four faults of the installed client are mended by the patch files in
+# Five faults of the installed client are mended by the patch files in
 # cmake/patches/ (nothing else of JUCE is kept in the repository), applied in
 # this order:
 #   - juce-vst3-bus-mapping-by-reference.patch: the process call copied a
@@ -17,7 +17,11 @@
 #   - juce-vst3-state-all-or-nothing.patch: the private data (the bypass) was
 #     restored also when the plug-in refused its own part of the state; it is
 #     now restored after that part and only when the plug-in took it
-#     (shared/StateRestoreOutcome.h).
+#     (shared/StateRestoreOutcome.h);
+#   - juce-vst3-block-size-guard.patch: a process call longer than the
+#     prepared block (or without a preparation, or after one of 0 samples)
+#     was copied into buffers sized at preparation, past their ends; it is
+#     now answered with silence.
 # The shared/ code the patches call is linked into the shared code.
 #
 # At configure time the installed client module and the one VST3 header of
@@ -37,7 +41,8 @@ set(_juce_client_patches
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-bus-mapping-by-reference.patch"
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-private-data-size-check.patch"
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-private-data-tree-check.patch"
-  "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-state-all-or-nothing.patch")
+  "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-state-all-or-nothing.patch"
+  "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-block-size-guard.patch")
 set(_juce_patched_header "juce_audio_processors/format_types/juce_VST3Common.h")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${_juce_client_patches} "${JUCE_MODULES_DIR}/${_juce_patched_header}"
