@@ -18,10 +18,7 @@ namespace qev::state
 
         bool isNameStart (unsigned char c) noexcept { return isLetter (c) || c == '_' || c == ':'; }
 
-        bool isNameChar (unsigned char c) noexcept
-        {
-            return isNameStart (c) || isDigit (c) || c == '.' || c == '-';
-        }
+        bool isNameChar (unsigned char c) noexcept { return isNameStart (c) || isDigit (c) || c == '.' || c == '-'; }
 
         int hexValue (unsigned char c) noexcept
         {
@@ -241,7 +238,8 @@ namespace qev::state
 
                 for (; position < end && digits <= mostDigits; ++position, ++digits)
                 {
-                    const int digit = hexadecimal ? hexValue (data[position]) : (isDigit (data[position]) ? data[position] - '0' : -1);
+                    const int digit = hexadecimal ? hexValue (data[position])
+                                                  : (isDigit (data[position]) ? data[position] - '0' : -1);
 
                     if (digit < 0)
                         break;
@@ -394,7 +392,8 @@ namespace qev::state
         // longest text taken.
         const auto* bytes = static_cast<const unsigned char*> (text);
         const auto searched = size < maxStateTextBytes + 1 ? size : maxStateTextBytes + 1;
-        const auto* zero = searched > 0 ? static_cast<const unsigned char*> (std::memchr (bytes, 0, searched)) : nullptr;
+        const auto* zero
+                = searched > 0 ? static_cast<const unsigned char*> (std::memchr (bytes, 0, searched)) : nullptr;
         const auto length = zero != nullptr ? (std::size_t) (zero - bytes) : searched;
 
         if (length > maxStateTextBytes)

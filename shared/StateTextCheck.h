@@ -52,7 +52,7 @@ namespace qev::state
         unclosed               // the text ends inside the declaration, a comment, a tag or an element
     };
 
-    /** Texts longer than this are refused: the plug-in writes about 3.5 KB. */
+    /** Texts longer than this are refused: the plug-in writes about 2 KB. */
     inline constexpr std::size_t maxStateTextBytes = 256 * 1024;
 
     /** Elements nested deeper than this are refused (the root is level 1; the

@@ -36,7 +36,8 @@ TEST (FrameworkTrailer, SplitsOnlyATrailerThatFitsWithItsZeroWord)
     namespace tb = qev::test::treebytes;
     using tb::operator+;
     // A private tree of 15 bytes that turns the bypass on.
-    const auto tree = tb::name ("B") + tb::compressed (1) + tb::name ("Bypass") + tb::boolValue (true) + tb::compressed (0);
+    const auto tree
+            = tb::name ("B") + tb::compressed (1) + tb::name ("Bypass") + tb::boolValue (true) + tb::compressed (0);
     const std::string privateTree (tree.begin(), tree.end());
     ASSERT_EQ (privateTree.size(), 15u);
 
