@@ -15,6 +15,7 @@
 #include "processor/SphericalPositionSync.h"
 #include "processor/motionProcessor.h"
 #include "shared/RoomFrame.h"
+#include "shared/StateRestoreOutcome.h"
 
 /** The audio processor the VST3 client creates for every plug-in instance.
 
@@ -67,6 +68,7 @@ class VstpluginAudioProcessor
     : public juce::AudioProcessor
     , public juce::AudioProcessorListener
     , public juce::AsyncUpdater
+    , public qev::state::StateRestoreOutcome
 {
 public:
     VstpluginAudioProcessor();
@@ -146,8 +148,13 @@ public:
         such a listener must not run the message loop. */
     bool isRestoringState() const noexcept { return stateRestores.load() > 0; }
 
+    /** Whether the last setStateInformation took its state: the VST3 layer
+        restores its own trailer (the bypass) only along with a state taken. */
+    bool lastStateApplied() const noexcept override { return lastStateTaken.load(); }
+
 private:
     std::atomic<int> stateRestores { 0 };
+    std::atomic<bool> lastStateTaken { false };
 
     friend class ProcessorProbe; // the processor tests' view of the inside
 
