@@ -217,6 +217,64 @@ namespace
         EXPECT_TRUE (shownText (*e.filterPanel->cutoffSlider).endsWith (" Hz"));
     }
 
+    /** The text as the dial's text box draws it: the framework squeezes a
+        text that is too wide down to the label's minimum horizontal scale
+        and cuts what still does not fit, ending it with an ellipsis. */
+    juce::String drawnText (juce::Label& label, const juce::String& text)
+    {
+        auto& look = label.getLookAndFeel();
+        const auto font = look.getLabelFont (label);
+        const auto area = look.getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).toFloat();
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (font, text, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                              label.getJustificationType(), juce::jmax (1, (int) (area.getHeight() / font.getHeight())),
+                              label.getMinimumHorizontalScale());
+        juce::String drawn;
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            drawn += juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+        return drawn;
+    }
+
+    TEST_F (EditorPanels, EveryDialShowsItsWholeTextInBothSizes)
+    {
+        auto& e = open();
+        click (e.sphericalTab);
+        setAndSettle ({ { "azimuth", -135.0f } });
+        const auto rows = panelDials();
+        for (auto mode : { SizeMode::regular, SizeMode::highResolution, SizeMode::regular })
+        {
+            SCOPED_TRACE (qev::test::modeName (mode));
+            if (mode == SizeMode::highResolution)
+                click (e.enlargeButton);
+            else if (e.isHiRes)
+                click (e.shrinkButton);
+            qev::test::pump (50);
+            qev::test::saveScreenshot (snapshot(), juce::String ("azimuth-text-") + qev::test::modeName (mode));
+            for (const auto& row : rows)
+            {
+                SCOPED_TRACE (row.name);
+                auto* dial = row.dial (e);
+                ASSERT_NE (dial, nullptr);
+                juce::Label* textBox = nullptr;
+                for (auto* child : dial->getChildren())
+                    if (auto* label = dynamic_cast<juce::Label*> (child))
+                        textBox = label;
+                ASSERT_NE (textBox, nullptr);
+
+                // The longest texts the dial shows: its ends, and on the
+                // azimuth dial the negative angles of three digits.
+                std::vector<double> values { dial->getMinimum(), dial->getMaximum() };
+                if (juce::String (row.parameterID) == "azimuth")
+                    values.insert (values.end(), { -135.0, -179.99, 179.99 });
+                for (const double value : values)
+                {
+                    const auto text = dial->getTextFromValue (value);
+                    EXPECT_EQ (drawnText (*textBox, text), text.trim());
+                }
+            }
+        }
+    }
+
     TEST_F (EditorPanels, TheEndOfAGestureKeepsTheScaledSourceAtLeastOneMetreAway)
     {
         struct Case
