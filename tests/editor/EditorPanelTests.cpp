@@ -151,53 +151,67 @@ namespace
         }
 
         static juce::String shownText (juce::Slider& dial) { return dial.getTextFromValue (dial.getValue()); }
+
+        /** The sizes in turn, regular, high resolution and back, each chosen
+            with the window's size buttons before check runs. */
+        void inEverySize (Editor& e, const std::function<void (SizeMode)>& check)
+        {
+            for (auto mode : { SizeMode::regular, SizeMode::highResolution, SizeMode::regular })
+            {
+                SCOPED_TRACE (qev::test::modeName (mode));
+                if (mode == SizeMode::highResolution)
+                    click (e.enlargeButton);
+                else if (e.isHiRes)
+                    click (e.shrinkButton);
+                check (mode);
+            }
+        }
     };
 
     TEST_F (EditorPanels, EveryDialHasItsNameUnitColoursPlaceTextBoxAndLookInBothSizes)
     {
         auto& e = open();
         const auto rows = panelDials();
-        for (auto mode : { SizeMode::regular, SizeMode::highResolution, SizeMode::regular })
-        {
-            SCOPED_TRACE (qev::test::modeName (mode));
-            if (mode == SizeMode::highResolution)
-                click (e.enlargeButton);
-            else if (e.isHiRes)
-                click (e.shrinkButton);
-            const bool high = mode == SizeMode::highResolution;
+        inEverySize (e,
+                     [&] (SizeMode mode)
+                     {
+                         const bool high = mode == SizeMode::highResolution;
 
-            for (const auto& row : rows)
-            {
-                SCOPED_TRACE (row.name);
-                auto* dial = row.dial (e);
-                ASSERT_NE (dial, nullptr);
-                EXPECT_EQ (dial->getName(), row.name);
-                EXPECT_EQ (dial->getTextValueSuffix(), row.suffix);
-                EXPECT_EQ (dial->getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
-                EXPECT_EQ (dial->getTextBoxPosition(), juce::Slider::TextBoxBelow);
-                EXPECT_TRUE (dial->isTextBoxEditable());
-                EXPECT_EQ (dial->findColour (juce::Slider::rotarySliderFillColourId), qev::colours::qevBlue);
-                EXPECT_EQ (dial->findColour (juce::Slider::thumbColourId), qev::colours::qevBlue);
-                EXPECT_EQ (dial->findColour (juce::Slider::textBoxBackgroundColourId), juce::Colours::transparentBlack);
-                EXPECT_EQ (dial->findColour (juce::Slider::textBoxOutlineColourId), juce::Colours::transparentBlack);
-                if (row.fillsBackground)
-                {
-                    EXPECT_EQ (dial->findColour (juce::Slider::backgroundColourId), qev::colours::qevBlue);
-                }
+                         for (const auto& row : rows)
+                         {
+                             SCOPED_TRACE (row.name);
+                             auto* dial = row.dial (e);
+                             ASSERT_NE (dial, nullptr);
+                             EXPECT_EQ (dial->getName(), row.name);
+                             EXPECT_EQ (dial->getTextValueSuffix(), row.suffix);
+                             EXPECT_EQ (dial->getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+                             EXPECT_EQ (dial->getTextBoxPosition(), juce::Slider::TextBoxBelow);
+                             EXPECT_TRUE (dial->isTextBoxEditable());
+                             EXPECT_EQ (dial->findColour (juce::Slider::rotarySliderFillColourId),
+                                        qev::colours::qevBlue);
+                             EXPECT_EQ (dial->findColour (juce::Slider::thumbColourId), qev::colours::qevBlue);
+                             EXPECT_EQ (dial->findColour (juce::Slider::textBoxBackgroundColourId),
+                                        juce::Colours::transparentBlack);
+                             EXPECT_EQ (dial->findColour (juce::Slider::textBoxOutlineColourId),
+                                        juce::Colours::transparentBlack);
+                             if (row.fillsBackground)
+                             {
+                                 EXPECT_EQ (dial->findColour (juce::Slider::backgroundColourId), qev::colours::qevBlue);
+                             }
 
-                EXPECT_EQ (dial->getBounds(), rect (high ? row.highResolution : row.regular));
-                const auto textBox = high ? row.highResolutionTextBox : row.regularTextBox;
-                EXPECT_EQ (dial->getTextBoxWidth(), textBox.width);
-                EXPECT_EQ (dial->getTextBoxHeight(), textBox.height);
-                EXPECT_EQ (&dial->getLookAndFeel(), row.look (e, mode));
+                             EXPECT_EQ (dial->getBounds(), rect (high ? row.highResolution : row.regular));
+                             const auto textBox = high ? row.highResolutionTextBox : row.regularTextBox;
+                             EXPECT_EQ (dial->getTextBoxWidth(), textBox.width);
+                             EXPECT_EQ (dial->getTextBoxHeight(), textBox.height);
+                             EXPECT_EQ (&dial->getLookAndFeel(), row.look (e, mode));
 
-                // Bound to its parameter: the dial shows the parameter's
-                // value and range.
-                auto* parameter = processor->valueTreeState.getParameter (row.parameterID);
-                ASSERT_NE (parameter, nullptr);
-                EXPECT_NEAR (dial->getValue(), parameter->convertFrom0to1 (parameter->getValue()), 1e-4);
-            }
-        }
+                             // Bound to its parameter: the dial shows the parameter's
+                             // value and range.
+                             auto* parameter = processor->valueTreeState.getParameter (row.parameterID);
+                             ASSERT_NE (parameter, nullptr);
+                             EXPECT_NEAR (dial->getValue(), parameter->convertFrom0to1 (parameter->getValue()), 1e-4);
+                         }
+                     });
     }
 
     TEST_F (EditorPanels, TheDialsShowTheParametersTextsWithTheirUnits)
@@ -241,38 +255,35 @@ namespace
         click (e.sphericalTab);
         setAndSettle ({ { "azimuth", -135.0f } });
         const auto rows = panelDials();
-        for (auto mode : { SizeMode::regular, SizeMode::highResolution, SizeMode::regular })
-        {
-            SCOPED_TRACE (qev::test::modeName (mode));
-            if (mode == SizeMode::highResolution)
-                click (e.enlargeButton);
-            else if (e.isHiRes)
-                click (e.shrinkButton);
-            qev::test::pump (50);
-            qev::test::saveScreenshot (snapshot(), juce::String ("azimuth-text-") + qev::test::modeName (mode));
-            for (const auto& row : rows)
-            {
-                SCOPED_TRACE (row.name);
-                auto* dial = row.dial (e);
-                ASSERT_NE (dial, nullptr);
-                juce::Label* textBox = nullptr;
-                for (auto* child : dial->getChildren())
-                    if (auto* label = dynamic_cast<juce::Label*> (child))
-                        textBox = label;
-                ASSERT_NE (textBox, nullptr);
+        inEverySize (e,
+                     [&] (SizeMode mode)
+                     {
+                         qev::test::pump (50);
+                         qev::test::saveScreenshot (snapshot(),
+                                                    juce::String ("azimuth-text-") + qev::test::modeName (mode));
+                         for (const auto& row : rows)
+                         {
+                             SCOPED_TRACE (row.name);
+                             auto* dial = row.dial (e);
+                             ASSERT_NE (dial, nullptr);
+                             juce::Label* textBox = nullptr;
+                             for (auto* child : dial->getChildren())
+                                 if (auto* label = dynamic_cast<juce::Label*> (child))
+                                     textBox = label;
+                             ASSERT_NE (textBox, nullptr);
 
-                // The longest texts the dial shows: its ends, and on the
-                // azimuth dial the negative angles of three digits.
-                std::vector<double> values { dial->getMinimum(), dial->getMaximum() };
-                if (juce::String (row.parameterID) == "azimuth")
-                    values.insert (values.end(), { -135.0, -179.99, 179.99 });
-                for (const double value : values)
-                {
-                    const auto text = dial->getTextFromValue (value);
-                    EXPECT_EQ (drawnText (*textBox, text), text.trim());
-                }
-            }
-        }
+                             // The longest texts the dial shows: its ends, and on the
+                             // azimuth dial the negative angles of three digits.
+                             std::vector<double> values { dial->getMinimum(), dial->getMaximum() };
+                             if (juce::String (row.parameterID) == "azimuth")
+                                 values.insert (values.end(), { -135.0, -179.99, 179.99 });
+                             for (const double value : values)
+                             {
+                                 const auto text = dial->getTextFromValue (value);
+                                 EXPECT_EQ (drawnText (*textBox, text), text.trim());
+                             }
+                         }
+                     });
     }
 
     TEST_F (EditorPanels, TheEndOfAGestureKeepsTheScaledSourceAtLeastOneMetreAway)
