@@ -4,6 +4,7 @@
 // so the pictures come from the X server, not from the host's drawing.
 #include "EditorCommand.h"
 
+#include "GLFrames.h"
 #include "HostCommands.h"
 #include "PrepareXServer.h"
 #include "core/EditorOptions.h"
@@ -36,12 +37,15 @@ namespace sonarith::host
 
         /** Runs the host's messages (and so the plug-in's window, whose run loop is
     the host's) for at least `minimumMs`, and on until the editor's size has
-    held still for a while, or ten seconds have passed. */
+    held still for a while; then, when the plug-in may draw with OpenGL, until
+    two more frames have been shown (the second drawn wholly after the
+    window settled). At most ten seconds. */
         void settle (juce::Component& editor, int minimumMs)
         {
             const auto start = juce::Time::getMillisecondCounter();
             auto size = editor.getBounds().getBottomRight();
             auto stableSince = start;
+            const auto timedOut = [start] { return juce::Time::getMillisecondCounter() - start > 10000; };
 
             for (;;)
             {
@@ -56,8 +60,17 @@ namespace sonarith::host
                 }
 
                 const bool waitedLongEnough = now - start >= (juce::uint32) minimumMs;
-                if ((waitedLongEnough && now - stableSince >= 300) || now - start > 10000)
-                    return;
+                if ((waitedLongEnough && now - stableSince >= 300) || timedOut())
+                    break;
+            }
+
+            if (! glFrames::openGLLoaded())
+                return;
+            const long settled = glFrames::swaps();
+            while (glFrames::swaps() < settled + 2 && ! timedOut())
+            {
+                runPendingMessages();
+                juce::Thread::sleep (5);
             }
         }
 
@@ -125,11 +138,15 @@ namespace sonarith::host
             return juce::String::toHexString ((juce::int64) argb).paddedLeft ('0', 8).toStdString();
         }
 
-        void report (Output& out, const EditorOptions& options, const std::vector<Step>& steps, bool closed)
+        void report (Output& out, const EditorOptions& options, const std::vector<Step>& steps, double firstFrameMs,
+                     bool closed)
         {
             if (! options.json)
             {
                 std::string text;
+                if (firstFrameMs >= 0.0)
+                    text += "first frame: " + std::to_string (juce::roundToInt (firstFrameMs))
+                            + " ms after the window showed\n";
                 for (const auto& step : steps)
                 {
                     text += step.name + ": " + std::to_string (step.width) + " x " + std::to_string (step.height);
@@ -169,6 +186,7 @@ namespace sonarith::host
                 json.endObject();
             }
             json.endArray();
+            json.key ("firstFrameMs").value (firstFrameMs);
             json.key ("closed").value (closed);
             json.endObject();
             out.write (json.text() + "\n");
@@ -205,9 +223,14 @@ namespace sonarith::host
                 return reportError ("the plug-in made no editor");
 
             std::vector<Step> steps;
+            double firstFrameMs = -1.0;
             {
+                // Timed from the moment the window shows to the plug-in's
+                // first OpenGL frame (if it draws any).
+                glFrames::mark();
                 HostWindow window (*editor);
                 settle (*editor, options.settleMs);
+                firstFrameMs = glFrames::firstSwapAfterMarkMs();
                 steps.push_back (photograph (xServer, *editor, options, "open", 0));
 
                 for (const auto& change : options.switches)
@@ -232,7 +255,7 @@ namespace sonarith::host
             plugin.instance.reset();
             runPendingMessages();
 
-            report (out, options, steps, true);
+            report (out, options, steps, firstFrameMs, true);
 
             for (const auto& step : steps)
                 if (! step.grabbed)
