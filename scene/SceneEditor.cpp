@@ -390,7 +390,9 @@ void SceneEditor::mouseDown (const juce::MouseEvent& e)
     }
 
     // The pointer hides for the whole drag.
-    setMouseCursor (hiddenCursor);
+    if (! hiddenCursor.has_value())
+        hiddenCursor.emplace (juce::Image (juce::Image::ARGB, 1, 1, true), 0, 0);
+    setMouseCursor (*hiddenCursor);
 }
 
 void SceneEditor::mouseDrag (const juce::MouseEvent& e)

@@ -51,6 +51,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -351,7 +352,7 @@ private:
 
     SceneBindings bindings;
     std::unique_ptr<SceneControls> controls;
-    const juce::MouseCursor hiddenCursor { juce::Image (juce::Image::ARGB, 1, 1, true), 0, 0 }; // during a drag
+    std::optional<juce::MouseCursor> hiddenCursor;            // shown during a drag; made at the first press
     SceneControls::Frame frameControls;                       // the controls of the frame being drawn
     qev::MotionShapeRenderer* frameMotionPathScene = nullptr; // where the frame draws the path (render thread)
     std::function<void (juce::OpenGLContext&)> frameObserver;
