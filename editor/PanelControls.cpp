@@ -52,6 +52,34 @@ namespace qev::panel
         }
     }
 
+    void fitTextBox (juce::Slider& dial)
+    {
+        juce::Label* textBox = nullptr;
+        for (auto* child : dial.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                textBox = label;
+        if (textBox == nullptr)
+            return;
+
+        const auto font = textBox->getLookAndFeel().getLabelFont (*textBox);
+        float widest = 0.0f;
+        for (const double end : { dial.getMinimum(), dial.getMaximum() })
+            widest = juce::jmax (widest, font.getStringWidthFloat (dial.getTextFromValue (end).trim()));
+
+        // What the framework squeezes a text to before it cuts it.
+        const float squeeze = juce::Font::getDefaultMinimumHorizontalScaleFactor();
+        auto border = textBox->getBorderSize();
+        const int width = dial.getTextBoxWidth();
+        if ((float) (width - border.getLeftAndRight()) > widest * squeeze)
+            return;
+
+        const int side = juce::jmax (1, (int) std::floor (((float) width - widest * squeeze) / 2.0f) - 1);
+        textBox->setBorderSize ({ border.getTop(), side, border.getBottom(), side });
+        const float room = (float) (width - 2 * side);
+        if (room <= widest * squeeze)
+            textBox->setMinimumHorizontalScale (juce::jmax (0.1f, (room - 1.0f) / widest));
+    }
+
     void clearLooks (std::initializer_list<juce::Component*> components)
     {
         for (auto* component : components)

@@ -62,6 +62,15 @@ namespace qev::panel
     /** Installs a size mode's look on dials with their text boxes below them. */
     void setDialLooks (std::initializer_list<juce::Slider*> dials, juce::LookAndFeel& look, layout::Size textBox);
 
+    /** Makes the widest text of the dial's range (the text of either end)
+        show whole in its text box, which keeps its size and place: the text's
+        side margins narrow as far as it needs, down to 1 pixel, and only then
+        is it squeezed further than the framework's usual squeeze. A text box
+        whose texts fit already is left as it is. Call once the dial has its
+        parameter's range, and again after a new look (which makes a new text
+        box). */
+    void fitTextBox (juce::Slider& dial);
+
     /** Places dials, in order, at their boxes. */
     template <size_t count>
     void placeDials (std::initializer_list<juce::Slider*> dials, const std::array<layout::Box, count>& boxes)

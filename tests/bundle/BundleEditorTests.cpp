@@ -156,16 +156,16 @@ namespace
 
         // Open (regular size, perspective view), the top view, then the
         // high-resolution size (still the top view) and the size switch turned
-        // off; each waits long enough for the scene's first OpenGL frames in
-        // software.
+        // off. No wait of its own: the host photographs each step once the
+        // window has settled and the scene has shown frames drawn after that.
         // The host's photographs stay in the build tree for a person to look
         // at; the previous run's go first, so that only this run's can pass.
         const auto shots = std::filesystem::path (SONARITH_SCREENSHOT_FOLDER) / "bundle_tests" / "editor";
         std::error_code ignored;
         std::filesystem::remove_all (shots, ignored);
-        std::vector<std::string> args { "editor",      bundlePath(),    "--screenshots", shots.string(),
-                                        "--settle-ms", "3000",          "--switch",      "top=1",
-                                        "--switch",    "regularSize=1", "--switch",      "regularSize=0" };
+        std::vector<std::string> args { "editor",   bundlePath(),   "--screenshots", shots.string(), "--settle-ms",
+                                        "0",        "--switch",     "top=1",         "--switch",     "regularSize=1",
+                                        "--switch", "regularSize=0" };
         std::vector<Probe> probes { regularCartesianTab, hiResCartesianTab };
         auto add = [&probes] (const std::vector<Probe>& more)
         { probes.insert (probes.end(), more.begin(), more.end()); };
@@ -192,6 +192,14 @@ namespace
         std::string error;
         ASSERT_TRUE (JsonValue::parse (run.out, report, error)) << error << "\n" << run.out;
         EXPECT_TRUE (report["closed"].asBool());
+
+        // The scene's first frame after the window showed: the framework's
+        // delayed start, its OpenGL context and the first frame in software;
+        // far less than this unless something stalls.
+        const double firstFrameMs = report["firstFrameMs"].asNumber (-1.0);
+        EXPECT_GT (firstFrameMs, 0.0) << "a first frame";
+        EXPECT_LT (firstFrameMs, 5000.0);
+        RecordProperty ("firstFrameMs", (int) firstFrameMs);
 
         const auto& steps = report["steps"];
         ASSERT_EQ (steps.size(), 4u);

@@ -87,6 +87,28 @@ namespace
               180,
               0,
               2 },
+            // Ties within one step of the parameters: elevation 89.99 is one
+            // step from the pole, where x and z are too small to hold the
+            // azimuth; -179.99 is one step from the back, where a change of
+            // the elevation alone leaves x at 0, which must not flip it to +180.
+            { "one elevation step from the pole keeps the azimuth",
+              { { "azimuth", 30.0f }, { "elevation", 0.0f }, { "distance", 2.0f } },
+              { { "elevation", 89.99f } },
+              0.00017453f,
+              2,
+              0.00030230f,
+              30,
+              89.99f,
+              2 },
+            { "one azimuth step from the back keeps its sign",
+              { { "azimuth", -179.99f }, { "elevation", 0.0f }, { "distance", 2.0f } },
+              { { "elevation", 89.0f } },
+              0,
+              1.9996954f,
+              -0.0349048f,
+              -179.99f,
+              89,
+              2 },
             { "the listener's place moves 1 m ahead",
               {},
               { { "x", 0.0f }, { "y", 0.0f }, { "z", 0.0f } },
@@ -115,8 +137,9 @@ namespace
             EXPECT_NEAR (parameter ("azimuth"), c.azimuth, 1e-4);
             EXPECT_NEAR (parameter ("elevation"), c.elevation, 1e-4);
             EXPECT_NEAR (parameter ("distance"), c.distance, 1e-4);
-            // The dials show what the parameters hold.
-            EXPECT_NEAR (e.cartesianPanel->xSlider->getValue(), parameter ("x"), 1e-6);
+            // The dials show what the parameters hold, up to half of the grid
+            // on which x is held (a float share of 300 m: 1.8e-5 m).
+            EXPECT_NEAR (e.cartesianPanel->xSlider->getValue(), parameter ("x"), 1e-5);
             EXPECT_NEAR (e.sphericalPanel->azimuthSlider->getValue(), parameter ("azimuth"), 1e-4);
 
             // The exchange between the two sets has ended.

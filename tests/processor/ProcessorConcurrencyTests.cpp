@@ -287,11 +287,40 @@ TEST (ProcessorConcurrency, AWindowOnTheDesktopDrawsTheSceneWhileAPathRunsAndThe
     EXPECT_GT (panel.chosenPresetId(), 0);
     EXPECT_GT (processor->motion->presetIndex.load(), 0);
 
+    // The scene's own mouse events, where the pointer already is: a release
+    // puts the pointer back where its press was, and nothing moves it.
+    const auto sceneEvent = [&scene] (juce::ModifierKeys mods)
+    {
+        const auto here = scene.getLocalPoint (nullptr, juce::Desktop::getMousePosition()).toFloat();
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), here, mods, 1.0f, 0.0f, 0.0f, 0.0f,
+                                 0.0f, &scene, &scene, now, here, now, 1, false);
+    };
+
     // The message thread uses the window and the host automates the plug-in
     // while the frames draw and the audio thread moves the source.
     juce::Random random (23);
     using Action = std::function<void()>;
     const Action actions[] = {
+        [&]
+        {
+            // The pointer over the scene, its hover pick, a press, a drag
+            // and the release: picks on the frames' published views, the
+            // camera and the handle changed under the scene lock.
+            const auto left = sceneEvent (juce::ModifierKeys::leftButtonModifier);
+            scene.mouseEnter (sceneEvent ({}));
+            scene.mouseMove (sceneEvent ({}));
+            for (int i = 0; i < 3; ++i)
+            {
+                scene.timerCallback();
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (15);
+            }
+            scene.mouseDown (left);
+            scene.mouseDrag (left);
+            scene.mouseUp (sceneEvent ({}));
+            scene.mouseWheelMove (sceneEvent ({}), {});
+            scene.mouseExit (sceneEvent ({}));
+        },
         [&] { setValue (*processor, "motionPreset", (float) (1 + random.nextInt (16))); },
         [&] { window->zoomInButton.triggerClick(); },
         [&] { window->zoomOutButton.triggerClick(); },

@@ -5,6 +5,7 @@
 #include "EditorCommand.h"
 
 #include "AudioWhileOpen.h"
+#include "GLFrames.h"
 #include "HostCommands.h"
 #include "HostWindow.h"
 #include "PrepareXServer.h"
@@ -21,12 +22,15 @@ namespace sonarith::host
 
         /** Runs the host's messages (and so the plug-in's window, whose run loop is
     the host's) for at least `minimumMs`, and on until the editor's size has
-    held still for a while, or ten seconds have passed. */
+    held still for a while; then, when the plug-in may draw with OpenGL, until
+    two more frames have been shown (the second drawn wholly after the
+    window settled). At most ten seconds. */
         void settle (juce::Component& editor, int minimumMs)
         {
             const auto start = juce::Time::getMillisecondCounter();
             auto size = editor.getBounds().getBottomRight();
             auto stableSince = start;
+            const auto timedOut = [start] { return juce::Time::getMillisecondCounter() - start > 10000; };
 
             for (;;)
             {
@@ -41,8 +45,17 @@ namespace sonarith::host
                 }
 
                 const bool waitedLongEnough = now - start >= (juce::uint32) minimumMs;
-                if ((waitedLongEnough && now - stableSince >= 300) || now - start > 10000)
-                    return;
+                if ((waitedLongEnough && now - stableSince >= 300) || timedOut())
+                    break;
+            }
+
+            if (! glFrames::openGLLoaded())
+                return;
+            const long settled = glFrames::swaps();
+            while (glFrames::swaps() < settled + 2 && ! timedOut())
+            {
+                runPendingMessages();
+                juce::Thread::sleep (5);
             }
         }
 
@@ -143,11 +156,14 @@ namespace sonarith::host
         }
 
         void report (Output& out, const EditorOptions& options, const ParameterDirectory& directory,
-                     const std::vector<Step>& steps, const PlayedAudio& audio, bool closed)
+                     const std::vector<Step>& steps, double firstFrameMs, const PlayedAudio& audio, bool closed)
         {
             if (! options.json)
             {
                 std::string text;
+                if (firstFrameMs >= 0.0)
+                    text += "first frame: " + std::to_string (juce::roundToInt (firstFrameMs))
+                            + " ms after the window showed\n";
                 for (const auto& step : steps)
                 {
                     text += step.name + ": " + std::to_string (step.width) + " x " + std::to_string (step.height);
@@ -190,6 +206,7 @@ namespace sonarith::host
                 json.endObject();
             }
             json.endArray();
+            json.key ("firstFrameMs").value (firstFrameMs);
             json.key ("audio").beginObject();
             json.key ("blocks").value (audio.blocks);
             json.key ("nonFiniteBlocks").value (audio.nonFiniteBlocks);
@@ -230,9 +247,14 @@ namespace sonarith::host
                 return reportError ("the plug-in made no editor");
 
             std::vector<Step> steps;
+            double firstFrameMs = -1.0;
             {
+                // Timed from the moment the window shows to the plug-in's
+                // first OpenGL frame (if it draws any).
+                glFrames::mark();
                 HostWindow window (*editor);
                 settle (*editor, options.settleMs);
+                firstFrameMs = glFrames::firstSwapAfterMarkMs();
                 steps.push_back (photograph (xServer, *editor, options, "open", 0));
                 steps.back().parameters = snapshotParameters (instance, *plugin.directory);
 
@@ -257,7 +279,7 @@ namespace sonarith::host
             runPendingMessages();
             const auto audio = playing.stop();
             instance.releaseResources();
-            report (out, options, *plugin.directory, steps, audio, true);
+            report (out, options, *plugin.directory, steps, firstFrameMs, audio, true);
             plugin.instance.reset();
             runPendingMessages();
 
