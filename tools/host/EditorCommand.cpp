@@ -4,6 +4,8 @@
 // so the pictures come from the X server, not from the host's drawing.
 #include "EditorCommand.h"
 
+#include "AssertionWatch.h"
+#include "EditorSession.h"
 #include "HostCommands.h"
 #include "PrepareXServer.h"
 #include "core/EditorOptions.h"
@@ -15,51 +17,6 @@ namespace sonarith::host
 
     namespace
     {
-
-        /** The host's window around the plug-in's editor; it follows the editor's
-    size when the plug-in resizes its view. Closing it only hides it: the
-    command closes the editor itself. */
-        class HostWindow : public juce::DocumentWindow
-        {
-        public:
-            explicit HostWindow (juce::AudioProcessorEditor& editor)
-                : juce::DocumentWindow ("sonarith-host editor", juce::Colours::black, 0, true)
-            {
-                setUsingNativeTitleBar (true);
-                setContentNonOwned (&editor, true);
-                setTopLeftPosition (0, 0);
-                setVisible (true);
-            }
-
-            void closeButtonPressed() override { setVisible (false); }
-        };
-
-        /** Runs the host's messages (and so the plug-in's window, whose run loop is
-    the host's) for at least `minimumMs`, and on until the editor's size has
-    held still for a while, or ten seconds have passed. */
-        void settle (juce::Component& editor, int minimumMs)
-        {
-            const auto start = juce::Time::getMillisecondCounter();
-            auto size = editor.getBounds().getBottomRight();
-            auto stableSince = start;
-
-            for (;;)
-            {
-                runPendingMessages();
-                juce::Thread::sleep (5);
-                const auto now = juce::Time::getMillisecondCounter();
-
-                if (editor.getBounds().getBottomRight() != size)
-                {
-                    size = editor.getBounds().getBottomRight();
-                    stableSince = now;
-                }
-
-                const bool waitedLongEnough = now - start >= (juce::uint32) minimumMs;
-                if ((waitedLongEnough && now - stableSince >= 300) || now - start > 10000)
-                    return;
-            }
-        }
 
         struct Step
         {
@@ -125,7 +82,45 @@ namespace sonarith::host
             return juce::String::toHexString ((juce::int64) argb).paddedLeft ('0', 8).toStdString();
         }
 
-        void report (Output& out, const EditorOptions& options, const std::vector<Step>& steps, bool closed)
+        // The saved parameters before and after the window opened.
+        struct StateReport
+        {
+            SavedValues before, after;
+        };
+
+        std::string stateDifferences (const StateReport& state)
+        {
+            std::string text;
+
+            if (state.before.size() != state.after.size())
+                return "the saved state has " + std::to_string (state.before.size()) + " values before and "
+                        + std::to_string (state.after.size()) + " after opening\n";
+
+            for (size_t i = 0; i < state.before.size(); ++i)
+                if (state.before[i] != state.after[i])
+                    text += state.before[i].first + ": " + state.before[i].second + " -> " + state.after[i].second
+                            + "\n";
+
+            return text;
+        }
+
+        void writeSavedValues (JsonWriter& json, const char* key, const SavedValues& values)
+        {
+            json.key (key).beginArray();
+
+            for (const auto& [id, value] : values)
+            {
+                json.beginObject();
+                json.key ("id").value (id);
+                json.key ("value").value (value);
+                json.endObject();
+            }
+
+            json.endArray();
+        }
+
+        void report (Output& out, const EditorOptions& options, const std::vector<Step>& steps, bool closed,
+                     const StateReport& state)
         {
             if (! options.json)
             {
@@ -140,6 +135,13 @@ namespace sonarith::host
                                 + std::to_string (options.probes[i].y) + ") " + hexColour (step.probes[i]);
                     text += "\n";
                 }
+                if (options.reportState)
+                {
+                    const auto changed = stateDifferences (state);
+                    text += changed.empty() ? "saved state unchanged by opening\n"
+                                            : "saved state changed by opening:\n" + changed;
+                }
+                text += "cycles: " + std::to_string (options.cycles) + "\n";
                 text += closed ? "closed\n" : "not closed\n";
                 out.write (text);
                 return;
@@ -169,12 +171,82 @@ namespace sonarith::host
                 json.endObject();
             }
             json.endArray();
+            if (options.reportState)
+            {
+                writeSavedValues (json, "stateBefore", state.before);
+                writeSavedValues (json, "stateAfter", state.after);
+            }
+            json.key ("cycles").value (options.cycles);
             json.key ("closed").value (closed);
             json.endObject();
             out.write (json.text() + "\n");
         }
 
         std::string describe (const Assignment& a) { return a.parameter + "=" + formatNumber (a.value); }
+
+        // Opens the window (with the options' probe, random writes and restore),
+        // photographs it after opening and after each switch, and closes it.
+        bool openAndPhotograph (PluginLoader& loader, HostedPlugin& plugin, const EditorOptions& options,
+                                const x11::PreparedXServer& xServer, const juce::MemoryBlock& saved,
+                                std::vector<Step>& steps, StateReport& state, std::string& error)
+        {
+            auto& instance = *plugin.instance;
+            std::unique_ptr<RandomWriter> writer;
+
+            if (options.randomWrites)
+                writer = std::make_unique<RandomWriter> (instance, options.seed);
+
+            const OpenWindow window (instance, options.probeFirst);
+
+            if (window.editor() == nullptr)
+            {
+                error = "the plug-in made no editor";
+                return false;
+            }
+
+            // Random values switch the window's size too: it never holds still.
+            auto& editor = *window.editor();
+            auto wait = [&]
+            { writer != nullptr ? settleMessages (options.settleMs) : settle (editor, options.settleMs); };
+            wait();
+            steps.push_back (photograph (xServer, editor, options, "open", 0));
+
+            if (options.reportState)
+                state.after = savedValues (instance);
+
+            if (options.restoreWhileOpen)
+            {
+                restoreState (instance, saved);
+                wait();
+            }
+
+            for (const auto& change : options.switches)
+            {
+                if (! applyAssignments (loader, plugin, { change }, error))
+                {
+                    writer.reset();
+                    return false;
+                }
+
+                wait();
+                steps.push_back (photograph (xServer, editor, options, describe (change), (int) steps.size()));
+            }
+
+            writer.reset();
+            return true;
+        }
+
+        bool runCycles (PluginLoader& loader, HostedPlugin& plugin, const EditorOptions& options,
+                        const juce::MemoryBlock& saved, std::string& error)
+        {
+            std::uint32_t seed = options.seed;
+
+            for (const auto& cycle : drawEditorCycles (options.cycles, options.seed))
+                if (! runEditorCycle (loader, plugin, cycle, saved, ++seed, error))
+                    return false;
+
+            return true;
+        }
 
         int runEditor (const EditorOptions& options, const x11::PreparedXServer& xServer, Output& out)
         {
@@ -186,6 +258,9 @@ namespace sonarith::host
 
             constexpr double sampleRate = 44100.0;
             constexpr int blockSize = 512;
+            // Several times the plug-in's message-thread poll interval: what it
+            // does by itself after the host's values is done before the window opens.
+            constexpr int pollSettleMs = 200;
             HostedPlugin plugin;
             std::string error;
 
@@ -194,45 +269,26 @@ namespace sonarith::host
                 return reportError (error);
 
             auto& instance = *plugin.instance;
-
-            if (! instance.hasEditor())
-                return reportError ("the plug-in has no editor");
-
             instance.prepareToPlay (sampleRate, blockSize);
-            std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+            settleMessages (pollSettleMs);
 
-            if (editor == nullptr)
-                return reportError ("the plug-in made no editor");
+            StateReport state;
+            if (options.reportState)
+                state.before = savedValues (instance);
+
+            juce::MemoryBlock saved;
+            instance.getStateInformation (saved);
 
             std::vector<Step> steps;
-            {
-                HostWindow window (*editor);
-                settle (*editor, options.settleMs);
-                steps.push_back (photograph (xServer, *editor, options, "open", 0));
+            if (! openAndPhotograph (loader, plugin, options, xServer, saved, steps, state, error)
+                || ! runCycles (loader, plugin, options, saved, error))
+                return reportError (error);
 
-                for (const auto& change : options.switches)
-                {
-                    if (! applyAssignments (loader, plugin, { change }, error))
-                    {
-                        window.clearContentComponent();
-                        editor.reset();
-                        return reportError (error);
-                    }
-
-                    settle (*editor, options.settleMs);
-                    steps.push_back (photograph (xServer, *editor, options, describe (change), (int) steps.size()));
-                }
-
-                window.clearContentComponent();
-            }
-
-            editor.reset();
-            runPendingMessages();
             instance.releaseResources();
             plugin.instance.reset();
             runPendingMessages();
 
-            report (out, options, steps, true);
+            report (out, options, steps, true, state);
 
             for (const auto& step : steps)
                 if (! step.grabbed)
@@ -260,12 +316,21 @@ namespace sonarith::host
         if (! xServer.isOpen())
             return reportError ("editor needs an X display (set DISPLAY, e.g. run it under xvfb-run)");
 
+        AssertionWatch watch;
         int result = exitFailure;
         {
             const juce::ScopedJuceInitialiser_GUI juceRuntime;
             result = runEditor (options, xServer, out);
             runPendingMessages();
         }
+
+        // Until the plug-in is unloaded with the runtime.
+        if (const int assertions = watch.stop(); assertions > 0)
+        {
+            reportError ("the plug-in logged " + std::to_string (assertions) + " JUCE assertion(s)");
+            result = exitFailure;
+        }
+
         return result;
     }
 
