@@ -4,10 +4,10 @@
 // so the pictures come from the X server, not from the host's drawing.
 #include "EditorCommand.h"
 
-#include "AssertionWatch.h"
 #include "EditorSession.h"
 #include "HostCommands.h"
 #include "PrepareXServer.h"
+#include "core/AssertionWatch.h"
 #include "core/EditorOptions.h"
 
 #include <iostream>
