@@ -333,8 +333,11 @@ namespace
                 EXPECT_EQ (button->getOverImage(), pictures.over);
                 EXPECT_EQ (button->getDownImage(), pictures.down);
             }
-            EXPECT_EQ (p.freeButton.getRadioGroupId(), 6);
-            EXPECT_EQ (p.syncButton.getRadioGroupId(), 6);
+            // Free and sync each keep their own radio id (a click keeps
+            // the one that is on on); run toggles.
+            EXPECT_NE (p.freeButton.getRadioGroupId(), 0);
+            EXPECT_NE (p.syncButton.getRadioGroupId(), 0);
+            EXPECT_NE (p.freeButton.getRadioGroupId(), p.syncButton.getRadioGroupId());
             EXPECT_EQ (p.runButton.getRadioGroupId(), 0);
             if (high)
             {
