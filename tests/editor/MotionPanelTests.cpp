@@ -258,8 +258,8 @@ namespace
 
     TEST_F (MotionPanel, ARestoredTimingShowsItsDial)
     {
-        // (motionFree, motionSync) as saved; the sync attachment comes after
-        // the free one, so sync wins when both were on.
+        // (motionFree, motionSync) as saved; both on stay on, and the sync
+        // toggle decides which dial shows.
         struct Case
         {
             float free, sync;
@@ -268,7 +268,7 @@ namespace
         };
         const Case cases[] = {
             { 0.0f, 1.0f, true, 0.0f, 1.0f },
-            { 1.0f, 1.0f, true, 0.0f, 1.0f },
+            { 1.0f, 1.0f, true, 1.0f, 1.0f },
             { 1.0f, 0.0f, false, 1.0f, 0.0f },
             { 0.0f, 0.0f, false, 0.0f, 0.0f },
         };
