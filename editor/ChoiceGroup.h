@@ -26,7 +26,7 @@ namespace qev
     class ChoiceGroup : private juce::Button::Listener
     {
     public:
-        /** Gives each toggle its own radio id, which makes clicks toggle it. */
+        /** Gives each toggle its own radio id: a click turns it on, never off. */
         explicit ChoiceGroup (std::initializer_list<juce::Button*> toggles);
         ~ChoiceGroup() override;
 
