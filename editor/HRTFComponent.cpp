@@ -7,8 +7,6 @@ namespace qev
 {
     namespace
     {
-        constexpr int qualityRadioGroup = 5;
-
         /** The information glyph in a 500 x 500 box: a disc, then the dot and
             the stem of the letter i running the other way round, so that the
             non-zero winding rule cuts them out as holes. */
@@ -82,11 +80,7 @@ namespace qev
         setSliderTextFont();
 
         for (auto* toggle : { &standardQualityButton, &highQualityButton })
-        {
             addAndMakeVisible (*toggle);
-            toggle->setRadioGroupId (qualityRadioGroup);
-            toggle->setClickingTogglesState (true);
-        }
 
         addAndMakeVisible (infoIcon);
         infoIcon.setTooltip (qualityTooltip);
@@ -98,6 +92,7 @@ namespace qev
         hrtfGainAttachment = panel::attach (state, ids::hrtfGain, *hrtfGainSlider);
         highQualityAttachment = panel::attach (state, ids::highQuality, highQualityButton);
         standardQualityAttachment = panel::attach (state, ids::standardQuality, standardQualityButton);
+        qualities.start();
     }
 
     HRTFComponent::~HRTFComponent()

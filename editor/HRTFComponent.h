@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "editor/ChoiceGroup.h"
 #include "editor/EditorLayout.h"
 #include "styles/Modified_LookAndFeel.h"
 #include "styles/Modified_LookAndFeel4.h"
@@ -75,6 +76,9 @@ namespace qev
         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> hrtfGainAttachment;
         std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> standardQualityAttachment,
                 highQualityAttachment;
+
+        /** One quality at a time once the panel is built. */
+        ChoiceGroup qualities { &standardQualityButton, &highQualityButton };
 
     private:
         void placeControls (layout::SizeMode mode);

@@ -16,14 +16,6 @@ namespace
         writes, automation) are collected for their reactions. */
     constexpr int reactionIntervalMs = 10;
 
-    enum RadioGroup
-    {
-        upperTabs = 1,
-        lowerTabs = 2,
-        viewButtons = 3,
-        sizeSwitch = 4
-    };
-
     using Editor = VstpluginAudioProcessorEditor;
 
     /** A toggle of the window, its parameter and its attachment, in the
@@ -52,12 +44,10 @@ namespace
         { &Editor::regularSizeAttachment, qev::ids::regularSize, &Editor::enlargeButton },
     };
 
-    /** A toggle of one of the window's radio groups, reporting to the window. */
-    void setUpToggle (juce::Component& window, juce::Button& button, int radioGroup, juce::Button::Listener* listener)
+    /** A toggle of one of the window's choices, reporting to the window. */
+    void setUpToggle (juce::Component& window, juce::Button& button, juce::Button::Listener* listener)
     {
         window.addAndMakeVisible (button);
-        button.setRadioGroupId (radioGroup);
-        button.setClickingTogglesState (true);
         button.addListener (listener);
     }
 }
@@ -115,15 +105,15 @@ VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProc
     roomPresetSelector.setLookAndFeel (&modifiedLookAndFeel);
 
     for (auto* tab : { &sphericalTab, &cartesianTab, &motionTab })
-        setUpToggle (*this, *tab, upperTabs, this);
+        setUpToggle (*this, *tab, this);
     cartesianTab.setToggleState (true, juce::sendNotification);
 
     for (auto* tab : { &sizeTab, &hrtfTab, &roomTab, &filterTab })
-        setUpToggle (*this, *tab, lowerTabs, this);
+        setUpToggle (*this, *tab, this);
     sizeTab.setToggleState (true, juce::sendNotification);
 
     for (auto* view : { &threeDViewButton, &sideViewButton, &frontViewButton, &topViewButton })
-        setUpToggle (*this, *view, viewButtons, this);
+        setUpToggle (*this, *view, this);
 
     distanceScalerDial = std::make_unique<distanceScalerSlider> ("Distance Scalar Slider");
     addAndMakeVisible (*distanceScalerDial);
@@ -165,7 +155,7 @@ VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProc
     versionLabel.setFont (juce::Font ("Source Sans Pro", 12.0f, juce::Font::plain));
 
     for (auto* button : { &enlargeButton, &shrinkButton })
-        setUpToggle (*this, *button, sizeSwitch, this);
+        setUpToggle (*this, *button, this);
 
     setRegularImages();
     setSize (qev::layout::regularWindow.window.width, qev::layout::regularWindow.window.height);
@@ -181,6 +171,8 @@ VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProc
     recolourPositionReadouts();
     distanceScalerDial->addListener (this);
     startTimer (timerIntervalMs);
+    for (auto* group : { &upperTabs, &lowerTabs, &views, &sizeSwitch })
+        group->start();
     constructionFinished = true;
     publishDistanceBound();
     reactionQueue.start (reactionIntervalMs);

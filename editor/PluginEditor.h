@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "editor/ChoiceGroup.h"
 #include "editor/DelayedEditorInitializer.h"
 #include "editor/EditorLayout.h"
 #include "editor/HRTFComponent.h"
@@ -146,6 +147,13 @@ public:
     std::unique_ptr<ButtonAttachment> sphericalAttachment, cartesianAttachment, motionAttachment;
     std::unique_ptr<ButtonAttachment> threeDAttachment, sideAttachment, frontButtonAttachment, topAttachment;
     std::unique_ptr<ButtonAttachment> hiResSizeAttachment, regularSizeAttachment;
+
+    /** The window's choices: as the parameters hold them while the window
+        is built, one on at a time once it is. */
+    qev::ChoiceGroup upperTabs { &sphericalTab, &cartesianTab, &motionTab };
+    qev::ChoiceGroup lowerTabs { &sizeTab, &hrtfTab, &roomTab, &filterTab };
+    qev::ChoiceGroup views { &threeDViewButton, &sideViewButton, &frontViewButton, &topViewButton };
+    qev::ChoiceGroup sizeSwitch { &enlargeButton, &shrinkButton };
 
     /** True while a reaction writes one coordinate set from the other. */
     bool isSyncingCoordinates = false;

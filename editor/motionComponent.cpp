@@ -8,11 +8,6 @@
 
 namespace qev
 {
-    namespace
-    {
-        constexpr int timingRadioGroup = 6;
-    }
-
     motionComponent::motionComponent (VstpluginAudioProcessor& processor, juce::AudioProcessorValueTreeState& state)
         : pluginProcessor (processor), valueTreeState (state)
     {
@@ -66,8 +61,6 @@ namespace qev
         for (auto* toggle : { &freeButton, &syncButton })
         {
             addAndMakeVisible (*toggle);
-            toggle->setRadioGroupId (timingRadioGroup);
-            toggle->setClickingTogglesState (true);
             toggle->addListener (this);
         }
 
@@ -84,6 +77,7 @@ namespace qev
         speedAttachment = panel::attach (valueTreeState, ids::motionSpeed, *speedSlider);
         presetAttachment = panel::attach (valueTreeState, ids::motionPreset, presetSelector);
         beatsAttachment = panel::attach (valueTreeState, ids::motionBeatSpeed, beatsDial);
+        timings.start();
 
         // A saved beat value between whole bars stays as it was saved.
         beatsDial.addListener (this);

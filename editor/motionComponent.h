@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "editor/ChoiceGroup.h"
 #include "editor/EditorLayout.h"
 #include "editor/motionBeatsDial.h"
 #include "styles/Modified_LookAndFeel.h"
@@ -103,6 +104,9 @@ namespace qev
         std::unique_ptr<SliderAttachment> scalerAttachment, speedAttachment, beatsAttachment;
         std::unique_ptr<ButtonAttachment> flipAttachment, runAttachment, freeAttachment, syncAttachment;
         std::unique_ptr<ComboBoxAttachment> presetAttachment;
+
+        /** Free-running or synchronised, one at a time once the panel is built. */
+        ChoiceGroup timings { &freeButton, &syncButton };
 
         bool isHiRes = false;
 

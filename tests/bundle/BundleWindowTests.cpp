@@ -62,6 +62,21 @@ namespace
         return changed;
     }
 
+    // Opens the window once with the saved values `args` and waits for its
+    // controls' first values: the saved state is unchanged, and the window
+    // opened `width` wide.
+    void expectOpeningChangesNothing (std::vector<std::string> args, bool probe, int width)
+    {
+        args.insert (args.end(), { "--report-state", "--settle-ms", "300" });
+        if (! probe)
+            args.push_back ("--no-probe");
+
+        const auto report = runWindow (args);
+        EXPECT_EQ (changedByOpening (report), "");
+        ASSERT_EQ (report["steps"].size(), 1u);
+        EXPECT_EQ (report["steps"][0]["width"].asInt(), width);
+    }
+
     const std::vector<std::string> highResolution { "regularSize=1", "HiResSize=0" };
 
     TEST (BundleWindow, OpeningChangesNoSavedValueInEitherSizeWithOrWithoutTheProbe)
@@ -96,15 +111,29 @@ namespace
                 auto args = saved;
                 if (highRes)
                     args.insert (args.end(), highResolution.begin(), highResolution.end());
-                args.insert (args.end(), { "--report-state", "--settle-ms", "300" });
-                if (! probe)
-                    args.push_back ("--no-probe");
-
-                const auto report = runWindow (args);
-                EXPECT_EQ (changedByOpening (report), "");
-                ASSERT_EQ (report["steps"].size(), 1u);
-                EXPECT_EQ (report["steps"][0]["width"].asInt(), highRes ? 1727 : 1150);
+                expectOpeningChangesNothing (args, probe, highRes ? 1727 : 1150);
             }
+    }
+
+    TEST (BundleWindow, TwoChoicesOfOneGroupLeftOnByTheHostStayOnWhenTheWindowOpens)
+    {
+        if (! haveDisplay())
+            GTEST_SKIP() << "needs an X display (test.sh runs the tests under xvfb-run)";
+
+        // Two choices on in each of the window's six groups: the tabs of both
+        // slots, the views, the size switch, the HRTF quality, free and sync.
+        const std::vector<std::string> twoOn {
+            "spherical=1",   "cartesian=1",    "motion=0",    "hrtfButton=1",  "sizeButton=1",
+            "roomButton=0",  "filterButton=0", "side=1",      "top=1",         "threeD=0",
+            "frontButton=0", "regularSize=1",  "HiResSize=1", "highQuality=1", "standardQuality=1",
+            "motionSync=1",  "motionFree=1",
+        };
+        for (const bool probe : { true, false })
+        {
+            SCOPED_TRACE (probe ? "after the probe" : "without the probe");
+            // The high-resolution size, the later of the two on.
+            expectOpeningChangesNothing (twoOn, probe, 1727);
+        }
     }
 
     // {treble, bass, both} x {regular, high resolution} x {probe, none} x

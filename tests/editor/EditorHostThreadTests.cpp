@@ -187,6 +187,128 @@ namespace
         }
     }
 
+    /** A toggle of one of the window's choices, with its parameter. */
+    struct Choice
+    {
+        const char* id;
+        juce::Button& (*toggle) (Editor&);
+    };
+
+    struct ChoiceSet
+    {
+        const char* name;
+        std::vector<Choice> choices;
+    };
+
+    const ChoiceSet choiceSets[] = {
+        // clang-format off
+        { "upper tabs", { { "spherical",   [] (Editor& e) -> juce::Button& { return e.sphericalTab; } },
+                          { "cartesian",   [] (Editor& e) -> juce::Button& { return e.cartesianTab; } },
+                          { "motion",      [] (Editor& e) -> juce::Button& { return e.motionTab; } } } },
+        { "lower tabs", { { "hrtfButton",  [] (Editor& e) -> juce::Button& { return e.hrtfTab; } },
+                          { "roomButton",  [] (Editor& e) -> juce::Button& { return e.roomTab; } },
+                          { "filterButton",[] (Editor& e) -> juce::Button& { return e.filterTab; } },
+                          { "sizeButton",  [] (Editor& e) -> juce::Button& { return e.sizeTab; } } } },
+        { "views",      { { "side",        [] (Editor& e) -> juce::Button& { return e.sideViewButton; } },
+                          { "top",         [] (Editor& e) -> juce::Button& { return e.topViewButton; } },
+                          { "threeD",      [] (Editor& e) -> juce::Button& { return e.threeDViewButton; } },
+                          { "frontButton", [] (Editor& e) -> juce::Button& { return e.frontViewButton; } } } },
+        { "size",       { { "regularSize", [] (Editor& e) -> juce::Button& { return e.enlargeButton; } },
+                          { "HiResSize",   [] (Editor& e) -> juce::Button& { return e.shrinkButton; } } } },
+        { "quality",    { { "highQuality", [] (Editor& e) -> juce::Button& { return e.hrtfPanel->highQualityButton; } },
+                          { "standardQuality", [] (Editor& e) -> juce::Button& { return e.hrtfPanel->standardQualityButton; } } } },
+        { "timing",     { { "motionSync",  [] (Editor& e) -> juce::Button& { return e.motionPanel->syncButton; } },
+                          { "motionFree",  [] (Editor& e) -> juce::Button& { return e.motionPanel->freeButton; } } } },
+        // clang-format on
+    };
+
+    /** The choices whose toggles differ from their parameters. */
+    std::string choicesApart (Editor& e, const ChoiceSet& set, const VstpluginAudioProcessor& p)
+    {
+        std::string apart;
+        for (const auto& c : set.choices)
+        {
+            const bool held = p.valueTreeState.getRawParameterValue (c.id)->load() >= 0.5f;
+            if (c.toggle (e).getToggleState() != held)
+                apart += std::string (c.id) + (held ? " is off, holds 1\n" : " is on, holds 0\n");
+        }
+        return apart;
+    }
+
+    juce::MemoryBlock savedState (VstpluginAudioProcessor& p)
+    {
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+        return state;
+    }
+
+    TEST_F (HostThreadWindow, ChoicesAHostLeftOnTogetherStayOnWhenTheWindowOpensAndTheNextChoiceEndsThat)
+    {
+        // A host may leave two or more choices of one group on: opening the
+        // window keeps them so, on either thread, also once the controls'
+        // late first values have come. After that a click and a host's
+        // change each leave one on, and the parameters follow.
+        enum class Way
+        {
+            messageThread,
+            hostThread,
+            hostThreadAfterProbe
+        };
+        const std::pair<Way, const char*> ways[] = { { Way::messageThread, "message thread" },
+                                                     { Way::hostThread, "host thread" },
+                                                     { Way::hostThreadAfterProbe, "host thread after a probe" } };
+
+        for (const auto& set : choiceSets)
+            for (size_t on = 2; on <= set.choices.size(); on += set.choices.size() > 2 ? set.choices.size() - 2 : 1)
+                for (const auto& [way, wayName] : ways)
+                {
+                    SCOPED_TRACE (std::string (set.name) + ", " + std::to_string (on) + " on, " + wayName);
+                    close();
+                    processor = std::make_unique<VstpluginAudioProcessor>();
+                    for (size_t i = 0; i < set.choices.size(); ++i)
+                        setParameter (set.choices[i].id, i < on ? 1.0f : 0.0f);
+                    qev::test::pump (20);
+                    const auto before = values();
+                    const auto stateBefore = savedState (*processor);
+
+                    std::string apartWhileBuilt = "not built";
+                    auto& e = way == Way::messageThread
+                            ? open()
+                            : openOnHostThread (way == Way::hostThreadAfterProbe,
+                                                [&] (Editor& built)
+                                                { apartWhileBuilt = choicesApart (built, set, *processor); });
+                    if (way == Way::messageThread)
+                        apartWhileBuilt = choicesApart (e, set, *processor);
+                    EXPECT_EQ (apartWhileBuilt, "") << "the toggles show their parameters once built";
+                    EXPECT_EQ (changedSince (before), "") << "building the window";
+                    qev::test::pump (150);
+                    EXPECT_EQ (changedSince (before), "") << "the controls' first values and the reactions";
+                    EXPECT_TRUE (savedState (*processor) == stateBefore);
+                    EXPECT_EQ (choicesApart (e, set, *processor), "");
+
+                    // A click on a choice that is on keeps it and ends the others.
+                    const auto& clicked = set.choices[1];
+                    click (clicked.toggle (e));
+                    for (const auto& c : set.choices)
+                    {
+                        const float expected = &c == &clicked ? 1.0f : 0.0f;
+                        EXPECT_EQ (parameter (c.id), expected) << "after the click, " << c.id;
+                    }
+                    EXPECT_EQ (choicesApart (e, set, *processor), "") << "after the click";
+
+                    // A host turning another one on ends the one that was on.
+                    const auto& chosen = set.choices[0];
+                    setParameter (chosen.id, 1.0f);
+                    qev::test::pump (20);
+                    for (const auto& c : set.choices)
+                    {
+                        const float expected = &c == &chosen ? 1.0f : 0.0f;
+                        EXPECT_EQ (parameter (c.id), expected) << "after the host's change, " << c.id;
+                    }
+                    EXPECT_EQ (choicesApart (e, set, *processor), "") << "after the host's change";
+                }
+    }
+
     TEST_F (HostThreadWindow, AWindowClosedBeforeItsControlsFirstValuesArriveIsNeverTouchedAgain)
     {
         // A JUCE host's hasEditor() makes a window and drops it at once; the

@@ -258,8 +258,8 @@ namespace
 
     TEST_F (MotionPanel, ARestoredTimingShowsItsDial)
     {
-        // (motionFree, motionSync) as saved; the sync attachment comes after
-        // the free one, so sync wins when both were on.
+        // (motionFree, motionSync) as saved; both on stay on, and the sync
+        // toggle decides which dial shows.
         struct Case
         {
             float free, sync;
@@ -268,7 +268,7 @@ namespace
         };
         const Case cases[] = {
             { 0.0f, 1.0f, true, 0.0f, 1.0f },
-            { 1.0f, 1.0f, true, 0.0f, 1.0f },
+            { 1.0f, 1.0f, true, 1.0f, 1.0f },
             { 1.0f, 0.0f, false, 1.0f, 0.0f },
             { 0.0f, 0.0f, false, 0.0f, 0.0f },
         };
@@ -333,8 +333,11 @@ namespace
                 EXPECT_EQ (button->getOverImage(), pictures.over);
                 EXPECT_EQ (button->getDownImage(), pictures.down);
             }
-            EXPECT_EQ (p.freeButton.getRadioGroupId(), 6);
-            EXPECT_EQ (p.syncButton.getRadioGroupId(), 6);
+            // Free and sync each keep their own radio id (a click keeps
+            // the one that is on on); run toggles.
+            EXPECT_NE (p.freeButton.getRadioGroupId(), 0);
+            EXPECT_NE (p.syncButton.getRadioGroupId(), 0);
+            EXPECT_NE (p.freeButton.getRadioGroupId(), p.syncButton.getRadioGroupId());
             EXPECT_EQ (p.runButton.getRadioGroupId(), 0);
             if (high)
             {
