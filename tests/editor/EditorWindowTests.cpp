@@ -6,6 +6,7 @@
 
 #include "editor/PanelControls.h"
 #include "shared/Palette.h"
+#include "tests/support/MessageLoop.h"
 
 #include <functional>
 #include <map>
@@ -171,8 +172,9 @@ namespace
                                            qev::colours::gl::background, 0));
         EXPECT_TRUE (qev::test::pixelNear (before, scene.x + 2, scene.y + 2, qev::colours::gl::background, 0));
 
-        qev::test::pump (150);
-        EXPECT_EQ (e.sceneEditor->getParentComponent(), &e);
+        // The delayed initialiser's 100 ms timer adds it; a loaded machine
+        // may deliver that tick late.
+        EXPECT_TRUE (qev::test::runMessageLoopUntil ([&] { return e.sceneEditor->getParentComponent() == &e; }, 5000));
         EXPECT_EQ (e.getIndexOfChildComponent (e.sceneEditor.get()), e.getNumChildComponents() - 1);
         EXPECT_TRUE (e.sceneEditor->isVisible());
         EXPECT_EQ (e.sceneEditor->getBounds(), juce::Rectangle<int> (410, 69, 478, 478));

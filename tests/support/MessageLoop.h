@@ -28,4 +28,16 @@ namespace qev::test
                 juce::Thread::sleep (1);
         } while (juce::Time::currentTimeMillis() < end);
     }
+
+    /** Runs the message loop until done() holds or at most this many
+        milliseconds have passed, and returns done(): for a step that a timer
+        takes, which a loaded machine may deliver late. Message thread. */
+    template <typename Condition>
+    bool runMessageLoopUntil (Condition&& done, int maxMilliseconds)
+    {
+        const auto end = juce::Time::currentTimeMillis() + maxMilliseconds;
+        while (! done() && juce::Time::currentTimeMillis() < end)
+            runMessageLoop (5);
+        return done();
+    }
 }
