@@ -32,6 +32,9 @@ public:
     HRTFData& activeHrtfSet() { return const_cast<HRTFData&> (*processor.active.hrtfSet); }
 
     const EngineSet& active() const { return processor.active; }
+
+    /** The ten band gains the next block renders with. */
+    qev::boost::Curve heardBands() const { return processor.boostCurves.heardBands(); }
     bool hasRetiredObjects() const { return processor.retiredWaiting.load(); }
     void releaseRetiredObjects() { processor.releaseRetiredObjects(); }
 
