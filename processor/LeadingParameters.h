@@ -84,8 +84,8 @@ namespace qev::lead
 
     /** Sets a parameter as a host edit (one gesture) inside a WriteBack
         scope, and notes the value for echoes. */
-    void writeBack (const juce::AudioProcessor& owner, juce::RangedAudioParameter& parameter,
-                    WrittenValues& written, float normalised, Boundary now);
+    void writeBack (const juce::AudioProcessor& owner, juce::RangedAudioParameter& parameter, WrittenValues& written,
+                    float normalised, Boundary now);
 
     /** The JUCE side of a LeadingSets pair: listens to its parameters,
         reports inputs to the rule (not write-backs, restores, echoes or
@@ -108,8 +108,7 @@ namespace qev::lead
 
         LeadingParameters (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& state,
                            const std::array<const char*, GivenCount>& givenIDs,
-                           const std::array<const char*, ConvertedCount>& convertedIDs,
-                           BlockClock& clock)
+                           const std::array<const char*, ConvertedCount>& convertedIDs, BlockClock& clock)
             : owner (processor), boundaries (clock), sets (Given {}, Converted {})
         {
             for (std::size_t i = 0; i < GivenCount; ++i)

@@ -66,8 +66,8 @@ namespace qev::lead
     private:
         std::atomic<Boundary> count { 0 };
         std::atomic<bool> idle { true };
-        Boundary lastSeen = 0;          // poller's
-        int pollsWithoutBoundary = 0;   // poller's
+        Boundary lastSeen = 0;        // poller's
+        int pollsWithoutBoundary = 0; // poller's
     };
 
     /** A pair of parameter sets that describe the same thing: the given set,

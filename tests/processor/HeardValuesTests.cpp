@@ -9,6 +9,7 @@
 
 #include "processor/LeadingParameters.h"
 #include "shared/RoomFrame.h"
+#include "shared/SourceCoordinates.h"
 #include "tests/support/ParameterTable.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +104,11 @@ TEST (HeardValues, TheSourceComesFromTheCoordinateSetChangedLast)
         { "elevation changed", { { { "elevation", 90.0f }, { "distance", 3.0f } } }, 0.0f, 3.0f, 0.0f, true },
         { "cartesian changed", { { { "x", -1.5f }, { "z", 3.0f } } }, -1.5f, 0.0f, 3.0f, false },
         { "both in one block", { { { "x", -1.5f }, { "azimuth", 90.0f } } }, -1.5f, 0.0f, 2.0f, false },
-        { "both in one block, spherical first", { { { "azimuth", 90.0f }, { "x", -1.5f } } }, -1.5f, 0.0f, 2.0f,
+        { "both in one block, spherical first",
+          { { { "azimuth", 90.0f }, { "x", -1.5f } } },
+          -1.5f,
+          0.0f,
+          2.0f,
           false },
         { "spherical, then one cartesian member a block later",
           { { { "azimuth", 90.0f }, { "distance", 2.5f } }, { { "y", 1.0f } } },
@@ -162,7 +167,8 @@ TEST (HeardValues, TheSourceComesFromTheCoordinateSetChangedLast)
 
 TEST (HeardValues, ARunningMotionPathLeadsAndASphericalChangeDoesNotOutliveItsBlock)
 {
-    auto processor = makeReadyProcessor ({}, [] (VstpluginAudioProcessor& p)
+    auto processor = makeReadyProcessor ({},
+                                         [] (VstpluginAudioProcessor& p)
                                          {
                                              setValue (p, "spherical", 0.0f);
                                              setValue (p, "cartesian", 0.0f);
@@ -297,13 +303,21 @@ TEST (HeardValues, ARestoredStateKeepsEveryValueAfterTheMessageThreadHasRun)
     };
     const std::vector<Row> states {
         { "coordinate sets that disagree",
-          { { "x", 1.25 }, { "y", 0.5 }, { "z", 3.0 }, { "azimuth", -120.0 }, { "elevation", 10.0 },
+          { { "x", 1.25 },
+            { "y", 0.5 },
+            { "z", 3.0 },
+            { "azimuth", -120.0 },
+            { "elevation", 10.0 },
             { "distance", 7.0 } } },
         { "the spherical set alone differs from the running state", { { "azimuth", 45.0 }, { "distance", 3.5 } } },
         { "a position outside the room", { { "width", 4.0 }, { "x", 100.0 }, { "y", -50.0 }, { "z", 150.0 } } },
         { "boosts on with other bands",
-          { { "trebleBoost", 1.0 }, { "bassBoost", 1.0 }, { "eq_band_1", 7.0 }, { "eq_band_4", -3.0 },
-            { "eq_band_8", 0.0 }, { "eq_band_10", 12.0 } } },
+          { { "trebleBoost", 1.0 },
+            { "bassBoost", 1.0 },
+            { "eq_band_1", 7.0 },
+            { "eq_band_4", -3.0 },
+            { "eq_band_8", 0.0 },
+            { "eq_band_10", 12.0 } } },
         { "bass on with the bands flat", { { "bassBoost", 1.0 } } },
         { "every parameter at its minimum", minimum },
         { "every parameter at its maximum", maximum },
@@ -316,7 +330,8 @@ TEST (HeardValues, ARestoredStateKeepsEveryValueAfterTheMessageThreadHasRun)
     };
     const Pending pendings[] = {
         { "nothing pending, no audio", {}, false },
-        { "a spherical change and a switch pending, no audio", { { "azimuth", -30.0f }, { "trebleBoost", 1.0f } },
+        { "a spherical change and a switch pending, no audio",
+          { { "azimuth", -30.0f }, { "trebleBoost", 1.0f } },
           false },
         { "a spherical change and a switch pending, playing",
           { { "elevation", -20.0f }, { "bassBoost", 0.0f }, { "bassBoost", 1.0f } },

@@ -30,10 +30,7 @@ namespace
         Boundary stretch = 0;
     };
 
-    Input given (std::size_t member, float value, Boundary stretch)
-    {
-        return { Input::given, member, value, stretch };
-    }
+    Input given (std::size_t member, float value, Boundary stretch) { return { Input::given, member, value, stretch }; }
     Input converted (std::size_t member, float value, Boundary stretch)
     {
         return { Input::converted, member, value, stretch };
@@ -75,7 +72,9 @@ namespace
               false,
               { 105, 8 } },
             { "given, then converted a block later", { given (0, 7, 2), converted (1, 6, 4) }, true, { 103, 106 } },
-            { "converted twice: the second keeps the first", { converted (0, 5, 2), converted (1, 6, 4) }, true,
+            { "converted twice: the second keeps the first",
+              { converted (0, 5, 2), converted (1, 6, 4) },
+              true,
               { 105, 106 } },
             { "a motion path inside the next block takes the lead back",
               { converted (0, 5, 2), given (0, 20, 3), given (1, 21, 3) },
@@ -86,7 +85,9 @@ namespace
               false,
               { 22, 104 } },
             { "a restore: the given set as restored", { converted (0, 5, 2), restore() }, false, { 11, 12 } },
-            { "a converted change after a restore, even in its stretch", { restore(), converted (1, 9, 0) }, true,
+            { "a converted change after a restore, even in its stretch",
+              { restore(), converted (1, 9, 0) },
+              true,
               { 113, 109 } },
         };
 

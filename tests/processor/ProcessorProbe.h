@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/BoostCurves.h"
 #include "processor/PluginProcessor.h"
 
 /** The processor tests' one view of the processor's inside, for what its
