@@ -5,10 +5,9 @@
 #include "processor/LeadingSets.h"
 
 #include <array>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
-#include <mutex>
 
 /** What the processor knows about who writes a parameter, shared by the
     leading-set shells below and by whoever writes values back.
@@ -158,13 +157,16 @@ namespace qev::lead
         {
             if (! complete)
                 return;
-            const auto wanted = sets.convertedLeads() ? image (sets.converted()) : sets.given();
+            const bool convertedLeads = sets.convertedLeads();
+            const auto wanted = convertedLeads ? image (sets.converted()) : sets.given();
             const auto now = boundaries.now();
             for (std::size_t i = 0; i < GivenCount; ++i)
             {
+                // Held already: the value heard, or what writing it gives.
                 auto& parameter = *given[i];
                 const float normalised = parameter.convertTo0to1 (wanted[i]);
-                if (heldNow (parameter) != heldAfterSetting (parameter, normalised))
+                const float held = heldNow (parameter);
+                if (held != heldAfterSetting (parameter, normalised) && (convertedLeads || held != wanted[i]))
                     writeBack (owner, parameter, written[i], normalised, now);
             }
         }

@@ -124,9 +124,11 @@ void motionProcessor::followHostTempo (juce::AudioPlayHead* playHead, Transport&
         ppq += transport.beatsPerSample;
     }
 
-    syncPhase = std::fmod (ppqAtFrame, (double) beats) / (double) beats;
-    if (isFlipped)
-        syncPhase = -syncPhase;
+    // A phase that is not finite (from a rate that is no number) would stay
+    // in the path's phase for good: the last finite one is kept.
+    const double phase = std::fmod (ppqAtFrame, (double) beats) / (double) beats;
+    if (std::isfinite (phase))
+        syncPhase = isFlipped ? -phase : phase;
 }
 
 void motionProcessor::writePosition (juce::RangedAudioParameter* parameter, float value)

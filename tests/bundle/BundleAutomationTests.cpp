@@ -21,9 +21,9 @@ namespace
         arguments and returns the output. */
     WavData renderNoise (const TempDir& dir, const std::string& name, const std::vector<std::string>& extra)
     {
-        std::vector<std::string> args { "render",     bundlePath(), "--signal",  "noise", "--channels", "2",
-                                        "--seed",     "5",          "--length",  "2.4",   "--rate",     "44100",
-                                        "--block",    "512",        "--output",  dir.file (name) };
+        std::vector<std::string> args { "render",  bundlePath(), "--signal", "noise",        "--channels", "2",
+                                        "--seed",  "5",          "--length", "2.4",          "--rate",     "44100",
+                                        "--block", "512",        "--output", dir.file (name) };
         args.insert (args.end(), extra.begin(), extra.end());
         const auto run = runHost (args);
         EXPECT_EQ (run.exitCode, 0) << run.err;
