@@ -10,12 +10,18 @@
 //      sound (preparation and first rebuild) and how much heap it adds.
 //   3. Room rebuilds: the rebuild that a room change asks for, on the
 //      message thread, at each rate.
+//   4. Saved states: a restore of the plug-in's own state and of the
+//      costliest states its reader accepts (the most elements, the longest
+//      text, the most references in one long value), and of deep ones it
+//      refuses; milliseconds per call.
 //
 // The engine runs the kernels chosen for this CPU; --baseline-kernels forces
 // its baseline set (the engine's arithmetic before its AVX2/FMA kernels).
 //
 //   processor_bench [seconds of audio per measurement, default 10] [--baseline-kernels]
+//   processor_bench state     (the saved states alone)
 #include "processor/PluginProcessor.h"
+#include "tests/shared/StateTexts.h"
 #include "zqengine_internal.h"  // kernel sets
 
 #include <malloc.h>
@@ -27,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -142,14 +149,88 @@ double roomChangeRebuild(VstpluginAudioProcessor& processor, double rate, int bl
   return seconds;
 }
 
+/** The framework's binary XML wrapper around a text. */
+juce::MemoryBlock binaryXml(const std::string& text) {
+  juce::MemoryBlock block;
+  juce::MemoryOutputStream out(block, false);
+  out.writeInt(0x21324356);
+  out.writeInt((int)text.size());
+  out.write(text.data(), text.size());
+  out.writeByte(0);
+  return block;
+}
+
+/** Restores the block into a fresh instance `runs` times; the fastest and
+        the median call in milliseconds. */
+std::pair<double, double> restoreMilliseconds(const juce::MemoryBlock& block, int runs) {
+  VstpluginAudioProcessor processor;
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    const double start = wallSeconds();
+    processor.setStateInformation(block.getData(), (int)block.getSize());
+    times.push_back(1000.0 * (wallSeconds() - start));
+  }
+  std::sort(times.begin(), times.end());
+  return {times.front(), times[times.size() / 2]};
+}
+
+void savedStates() {
+  const std::string root = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <zqMH3DParams2>";
+  const std::string end = "</zqMH3DParams2>";
+  std::vector<std::pair<std::string, juce::MemoryBlock>> states;
+  {
+    VstpluginAudioProcessor processor;
+    juce::MemoryBlock own;
+    processor.getStateInformation(own);
+    states.push_back({"the plug-in's own state", own});
+  }
+  {
+    // 1,023 PARAMs, each naming a parameter, most of them repeated.
+    std::string text = root;
+    VstpluginAudioProcessor processor;
+    const auto parameters = processor.getParameters();
+    for (int i = 0; i < 1023; ++i) {
+      const auto* p = dynamic_cast<juce::RangedAudioParameter*>(parameters[i % parameters.size()]);
+      text += "<PARAM id=\"" + p->paramID.toStdString() + "\" value=\"1\"/>";
+    }
+    states.push_back({"1,024 elements", binaryXml(text + end)});
+  }
+  {
+    const std::string text = root + "<PARAM id=\"width\" value=\"20\"/>";
+    states.push_back(
+        {"256 KB of text", binaryXml(text + std::string(256 * 1024 - text.size() - end.size(), 'x') + end)});
+  }
+  {
+    // One attribute value of nearly 256 KB holding 64 references: JUCE copies
+    // the value again for each.
+    std::string value(256 * 1024 - 200 - 64 * 5, 'x');
+    for (int i = 0; i < 64; ++i) value += "&amp;";
+    states.push_back(
+        {"64 references in a 256 KB value", binaryXml(root + "<PARAM id=\"width\" note=\"" + value + "\"/>" + end)});
+  }
+  for (const int depth : {10000, 50000})
+    for (const bool closed : {true, false})
+      states.push_back({std::to_string(depth) + " levels, " + (closed ? "closed" : "unclosed") + " (refused)",
+                        binaryXml(qev::test::nestedState(depth, closed))});
+
+  std::printf("\nSaved states: setStateInformation, milliseconds per call\n%-36s %10s %10s %10s\n", "state", "bytes",
+              "fastest", "median");
+  for (const auto& [name, block] : states) {
+    const auto [fastest, median] = restoreMilliseconds(block, 21);
+    std::printf("%-36s %10zu %10.3f %10.3f\n", name.c_str(), block.getSize(), fastest, median);
+    std::fflush(stdout);
+  }
+}
+
 void printShares(const Shares& s) {
   std::printf("%9.1f%% %9.1f%% %9.1f%%", 100.0 * s.mean, 100.0 * s.p99, 100.0 * s.max);
 }
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool statesOnly = argc > 1 && std::string(argv[1]) == "state";
   double seconds = 10.0;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = statesOnly ? 2 : 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--baseline-kernels") == 0) {
       if (!_use_kernel_set(ZQ_KERNELS_BASELINE)) return 2;
     } else {
@@ -157,6 +238,10 @@ int main(int argc, char** argv) {
     }
   }
   juce::ScopedJuceInitialiser_GUI juce;
+  if (statesOnly) {
+    savedStates();
+    return 0;
+  }
 
   std::printf(
       "QEV Sonarith, %.0f s of noise per line; shares are each host callback's thread CPU time over its period\n"
@@ -202,5 +287,7 @@ int main(int argc, char** argv) {
     std::printf("%-8.0f %12.3f %12.3f\n", rate, first, second);
     std::fflush(stdout);
   }
+
+  savedStates();
   return 0;
 }

@@ -1,18 +1,27 @@
 # JUCE 7.0.5's VST3 client, built from a patched copy.
 #
-# Five faults of the installed client are mended by the patch files in
-# cmake/patches/ (nothing else of JUCE is kept in the repository):
+# Seven faults of the installed client are mended by the patch files in
+# cmake/patches/ (nothing else of JUCE is kept in the repository), applied in
+# this order:
 #   - juce-vst3-bus-mapping-by-reference.patch: the process call copied a
 #     small vector per input bus, allocating on the audio thread;
 #   - juce-vst3-private-data-size-check.patch: the size before the
 #     "JUCEPrivateData" trailer of a saved state was trusted, so a forged one
-#     made the layer read far outside the data;
+#     made the layer read far outside the data; the trailer is now split by
+#     shared/FrameworkTrailer.h, which checks it;
 #   - juce-vst3-private-data-tree-check.patch: the trailer's private data went
 #     to JUCE's value-tree reader, which trusts the counts and sizes inside
 #     it (a forged child count reserved gigabytes, deep nesting overflowed the
-#     stack); it is now checked first by shared/ValueTreeCheck.h (linked into
-#     the shared code) and ignored unless well formed. Applies after the size
-#     check;
+#     stack); it is now checked first by shared/ValueTreeCheck.h and ignored
+#     unless well formed;
+#   - juce-vst3-state-all-or-nothing.patch: the private data (the bypass) was
+#     restored also when the plug-in refused its own part of the state; it is
+#     now restored after that part and only when the plug-in took it
+#     (shared/StateRestoreOutcome.h);
+#   - juce-vst3-block-size-guard.patch: a process call longer than the
+#     prepared block (or without a preparation, or after one of 0 samples)
+#     was copied into buffers sized at preparation, past their ends; it is
+#     now answered with silence;
 #   - juce-vst3-host-value-guard.patch: a host's normalised value that is not a
 #     number reached the parameter, its listeners and the controller's cache
 #     (JUCE's jlimit passes NaN on); it is now ignored, and a value outside
@@ -22,7 +31,8 @@
 #     plug-in made while a host set a parameter was kept from the host (a radio
 #     group's other buttons, a constraint), so the host's view went stale and
 #     its next write of the same value was dropped; now only the echo of the
-#     host's own value is held back. Applies after the host value guard.
+#     host's own value is held back.
+# The shared/ code the patches call is linked into the shared code.
 #
 # At configure time the installed client module and the one VST3 header of
 # juce_audio_processors that it includes are copied into the build tree and
@@ -41,6 +51,8 @@ set(_juce_client_patches
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-bus-mapping-by-reference.patch"
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-private-data-size-check.patch"
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-private-data-tree-check.patch"
+  "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-state-all-or-nothing.patch"
+  "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-block-size-guard.patch"
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-host-value-guard.patch"
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-plugin-changes-during-host-changes.patch")
 set(_juce_patched_header "juce_audio_processors/format_types/juce_VST3Common.h")

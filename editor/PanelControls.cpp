@@ -37,10 +37,49 @@ namespace qev::panel
         dial.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     }
 
+    namespace
+    {
+        juce::RangedAudioParameter& parameterOf (juce::AudioProcessorValueTreeState& state, const char* parameterID)
+        {
+            auto* parameter = state.getParameter (parameterID);
+            jassert (parameter != nullptr);
+            return *parameter;
+        }
+
+        /** The parameter's value in its own units, as an attachment passes it
+            to its control. */
+        float plainValue (const juce::RangedAudioParameter& parameter)
+        {
+            return parameter.convertFrom0to1 (parameter.getValue());
+        }
+    }
+
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attach (
             juce::AudioProcessorValueTreeState& state, const char* parameterID, juce::Slider& dial)
     {
-        return std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterID, dial);
+        auto attachment
+                = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterID, dial);
+        dial.setValue (plainValue (parameterOf (state, parameterID)), juce::dontSendNotification);
+        return attachment;
+    }
+
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attach (
+            juce::AudioProcessorValueTreeState& state, const char* parameterID, juce::Button& toggle)
+    {
+        toggle.setToggleState (plainValue (parameterOf (state, parameterID)) >= 0.5f, juce::sendNotificationSync);
+        return std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, parameterID, toggle);
+    }
+
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attach (
+            juce::AudioProcessorValueTreeState& state, const char* parameterID, juce::ComboBox& menu)
+    {
+        // The item index as the attachment computes it.
+        const auto& parameter = parameterOf (state, parameterID);
+        const float normalised = parameter.convertTo0to1 (plainValue (parameter));
+        const int index = juce::roundToInt (normalised * (float) (menu.getNumItems() - 1));
+        if (index != menu.getSelectedItemIndex())
+            menu.setSelectedItemIndex (index, juce::sendNotificationSync);
+        return std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (state, parameterID, menu);
     }
 
     void setDialLooks (std::initializer_list<juce::Slider*> dials, juce::LookAndFeel& look, layout::Size textBox)
@@ -50,6 +89,34 @@ namespace qev::panel
             dial->setLookAndFeel (&look);
             dial->setTextBoxStyle (juce::Slider::TextBoxBelow, false, textBox.width, textBox.height);
         }
+    }
+
+    void fitTextBox (juce::Slider& dial)
+    {
+        juce::Label* textBox = nullptr;
+        for (auto* child : dial.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                textBox = label;
+        if (textBox == nullptr)
+            return;
+
+        const auto font = textBox->getLookAndFeel().getLabelFont (*textBox);
+        float widest = 0.0f;
+        for (const double end : { dial.getMinimum(), dial.getMaximum() })
+            widest = juce::jmax (widest, font.getStringWidthFloat (dial.getTextFromValue (end).trim()));
+
+        // What the framework squeezes a text to before it cuts it.
+        const float squeeze = juce::Font::getDefaultMinimumHorizontalScaleFactor();
+        auto border = textBox->getBorderSize();
+        const int width = dial.getTextBoxWidth();
+        if ((float) (width - border.getLeftAndRight()) > widest * squeeze)
+            return;
+
+        const int side = juce::jmax (1, (int) std::floor (((float) width - widest * squeeze) / 2.0f) - 1);
+        textBox->setBorderSize ({ border.getTop(), side, border.getBottom(), side });
+        const float room = (float) (width - 2 * side);
+        if (room <= widest * squeeze)
+            textBox->setMinimumHorizontalScale (juce::jmax (0.1f, (room - 1.0f) / widest));
     }
 
     void clearLooks (std::initializer_list<juce::Component*> components)

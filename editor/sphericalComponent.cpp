@@ -20,6 +20,7 @@ namespace qev
         azimuthAttachment = panel::attach (state, ids::azimuth, *azimuthSlider);
         elevationAttachment = panel::attach (state, ids::elevation, *elevationSlider);
         distanceAttachment = panel::attach (state, ids::distance, *distanceSlider);
+        fitTextBoxes();
     }
 
     sphericalComponent::~sphericalComponent()
@@ -56,5 +57,15 @@ namespace qev
         panel::setDialLooks ({ azimuthSlider.get(), elevationSlider.get(), distanceSlider.get() },
                              isHiRes ? static_cast<juce::LookAndFeel&> (dialLookHiRes) : dialLook,
                              layout::positionPanel (panel::sizeMode (isHiRes)).textBox);
+        fitTextBoxes();
+    }
+
+    void sphericalComponent::fitTextBoxes()
+    {
+        // The dials' texts are known once they are bound to their parameters.
+        if (azimuthAttachment == nullptr)
+            return;
+        for (auto* dial : { azimuthSlider.get(), elevationSlider.get(), distanceSlider.get() })
+            panel::fitTextBox (*dial);
     }
 }

@@ -42,6 +42,10 @@ namespace qev
         bool isHiRes = false;
 
     private:
+        /** Fits each dial's text box to its texts ("-135.00 deg" is wider
+            than the regular box's usual text area). */
+        void fitTextBoxes();
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (sphericalComponent)
     };
 }

@@ -95,6 +95,12 @@ void VstpluginAudioProcessor::writeBackDerivedValues()
     boostCurves.writeBackGiven();
 }
 
+void VstpluginAudioProcessor::writeBackHeardBands()
+{
+    const std::lock_guard<std::mutex> lock (writeBackLock);
+    boostCurves.writeBackGiven();
+}
+
 void VstpluginAudioProcessor::fetchParameterPointers()
 {
     namespace ids = qev::ids;

@@ -16,6 +16,7 @@
 #include "processor/SphericalPositionSync.h"
 #include "processor/motionProcessor.h"
 #include "shared/RoomFrame.h"
+#include "shared/StateRestoreOutcome.h"
 
 /** The audio processor the VST3 client creates for every plug-in instance.
 
@@ -68,6 +69,7 @@ class VstpluginAudioProcessor
     : public juce::AudioProcessor
     , public juce::AudioProcessorListener
     , public juce::AsyncUpdater
+    , public qev::state::StateRestoreOutcome
 {
 public:
     VstpluginAudioProcessor();
@@ -147,8 +149,26 @@ public:
         such a listener must not run the message loop. */
     bool isRestoringState() const noexcept { return stateRestores.load() > 0; }
 
+    /** The band gains the next block renders with, in dB, band 1 first: the
+        boost switches' curve from the moment a host or the user changed a
+        switch, else the bands' own values (as restored, or as set). Any
+        thread. */
+    qev::boost::Curve heardBands() const noexcept { return boostCurves.heardBands(); }
+
+    /** Writes heardBands() into "eq_band_1" .. "eq_band_10" where they hold
+        other values, as edits the plug-in makes itself (one gesture per
+        band): the curve after a switch changed, nothing after a restore.
+        Hearing these writes changes nothing. Message thread (the window's
+        boost toggles); waits for a restore running on another thread. */
+    void writeBackHeardBands();
+
+    /** Whether the last setStateInformation took its state: the VST3 layer
+        restores its own trailer (the bypass) only along with a state taken. */
+    bool lastStateApplied() const noexcept override { return lastStateTaken.load(); }
+
 private:
     std::atomic<int> stateRestores { 0 };
+    std::atomic<bool> lastStateTaken { false };
 
     friend class ProcessorProbe; // the processor tests' view of the inside
 

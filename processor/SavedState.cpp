@@ -15,6 +15,7 @@ void VstpluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VstpluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    lastStateTaken = false;
     auto restored
             = qev::state::readSavedState (data, sizeInBytes, valueTreeState.state.getType(), currentParameterValues());
     if (! restored.isValid())
@@ -34,6 +35,7 @@ void VstpluginAudioProcessor::setStateInformation (const void* data, int sizeInB
         sphericalSync.restored();
         boostCurves.restored();
     }
+    lastStateTaken = true;
 
     // A restored room must be heard: when it differs from the room of the
     // last rebuild, run the fade-out, rebuild and fade-in cycle. (Before the

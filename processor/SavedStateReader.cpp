@@ -1,8 +1,10 @@
 #include "processor/SavedStateReader.h"
 
+#include "shared/StateTextCheck.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 namespace
 {
@@ -11,31 +13,9 @@ namespace
     constexpr juce::uint32 binaryXmlMagic = 0x21324356;
     constexpr int binaryXmlHeaderSize = 8;
 
-    // Bytes of zero after a copied text, so that decoding a multi-byte UTF-8
-    // sequence cut off at the end of the data never reads past it.
-    constexpr int decodingPadding = 8;
-
-    /** True when the text holds a processing instruction ("<?") other than a
-        declaration at its start. The framework's XML reader loops for ever on
-        one followed by text inside an element; the plug-in writes none. */
-    bool holdsInnerProcessingInstruction (const char* text)
-    {
-        const char* rest = text + std::strspn (text, " \t\r\n");
-
-        if (std::strncmp (rest, "<?", 2) == 0)
-        {
-            const char* declarationEnd = std::strstr (rest + 2, "?>");
-
-            if (declarationEnd == nullptr)
-                return true;
-
-            rest = declarationEnd + 2;
-        }
-
-        return std::strstr (rest, "<?") != nullptr;
-    }
-
-    /** Parses the binary XML wrapper from a padded copy of the data. */
+    /** Parses the binary XML wrapper's text, once the bounded check
+        (shared/StateTextCheck.h) has accepted it: JUCE's XML reader recurses
+        once per nesting level and reads some forms badly. */
     std::unique_ptr<juce::XmlElement> parseBinaryXml (const void* data, int sizeInBytes)
     {
         if (data == nullptr || sizeInBytes <= binaryXmlHeaderSize)
@@ -49,24 +29,64 @@ namespace
         if (declaredLength <= 0)
             return {};
 
-        const int textLength = std::min (sizeInBytes - binaryXmlHeaderSize, (int) declaredLength);
-        juce::MemoryBlock padded ((size_t) textLength + decodingPadding, true);
-        std::memcpy (padded.getData(), bytes + binaryXmlHeaderSize, (size_t) textLength);
-
-        const auto* text = static_cast<const char*> (padded.getData());
-        const auto length = (int) std::strlen (text);
-        if (length == 0)
+        const auto* text = reinterpret_cast<const char*> (bytes + binaryXmlHeaderSize);
+        const auto available = std::min (sizeInBytes - binaryXmlHeaderSize, (int) declaredLength);
+        const auto check = qev::state::checkStateText (text, (size_t) available);
+        if (check.status != qev::state::StateTextStatus::wellFormed)
             return {};
 
-        // Text that is not valid UTF-8 is refused: the framework's XML reader
-        // walks a cut or malformed character past the end of its string.
-        if (! juce::CharPointer_UTF8::isValidString (text, length))
-            return {};
+        return juce::parseXML (juce::String::fromUTF8 (text, (int) check.length));
+    }
 
-        if (holdsInnerProcessingInstruction (text))
-            return {};
+    /** What the plug-in writes, taken from the document: a root with the
+        document's tag and, in document order, the PARAM children that name
+        a parameter of `current`, each with its "id" and (when it has one)
+        its "value". Everything else is dropped, so that a later save never
+        writes it back; of several PARAMs naming one parameter the last
+        counts, as the framework bound the last. */
+    juce::ValueTree parametersOf (const juce::XmlElement& root, const std::vector<qev::state::CurrentValue>& current)
+    {
+        static const juce::Identifier idProperty ("id");
+        static const juce::Identifier valueProperty ("value");
+        static const juce::Identifier paramType ("PARAM");
+        const auto id = idProperty.toString();
+        const auto value = valueProperty.toString();
 
-        return juce::parseXML (juce::String::fromUTF8 (text, length));
+        auto namesAParameter = [&current] (const juce::String& text)
+        {
+            return std::any_of (current.begin(), current.end(),
+                                [&text] (const qev::state::CurrentValue& parameter) { return parameter.id == text; });
+        };
+
+        std::vector<const juce::XmlElement*> kept;
+        for (const auto* child : root.getChildIterator())
+        {
+            // Text has no tag; the tag is compared exactly (hasTagName
+            // asserts on a match that differs in case).
+            if (child->getTagName() != paramType.toString() || ! child->hasAttribute (id))
+                continue;
+
+            const auto parameterID = child->getStringAttribute (id);
+            if (! namesAParameter (parameterID))
+                continue;
+
+            kept.erase (std::remove_if (kept.begin(), kept.end(),
+                                        [&] (const juce::XmlElement* earlier)
+                                        { return earlier->getStringAttribute (id) == parameterID; }),
+                        kept.end());
+            kept.push_back (child);
+        }
+
+        juce::ValueTree tree (root.getTagName());
+        for (const auto* element : kept)
+        {
+            juce::ValueTree param (paramType);
+            param.setProperty (idProperty, element->getStringAttribute (id), nullptr);
+            if (element->hasAttribute (value))
+                param.setProperty (valueProperty, element->getStringAttribute (value), nullptr);
+            tree.appendChild (param, nullptr);
+        }
+        return tree;
     }
 
     /** Gives every parameter of `current` a child with a complete finite
@@ -134,10 +154,7 @@ namespace qev::state
         if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootType.toString()))
             return {};
 
-        auto restored = juce::ValueTree::fromXml (*xml);
-        if (! restored.isValid())
-            return {};
-
+        auto restored = parametersOf (*xml, current);
         completeTree (restored, current);
         return restored;
     }

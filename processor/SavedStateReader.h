@@ -20,14 +20,20 @@ namespace qev::state
         length, UTF-8 text, a terminating zero) around a tree whose root tag
         is rootType, compared ignoring case. A length larger than the data is
         cut at the end of the data. Returns an invalid tree for a block of 8
-        bytes or fewer, a wrong magic, a length of 0 or less, text that is
-        not valid UTF-8 or not a complete XML document, text holding a
-        processing instruction ("<?") other than the declaration at its
-        start, or another root. Otherwise every PARAM child that carries the
-        ID of a parameter in `current` but no complete finite number is given
-        that parameter's current value, and each such parameter without a
-        child gets one: a restore never resets a parameter to its default,
-        and the next save writes every value. */
+        bytes or fewer, a wrong magic, a length of 0 or less, text that the
+        bounded check of shared/StateTextCheck.h refuses (not UTF-8, nested
+        deeper than 4 levels, longer than 256 KB, a processing instruction
+        other than the declaration at its start, a document type, an unknown
+        entity, ...) or that is not a complete XML document, or another root.
+        Otherwise the tree holds only what the plug-in writes: the root (its
+        tag as the document writes it, no properties) and one PARAM child
+        with "id" and "value" per parameter of `current` that the document
+        names (the last PARAM when several name it); other elements, text,
+        attributes and PARAMs naming no parameter are dropped. A PARAM
+        without a complete finite number is given its parameter's current
+        value, and each parameter without a child gets one: a restore never
+        resets a parameter to its default, and the next save writes every
+        value. Any text it accepts loads in milliseconds. */
     juce::ValueTree readSavedState (const void* data, int sizeInBytes, const juce::Identifier& rootType,
                                     const std::vector<CurrentValue>& current);
 

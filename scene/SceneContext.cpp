@@ -30,7 +30,9 @@ namespace
 
 void SceneEditor::newOpenGLContextCreated()
 {
-    const juce::ScopedLock hold (sceneLock);
+    // The programs, meshes and texture are the render thread's alone: they
+    // are made without the scene lock, so that the message thread never
+    // waits for them.
 
     // Nothing of an earlier context is left (it was released when that
     // context closed); the programs and texture are cleared all the same.
@@ -44,9 +46,15 @@ void SceneEditor::newOpenGLContextCreated()
 
     initGrid();
 
-    gizmo = std::make_unique<TranslateGizmo> (openGLContext, currentCamera, shaderPrograms.get (unlitShaderName));
-    gizmo->setShown (mouseInside);
-    activeGizmo = gizmo.get();
+    auto handle = std::make_unique<TranslateGizmo> (openGLContext, nullptr, shaderPrograms.get (unlitShaderName));
+    {
+        const juce::ScopedLock hold (sceneLock);
+        handle->camera = currentCamera;
+        handle->setShown (mouseInside);
+        hoveredHandle = -1;
+        gizmo = std::move (handle);
+        activeGizmo = gizmo.get();
+    }
 
     for (auto position : { Perspective, Side, Front, Top })
         resetCameraPosition (position);

@@ -133,6 +133,10 @@ SceneEditor::SceneEditor (SceneBindings b) : bindings (std::move (b))
     lowFrequencySample = bindings.lowFrequencySample;
 
     openGLContext.setRenderer (this);
+    // The scene paints nothing of its own: with component painting on, a
+    // frame after any repaint of the scene would hold the message thread's
+    // lock from its start to its end.
+    openGLContext.setComponentPaintingEnabled (false);
     openGLContext.setMultisamplingEnabled (true);
     juce::OpenGLPixelFormat format (8, 8, 16, 0);
     format.multisamplingLevel = 4;
@@ -239,11 +243,10 @@ sonarith::scene::GridFrame SceneEditor::gridFrame() const
     frame.width = frameControls.roomWidth;
     frame.height = frameControls.roomHeight;
     frame.length = frameControls.roomLength;
-    const int index = currentCameraIndex();
+    const int index = frameCameraIndex;
     frame.view = index >= Perspective && index <= Top ? (sonarith::scene::GridFrame::View) index
                                                       : sonarith::scene::GridFrame::Other;
-    if (currentCamera != nullptr)
-        frame.cameraPosition = currentCamera->position;
+    frame.cameraPosition = frameCamera.position;
     return frame;
 }
 
@@ -292,11 +295,18 @@ void SceneEditor::mouseEnter (const juce::MouseEvent& e)
     if (e.eventComponent != this)
         return;
     mouseInside = true;
+    hoverPoint = e.getPosition();
     startTimer (10);
     readControls();
     const juce::ScopedLock hold (sceneLock);
     if (gizmo != nullptr)
         gizmo->setShown (isManualPositionMode());
+}
+
+void SceneEditor::mouseMove (const juce::MouseEvent& e)
+{
+    if (e.eventComponent == this)
+        hoverPoint = e.getPosition();
 }
 
 void SceneEditor::mouseExit (const juce::MouseEvent& e)
@@ -310,12 +320,21 @@ void SceneEditor::mouseExit (const juce::MouseEvent& e)
         gizmo->setShown (false);
 }
 
+int SceneEditor::pickHandle (juce::Point<int> position)
+{
+    const auto& view = pickView.latest();
+    sonarith::scene::Vec3 origin, direction, hit;
+    if (! view.valid || ! view.camera.getClickRay (position.x, position.y, origin, direction))
+        return -1;
+    // The copy's own hit marks are picking's scratch.
+    auto handles = view.handles;
+    return handles.intersects (origin, direction, hit) ? handles.firstHit() : -1;
+}
+
 void SceneEditor::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.eventComponent == this)
-        readControls(); // the motion panel's tab as it is now
-    const juce::ScopedLock hold (sceneLock);
-    if (gizmo == nullptr || activeGizmo == nullptr || currentCamera == nullptr)
+    // Without a handle (no context yet) presses are ignored.
+    if (activeGizmo == nullptr)
         return;
 
     if (isPositionSlider (e.eventComponent))
@@ -332,28 +351,31 @@ void SceneEditor::mouseDown (const juce::MouseEvent& e)
     if (e.eventComponent != this)
         return;
 
-    dragState.pointerWarped = false;
-    dragState.warpOffset = {};
-    dragState.downScreenPosition = dragState.restoreScreenPosition = pointerOnScreen();
-    dragState.gizmoStartPosition = gizmo->position;
-    dragState.camera = sonarith::scene::CameraNavigation::dragStartOf (*currentCamera);
-    dragState.captured = true;
-
-    // The pointer hides for the whole drag.
-    juce::Image invisible (juce::Image::ARGB, 1, 1, true);
-    setMouseCursor (juce::MouseCursor (invisible, 0, 0));
-
+    readControls(); // the motion panel's tab as it is now
     const bool manual = isManualPositionMode();
-    if (manual && e.mods == juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
+    // The handle where the last frame showed it, under the press.
+    const int hit = manual && e.mods == juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)
+            ? pickHandle (e.getMouseDownPosition())
+            : -1;
     {
-        const auto down = e.getMouseDownPosition();
-        sonarith::scene::Vec3 origin, direction;
-        juce::Vector3D<float> hit;
-        if (currentCamera->getClickRay (down.x, down.y, origin, direction)
-            && gizmo->intersects ({ origin.x, origin.y, origin.z }, { direction.x, direction.y, direction.z }, hit))
+        const juce::ScopedLock hold (sceneLock);
+        if (gizmo == nullptr || currentCamera == nullptr)
+            return;
+
+        // The drag starts where the press was, not where the pointer is by
+        // the time the press is handled.
+        dragState.pointerWarped = false;
+        dragState.warpOffset = {};
+        dragState.downScreenPosition = dragState.restoreScreenPosition = e.getMouseDownScreenPosition();
+        dragState.gizmoStartPosition = gizmo->position;
+        dragState.camera = sonarith::scene::CameraNavigation::dragStartOf (*currentCamera);
+        dragState.captured = true;
+
+        if (hit >= 0)
         {
-            gizmo->hook (hit);
             gizmo->unhover();
+            gizmo->hookHandle (hit);
+            hoveredHandle = -1;
             sourceControlActive = true;
             const auto& h = gizmo->handles;
             gizmoHooked = h.hookedX || h.hookedY || h.hookedZ;
@@ -361,24 +383,21 @@ void SceneEditor::mouseDown (const juce::MouseEvent& e)
         else
         {
             cameraDragActive = true;
+            // The handle dims while the camera moves.
+            if (manual)
+                gizmo->fadeTo (0.4f, 0.25f);
         }
     }
-    else
-    {
-        cameraDragActive = true;
-    }
 
-    // The handle dims while the camera moves.
-    if (cameraDragActive && manual)
-        gizmo->fadeTo (0.4f, 0.25f);
+    // The pointer hides for the whole drag.
+    if (! hiddenCursor.has_value())
+        hiddenCursor.emplace (juce::Image (juce::Image::ARGB, 1, 1, true), 0, 0);
+    setMouseCursor (*hiddenCursor);
 }
 
 void SceneEditor::mouseDrag (const juce::MouseEvent& e)
 {
-    if (e.eventComponent != this)
-        return;
-    const juce::ScopedLock hold (sceneLock);
-    if (! dragState.captured || currentCamera == nullptr)
+    if (e.eventComponent != this || ! dragState.captured)
         return;
 
     const auto screen = pointerOnScreen();
@@ -387,28 +406,38 @@ void SceneEditor::mouseDrag (const juce::MouseEvent& e)
     const auto modifiers = e.mods;
     namespace navigation = sonarith::scene::CameraNavigation;
 
-    if (gizmoHooked && gizmo != nullptr)
+    sonarith::scene::Vec3 sliderValues;
+    bool sourceMoved = false;
     {
-        if (! dragState.pointerWarped)
-            dragState.restoreScreenPosition = screen;
-        dragSource (delta);
-    }
-    else if (modifiers.isMiddleButtonDown())
-    {
-        currentCamera->position = navigation::panned (*currentCamera, dragState.camera.position, delta.x, delta.y);
-    }
-    else if (currentCamera->projectionType == Camera::Perspective)
-    {
-        if (modifiers.isAltDown())
+        const juce::ScopedLock hold (sceneLock);
+        if (currentCamera == nullptr)
+            return;
+
+        if (gizmoHooked && gizmo != nullptr)
         {
-            currentCamera->position = navigation::orbited (dragState.camera, delta.x, delta.y);
-            currentCamera->lookAt ({});
+            if (! dragState.pointerWarped)
+                dragState.restoreScreenPosition = screen;
+            sourceMoved = dragSource (delta, sliderValues);
         }
-        else
+        else if (modifiers.isMiddleButtonDown())
         {
-            currentCamera->orientation = navigation::turned (dragState.camera.orientation, delta.x, delta.y);
+            currentCamera->position = navigation::panned (*currentCamera, dragState.camera.position, delta.x, delta.y);
+        }
+        else if (currentCamera->projectionType == Camera::Perspective)
+        {
+            if (modifiers.isAltDown())
+            {
+                currentCamera->position = navigation::orbited (dragState.camera, delta.x, delta.y);
+                currentCamera->lookAt ({});
+            }
+            else
+            {
+                currentCamera->orientation = navigation::turned (dragState.camera.orientation, delta.x, delta.y);
+            }
         }
     }
+    if (sourceMoved)
+        writeSource (sliderValues);
 
     // Endless turning and panning: a pointer that leaves the view goes back
     // to where the drag began, its travel carried in warpOffset.
@@ -423,17 +452,19 @@ void SceneEditor::mouseDrag (const juce::MouseEvent& e)
     }
 }
 
-void SceneEditor::dragSource (juce::Point<int> delta)
+bool SceneEditor::dragSource (juce::Point<int> delta, sonarith::scene::Vec3& sliderValues)
 {
     gizmo->mouseDragged (delta, dragState.gizmoStartPosition);
     const auto p = gizmo->position;
-    const float scale = distanceDial != nullptr ? (float) (double) distanceScalerValue.getValue() : 1.0f;
+    const float scale = distanceDial != nullptr ? valueOf (distanceScalerValue) : 1.0f;
 
     // A handle at the listener has no direction to push out along: the
     // sliders keep their values rather than take NaN.
-    sonarith::scene::Vec3 values;
-    if (! sonarith::scene::sourceDragValues ({ p.x, p.y, p.z }, scale, values))
-        return;
+    return sonarith::scene::sourceDragValues ({ p.x, p.y, p.z }, scale, sliderValues);
+}
+
+void SceneEditor::writeSource (sonarith::scene::Vec3 values)
+{
     for (auto [slider, value] :
          { std::pair { sourceXSlider, values.x }, { sourceYSlider, values.y }, { sourceZSlider, values.z } })
         if (slider != nullptr)
@@ -450,24 +481,27 @@ void SceneEditor::mouseUp (const juce::MouseEvent& e)
     if (e.eventComponent != this)
         return;
 
-    const juce::ScopedLock hold (sceneLock);
     cameraDragActive = false;
     // Only a press that captured a drag moved or hid the pointer.
-    if (dragState.captured)
+    const bool restorePointer = dragState.captured;
+    dragState.captured = false;
     {
-        dragState.captured = false;
+        const juce::ScopedLock hold (sceneLock);
+        if (gizmo != nullptr && activeGizmo != nullptr)
+        {
+            if (isManualPositionMode())
+                gizmo->fadeTo (1.0f, 0.75f);
+            gizmoHooked = false;
+            gizmo->unHook();
+            sourceControlActive = false;
+        }
+    }
+    if (restorePointer)
+    {
         warpPointerTo (dragState.restoreScreenPosition);
+        hoverPoint = getLocalPoint (nullptr, dragState.restoreScreenPosition);
     }
     setMouseCursor (juce::MouseCursor::NormalCursor);
-
-    if (gizmo != nullptr && activeGizmo != nullptr)
-    {
-        if (isManualPositionMode())
-            gizmo->fadeTo (1.0f, 0.75f);
-        gizmoHooked = false;
-        gizmo->unHook();
-        sourceControlActive = false;
-    }
 }
 
 void SceneEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -484,18 +518,11 @@ void SceneEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWh
 
 void SceneEditor::timerCallback()
 {
-    const juce::ScopedLock hold (sceneLock);
-    if (currentCamera == nullptr || cameraDragActive || gizmo == nullptr || activeGizmo == nullptr || gizmo->isHooked())
+    // No lock: the pick reads the last frame's published view, and the frame
+    // after it marks what was found.
+    if (cameraDragActive || gizmoHooked || activeGizmo == nullptr)
         return;
-    if (gizmo->isHovered())
-        gizmo->unhover();
-
-    const auto pointer = getMouseXYRelative();
-    sonarith::scene::Vec3 origin, direction;
-    juce::Vector3D<float> hit;
-    if (currentCamera->getClickRay (pointer.x, pointer.y, origin, direction)
-        && gizmo->intersects ({ origin.x, origin.y, origin.z }, { direction.x, direction.y, direction.z }, hit))
-        gizmo->hover (hit);
+    hoveredHandle = pickHandle (hoverPoint);
 }
 
 //==============================================================================
@@ -569,8 +596,4 @@ int SceneEditor::getGridLineEveryXMeters (float width, float height, float lengt
     return sonarith::scene::RoomGrid::gridLineEveryXMeters (frame, orthoGridThresholds);
 }
 
-void SceneEditor::initGrid()
-{
-    if (currentCamera != nullptr)
-        gridLineSets = sonarith::scene::RoomGrid::makeLineSets();
-}
+void SceneEditor::initGrid() { gridLineSets = sonarith::scene::RoomGrid::makeLineSets(); }

@@ -10,11 +10,19 @@
 // the frames read (SceneControls) every 10 ms. The render thread makes the
 // GL objects when the context is created and draws the frames; the context
 // closes on the message thread, with the context current, and releases every
-// GL object there. `sceneLock` (recursive) is held by every frame, from its
-// start to the end of its 33 ms pause, and by every message-thread operation
-// that changes what a frame reads of the scene itself: the cameras and the
-// current camera, the handle, the shapes. Flags the message thread sets for
-// the frame are atomics.
+// GL object there.
+//
+// Nothing on the message thread waits for a frame. `sceneLock` (recursive)
+// guards what both threads change of the scene itself: the cameras and the
+// current camera, the handle's state, the handle's replacement when a
+// context is made. Each side holds it only to read or change those: a frame
+// holds it while it sets itself up (the camera's flight, the handle's fade,
+// place and marks) and copies what it draws, then draws from its copies and
+// pauses with no lock of the scene's held. What the message thread must
+// read of a frame (the camera it drew with and where it placed the handles,
+// for picking) is published as a copy it reads without a lock; the hover
+// pick and the handlers of presses on other components take no lock at all.
+// Flags the message thread sets for the frame are atomics.
 #pragma once
 
 #include "processor/motionPreset.h"
@@ -33,6 +41,7 @@
 #include "scene/TranslateGizmo.h"
 #include "scene/core/CameraNavigation.h"
 #include "scene/core/FrameMaths.h"
+#include "scene/core/LatestCopy.h"
 #include "scene/core/RoomGrid.h"
 
 #include <juce_opengl/juce_opengl.h>
@@ -42,6 +51,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -99,7 +109,12 @@ public:
         the position sliders reach it too, and the scene's own events arrive
         twice (as its own and as a global listener's); each handler gives the
         same result for the second run, except the wheel, which moves twice.
-        Every handler that touches the handle or the cameras holds sceneLock.
+        The handlers of the scene's own events hold sceneLock while they read
+        or change the handle or the cameras, never for a frame; presses on
+        other components take no lock.
+
+        A drag starts where its press was (the press event's own position,
+        however late the press is handled) and follows the pointer.
 
         Left drag turns the perspective camera (with Alt it orbits the head),
         middle drag pans any camera, the wheel moves the current camera along
@@ -107,6 +122,7 @@ public:
         source, which writes the cartesian x, y and z sliders. The pointer is
         hidden during a drag and kept inside the view. */
     void mouseEnter (const juce::MouseEvent& e) override;
+    void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
@@ -114,7 +130,9 @@ public:
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
 
     /** The hover pick, every 10 ms while the pointer is over the scene: the
-        handle under the pointer lights up. */
+        handle under the pointer (where the last mouse event over the scene
+        put it) lights up from the next frame. It picks on the last frame's
+        published view, takes no lock and asks the window system nothing. */
     void timerCallback() override;
 
     void newOpenGLContextCreated() override;
@@ -159,10 +177,11 @@ public:
     void readControls();
 
     /** One frame for a scene of width x height component pixels at the
-        rendering scale, under sceneLock (render thread, context current;
-        renderOpenGL calls it with the scene's size and the scene found for
-        the motion path; called directly it draws no path). A frame without
-        a size or a current camera only clears. */
+        rendering scale (render thread, context current; renderOpenGL calls
+        it with the scene's size and the scene found for the motion path;
+        called directly it draws no path). It holds sceneLock only while it
+        sets itself up. A frame without a size or a current camera only
+        clears. */
     void drawFrame (int width, int height, double renderingScale);
 
     /** The scene the selected motion path draws itself on: that of the
@@ -172,9 +191,9 @@ public:
         it builds a window (and the window's scene takes sceneLock then). */
     qev::MotionShapeRenderer* motionPathScene() const;
 
-    /** Called at the end of each frame, before its pause, on the render
-        thread with the context current and the frame in the back buffer:
-        for reading frames back. Set on the message thread. */
+    /** Called at the end of each frame on the render thread, with the
+        context current and the frame in the back buffer, no lock of the
+        scene's held: for reading frames back. Set on the message thread. */
     void setFrameObserver (std::function<void (juce::OpenGLContext&)> observer);
 
     //==============================================================================
@@ -227,12 +246,12 @@ public:
     Camera* currentCamera = nullptr;
     bool cameraDragActive = false;
 
-    /** What a press in the scene captured for its drag. */
+    /** What a press in the scene captured for its drag (message thread). */
     struct DragState
     {
         bool pointerWarped = false;                          // the pointer went back to the press point at least once
         juce::Point<int> warpOffset;                         // travel carried over those warps, screen pixels
-        juce::Point<int> downScreenPosition;                 // the pointer at the press
+        juce::Point<int> downScreenPosition;                 // where the press was (its event's position)
         juce::Point<int> restoreScreenPosition;              // where the release puts the pointer
         juce::Vector3D<float> gizmoStartPosition;            // the handle at the press
         sonarith::scene::CameraNavigation::DragStart camera; // the current camera at the press
@@ -251,6 +270,14 @@ public:
 
     /** Perspective, Side, Front, Top; made at construction, never changed. */
     juce::OwnedArray<Camera> cameras;
+
+    /** The handle the hover pick found under the pointer (a
+        GizmoHandles::Handle, -1 for none); the next frame marks it. */
+    std::atomic<int> hoveredHandle { -1 };
+
+    /** Where the last mouse event over the scene put the pointer (scene
+        pixels; message thread): the hover pick's point. */
+    juce::Point<int> hoverPoint;
 
     /** The frame's projection and view (column-major). */
     sonarith::scene::Matrix4 projectionMatrix = sonarith::scene::identityMatrix();
@@ -274,6 +301,31 @@ public:
     static std::mutex sceneEditorinstancesMutex;
 
 private:
+    /** What picking needs of the last frame: the camera it drew with and the
+        handles as it placed them. */
+    struct PickView
+    {
+        bool valid = false; // a frame with the handle has been set up
+        Camera camera;
+        sonarith::scene::GizmoHandles handles;
+    };
+
+    /** The handle under a point of the scene in the last frame's view (-1
+        for none); message thread, no lock. */
+    int pickHandle (juce::Point<int> position);
+
+    /** A frame's set-up under sceneLock: the current camera's viewport and
+        flight, the handle's place, fade and marks, and the frame's copies of
+        them. False when the frame has nothing to project. */
+    bool setUpFrame (int width, int height);
+
+    /** Waits, with no lock held, until 33 ms after the previous frame ended
+        (none before the first). */
+    void pauseAfterPreviousFrame();
+
+    /** The source placed in the frame's room (render thread). */
+    juce::Vector3D<float> placedSource() const;
+
     SceneControls::Frame readControlsOnMessageThread() const;
     sonarith::scene::RoomBox frameRoom() const;
     sonarith::scene::GridFrame gridFrame() const;
@@ -282,7 +334,8 @@ private:
     bool isManualPositionMode() const;
     juce::Point<int> pointerOnScreen() const;
     void warpPointerTo (juce::Point<int> screenPosition);
-    void dragSource (juce::Point<int> delta);
+    bool dragSource (juce::Point<int> delta, sonarith::scene::Vec3& sliderValues);
+    void writeSource (sonarith::scene::Vec3 sliderValues);
     void buildMeshes();
     void releaseGLObjects();
     void drawLoudspeakerIcon();
@@ -299,9 +352,22 @@ private:
 
     SceneBindings bindings;
     std::unique_ptr<SceneControls> controls;
+    std::optional<juce::MouseCursor> hiddenCursor;            // shown during a drag; made at the first press
     SceneControls::Frame frameControls;                       // the controls of the frame being drawn
     qev::MotionShapeRenderer* frameMotionPathScene = nullptr; // where the frame draws the path (render thread)
     std::function<void (juce::OpenGLContext&)> frameObserver;
+
+    // Render thread: the frame's copies of what the message thread changes
+    // too, taken under sceneLock while the frame sets itself up.
+    Camera frameCamera;
+    int frameCameraIndex = -1;
+    TranslateGizmo::Appearance frameHandle;
+    juce::Vector3D<float> frameSource; // where the handle stands
+    bool frameHasHandle = false;
+    bool frameShowsWallMarkers = false;
+    double lastFrameEnd = -1.0; // seconds; none yet while negative
+
+    sonarith::scene::LatestCopy<PickView> pickView;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SceneEditor)
 };

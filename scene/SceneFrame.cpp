@@ -1,7 +1,9 @@
-// One frame of the scene view, on the render thread under the scene lock:
-// the grid, the room box, the distance labels, the loudspeaker, the motion
-// path, the head, the proximity sphere, the wall markers and the handle,
-// then a 33 ms pause before the lock is let go.
+// One frame of the scene view, on the render thread: a pause of 33 ms after
+// the previous frame, the frame's set-up under the scene lock (the camera,
+// the handle, and the copies of them the frame draws from), then, with no
+// lock held, the grid, the room box, the distance labels, the loudspeaker,
+// the motion path, the head, the proximity sphere, the wall markers and the
+// handle.
 #include "scene/SceneEditor.h"
 
 #include "processor/motionProcessor.h"
@@ -20,6 +22,11 @@ namespace
     juce::Quaternion<float> toQuaternion (maths::Quat q) { return { { q.x, q.y, q.z }, q.w }; }
 
     const juce::Vector3D<float> origin, unitScale { 1.0f, 1.0f, 1.0f }, noTurn;
+
+    double secondsNow()
+    {
+        return (double) juce::Time::getHighResolutionTicks() / (double) juce::Time::getHighResolutionTicksPerSecond();
+    }
 
     void sendMatrix (const Uniforms::Handle& handle, const maths::Matrix4& m)
     {
@@ -74,18 +81,35 @@ void SceneEditor::renderOpenGL()
     // for the processor's callback lock (see motionPathScene).
     auto* const pathScene = motionPathScene();
 
-    const juce::ScopedLock hold (sceneLock);
+    pauseAfterPreviousFrame();
+
+    std::function<void (juce::OpenGLContext&)> observer;
+    {
+        const juce::ScopedLock hold (sceneLock);
+        observer = frameObserver;
+    }
     frameControls = controls->load();
     frameMotionPathScene = pathScene;
     drawFrame (frameControls.width, frameControls.height, openGLContext.getRenderingScale());
     frameMotionPathScene = nullptr;
+    glFinish();
 
-    if (frameObserver != nullptr)
-        frameObserver (openGLContext);
+    if (observer != nullptr)
+        observer (openGLContext);
+    lastFrameEnd = secondsNow();
+}
 
-    // At most about 30 frames a second. The lock stays held through the
-    // pause, so a drag step falls between two frames, never into one.
-    timespec pause { 0, 33000000 };
+void SceneEditor::pauseAfterPreviousFrame()
+{
+    // At most about 30 frames a second, as a 33 ms pause after each frame
+    // gives; the pause comes before the next frame, so that a frame shows as
+    // soon as it is drawn (the first at once) and no lock is held meanwhile.
+    if (lastFrameEnd < 0.0)
+        return;
+    const double wait = lastFrameEnd + 0.033 - secondsNow();
+    if (wait <= 0.0)
+        return;
+    timespec pause { 0, (long) (wait * 1.0e9) };
     while (nanosleep (&pause, &pause) == -1 && errno == EINTR)
     {
     }
@@ -93,10 +117,7 @@ void SceneEditor::renderOpenGL()
 
 void SceneEditor::drawFrame (int width, int height, double renderingScale)
 {
-    const juce::ScopedLock hold (sceneLock);
-
-    const double now
-            = (double) juce::Time::getHighResolutionTicks() / (double) juce::Time::getHighResolutionTicksPerSecond();
+    const double now = secondsNow();
     if (lastFrameTime < 0.0)
         lastFrameTime = now;
     frameDelta = now - lastFrameTime;
@@ -108,14 +129,8 @@ void SceneEditor::drawFrame (int width, int height, double renderingScale)
     glClear (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
     // A scene without a size (or a camera) has nothing to project.
-    Camera* const camera = currentCamera;
-    if (width <= 0 || height <= 0 || camera == nullptr)
+    if (! setUpFrame (width, height))
         return;
-
-    camera->viewport = { 0, 0, width, height };
-    camera->aspectRatio = (float) width / (float) height;
-    projectionMatrix = camera->getProjectionMatrix();
-    viewMatrix = camera->getViewMatrix();
 
     glEnable (GL_DEPTH_TEST);
     glDepthFunc (GL_LESS);
@@ -124,36 +139,72 @@ void SceneEditor::drawFrame (int width, int height, double renderingScale)
     const auto scale = (float) renderingScale;
     glViewport (0, 0, juce::roundToInt (scale * (float) width), juce::roundToInt (scale * (float) height));
 
-    // The handle follows the source unless a drag holds it.
-    activeGizmo = gizmo.get();
-    const auto& c = frameControls;
-    const auto placedSource = toVector (
-            maths::FrameMaths::sourcePosition (c.sourceX, c.sourceY, c.sourceZ, c.distanceScale, frameRoom()));
-    if (gizmo != nullptr && ! gizmoHooked)
-        gizmo->position = placedSource;
-    const auto source = gizmo != nullptr ? gizmo->position : placedSource;
-
-    // The keyboard flight: the keys the message thread saw held while the
-    // scene had the keyboard focus.
-    maths::CameraNavigation::fly (*camera, currentCameraIndex(), c.heldKeys, frameDelta);
-
-    levelEnvelope = maths::FrameMaths::nextLevelEnvelope (levelEnvelope, levelOf (outputLevelLeft, silentDb),
-                                                          levelOf (outputLevelRight, silentDb), frameDelta);
+    const auto source = frameHasHandle ? frameSource : placedSource();
 
     drawGrid();
     drawRoomBox();
     drawScaleLabels();
     drawLoudspeaker (source);
     drawMotionPath();
-    if (activeGizmo != nullptr)
+    if (frameHasHandle)
         drawHead (source);
     drawProximitySphere (source);
-    if (activeGizmo != nullptr && sourceControlActive && camera->projectionType == Camera::Perspective)
+    if (frameHasHandle && frameShowsWallMarkers && frameCamera.projectionType == Camera::Perspective)
         drawWallMarkers (source);
-    if (auto* handle = activeGizmo.load())
-        handle->draw (openGLContext, frameDelta, juce::Vector3D<float> (source));
+    if (frameHasHandle && gizmo != nullptr)
+        gizmo->draw (openGLContext, frameHandle);
 
     glDisable (GL_CULL_FACE);
+}
+
+juce::Vector3D<float> SceneEditor::placedSource() const
+{
+    const auto& c = frameControls;
+    return toVector (maths::FrameMaths::sourcePosition (c.sourceX, c.sourceY, c.sourceZ, c.distanceScale, frameRoom()));
+}
+
+bool SceneEditor::setUpFrame (int width, int height)
+{
+    PickView view;
+    {
+        const juce::ScopedLock hold (sceneLock);
+        Camera* const camera = currentCamera;
+        if (width <= 0 || height <= 0 || camera == nullptr)
+            return false;
+
+        camera->viewport = { 0, 0, width, height };
+        camera->aspectRatio = (float) width / (float) height;
+        projectionMatrix = camera->getProjectionMatrix();
+        viewMatrix = camera->getViewMatrix();
+        frameCameraIndex = currentCameraIndex();
+
+        // The keyboard flight: the keys the message thread saw held while the
+        // scene had the keyboard focus.
+        maths::CameraNavigation::fly (*camera, frameCameraIndex, frameControls.heldKeys, frameDelta);
+        frameCamera = *camera;
+
+        // The handle follows the source unless a drag holds it; it lights
+        // up where the hover pick found the pointer.
+        activeGizmo = gizmo.get();
+        frameHasHandle = gizmo != nullptr;
+        if (gizmo != nullptr)
+        {
+            if (! gizmoHooked)
+                gizmo->position = placedSource();
+            if (! gizmo->isHooked())
+                gizmo->showHovered (hoveredHandle);
+            gizmo->advance (frameDelta, gizmo->position);
+            frameSource = gizmo->position;
+            frameHandle = gizmo->appearance();
+            view = { true, frameCamera, frameHandle.handles };
+        }
+        frameShowsWallMarkers = sourceControlActive;
+    }
+    pickView.publish (view);
+
+    levelEnvelope = maths::FrameMaths::nextLevelEnvelope (levelEnvelope, levelOf (outputLevelLeft, silentDb),
+                                                          levelOf (outputLevelRight, silentDb), frameDelta);
+    return true;
 }
 
 //==============================================================================
@@ -242,8 +293,8 @@ void SceneEditor::drawLoudspeaker (juce::Vector3D<float> source)
 {
     // The loudspeaker fades while the handle over it is hovered with the
     // source placed by hand.
-    const bool dimmed = frameControls.motionPanelExists && frameControls.manualPositionMode && gizmo != nullptr
-            && gizmo->isHovered();
+    const bool dimmed = frameControls.motionPanelExists && frameControls.manualPositionMode && frameHasHandle
+            && frameHandle.handles.hovered;
     speakerFade = maths::FrameMaths::nextSpeakerFade (speakerFade, dimmed, frameDelta);
 
     const auto program = useProgram (shaderPrograms, unlitShaderName, projectionMatrix, viewMatrix);
@@ -253,7 +304,7 @@ void SceneEditor::drawLoudspeaker (juce::Vector3D<float> source)
     // A source at the listener (or a distance scale of 0) has no direction
     // to face: no loudspeaker then.
     const auto& c = frameControls;
-    const float k = maths::FrameMaths::sizeFactor (*currentCamera, toVec3 (source));
+    const float k = maths::FrameMaths::sizeFactor (frameCamera, toVec3 (source));
     maths::FrameMaths::Loudspeaker placed;
     if (! maths::FrameMaths::placeLoudspeaker (c.sourceX, c.sourceY, c.sourceZ, c.distanceScale, frameRoom(), k,
                                                levelOf (lowFrequencySample, 0.0f), placed))
@@ -337,7 +388,7 @@ void SceneEditor::drawHead (juce::Vector3D<float> source)
     if (program == nullptr || head == nullptr)
         return;
 
-    const auto* camera = currentCamera;
+    const auto* camera = &frameCamera;
     const float k = maths::FrameMaths::sizeFactor (*camera, {});
     head->setTransform (origin, noTurn, { k, k, k });
     const auto& u = *program->uniforms;
@@ -376,7 +427,7 @@ void SceneEditor::drawProximitySphere (juce::Vector3D<float> source)
     const auto& u = *program->uniforms;
     sphereShape->setTransform (origin, noTurn, unitScale);
     sendMatrix (u.modelMatrix, sphereShape->getModelMatrix());
-    sendVector (u.viewPosition, toVector (currentCamera->position));
+    sendVector (u.viewPosition, toVector (frameCamera.position));
 
     const float r2 = source.x * source.x + source.y * source.y + source.z * source.z;
     sendColour (u.color, juce::Colour (maths::FrameMaths::proximitySphereColour (r2)));

@@ -43,7 +43,7 @@ TranslateGizmo::~TranslateGizmo()
 }
 
 //==============================================================================
-void TranslateGizmo::draw (juce::OpenGLContext& context, double frameDelta, const juce::Vector3D<float>& p)
+void TranslateGizmo::advance (double frameDelta, const juce::Vector3D<float>& p)
 {
     const double step = fadeTime > 0.0f ? frameDelta / (double) fadeTime : 1.0;
     if (opacity > targetOpacity)
@@ -54,9 +54,18 @@ void TranslateGizmo::draw (juce::OpenGLContext& context, double frameDelta, cons
     // Placed for picking whether drawn or not.
     if (camera != nullptr)
         handles.place (toVec3 (p), Handles::sizeFactor (*camera, toVec3 (p)));
+}
 
-    if (std::abs (opacity) <= 1.1754944e-38f || camera == nullptr || shader == nullptr || uniforms == nullptr
-        || attributes == nullptr || arrowShape == nullptr)
+void TranslateGizmo::draw (juce::OpenGLContext& context, double frameDelta, const juce::Vector3D<float>& p)
+{
+    advance (frameDelta, p);
+    draw (context, appearance());
+}
+
+void TranslateGizmo::draw (juce::OpenGLContext& context, const Appearance& look)
+{
+    if (std::abs (look.opacity) <= 1.1754944e-38f || shader == nullptr || uniforms == nullptr || attributes == nullptr
+        || arrowShape == nullptr)
         return;
 
     shader->program->use();
@@ -66,18 +75,20 @@ void TranslateGizmo::draw (juce::OpenGLContext& context, double frameDelta, cons
     glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
     for (const auto arrow : { Handles::xArrow, Handles::yArrow, Handles::zArrow })
-        drawArrow (context, arrow);
+        drawArrow (context, look, arrow);
     for (const auto plane : { Handles::xyPlane, Handles::xzPlane, Handles::yzPlane })
-        drawQuad (context, plane);
+        drawQuad (context, look, plane);
 
     glDisable (GL_BLEND);
     glEnable (GL_CULL_FACE);
     glEnable (GL_DEPTH_TEST);
 }
 
-juce::Colour TranslateGizmo::colourOf (Handles::Handle handle) const
+juce::Colour TranslateGizmo::colourOf (Handles::Handle handle) const { return colourOf (handles, handle); }
+
+juce::Colour TranslateGizmo::colourOf (const Handles& marks, Handles::Handle handle) const
 {
-    const auto& record = handles.records[(size_t) handle];
+    const auto& record = marks.records[(size_t) handle];
     const auto& data = shapeData[(size_t) handle];
     return record.hooked ? data.hookedColour : record.hovered ? data.hoveredColour : data.colour;
 }
@@ -88,32 +99,32 @@ void TranslateGizmo::sendColour (juce::Colour c, float alpha)
         uniforms->color->set (c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), alpha);
 }
 
-void TranslateGizmo::drawArrow (juce::OpenGLContext& context, Handles::Handle handle)
+void TranslateGizmo::drawArrow (juce::OpenGLContext& context, const Appearance& look, Handles::Handle handle)
 {
-    const auto& record = handles.records[(size_t) handle];
+    const auto& record = look.handles.records[(size_t) handle];
     arrowShape->setTransform (toVector3D (record.position), toVector3D (record.rotation), toVector3D (record.scale));
     if (uniforms->modelMatrix != nullptr)
         uniforms->modelMatrix->setMatrix4 (arrowShape->getModelMatrix().data(), 1, false);
-    const auto c = colourOf (handle);
-    sendColour (c, c.getFloatAlpha() * opacity);
+    const auto c = colourOf (look.handles, handle);
+    sendColour (c, c.getFloatAlpha() * look.opacity);
     arrowShape->draw (context, *attributes);
 }
 
-void TranslateGizmo::drawQuad (juce::OpenGLContext& context, Handles::Handle handle)
+void TranslateGizmo::drawQuad (juce::OpenGLContext& context, const Appearance& look, Handles::Handle handle)
 {
-    const auto& record = handles.records[(size_t) handle];
+    const auto& record = look.handles.records[(size_t) handle];
     planeShape->setTransform (toVector3D (record.position), toVector3D (record.rotation), toVector3D (record.scale));
     planeBorderShape->setTransform (toVector3D (record.position), toVector3D (record.rotation),
                                     toVector3D (record.scale));
     if (uniforms->modelMatrix != nullptr)
         uniforms->modelMatrix->setMatrix4 (planeShape->getModelMatrix().data(), 1, false);
-    const auto c = colourOf (handle);
-    sendColour (c, c.getFloatAlpha() * opacity);
+    const auto c = colourOf (look.handles, handle);
+    sendColour (c, c.getFloatAlpha() * look.opacity);
     planeShape->draw (context, *attributes);
 
     // The outline at 80 % of the handle's opacity, whatever the colour's alpha.
     glLineWidth (4.0f);
-    sendColour (c, opacity * 0.8f);
+    sendColour (c, look.opacity * 0.8f);
     planeBorderShape->draw (context, *attributes);
     glLineWidth (1.0f);
 }
@@ -136,6 +147,24 @@ void TranslateGizmo::unhover() { handles.unhover(); }
 void TranslateGizmo::hook (juce::Vector3D<float>) { handles.hook(); }
 
 void TranslateGizmo::unHook() { handles.unHook(); }
+
+void TranslateGizmo::showHovered (int handle)
+{
+    handles.unhover();
+    if (handle >= 0 && handle < Handles::handleCount)
+    {
+        handles.markHit (handle);
+        handles.hover();
+    }
+}
+
+void TranslateGizmo::hookHandle (int handle)
+{
+    if (handle < 0 || handle >= Handles::handleCount)
+        return;
+    handles.markHit (handle);
+    handles.hook();
+}
 
 void TranslateGizmo::mouseDragged (const juce::Point<int>& delta, const juce::Vector3D<float>& start)
 {

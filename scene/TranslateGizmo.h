@@ -10,9 +10,10 @@
 // sonarith::scene::GizmoHandles (`handles`); this class draws them with one
 // shared arrow mesh and one shared square mesh.
 //
-// Threads: draw runs on the render thread inside a frame; everything else on
-// the message thread. The scene holds its lock around both, so they never
-// interleave.
+// Threads: the scene holds its lock around every change of the handle's
+// state (fade, placement, marks, position), on either thread. A frame takes
+// the handle's Appearance under that lock and draws it after letting go, on
+// the render thread, which alone touches the handle's GL objects.
 #pragma once
 
 #include "scene/ArrowShape.h"
@@ -43,9 +44,26 @@ public:
 
     ~TranslateGizmo() override;
 
-    /** Moves opacity towards targetOpacity by frameDelta / fadeTime, then
-        draws the arrows and plane handles at position, sized for the camera,
-        without depth test and blended; nothing at opacity 0. */
+    /** What a frame draws of the handle: where its handles stand, with their
+        marks, and its opacity. */
+    struct Appearance
+    {
+        sonarith::scene::GizmoHandles handles;
+        float opacity = 0.0f;
+    };
+
+    /** Moves opacity towards targetOpacity by frameDelta / fadeTime and
+        places the handles at position, sized for the camera. */
+    void advance (double frameDelta, const juce::Vector3D<float>& position);
+
+    Appearance appearance() const { return { handles, opacity }; }
+
+    /** Draws an appearance: the arrows and plane handles without depth test
+        and blended; nothing at opacity 0. Uses the handle's GL objects and
+        program only (render thread, the scene's context current). */
+    void draw (juce::OpenGLContext& context, const Appearance& appearance);
+
+    /** advance, then draws the handle as it is now. */
     void draw (juce::OpenGLContext& context, double frameDelta, const juce::Vector3D<float>& position) override;
 
     bool intersects (juce::Vector3D<float> origin, juce::Vector3D<float> direction,
@@ -73,6 +91,13 @@ public:
 
     /** Fades towards opacity over seconds. */
     void fadeTo (float opacity, float seconds);
+
+    /** Marks handle (a GizmoHandles::Handle, or -1 for none) alone as the
+        one under the pointer. */
+    void showHovered (int handle);
+
+    /** Takes hold of handle (a GizmoHandles::Handle; -1 takes nothing). */
+    void hookHandle (int handle);
 
     /** The colour a handle is drawn in now: hooked over hovered over plain. */
     juce::Colour colourOf (sonarith::scene::GizmoHandles::Handle handle) const;
@@ -107,8 +132,12 @@ public:
     float displacements[3] = { 0.0f, 0.0f, 0.0f };
 
 private:
-    void drawArrow (juce::OpenGLContext& context, sonarith::scene::GizmoHandles::Handle handle);
-    void drawQuad (juce::OpenGLContext& context, sonarith::scene::GizmoHandles::Handle handle);
+    juce::Colour colourOf (const sonarith::scene::GizmoHandles& marks,
+                           sonarith::scene::GizmoHandles::Handle handle) const;
+    void drawArrow (juce::OpenGLContext& context, const Appearance& appearance,
+                    sonarith::scene::GizmoHandles::Handle handle);
+    void drawQuad (juce::OpenGLContext& context, const Appearance& appearance,
+                   sonarith::scene::GizmoHandles::Handle handle);
     void sendColour (juce::Colour c, float alpha);
 
     JUCE_DECLARE_NON_COPYABLE (TranslateGizmo)

@@ -24,10 +24,20 @@ namespace qev::coords
         float azimuth = 0.0f, elevation = 0.0f, distance = 0.0f;
     };
 
-    /** Within this many degrees of a pole, or of +-180 behind the head, the
-        azimuth keeps its previous value (at a pole it is undefined; behind
-        the head it would flip sign). */
-    inline constexpr float azimuthTieDegrees = 0.009f;
+    /** The steps of the azimuth and elevation parameters, in degrees. Within
+        one step of a pole, or of +-180 behind the head, the azimuth keeps its
+        previous value: at a pole it is undefined, and there x and z are too
+        small for the parameters to hold it; behind the head it would flip
+        sign. */
+    inline constexpr float azimuthStepDegrees = 0.01f;
+    inline constexpr float elevationStepDegrees = 0.01f;
+
+    /** True when magnitude, held on a grid of step, lies within one step of
+        limit: the distance counted in whole steps (rounded) is at most 1. */
+    inline bool withinOneStep (float magnitude, float limit, float step) noexcept
+    {
+        return ((double) limit - (double) magnitude) / (double) step < 1.5;
+    }
 
     /** Closer than this to the listener (scaled, metres) a position has no
         usable direction for the distance bound. */
@@ -45,9 +55,9 @@ namespace qev::coords
         return { std::sin (a) * t, std::sin (e) * s.distance, std::cos (a) * t };
     }
 
-    /** x, y, z -> azimuth, elevation and distance. previousAzimuth is kept at
-        a pole, and behind the head while both it and the new azimuth lie
-        within azimuthTieDegrees of +-180. */
+    /** x, y, z -> azimuth, elevation and distance. previousAzimuth is kept
+        within one elevation step of a pole, and behind the head while both it
+        and the new azimuth lie within one azimuth step of +-180. */
     inline Spherical sphericalFromCartesian (const Point& p, float previousAzimuth) noexcept
     {
         const auto a = (float) ((double) std::atan2 (p.x, p.z) * degreesPerRadian);
@@ -55,9 +65,10 @@ namespace qev::coords
         e = e < -90.0f ? -90.0f : (e > 90.0f ? 90.0f : e);
 
         float azimuth = a;
-        if (90.0f - std::abs (e) < azimuthTieDegrees)
+        if (withinOneStep (std::abs (e), 90.0f, elevationStepDegrees))
             azimuth = previousAzimuth;
-        else if (180.0f - std::abs (a) < azimuthTieDegrees && 180.0f - std::abs (previousAzimuth) < azimuthTieDegrees)
+        else if (withinOneStep (std::abs (a), 180.0f, azimuthStepDegrees)
+                 && withinOneStep (std::abs (previousAzimuth), 180.0f, azimuthStepDegrees))
             azimuth = previousAzimuth;
 
         return { azimuth, e, std::sqrt (p.x * p.x + p.z * p.z + p.y * p.y) };

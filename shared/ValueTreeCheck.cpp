@@ -1,5 +1,7 @@
 #include "shared/ValueTreeCheck.h"
 
+#include "shared/Utf8.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -11,66 +13,6 @@ namespace qev::state
         constexpr std::size_t smallestProperty = 3; // a one-byte name, its zero, an empty value
         constexpr std::size_t smallestChild = 4;    // a one-byte type, its zero, two zero counts
         constexpr std::size_t smallestElement = 1;  // an empty value
-
-        // UTF-8 as JUCE writes it: shortest form, code points up to 0x10ffff.
-        bool isUtf8 (const unsigned char* text, std::size_t size) noexcept
-        {
-            for (std::size_t i = 0; i < size;)
-            {
-                const unsigned lead = text[i];
-
-                if (lead < 0x80)
-                {
-                    ++i;
-                    continue;
-                }
-
-                std::size_t extra = 0;
-                std::uint32_t smallest = 0;
-
-                if (lead >= 0xc2 && lead <= 0xdf)
-                {
-                    extra = 1;
-                    smallest = 0x80;
-                }
-                else if (lead >= 0xe0 && lead <= 0xef)
-                {
-                    extra = 2;
-                    smallest = 0x800;
-                }
-                else if (lead >= 0xf0 && lead <= 0xf4)
-                {
-                    extra = 3;
-                    smallest = 0x10000;
-                }
-                else
-                {
-                    return false;
-                }
-
-                if (size - i - 1 < extra)
-                    return false;
-
-                std::uint32_t codePoint = lead & (0x7fu >> (extra + 1));
-
-                for (std::size_t k = 1; k <= extra; ++k)
-                {
-                    const unsigned next = text[i + k];
-
-                    if ((next & 0xc0u) != 0x80u)
-                        return false;
-
-                    codePoint = (codePoint << 6) | (next & 0x3fu);
-                }
-
-                if (codePoint < smallest || codePoint > 0x10ffff)
-                    return false;
-
-                i += extra + 1;
-            }
-
-            return true;
-        }
 
         // The compressed integer at `bytes`, all of whose bytes are there, as
         // JUCE takes it: the four bytes as a signed int, negated when bit 7

@@ -30,7 +30,7 @@ list="$build/tests/fuzz/fuzzers.txt"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ran=0
-while IFS=$'\t' read -r name binary seeds kept; do
+while IFS=$'\t' read -r name binary seeds kept max_len; do
   [ -n "$name" ] || continue
   if [ ${#wanted[@]} -gt 0 ] && [[ ! " ${wanted[*]} " =~ " $name " ]]; then continue; fi
   artifacts="$build/fuzz-artifacts/$name"
@@ -45,8 +45,10 @@ while IFS=$'\t' read -r name binary seeds kept; do
 
   if [ "$seconds" -gt 0 ]; then
     echo "== $name: fuzzing for $seconds s in $fuzz_jobs processes"
+    length=()
+    [ "${max_len:-0}" -gt 0 ] && length=(-max_len="$max_len")
     "$binary" "$corpus" "$seeds" -fork="$fuzz_jobs" -ignore_timeouts=0 -ignore_ooms=0 \
-      -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -use_value_profile=1 \
+      -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -use_value_profile=1 "${length[@]}" \
       -artifact_prefix="$artifacts/" -print_final_stats=1 </dev/null
   fi
   ran=$((ran + 1))

@@ -71,14 +71,6 @@ namespace sonarith::scene
 
     bool GizmoHandles::intersects (Vec3 origin, Vec3 direction, Vec3& hitPoint)
     {
-        // The winner alone keeps a hit mark, so that hover and hook never take a
-        // handle an earlier ray found.
-        const auto markOnly = [this] (Handle winner)
-        {
-            for (size_t i = 0; i < records.size(); ++i)
-                records[i].hit = (int) i == (int) winner;
-        };
-
         float best = noFarther;
         int winner = -1;
         Vec3 winningPoint;
@@ -121,7 +113,9 @@ namespace sonarith::scene
 
         if (winner < 0)
             return false;
-        markOnly ((Handle) winner);
+        // The winner alone keeps a hit mark, so that hover and hook never take a
+        // handle an earlier ray found.
+        markHit (winner);
         hitPoint = winningPoint;
         return true;
     }
@@ -132,6 +126,12 @@ namespace sonarith::scene
             if (records[handle].hit)
                 return handle;
         return -1;
+    }
+
+    void GizmoHandles::markHit (int handle)
+    {
+        for (size_t i = 0; i < records.size(); ++i)
+            records[i].hit = (int) i == handle;
     }
 
     void GizmoHandles::hover()

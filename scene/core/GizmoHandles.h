@@ -70,6 +70,11 @@ namespace sonarith::scene
         // z, y arrow; -1 when none is.
         int firstHit() const;
 
+        // Marks handle (a Handle, or -1 for none) alone as the last hit, as a
+        // ray test that chose it would: for hovering or hooking a handle that
+        // a ray test on a copy of these handles found.
+        void markHit (int handle);
+
         // Hover marks the handle of the last hit; unhover clears every hover
         // and hit mark.
         void hover();

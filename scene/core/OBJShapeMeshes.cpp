@@ -5,8 +5,16 @@ namespace sonarith::scene
 
     namespace
     {
-        // Normals of a mesh without (complete) normals of its own.
-        std::vector<Vec3> computeNormals (const WavefrontObjFile::Mesh& mesh)
+        // A normal the text gives that points somewhere.
+        bool isGiven (const WavefrontObjFile::Mesh& mesh, size_t j)
+        {
+            Vec3 unit;
+            return j < mesh.normals.size() && mesh.normals[j].isFinite() && normalise (mesh.normals[j], unit);
+        }
+
+        // The normals of the mesh's vertices: the given ones, and the computed
+        // ones for the vertices without.
+        std::vector<Vec3> completeNormals (const WavefrontObjFile::Mesh& mesh)
         {
             std::vector<Vec3> sums (mesh.positions.size());
             for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3)
@@ -24,7 +32,9 @@ namespace sonarith::scene
 
             std::vector<Vec3> normals (sums.size());
             for (size_t j = 0; j < sums.size(); ++j)
-                if (! normalise (sums[j], normals[j]))
+                if (isGiven (mesh, j))
+                    normals[j] = mesh.normals[j];
+                else if (! normalise (sums[j], normals[j]))
                     normals[j] = { 0.0f, 1.0f, 0.0f };
             return normals;
         }
@@ -34,9 +44,8 @@ namespace sonarith::scene
     {
         const WavefrontObjFile::Mesh& mesh = shape.mesh;
         const size_t count = mesh.positions.size();
-        const bool ownNormals = mesh.normals.size() == count;
         const bool ownTexCoords = mesh.texCoords.size() == count;
-        const std::vector<Vec3> normals = ownNormals ? mesh.normals : computeNormals (mesh);
+        const std::vector<Vec3> normals = completeNormals (mesh);
 
         ObjMesh result;
         result.name = shape.name;

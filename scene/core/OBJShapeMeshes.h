@@ -1,9 +1,11 @@
 // The part of the scene's OBJ shape that needs no OpenGL: an OBJ text read
 // into meshes whose vertices are complete and ready to upload. Every vertex
-// is white; it takes the text's texture coordinate and normal when every
-// vertex of its mesh has one, otherwise (0.5, 0.5) and a computed normal: the
-// sum of the area-weighted normals (A - B) x (A - C) of the triangles around
-// it, normalised, or (0, 1, 0) where that sum is zero. No NaN reaches a mesh.
+// is white; it takes the text's texture coordinate when every vertex of its
+// mesh has one, otherwise (0.5, 0.5). It keeps the normal the text gives it;
+// a vertex without one (or with one of zero length) gets a computed normal:
+// the sum of the area-weighted normals (A - B) x (A - C) of the triangles
+// around it, normalised, or (0, 1, 0) where that sum is zero. No NaN reaches
+// a mesh.
 #pragma once
 
 #include "Vertex.h"

@@ -7,7 +7,6 @@
 #include <climits>
 #include <cmath>
 #include <fstream>
-#include <limits>
 #include <sys/stat.h>
 
 namespace sonarith::scene
@@ -56,86 +55,89 @@ namespace sonarith::scene
             return std::string (text.substr (0, end));
         }
 
-        enum class Number
+        // One decimal number from text (after white space), which moves past
+        // its word (up to white space or a '#', which starts a comment). The
+        // number is what the word begins with, as the C library reads one; a
+        // word that begins with none, or whose number is not finite in float
+        // range, reads 0. False when the word held anything else.
+        bool readFloat (std::string_view& text, float& value)
         {
-            missing,
-            read,
-            malformed
-        };
-
-        // One decimal number from text (after white space), which moves past it.
-        // A '#' (a comment) or the end leaves it missing; anything that is not a
-        // finite number in float range, or runs into other characters, is
-        // malformed.
-        Number readFloat (std::string_view& text, float& value)
-        {
+            value = 0.0f;
             text = skipBlanks (text);
             size_t end = 0;
             while (end < text.size() && ! isBlank (text[end]) && text[end] != '#')
                 ++end;
-            const std::string_view token = text.substr (0, end);
-            if (token.empty() || token.front() == '#')
-                return Number::missing;
+            const std::string_view word = text.substr (0, end);
             text = text.substr (end);
+            if (word.empty())
+                return true;
 
-            std::string_view digits = token;
+            std::string_view digits = word;
             if (digits.front() == '+')
                 digits.remove_prefix (1);
-            if (digits.empty() || (digits.front() == '-' && token.front() == '+'))
-                return Number::malformed;
+            if (digits.empty() || (digits.front() == '-' && word.front() == '+'))
+                return false;
             double parsed = 0.0;
             const auto [stop, error] = std::from_chars (digits.data(), digits.data() + digits.size(), parsed,
                                                         std::chars_format::general);
-            if (error != std::errc() || stop != digits.data() + digits.size() || ! std::isfinite (parsed)
-                || std::fabs (parsed) > (double) FLT_MAX)
-                return Number::malformed;
+            if (error != std::errc() || ! std::isfinite (parsed) || std::fabs (parsed) > (double) FLT_MAX)
+                return false;
             value = (float) parsed;
-            return Number::read;
+            return stop == digits.data() + digits.size();
         }
 
-        // Up to count numbers from text into values (missing ones stay 0); false
-        // when one is malformed.
+        // count numbers from text into values (missing ones read 0); false
+        // when one was malformed.
         bool readFloats (std::string_view text, float* values, int count)
         {
+            bool wellFormed = true;
             for (int i = 0; i < count; ++i)
-            {
-                values[i] = 0.0f;
-                if (readFloat (text, values[i]) == Number::malformed)
-                    return false;
-            }
-            return true;
+                wellFormed = readFloat (text, values[i]) && wellFormed;
+            return wellFormed;
         }
 
-        constexpr float missingValue = std::numeric_limits<float>::quiet_NaN();
-
-        // One index field of a corner: an optional sign and digits.
+        // One index field of a corner, read as the C library's atoi reads: an
+        // optional sign and the digits after it, up to the first character
+        // that is not a digit. The field runs on to the next '/', white space
+        // or '#'; anything else in it makes it malformed.
         struct IndexField
         {
-            bool present = false;   // digits were there
-            bool malformed = false; // a sign without digits, or too large
-            long long number = 0;
+            bool present = false;   // the field is not empty
+            bool malformed = false; // characters besides the number, or a number beyond int
+            long long number = 0;   // 0 when the field begins with no digits
         };
+
+        bool endsField (std::string_view text, size_t i)
+        {
+            return i >= text.size() || text[i] == '/' || isBlank (text[i]) || text[i] == '#';
+        }
 
         IndexField readIndexField (std::string_view text, size_t& i)
         {
             IndexField field;
+            field.present = ! endsField (text, i);
             bool negative = false;
             if (i < text.size() && (text[i] == '-' || text[i] == '+'))
             {
                 negative = text[i] == '-';
                 ++i;
-                field.malformed = true; // until digits follow
             }
+            bool digits = false;
             while (i < text.size() && text[i] >= '0' && text[i] <= '9')
             {
-                field.present = true;
-                field.malformed = false;
+                digits = true;
                 if (field.number <= INT_MAX)
                     field.number = field.number * 10 + (text[i] - '0');
                 ++i;
             }
+            field.malformed = field.present && (! digits || ! endsField (text, i));
+            while (! endsField (text, i))
+                ++i;
             if (field.number > INT_MAX)
+            {
                 field.malformed = true;
+                field.number = 0;
+            }
             if (negative)
                 field.number = -field.number;
             return field;
@@ -143,12 +145,13 @@ namespace sonarith::scene
 
         // The 0-based element an OBJ number names among count elements read so
         // far: n > 0 is element n - 1, n < 0 counts back from the last one; -1
-        // for 0, for a malformed field and for a relative number that reaches
-        // before the first element. A positive number may still name an element
-        // read later; the mesh is checked when its group closes.
+        // for 0 (an empty field, one without digits, a number beyond int) and
+        // for a relative number that reaches before the first element. A
+        // positive number may still name an element read later; the mesh is
+        // checked when its group closes.
         int resolve (const IndexField& field, size_t count)
         {
-            if (! field.present || field.malformed || field.number == 0)
+            if (field.number == 0)
                 return -1;
             if (field.number > 0)
                 return (int) (field.number - 1);
@@ -258,12 +261,9 @@ namespace sonarith::scene
             else if (matchToken (rest, "vt"))
             {
                 float numbers[2];
-                Vec2 value { missingValue, missingValue };
-                if (readFloats (rest, numbers, 2))
-                    value = { numbers[0], numbers[1] };
-                else
+                if (! readFloats (rest, numbers, 2))
                     noteProblem (line, "malformed texture coordinate");
-                fileMesh.texCoords.push_back (value);
+                fileMesh.texCoords.push_back ({ numbers[0], numbers[1] });
             }
             else if (matchToken (rest, "f"))
             {
@@ -297,15 +297,17 @@ namespace sonarith::scene
     Vec3 WavefrontObjFile::readVector (std::string_view rest, int line, const char* problem)
     {
         float numbers[3];
-        if (readFloats (rest, numbers, 3))
-            return { numbers[0], numbers[1], numbers[2] };
-        noteProblem (line, problem);
-        return { missingValue, missingValue, missingValue };
+        if (! readFloats (rest, numbers, 3))
+            noteProblem (line, problem);
+        return { numbers[0], numbers[1], numbers[2] };
     }
 
     // Corners: a position number alone, "v/t", "v//n" or "v/t/n", separated by
-    // white space; a '#' ends the list. A corner that cannot be read keeps no
-    // position, so its triangles are dropped when the group closes.
+    // white space; a '#' ends the list. Each number stops at its first
+    // character that is not a digit; whatever follows it up to the corner's
+    // next '/' or end is skipped (and noted). A corner whose position number
+    // names nothing keeps no position, so its triangles are dropped when the
+    // group closes.
     void WavefrontObjFile::readFace (std::string_view rest, int line)
     {
         Face face;
@@ -340,23 +342,23 @@ namespace sonarith::scene
                 }
             }
 
-            const bool wellFormed = position.present && ! position.malformed && ! texture.malformed
-                    && ! normal.malformed && endsCorner (rest, i);
-            if (wellFormed)
+            bool malformed = position.malformed || texture.malformed || normal.malformed;
+            if (! endsCorner (rest, i))
             {
-                corner.vertexIndex = resolve (position, fileMesh.positions.size());
-                corner.textureIndex = resolve (texture, fileMesh.texCoords.size());
-                corner.normalIndex = resolve (normal, fileMesh.normals.size());
-                if (corner.vertexIndex < 0 || (texture.present && corner.textureIndex < 0)
-                    || (normal.present && corner.normalIndex < 0))
-                    noteProblem (line, "corner number names nothing");
-            }
-            else
-            {
-                noteProblem (line, "malformed corner");
+                // More fields than three: the rest of the corner is not ours.
+                malformed = true;
                 while (! endsCorner (rest, i))
                     ++i;
             }
+            if (malformed)
+                noteProblem (line, "malformed corner");
+
+            corner.vertexIndex = resolve (position, fileMesh.positions.size());
+            corner.textureIndex = resolve (texture, fileMesh.texCoords.size());
+            corner.normalIndex = resolve (normal, fileMesh.normals.size());
+            if (corner.vertexIndex < 0 || (texture.present && corner.textureIndex < 0)
+                || (normal.present && corner.normalIndex < 0))
+                noteProblem (line, "corner number names nothing");
             face.corners.push_back (corner);
         }
         faceGroup.push_back (std::move (face));
@@ -371,7 +373,12 @@ namespace sonarith::scene
         const auto index = (std::uint32_t) target.positions.size();
         target.positions.push_back (source.positions[(size_t) corner.vertexIndex]);
         if (names (corner.normalIndex, source.normals) && usable (source.normals[(size_t) corner.normalIndex]))
+        {
+            // Normals stand beside their positions: the vertices before this
+            // one that had none hold the zero vector.
+            target.normals.resize (index);
             target.normals.push_back (source.normals[(size_t) corner.normalIndex]);
+        }
         if (names (corner.textureIndex, source.texCoords) && usable (source.texCoords[(size_t) corner.textureIndex]))
             target.texCoords.push_back (source.texCoords[(size_t) corner.textureIndex]);
         seen.emplace (corner.vertexIndex, index);
@@ -416,6 +423,8 @@ namespace sonarith::scene
                 }
             }
         }
+        if (! shape.mesh.normals.empty())
+            shape.mesh.normals.resize (shape.mesh.positions.size());
         return shape;
     }
 

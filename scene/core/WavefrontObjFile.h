@@ -4,14 +4,18 @@
 // one mesh per object or group; each mesh numbers its own vertices from 0 and
 // turns polygons into triangle fans around their first corner.
 //
+// Numbers are read as the format's text is written: a number is what its
+// word begins with (a word that begins with none, or whose number is not
+// finite in float range, reads 0, and its vertex stays), and a corner's
+// number stops at its first character that is not a digit ("2x" is vertex 2).
+//
 // Outside bytes are read defensively: every index of a result mesh names one
 // of its vertices. A corner that names no vertex (0, a relative number that
-// reaches before the first "v" line, a number past the last one, a vertex
-// whose numbers were malformed) drops each triangle it belongs to; relative
-// (negative) numbers count back from the last line of their kind read so
-// far, as the format defines; a '#' ends the corner list; numbers are read
-// whole, in the C locale, with range checks. Every such problem is counted in
-// the Result, whose first problem names its line.
+// reaches before the first "v" line, a number past the last one or beyond
+// int) drops each triangle it belongs to; relative (negative) numbers count
+// back from the last line of their kind read so far, as the format defines;
+// a '#' ends the corner list. Every such problem, and every malformed number
+// or corner, is counted in the Result, whose first problem names its line.
 #pragma once
 
 #include "SceneMaths.h"
@@ -48,6 +52,8 @@ namespace sonarith::scene
         struct Mesh
         {
             std::vector<Vec3> positions;
+            // Empty when no corner gives a normal; otherwise one per position,
+            // the zero vector where the position's first corner gives none.
             std::vector<Vec3> normals;
             std::vector<Vec2> texCoords;
             std::vector<std::uint32_t> indices; // three per triangle, into the arrays above
@@ -116,8 +122,7 @@ namespace sonarith::scene
             std::uint32_t getIndexFor (TripleIndex corner, Mesh& target, const Mesh& source);
         };
 
-        // The file-wide lists every corner number refers to. An entry whose
-        // numbers were malformed is stored as NaN and counts as missing.
+        // The file-wide lists every corner number refers to.
         Mesh fileMesh;
         std::vector<Face> faceGroup;
         std::vector<Material> knownMaterials;

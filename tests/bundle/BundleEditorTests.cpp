@@ -122,25 +122,6 @@ namespace
 
     const Rgb background { 15, 16, 19 }, roomEdge { 29, 78, 191 }, gridBright { 16, 43, 106 }, gridDim { 10, 28, 69 };
 
-    // The plug-in logs JUCE's assertions; every one is returned, one a line. The
-    // host unloads the plug-in within seconds of closing its window, on a thread
-    // that is then no longer the plug-in's message thread, so a timer still
-    // running at that moment would show here too.
-    std::string unexpectedAssertions (const std::string& log)
-    {
-        std::string unexpected;
-        size_t start = 0;
-        while (start < log.size())
-        {
-            const auto end = std::min (log.find ('\n', start), log.size());
-            const auto line = log.substr (start, end - start);
-            if (line.find ("JUCE Assertion failure") != std::string::npos)
-                unexpected += line + "\n";
-            start = end + 1;
-        }
-        return unexpected;
-    }
-
     bool fileIsPng (const std::string& path)
     {
         std::ifstream file (path, std::ios::binary);
@@ -156,16 +137,16 @@ namespace
 
         // Open (regular size, perspective view), the top view, then the
         // high-resolution size (still the top view) and the size switch turned
-        // off; each waits long enough for the scene's first OpenGL frames in
-        // software.
+        // off. No wait of its own: the host photographs each step once the
+        // window has settled and the scene has shown frames drawn after that.
         // The host's photographs stay in the build tree for a person to look
         // at; the previous run's go first, so that only this run's can pass.
         const auto shots = std::filesystem::path (SONARITH_SCREENSHOT_FOLDER) / "bundle_tests" / "editor";
         std::error_code ignored;
         std::filesystem::remove_all (shots, ignored);
-        std::vector<std::string> args { "editor",      bundlePath(),    "--screenshots", shots.string(),
-                                        "--settle-ms", "3000",          "--switch",      "top=1",
-                                        "--switch",    "regularSize=1", "--switch",      "regularSize=0" };
+        std::vector<std::string> args { "editor",   bundlePath(),   "--screenshots", shots.string(), "--settle-ms",
+                                        "0",        "--switch",     "top=1",         "--switch",     "regularSize=1",
+                                        "--switch", "regularSize=0" };
         std::vector<Probe> probes { regularCartesianTab, hiResCartesianTab };
         auto add = [&probes] (const std::vector<Probe>& more)
         { probes.insert (probes.end(), more.begin(), more.end()); };
@@ -185,13 +166,24 @@ namespace
         jsonArgs.push_back ("--json");
         const auto run = runHost (jsonArgs);
         ASSERT_EQ (run.exitCode, 0) << run.err;
-        EXPECT_EQ (unexpectedAssertions (run.err), "") << run.err;
+        // The plug-in is unloaded within seconds of its window closing, on a
+        // thread that is then no longer its message thread: a timer still
+        // running then would show here too.
+        EXPECT_EQ (juceAssertions (run.err), "") << run.err;
         EXPECT_EQ (run.err.find ("X error"), std::string::npos) << run.err;
 
         JsonValue report;
         std::string error;
         ASSERT_TRUE (JsonValue::parse (run.out, report, error)) << error << "\n" << run.out;
         EXPECT_TRUE (report["closed"].asBool());
+
+        // The scene's first frame after the window showed: the framework's
+        // delayed start, its OpenGL context and the first frame in software;
+        // far less than this unless something stalls.
+        const double firstFrameMs = report["firstFrameMs"].asNumber (-1.0);
+        EXPECT_GT (firstFrameMs, 0.0) << "a first frame";
+        EXPECT_LT (firstFrameMs, 5000.0);
+        RecordProperty ("firstFrameMs", (int) firstFrameMs);
 
         const auto& steps = report["steps"];
         ASSERT_EQ (steps.size(), 4u);

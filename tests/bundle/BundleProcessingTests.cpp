@@ -1,9 +1,11 @@
 // Processing through the bundle as a DAW drives it from the very first
 // block: no pre-roll and no time for the plug-in's message thread, offline
 // (blocks back to back, as a bounce runs) and in real time; a room change in
-// the middle of an offline render; and no heap allocation in any process
-// call, the VST3 layer included.
+// the middle of an offline render; no heap allocation in any process
+// call, the VST3 layer included; and blocks longer than the host prepared.
 #include "BundleTestSupport.h"
+
+#include "core/BlockPlan.h"
 
 #include <gtest/gtest.h>
 
@@ -145,5 +147,114 @@ TEST (BundleProcessing, ProcessCallsAllocateNothing)
         ASSERT_TRUE (allocations["counted"].asBool()) << "the host cannot count allocations";
         EXPECT_EQ (allocations["total"].asInt (-1), 0);
         EXPECT_EQ (allocations["firstBlock"].asInt (0), -1);
+    }
+}
+
+TEST (BundleProcessing, BlocksLongerThanPreparedAreRefusedWithSilence)
+{
+    // A host that prepares one block size and plays longer blocks (or
+    // prepares 0 samples) breaks the VST3 contract; JUCE 7.0.5's layer
+    // copied such a block into buffers sized at preparation, writing past
+    // them. Each longer call must come back silent, with nothing written
+    // outside a buffer (the AddressSanitizer build of the bundle and host
+    // sees that), and the plug-in plays on with the next ordinary block.
+    using sonarith::host::BlockMode;
+    using sonarith::host::BlockOptions;
+    using sonarith::host::BlockPlan;
+
+    struct Case
+    {
+        const char* what;
+        int prepared;
+        BlockOptions blocks;
+        std::vector<std::string> blockArgs;
+    };
+    auto pattern = [] (std::vector<int> sizes)
+    {
+        BlockOptions o;
+        o.mode = BlockMode::pattern;
+        o.pattern = std::move (sizes);
+        return o;
+    };
+    auto listed = [] (const std::vector<int>& sizes)
+    {
+        std::string text;
+        for (const int s : sizes)
+            text += (text.empty() ? "" : ",") + std::to_string (s);
+        return text;
+    };
+    const std::vector<int> longThenShort64 { 4096, 64, 64, 64, 64, 64, 64, 64, 64 };
+    const std::vector<int> longThenShort1 { 512, 1, 1, 1, 1, 1, 1, 1, 1 };
+    BlockOptions random;
+    random.mode = BlockMode::random;
+    random.randomMin = 1;
+    random.randomMax = 8192;
+    random.seed = 3;
+
+    const std::vector<Case> cases {
+        { "64 prepared, 4096 played", 64, pattern (longThenShort64), { "--block-pattern", listed (longThenShort64) } },
+        { "1 prepared, 512 played", 1, pattern (longThenShort1), { "--block-pattern", listed (longThenShort1) } },
+        { "0 prepared, 512 played", 0, pattern ({ 512 }), { "--block", "512" } },
+        { "256 prepared, 1 to 8192 played",
+          256,
+          random,
+          { "--random-blocks", "1:8192", "--block-seed", std::to_string (random.seed) } },
+    };
+
+    constexpr int rate = 48000;
+    constexpr int samples = 3 * rate;
+    TempDir dir;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<std::string> args {
+            "render",   bundlePath(),          "--signal",        "noise",
+            "--rate",   std::to_string (rate), "--samples",       std::to_string (samples),
+            "--output", dir.file ("out.wav"),  "--prepare-block", std::to_string (c.prepared),
+            "--offline"
+        };
+        args.insert (args.end(), c.blockArgs.begin(), c.blockArgs.end());
+        const auto json = runHostJson (args);
+        EXPECT_EQ (json["preparedBlockSize"].asInt (-1), c.prepared);
+        WavData wav;
+        ASSERT_TRUE (readFloatWav (dir.file ("out.wav"), wav));
+        ASSERT_EQ (wav.samples.size(), 2u);
+        ASSERT_EQ (wav.samples[0].size(), (size_t) samples);
+
+        // The blocks as the host cut them; the ordinary ones are heard once
+        // the plug-in's latency and the direct path's onset have passed.
+        const int startUp = (int) json["latencySamples"].asInt() + 128;
+        BlockPlan plan (c.blocks, {});
+        int refused = 0, heard = 0, ordinarySamples = 0;
+        for (std::int64_t position = 0; position < samples;)
+        {
+            const int n = plan.nextBlock (position, samples - position);
+            float peak = 0.0f;
+            for (const auto& channel : wav.samples)
+                for (int i = 0; i < n; ++i)
+                    peak = std::max (peak, std::abs (channel[(size_t) (position + i)]));
+
+            if (n > c.prepared)
+            {
+                ++refused;
+                EXPECT_EQ (peak, 0.0f) << "a block of " << n << " at sample " << position;
+            }
+            else
+            {
+                if (ordinarySamples >= startUp)
+                {
+                    ++heard;
+                    EXPECT_GT (peak, 0.0f) << "the ordinary block of " << n << " at sample " << position;
+                }
+                ordinarySamples += n;
+            }
+            position += n;
+        }
+        EXPECT_GT (refused, 0);
+        if (c.prepared > 0 && c.blocks.mode == BlockMode::pattern)
+        {
+            EXPECT_GT (heard, 0);
+        }
     }
 }

@@ -2,6 +2,7 @@
 // between instances, and blobs a DAW may hand back that are not (or not
 // quite) the plug-in's own.
 #include "BundleTestSupport.h"
+#include "tests/shared/StateTexts.h"
 #include "tests/shared/ValueTreeBytes.h"
 #include "tests/support/ParameterTable.h"
 
@@ -127,6 +128,16 @@ namespace
         std::uint32_t v = 0;
         std::memcpy (&v, blob.data() + 4, 4);
         return v;
+    }
+
+    // The text of the wrapper's bypass after a load.
+    std::string bypassAfter (const LoadResult& r)
+    {
+        for (const auto& p : r.json["parameters"].items())
+            if (p["isBypass"].asBool())
+                return p["after"]["text"].asString();
+
+        return "(no bypass)";
     }
 
     // The end of the framework VST3 layer's trailer: the private data's size as
@@ -465,15 +476,6 @@ TEST (BundleState, FrameworkPrivateDataThatIsNoSoundTreeIsIgnored)
         return withTrailerSizeField (own + std::string (8, '\0') + std::string (tree.begin(), tree.end()), tree.size());
     };
 
-    auto bypassAfter = [] (const LoadResult& r)
-    {
-        for (const auto& p : r.json["parameters"].items())
-            if (p["isBypass"].asBool())
-                return p["after"]["text"].asString();
-
-        return std::string ("(no bypass)");
-    };
-
     // Each forged tree turns the bypass off before its fault, so a layer
     // that read it would switch the bypass off.
     const auto bypassOff
@@ -518,6 +520,91 @@ TEST (BundleState, FrameworkPrivateDataThatIsNoSoundTreeIsIgnored)
         EXPECT_NEAR (r.after.at ("front"), 0.25, 1e-6);
         expectHealthyAfterwards (r.json);
     }
+}
+
+// The plug-in writes two levels (its root and one PARAM per parameter).
+// JUCE's XML and value-tree readers recurse once per level: tens of
+// thousands of nested elements ran the host's stack out, twenty thousand
+// took half a minute, and what was read stayed in every later save. Such a
+// state is refused at once, closed or not.
+TEST (BundleState, DeeplyNestedStatesAreRefused)
+{
+    for (const int depth : { 100, 5000, 10000, 50000 })
+        for (const bool closed : { true, false })
+        {
+            SCOPED_TRACE (std::to_string (depth) + (closed ? " levels, closed" : " levels, unclosed"));
+            const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
+                    + nestedState (depth, closed, " id=\"width\" value=\"30\"");
+            const auto r = loadBlob (binaryXml (text));
+            expectNothingChanged (r);
+            expectHealthyAfterwards (r.json);
+            EXPECT_EQ (r.json["nextSave"]["params"].size(), 58u);
+        }
+}
+
+// A state is taken whole or not at all: when the plug-in refuses its own
+// part, the bypass in the framework layer's trailer is not applied either.
+TEST (BundleState, ARefusedOwnPartLeavesTheTrailersBypassAlone)
+{
+    namespace tb = qev::test::treebytes;
+    std::vector<std::string> storage;
+    auto params = defaultParams (storage);
+    params[12].value = "0.25"; // "front"
+    const auto good = binaryXml (stateXml ("zqMH3DParams2", params));
+    const auto bypassOn = tb::bypassTree (true);
+
+    auto withBypassOn = [&bypassOn] (const std::string& own)
+    {
+        return withTrailerSizeField (own + std::string (8, '\0') + std::string (bypassOn.begin(), bypassOn.end()),
+                                     bypassOn.size());
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::string own;
+    };
+    const std::vector<Case> cases {
+        { "one byte of the magic changed", "VC2?" + good.substr (4) },
+        { "text cut short", good.substr (0, good.size() / 2) },
+        { "another plug-in's root", binaryXml (stateXml ("OtherPluginState", params)) },
+        { "nested too deep", binaryXml (nestedState (1000, false)) },
+        { "no own part", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto r = loadBlob (withBypassOn (c.own));
+        EXPECT_EQ (bypassAfter (r), "Off");
+        expectNothingChanged (r);
+        expectHealthyAfterwards (r.json);
+    }
+
+    // The same trailer with the plug-in's own sound part: both are applied.
+    const auto taken = loadBlob (withBypassOn (good));
+    EXPECT_EQ (bypassAfter (taken), "On");
+    EXPECT_NEAR (taken.after.at ("front"), 0.25, 1e-6);
+}
+
+// A trailer leaves no room for its zero word when the private data's size
+// takes every byte before it: 38 bytes of a 15-byte private tree (turning
+// the bypass on), its size and the identifier. Such a state is refused
+// whole; a size check loosened by the zero word's 8 bytes read it.
+TEST (BundleState, ATrailerWithoutRoomForItsZeroWordIsRefused)
+{
+    namespace tb = qev::test::treebytes;
+    using tb::operator+;
+    const auto privateTree
+            = tb::name ("B") + tb::compressed (1) + tb::name ("Bypass") + tb::boolValue (true) + tb::compressed (0);
+    ASSERT_EQ (privateTree.size(), 15u);
+    const auto blob = withTrailerSizeField (std::string (privateTree.begin(), privateTree.end()), 15);
+    ASSERT_EQ (blob.size(), 38u);
+
+    const auto r = loadBlob (blob);
+    EXPECT_EQ (bypassAfter (r), "Off");
+    expectNothingChanged (r);
+    expectHealthyAfterwards (r.json);
 }
 
 TEST (BundleState, ARestoredStateReadsBackAsItWasSavedOnceThePlugInsMessageThreadHasRun)

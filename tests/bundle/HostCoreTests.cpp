@@ -80,6 +80,13 @@ TEST (HostCommandLine, RenderCollectsSignalPlayHeadAndChanges)
     EXPECT_TRUE (r.playHead.playing);
 }
 
+TEST (HostCommandLine, RenderPreparesTheLargestBlockUnlessToldOtherwise)
+{
+    EXPECT_EQ (parseOk ({ "render", "a.vst3", "--block", "4096" }).render.preparedBlockSize, -1);
+    EXPECT_EQ (parseOk ({ "render", "a.vst3", "--prepare-block", "64" }).render.preparedBlockSize, 64);
+    EXPECT_EQ (parseOk ({ "render", "a.vst3", "--prepare-block=0" }).render.preparedBlockSize, 0);
+}
+
 TEST (HostCommandLine, RenderTracesAndPaces)
 {
     const auto c = parseOk ({ "render", "a.vst3", "--trace", "x,z", "--trace-every", "4", "--realtime" });
@@ -157,6 +164,7 @@ TEST (HostCommandLine, RefusesWrongCommandLines)
         { "state", "a.vst3", "--frobnicate" },
         { "render", "a.vst3", "--trace", "x,,z" }, // empty trace item
         { "render", "a.vst3", "--trace-every", "0" },
+        { "render", "a.vst3", "--prepare-block", "-1" },
     };
 
     for (const auto& args : cases)

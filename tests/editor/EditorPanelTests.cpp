@@ -151,53 +151,67 @@ namespace
         }
 
         static juce::String shownText (juce::Slider& dial) { return dial.getTextFromValue (dial.getValue()); }
+
+        /** The sizes in turn, regular, high resolution and back, each chosen
+            with the window's size buttons before check runs. */
+        void inEverySize (Editor& e, const std::function<void (SizeMode)>& check)
+        {
+            for (auto mode : { SizeMode::regular, SizeMode::highResolution, SizeMode::regular })
+            {
+                SCOPED_TRACE (qev::test::modeName (mode));
+                if (mode == SizeMode::highResolution)
+                    click (e.enlargeButton);
+                else if (e.isHiRes)
+                    click (e.shrinkButton);
+                check (mode);
+            }
+        }
     };
 
     TEST_F (EditorPanels, EveryDialHasItsNameUnitColoursPlaceTextBoxAndLookInBothSizes)
     {
         auto& e = open();
         const auto rows = panelDials();
-        for (auto mode : { SizeMode::regular, SizeMode::highResolution, SizeMode::regular })
-        {
-            SCOPED_TRACE (qev::test::modeName (mode));
-            if (mode == SizeMode::highResolution)
-                click (e.enlargeButton);
-            else if (e.isHiRes)
-                click (e.shrinkButton);
-            const bool high = mode == SizeMode::highResolution;
+        inEverySize (e,
+                     [&] (SizeMode mode)
+                     {
+                         const bool high = mode == SizeMode::highResolution;
 
-            for (const auto& row : rows)
-            {
-                SCOPED_TRACE (row.name);
-                auto* dial = row.dial (e);
-                ASSERT_NE (dial, nullptr);
-                EXPECT_EQ (dial->getName(), row.name);
-                EXPECT_EQ (dial->getTextValueSuffix(), row.suffix);
-                EXPECT_EQ (dial->getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
-                EXPECT_EQ (dial->getTextBoxPosition(), juce::Slider::TextBoxBelow);
-                EXPECT_TRUE (dial->isTextBoxEditable());
-                EXPECT_EQ (dial->findColour (juce::Slider::rotarySliderFillColourId), qev::colours::qevBlue);
-                EXPECT_EQ (dial->findColour (juce::Slider::thumbColourId), qev::colours::qevBlue);
-                EXPECT_EQ (dial->findColour (juce::Slider::textBoxBackgroundColourId), juce::Colours::transparentBlack);
-                EXPECT_EQ (dial->findColour (juce::Slider::textBoxOutlineColourId), juce::Colours::transparentBlack);
-                if (row.fillsBackground)
-                {
-                    EXPECT_EQ (dial->findColour (juce::Slider::backgroundColourId), qev::colours::qevBlue);
-                }
+                         for (const auto& row : rows)
+                         {
+                             SCOPED_TRACE (row.name);
+                             auto* dial = row.dial (e);
+                             ASSERT_NE (dial, nullptr);
+                             EXPECT_EQ (dial->getName(), row.name);
+                             EXPECT_EQ (dial->getTextValueSuffix(), row.suffix);
+                             EXPECT_EQ (dial->getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+                             EXPECT_EQ (dial->getTextBoxPosition(), juce::Slider::TextBoxBelow);
+                             EXPECT_TRUE (dial->isTextBoxEditable());
+                             EXPECT_EQ (dial->findColour (juce::Slider::rotarySliderFillColourId),
+                                        qev::colours::qevBlue);
+                             EXPECT_EQ (dial->findColour (juce::Slider::thumbColourId), qev::colours::qevBlue);
+                             EXPECT_EQ (dial->findColour (juce::Slider::textBoxBackgroundColourId),
+                                        juce::Colours::transparentBlack);
+                             EXPECT_EQ (dial->findColour (juce::Slider::textBoxOutlineColourId),
+                                        juce::Colours::transparentBlack);
+                             if (row.fillsBackground)
+                             {
+                                 EXPECT_EQ (dial->findColour (juce::Slider::backgroundColourId), qev::colours::qevBlue);
+                             }
 
-                EXPECT_EQ (dial->getBounds(), rect (high ? row.highResolution : row.regular));
-                const auto textBox = high ? row.highResolutionTextBox : row.regularTextBox;
-                EXPECT_EQ (dial->getTextBoxWidth(), textBox.width);
-                EXPECT_EQ (dial->getTextBoxHeight(), textBox.height);
-                EXPECT_EQ (&dial->getLookAndFeel(), row.look (e, mode));
+                             EXPECT_EQ (dial->getBounds(), rect (high ? row.highResolution : row.regular));
+                             const auto textBox = high ? row.highResolutionTextBox : row.regularTextBox;
+                             EXPECT_EQ (dial->getTextBoxWidth(), textBox.width);
+                             EXPECT_EQ (dial->getTextBoxHeight(), textBox.height);
+                             EXPECT_EQ (&dial->getLookAndFeel(), row.look (e, mode));
 
-                // Bound to its parameter: the dial shows the parameter's
-                // value and range.
-                auto* parameter = processor->valueTreeState.getParameter (row.parameterID);
-                ASSERT_NE (parameter, nullptr);
-                EXPECT_NEAR (dial->getValue(), parameter->convertFrom0to1 (parameter->getValue()), 1e-4);
-            }
-        }
+                             // Bound to its parameter: the dial shows the parameter's
+                             // value and range.
+                             auto* parameter = processor->valueTreeState.getParameter (row.parameterID);
+                             ASSERT_NE (parameter, nullptr);
+                             EXPECT_NEAR (dial->getValue(), parameter->convertFrom0to1 (parameter->getValue()), 1e-4);
+                         }
+                     });
     }
 
     TEST_F (EditorPanels, TheDialsShowTheParametersTextsWithTheirUnits)
@@ -215,6 +229,61 @@ namespace
         EXPECT_TRUE (shownText (*e.gainPanel->leftDial).startsWith ("0.62"));
         EXPECT_TRUE (shownText (*e.gainPanel->roomGainDial).endsWith (" dB"));
         EXPECT_TRUE (shownText (*e.filterPanel->cutoffSlider).endsWith (" Hz"));
+    }
+
+    /** The text as the dial's text box draws it: the framework squeezes a
+        text that is too wide down to the label's minimum horizontal scale
+        and cuts what still does not fit, ending it with an ellipsis. */
+    juce::String drawnText (juce::Label& label, const juce::String& text)
+    {
+        auto& look = label.getLookAndFeel();
+        const auto font = look.getLabelFont (label);
+        const auto area = look.getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).toFloat();
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (font, text, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                              label.getJustificationType(), juce::jmax (1, (int) (area.getHeight() / font.getHeight())),
+                              label.getMinimumHorizontalScale());
+        juce::String drawn;
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            drawn += juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+        return drawn;
+    }
+
+    TEST_F (EditorPanels, EveryDialShowsItsWholeTextInBothSizes)
+    {
+        auto& e = open();
+        click (e.sphericalTab);
+        setAndSettle ({ { "azimuth", -135.0f } });
+        const auto rows = panelDials();
+        inEverySize (e,
+                     [&] (SizeMode mode)
+                     {
+                         qev::test::pump (50);
+                         qev::test::saveScreenshot (snapshot(),
+                                                    juce::String ("azimuth-text-") + qev::test::modeName (mode));
+                         for (const auto& row : rows)
+                         {
+                             SCOPED_TRACE (row.name);
+                             auto* dial = row.dial (e);
+                             ASSERT_NE (dial, nullptr);
+                             juce::Label* textBox = nullptr;
+                             for (auto* child : dial->getChildren())
+                                 if (auto* label = dynamic_cast<juce::Label*> (child))
+                                     textBox = label;
+                             ASSERT_NE (textBox, nullptr);
+
+                             // The longest texts the dial shows: its ends, and on the
+                             // azimuth dial the negative angles of three digits.
+                             std::vector<double> values { dial->getMinimum(), dial->getMaximum() };
+                             if (juce::String (row.parameterID) == "azimuth")
+                                 values.insert (values.end(), { -135.0, -179.99, 179.99 });
+                             for (const double value : values)
+                             {
+                                 const auto text = dial->getTextFromValue (value);
+                                 EXPECT_EQ (drawnText (*textBox, text), text.trim());
+                             }
+                         }
+                     });
     }
 
     TEST_F (EditorPanels, TheEndOfAGestureKeepsTheScaledSourceAtLeastOneMetreAway)

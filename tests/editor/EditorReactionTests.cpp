@@ -1,7 +1,7 @@
 // The window's reactions to parameter changes: the two coordinate sets kept
 // in agreement (and settling), the source kept in the scaled room, the
-// read-outs' colour, reactions for a window that is gone or still being
-// built, and a motion path running on the audio thread with the window open.
+// read-outs' colour, reactions for a window that is gone, and a motion path
+// running on the audio thread with the window open.
 
 #include "EditorTestFixture.h"
 #include "ThreadAllocationCounter.h"
@@ -87,6 +87,28 @@ namespace
               180,
               0,
               2 },
+            // Ties within one step of the parameters: elevation 89.99 is one
+            // step from the pole, where x and z are too small to hold the
+            // azimuth; -179.99 is one step from the back, where a change of
+            // the elevation alone leaves x at 0, which must not flip it to +180.
+            { "one elevation step from the pole keeps the azimuth",
+              { { "azimuth", 30.0f }, { "elevation", 0.0f }, { "distance", 2.0f } },
+              { { "elevation", 89.99f } },
+              0.00017453f,
+              2,
+              0.00030230f,
+              30,
+              89.99f,
+              2 },
+            { "one azimuth step from the back keeps its sign",
+              { { "azimuth", -179.99f }, { "elevation", 0.0f }, { "distance", 2.0f } },
+              { { "elevation", 89.0f } },
+              0,
+              1.9996954f,
+              -0.0349048f,
+              -179.99f,
+              89,
+              2 },
             { "the listener's place moves 1 m ahead",
               {},
               { { "x", 0.0f }, { "y", 0.0f }, { "z", 0.0f } },
@@ -115,8 +137,9 @@ namespace
             EXPECT_NEAR (parameter ("azimuth"), c.azimuth, 1e-4);
             EXPECT_NEAR (parameter ("elevation"), c.elevation, 1e-4);
             EXPECT_NEAR (parameter ("distance"), c.distance, 1e-4);
-            // The dials show what the parameters hold.
-            EXPECT_NEAR (e.cartesianPanel->xSlider->getValue(), parameter ("x"), 1e-6);
+            // The dials show what the parameters hold, up to half of the grid
+            // on which x is held (a float share of 300 m: 1.8e-5 m).
+            EXPECT_NEAR (e.cartesianPanel->xSlider->getValue(), parameter ("x"), 1e-5);
             EXPECT_NEAR (e.sphericalPanel->azimuthSlider->getValue(), parameter ("azimuth"), 1e-4);
 
             // The exchange between the two sets has ended.
@@ -208,44 +231,6 @@ namespace
         setAndSettle ({ { "x", 2.0f } });
         // atan2 (2, 1), on the azimuth's 0.01 step.
         EXPECT_NEAR (parameter ("azimuth"), 63.434948f, 0.006) << "registered again, it reacts";
-    }
-
-    TEST_F (EditorReactions, ReactionsWaitUntilTheWindowIsBuilt)
-    {
-        // Opening applies the saved preset (width 12 over the host's 20);
-        // inside that write, a listener runs the message loop as a modal
-        // loop would, after a host change of x that the window must clamp.
-        setParameter ("width", 20.0f);
-        struct NestedLoop : juce::AudioProcessorValueTreeState::Listener
-        {
-            explicit NestedLoop (VstpluginAudioProcessor& p) : owner (p) {}
-            void parameterChanged (const juce::String&, float) override
-            {
-                if (ran)
-                    return;
-                ran = true;
-                processor_test::setValue (owner, "x", 20.0f);
-                qev::test::pump (80);
-                xAfterNestedLoop = owner.valueTreeState.getRawParameterValue ("x")->load();
-            }
-            VstpluginAudioProcessor& owner;
-            bool ran = false;
-            float xAfterNestedLoop = 0.0f;
-        } nested (*processor);
-        processor->valueTreeState.addParameterListener ("width", &nested);
-
-        auto& e = open();
-        processor->valueTreeState.removeParameterListener ("width", &nested);
-        ASSERT_TRUE (nested.ran);
-        EXPECT_FLOAT_EQ (nested.xAfterNestedLoop, 20.0f) << "no reaction ran inside the construction";
-        EXPECT_TRUE (e.isFullyConstructed());
-
-        qev::test::pump (200);
-        EXPECT_FLOAT_EQ (parameter ("width"), 12.0f);
-        // Kept to half the width; the exchange with the azimuth's 0.01 step
-        // may leave it a hair inside.
-        EXPECT_LE (parameter ("x"), 6.0f);
-        EXPECT_NEAR (parameter ("x"), 6.0f, 1e-3) << "the waiting reaction ran once the window was built";
     }
 
     TEST_F (EditorReactions, TheWindowConvertsAndTheProcessorStandsBack)

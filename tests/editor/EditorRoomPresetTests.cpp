@@ -1,7 +1,7 @@
 // The room presets: each of the 23 rooms sets its twelve values and asks for
 // a rebuild; "Custom" keeps the values; a room value that leaves the chosen
-// preset switches the menu to "Custom"; opening the window applies the saved
-// preset again.
+// preset switches the menu to "Custom"; opening the window shows the saved
+// preset and keeps the room it opens over.
 
 #include "EditorTestFixture.h"
 
@@ -11,6 +11,68 @@ namespace
 {
     namespace presets = qev::roomPresets;
     using Editor = VstpluginAudioProcessorEditor;
+
+    /** The presets as the room presets' table gives them, typed here apart
+        from the window's own table so that a slip in either shows. */
+    struct PresetRow
+    {
+        int id;
+        const char* name;
+        presets::Values values; // width, length, height, six walls, roomGain, highShelfGain, cutOff_freq
+    };
+
+    // clang-format off
+    const PresetRow expectedPresets[] = {
+        {  1, "factory",              { 12,    18,    8,     0.75, 0.75, 0.7,  0.7,  0.5,  0.4,  0,    0,   20000 } },
+        {  2, "Bathroom",             { 4,     6.4,   2.5,   0.8,  0.8,  0.8,  0.8,  0.75, 0.35, -3,   0,   20000 } },
+        {  3, "Small Dark Room",      { 5.76,  9.21,  3.6,   0.7,  0.7,  0.7,  0.5,  0.5,  0.3,  0,    -16, 10000 } },
+        {  4, "Bright Studio",        { 9.34,  5.84,  3.65,  0.8,  0.8,  0.7,  0.33, 0.5,  0.11, 0,    0,   20000 } },
+        {  5, "Dry Studio",           { 8.96,  5.6,   3.5,   0.6,  0.6,  0.4,  0.22, 0.3,  0.11, 0,    -12, 8000 } },
+        {  6, "Vocal Chamber",        { 6.11,  9.77,  3.82,  0.56, 0.56, 0.72, 0.88, 0.47, 0.72, -3,   -6,  2000 } },
+        {  7, "Live Drum Room",       { 6.54,  7.27,  12.06, 0.72, 0.74, 0.69, 0.71, 0.62, 0.54, 5,    -12, 7000 } },
+        {  8, "Wine Cellar",          { 8.79,  14.89, 3.82,  0.71, 0.67, 0.83, 0.76, 0.75, 0.5,  3,    -12, 4100 } },
+        {  9, "Small Club",           { 10.4,  16.64, 6.5,   0.7,  0.7,  0.72, 0.6,  0.6,  0.22, 0,    -3,  12000 } },
+        { 10, "Large Club",           { 25.6,  16,    10,    0.75, 0.75, 0.72, 0.72, 0.66, 0.4,  1,    -3,  12000 } },
+        { 11, "Hall",                 { 19,    30,    18,    0.79, 0.79, 0.79, 0.79, 0.8,  0.4,  0,    0,   20000 } },
+        { 12, "Tunnel",               { 7,     30,    8,     0.95, 0.95, 0.11, 0.11, 0.95, 0.95, 0,    -6,  3333 } },
+        { 13, "Medium Hall",          { 28.8,  30,    18,    0.79, 0.79, 0.79, 0.79, 0.8,  0.4,  0,    -5,  12000 } },
+        { 14, "Concert Hall",         { 30,    29,    25,    0.83, 0.83, 0.83, 0.82, 0.7,  0.6,  -8,   -16, 10000 } },
+        { 15, "Parking Garage",       { 30,    30,    5,     0.83, 0.83, 0.83, 0.82, 0.9,  0.9,  -3,   -6,  12000 } },
+        { 16, "Giant Tank",           { 18.75, 11.71, 30,    0.95, 0.95, 0.95, 0.95, 0.5,  0.5,  3,    -40, 6000 } },
+        { 17, "Cooling Tower",        { 18.75, 30,    11.71, 0.95, 0.95, 0.95, 0.95, 0.76, 0.7,  0,    0,   20000 } },
+        { 19, "Claustrophobic Space", { 3.33,  4.44,  2.22,  0.66, 0.66, 0.8,  0.55, 0.75, 0.44, 3.33, -48, 4444 } },
+        { 20, "Cathedral",            { 24,    30,    28,    0.88, 0.88, 0.89, 0.77, 0.9,  0.95, 3,    0,   20000 } },
+        { 21, "Podcast Speech",       { 8.2,   6.5,   3.6,   0.7,  0.7,  0.7,  0.5,  0.5,  0.3,  -6,   -16, 8000 } },
+        { 22, "Dark Chamber",         { 8.46,  9.77,  12,    0.9,  0.9,  0.88, 0.7,  0.88, 0.72, 0,    -10, 1111 } },
+        { 23, "Anechoic Chamber",     { 7.77,  8.88,  4.44,  0.11, 0.11, 0.11, 0.11, 0,    0,    -16,  0,   20000 } },
+        { 24, "Resonant Room",        { 14.5,  9.64,  12,    0.95, 0.95, 0.95, 0.95, 0.95, 0.95, 2,    -48, 2222 } },
+    };
+    // clang-format on
+
+    const presets::Values& expectedValuesOf (int id)
+    {
+        for (const auto& row : expectedPresets)
+            if (row.id == id)
+                return row.values;
+        ADD_FAILURE() << "no expected row for preset " << id;
+        static const presets::Values none {};
+        return none;
+    }
+
+    TEST (RoomPresetTable, EveryPresetHoldsTheValuesAndNameOfItsRow)
+    {
+        EXPECT_EQ (std::size (expectedPresets), (size_t) presets::count - 1) << "every preset but Custom";
+        EXPECT_STREQ (presets::names[presets::customId - 1], "Custom");
+        EXPECT_FALSE (presets::hasValues (presets::customId));
+        for (const auto& row : expectedPresets)
+        {
+            SCOPED_TRACE (row.name);
+            ASSERT_TRUE (presets::hasValues (row.id));
+            EXPECT_STREQ (presets::names[row.id - 1], row.name);
+            for (int i = 0; i < presets::valueCount; ++i)
+                EXPECT_EQ (presets::table[row.id - 1][(size_t) i], row.values[(size_t) i]) << presets::parameterIDs[i];
+        }
+    }
 
     class EditorRoomPresets : public qev::test::EditorFixture
     {
@@ -52,14 +114,14 @@ namespace
             SCOPED_TRACE (presets::names[id - 1]);
             processor->fadeState = 2;
             choose (e, id);
-            expectRoom (presets::table[id - 1]);
+            expectRoom (expectedValuesOf (id));
             EXPECT_EQ (processor->fadeState.load(), 0) << "a rebuild is requested";
             EXPECT_EQ ((int) parameter ("roomPreset"), id);
             EXPECT_EQ (e.lastRoomPresetId, id);
             EXPECT_EQ (e.roomPresetSelector.getSelectedId(), id) << "the room's own writes leave the preset chosen";
             ASSERT_EQ (e.roomPresetValues.size(), presets::valueCount);
             for (int i = 0; i < presets::valueCount; ++i)
-                EXPECT_EQ (e.roomPresetValues[i], presets::table[id - 1][(size_t) i]);
+                EXPECT_EQ (e.roomPresetValues[i], expectedValuesOf (id)[(size_t) i]);
         }
     }
 
@@ -80,7 +142,7 @@ namespace
         e.roomPresetSelector.setSelectedId (0, juce::sendNotificationSync);
         qev::test::pump (100);
         EXPECT_EQ (e.lastRoomPresetId, 0);
-        expectRoom (presets::table[0]);
+        expectRoom (expectedValuesOf (1));
         EXPECT_EQ (processor->fadeState.load(), 2);
     }
 
@@ -113,26 +175,37 @@ namespace
         EXPECT_EQ (processor->fadeState.load(), 0);
     }
 
-    TEST_F (EditorRoomPresets, OpeningTheWindowAppliesTheSavedPresetAgain)
+    TEST_F (EditorRoomPresets, OpeningTheWindowKeepsTheRoomAndTheNextChangeLeavesThePreset)
     {
         // Tunnel saved; the host changed the width while the window was
-        // closed, and the audio thread has caught up with the preset.
+        // closed, and the audio thread has caught up with the room.
         setParameter ("roomPreset", 12.0f);
         setParameter ("width", 20.0f);
         processor->roomPresetIndex = 12;
         processor->fadeState = 2;
-        auto& e = open();
-        EXPECT_FLOAT_EQ (parameter ("width"), 7.0f);
-        expectRoom (presets::table[11]);
-        EXPECT_EQ (e.roomPresetSelector.getSelectedId(), 12);
-        EXPECT_EQ (processor->fadeState.load(), 0) << "the room the processor built is not the preset's";
+        const auto room = currentRoom();
+        for (const bool hostThread : { false, true })
+        {
+            SCOPED_TRACE (hostThread ? "built on the host's thread" : "built on the message thread");
+            auto& e = hostThread ? openOnHostThread (true) : open();
+            qev::test::pump (200);
+            expectRoom (room);
+            EXPECT_FLOAT_EQ (parameter ("width"), 20.0f);
+            EXPECT_EQ (e.roomPresetSelector.getSelectedId(), 12);
+            EXPECT_EQ ((int) parameter ("roomPreset"), 12);
+            EXPECT_EQ (processor->fadeState.load(), 2) << "the room the processor built is the one it holds";
+            close();
+            qev::test::pump (50);
+        }
 
-        // Opened again over the preset's own values: no new room.
-        close();
-        qev::test::pump (50);
-        processor->fadeState = 2;
-        open();
+        // The room is not Tunnel's: the next change of a room value leaves it.
+        auto& e = open();
+        setParameter ("left", 0.9f);
         qev::test::pump (200);
-        EXPECT_EQ (processor->fadeState.load(), 2);
+        EXPECT_EQ (e.roomPresetSelector.getSelectedId(), presets::customId);
+        EXPECT_EQ ((int) parameter ("roomPreset"), presets::customId);
+        EXPECT_FLOAT_EQ (parameter ("width"), 20.0f);
+        EXPECT_FLOAT_EQ (parameter ("left"), 0.9f);
+        EXPECT_EQ (processor->fadeState.load(), 0);
     }
 }

@@ -52,7 +52,8 @@ void obj_reader_fuzz_one(const uint8_t* data, size_t size) {
     const WavefrontObjFile::Mesh& mesh = shape.mesh;
     expect(mesh.indices.size() % 3 == 0, "partial triangle");
     for (uint32_t index : mesh.indices) expect(index < mesh.positions.size(), "index past the mesh's vertices");
-    expect(mesh.normals.size() <= mesh.positions.size(), "more normals than positions");
+    expect(mesh.normals.empty() || mesh.normals.size() == mesh.positions.size(),
+           "normals that do not stand one beside each position");
     expect(mesh.texCoords.size() <= mesh.positions.size(), "more texture coordinates than positions");
     for (const auto& p : mesh.positions) expect(p.isFinite(), "non-finite position in a mesh");
 

@@ -15,8 +15,9 @@ enum : uint8_t {
 };
 
 // Runs one input; traps (a fuzz finding) when the reader breaks a promise:
-// an index that names no vertex of its mesh, a partial triangle, more
-// normals or texture coordinates than positions, a non-finite vertex value
+// an index that names no vertex of its mesh, a partial triangle, normals
+// other than none or one per position, more texture coordinates than
+// positions, a non-finite vertex value
 // in a completed mesh, or a result that counts no problem although a
 // triangle was dropped.
 void obj_reader_fuzz_one(const uint8_t* data, size_t size);

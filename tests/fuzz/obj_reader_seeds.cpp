@@ -39,6 +39,7 @@ std::vector<fuzz_seed> fuzz_seed_inputs() {
       obj("small_head", modelgen::makeHead("head", 6, 8).text()),
       obj("label_2m", modelgen::makeDistanceLabel(2).text()),
       obj("trailing_blanks_and_comments", square + "f 1 2 3  \nf 1 3 4 # corner\nf 2 3 4#c\n"),
+      obj("normals_on_some_corners", square + "vn 0 0 1\nvn 1 x 0\nf 1//1 2 3\nf 1 3//2 4\n"),
       obj("malformed_numbers",
           "v nan 0 0\nv 1e39 0 0\nv 1 x 0\nv +-1 2 3\nv 1 2 3\nv 4 5 6\nv 7 8 9\n"
           "f 1 2 3\nf 5 6 7\nf 5 - 6\nf 5 6 7a\n"),

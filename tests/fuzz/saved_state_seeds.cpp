@@ -1,13 +1,18 @@
 // Seed inputs of the saved state harness: the plug-in's own state with and
 // without the VST3 layer's trailer, values the reader must mend (texts,
-// non-finite and hexadecimal numbers, missing and repeated parameters), the
+// non-finite and hexadecimal numbers, missing and repeated parameters), what
+// the reader drops (unknown elements, attributes and text, a renamed PARAM),
+// what JUCE's XML reader reads badly (deep nesting, closed or not, up to
+// 50,000 levels; a document type with entities; names it calls invalid), the
 // wrapper's edge cases (lengths beyond the data, cut multi-byte text, wrong
-// magic) and trailers whose size is right, zero or forged, or whose private
-// data is a forged value tree.
+// magic) and trailers whose size is right, zero, forged or leaves no room for
+// the zero word, or whose private data is a forged value tree, also behind a
+// refused own part.
 #include "fuzz_seeds.h"
 #include "saved_state_fuzz.h"
 #include "value_tree_samples.h"
 
+#include "tests/shared/StateTexts.h"
 #include "tests/shared/ValueTreeBytes.h"
 #include "tests/support/ParameterTable.h"
 
@@ -91,7 +96,26 @@ std::vector<fuzz_seed> fuzz_seed_inputs() {
       "<PARAM id=\"x\" value=\"  2.5 \"/><PARAM id=\"bogus\" value=\"3\"/>"
       "<OTHER id=\"left\" value=\"0.5\"/></zqMH3DParams2>";
   const std::string cut_utf8 = "<zqMH3DParams2><PARAM id=\"width\" value=\"1\xc3";
-  return {
+  const std::string junk =
+      "<zqMH3DParams2 note=\"x\"><PARAM id=\"width\" value=\"14\" extra=\"1\"/><PARAMETER id=\"height\" "
+      "value=\"5\"/>text<!-- c --><OTHER><PARAM id=\"length\" value=\"9\"/></OTHER><PARAM id=\"left\" "
+      "value=\"0.25\"><inside/></PARAM></zqMH3DParams2>";
+  // A private tree of 15 bytes turning the bypass on, its size and the
+  // identifier: 38 bytes, no room for the zero word.
+  const bytes no_zero_word = [] {
+    namespace tb = qev::test::treebytes;
+    using tb::operator+;
+    bytes b = tb::name("B") + tb::compressed(1) + tb::name("Bypass") + tb::boolValue(true) + tb::compressed(0);
+    append_u64(b, b.size());
+    append_text(b, "JUCEPrivateData");
+    return b;
+  }();
+  std::vector<fuzz_seed> deep;
+  for (const int depth : {100, 5000, 10000, 50000})
+    for (const bool closed : {true, false})
+      deep.push_back({"nested_" + std::to_string(depth) + (closed ? "_closed" : "_unclosed"),
+                      binary_xml(qev::test::nestedState(depth, closed))});
+  std::vector<fuzz_seed> seeds{
       {"own_state_with_trailer", with_trailer(binary_xml(plain), bypass, bypass.size())},
       {"own_state_without_trailer", binary_xml(plain)},
       {"empty_private_data", with_trailer(binary_xml(plain), {}, 0)},
@@ -124,5 +148,26 @@ std::vector<fuzz_seed> fuzz_seed_inputs() {
          append_text(b, "JUCEPrivateData");
          return b;
        }()},
+      {"trailer_without_room_for_its_zero_word", no_zero_word},
+      {"refused_own_part_with_bypass_on",
+       [&] {
+         bytes own = binary_xml(plain);
+         own[3] ^= 0x01;
+         return with_trailer(own, bypass, bypass.size());
+       }()},
+      {"unknown_elements_attributes_and_text", binary_xml(junk)},
+      {"document_type_with_entities",
+       binary_xml("<!DOCTYPE r [<!ENTITY a \"&a;&a;\">]><zqMH3DParams2>&a;</zqMH3DParams2>")},
+      {"names_juce_calls_invalid", binary_xml("<zqMH3DParams2><PARAM 1d=\"width\" value=\"3\"/><-x/></zqMH3DParams2>")},
+      {"text_and_cdata_inside", binary_xml("<zqMH3DParams2>a<![CDATA[<PARAM/>]]>b</zqMH3DParams2>")},
+      {"many_references", binary_xml("<zqMH3DParams2 a=\"" +
+                                     [] {
+                                       std::string r;
+                                       for (int i = 0; i < 100; ++i) r += "&amp;";
+                                       return r;
+                                     }() +
+                                     "\"/>")},
   };
+  seeds.insert(seeds.end(), deep.begin(), deep.end());
+  return seeds;
 }

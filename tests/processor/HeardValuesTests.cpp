@@ -268,7 +268,7 @@ TEST (HeardValues, TheOutputIsTheSameWhetherOrNotTheMessageThreadHasWrittenBack)
             for (int channel = 0; channel < 2; ++channel)
                 output.copyFrom (channel, b * blockSize, block, channel, 0, blockSize);
             if (run.pumpEvery > 0 && b % run.pumpEvery == 0)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (11); // a poll or two
+                qev::test::runMessageLoop (11); // a poll or two
         }
         ASSERT_TRUE (allFinite (output));
         outputs.push_back (output);
@@ -357,7 +357,7 @@ TEST (HeardValues, ARestoredStateKeepsEveryValueAfterTheMessageThreadHasRun)
             {
                 if (pending.playing)
                     renderBlock (*processor);
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
+                qev::test::runMessageLoop (40);
             }
             const auto later = savedValues (*processor);
             for (const auto& [id, value] : restored)

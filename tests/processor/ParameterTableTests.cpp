@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "shared/SourceCoordinates.h"
 #include "tests/support/ParameterTable.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,15 @@ TEST (ParameterTable, EveryRowMatchesTheHostTable)
         EXPECT_EQ (dynamic_cast<juce::AudioParameterInt*> (parameter) != nullptr, row.isInt);
         EXPECT_EQ (parameter->getVersionHint(), row.id == "motionBeatSpeed" ? 0 : 1);
     }
+}
+
+TEST (ParameterTable, TheAzimuthTiesCountInTheAngleParametersOwnSteps)
+{
+    VstpluginAudioProcessor processor;
+    const auto interval = [&processor] (const char* id)
+    { return processor.valueTreeState.getParameter (id)->getNormalisableRange().interval; };
+    EXPECT_EQ (interval ("azimuth"), qev::coords::azimuthStepDegrees);
+    EXPECT_EQ (interval ("elevation"), qev::coords::elevationStepDegrees);
 }
 
 TEST (ParameterTable, IdsAreCaseSensitive)

@@ -119,7 +119,7 @@ TEST (ProcessorConcurrency, TwoInstancesRebuildWhileTheOtherPlays)
             default: setValue (target, "x", (float) (round % 5) - 2.0f); break;
         }
         ++round;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+        qev::test::runMessageLoop (150);
     }
 
     firstAudio.stop();
@@ -194,7 +194,7 @@ TEST (ProcessorConcurrency, AHostRestoresOnItsOwnThreadWhileBlocksPlayAndTheMess
             });
 
     while (! hostDone)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        qev::test::runMessageLoop (5);
     host.join();
     audio.stop();
 
@@ -302,20 +302,20 @@ TEST (ProcessorConcurrency, WindowsComeAndGoWhileAPathRunsAndTheSceneReadsThePat
         std::unique_ptr<juce::AudioProcessorEditor> window (processor->createEditorIfNeeded());
         ASSERT_NE (dynamic_cast<VstpluginAudioProcessorEditor*> (window.get()), nullptr);
         ++windows;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20 + random.nextInt (150));
+        qev::test::runMessageLoop (20 + random.nextInt (150));
 
         // The host automates the path while the window is open.
         setValue (*processor, "motionPreset", (float) (1 + random.nextInt (16)));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (random.nextInt (40));
+        qev::test::runMessageLoop (random.nextInt (40));
 
         processor->editorBeingDeleted (window.get());
         window.reset();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (random.nextInt (30));
+        qev::test::runMessageLoop (random.nextInt (30));
     }
 
     audio.stop();
     scene.stop();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    qev::test::runMessageLoop (50);
     ::testing::Test::RecordProperty ("windows", windows);
 
     EXPECT_EQ (mapRecord (motion), publishedMap) << "the published map was written to";
@@ -361,11 +361,40 @@ TEST (ProcessorConcurrency, AWindowOnTheDesktopDrawsTheSceneWhileAPathRunsAndThe
     EXPECT_GT (panel.chosenPresetId(), 0);
     EXPECT_GT (processor->motion->presetIndex.load(), 0);
 
+    // The scene's own mouse events, where the pointer already is: a release
+    // puts the pointer back where its press was, and nothing moves it.
+    const auto sceneEvent = [&scene] (juce::ModifierKeys mods)
+    {
+        const auto here = scene.getLocalPoint (nullptr, juce::Desktop::getMousePosition()).toFloat();
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), here, mods, 1.0f, 0.0f, 0.0f, 0.0f,
+                                 0.0f, &scene, &scene, now, here, now, 1, false);
+    };
+
     // The message thread uses the window and the host automates the plug-in
     // while the frames draw and the audio thread moves the source.
     juce::Random random (23);
     using Action = std::function<void()>;
     const Action actions[] = {
+        [&]
+        {
+            // The pointer over the scene, its hover pick, a press, a drag
+            // and the release: picks on the frames' published views, the
+            // camera and the handle changed under the scene lock.
+            const auto left = sceneEvent (juce::ModifierKeys::leftButtonModifier);
+            scene.mouseEnter (sceneEvent ({}));
+            scene.mouseMove (sceneEvent ({}));
+            for (int i = 0; i < 3; ++i)
+            {
+                scene.timerCallback();
+                qev::test::runMessageLoop (15);
+            }
+            scene.mouseDown (left);
+            scene.mouseDrag (left);
+            scene.mouseUp (sceneEvent ({}));
+            scene.mouseWheelMove (sceneEvent ({}), {});
+            scene.mouseExit (sceneEvent ({}));
+        },
         [&] { setValue (*processor, "motionPreset", (float) (1 + random.nextInt (16))); },
         [&] { window->zoomInButton.triggerClick(); },
         [&] { window->zoomOutButton.triggerClick(); },
@@ -375,7 +404,7 @@ TEST (ProcessorConcurrency, AWindowOnTheDesktopDrawsTheSceneWhileAPathRunsAndThe
         {
             // Away from the motion tab and back: the cameras change, the path stops drawing.
             window->cartesianTab.triggerClick();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (60 + random.nextInt (100));
+            qev::test::runMessageLoop (60 + random.nextInt (100));
             window->motionTab.triggerClick();
         },
         [&] { (window->isHiRes ? window->shrinkButton : window->enlargeButton).triggerClick(); },
@@ -388,7 +417,7 @@ TEST (ProcessorConcurrency, AWindowOnTheDesktopDrawsTheSceneWhileAPathRunsAndThe
     {
         actions[(size_t) random.nextInt ((int) std::size (actions))]();
         ++round;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (40 + random.nextInt (160));
+        qev::test::runMessageLoop (40 + random.nextInt (160));
     }
     window->motionTab.triggerClick();
     EXPECT_TRUE (pumpUntil ([&] { return frames.load() > framesBefore + 3; }, 10000)) << "the frames went on";

@@ -1,7 +1,10 @@
 #include "ProcessorAudioSupport.h"
 
+#include "tests/shared/StateTexts.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 
 namespace
@@ -215,4 +218,89 @@ TEST (SavedState, UnknownIdsChangeNothingAndOutOfRangeValuesAreClamped)
     EXPECT_FLOAT_EQ (after["master_gain"], 6.0f);
     after["master_gain"] = before.at ("master_gain");
     EXPECT_EQ (after, before);
+}
+
+TEST (SavedState, DeepNestingIsRefusedAtOnceOnASmallStack)
+{
+    // Hosts restore state on threads whose stacks may be small. JUCE's XML
+    // and value-tree readers recurse once per nesting level, so 5,000
+    // levels ran a 512 KB stack out, and deep states took seconds (26 s for
+    // 20,000 levels). The plug-in writes two levels; anything far deeper is
+    // refused before those readers see it, quickly, and changes nothing.
+    struct Load : juce::Thread
+    {
+        Load (VstpluginAudioProcessor& p, const juce::MemoryBlock& b)
+            : juce::Thread ("state load", 512 * 1024), processor (p), block (b)
+        {
+        }
+
+        void run() override
+        {
+            const auto start = std::chrono::steady_clock::now();
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+            milliseconds = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        }
+
+        VstpluginAudioProcessor& processor;
+        const juce::MemoryBlock& block;
+        double milliseconds = -1.0;
+    };
+
+    for (const int depth : { 100, 5000, 10000, 50000 })
+        for (const bool closed : { true, false })
+        {
+            SCOPED_TRACE (juce::String (depth) + (closed ? " levels, closed" : " levels, unclosed"));
+            const auto text = qev::test::nestedState (depth, closed, " id=\"width\" value=\"30\"");
+            const auto block = wrap (juce::String (text));
+
+            VstpluginAudioProcessor processor;
+            moveSomeValues (processor);
+            juce::MemoryBlock before;
+            processor.getStateInformation (before);
+
+            Load load (processor, block);
+            ASSERT_TRUE (load.startThread());
+            ASSERT_TRUE (load.waitForThreadToExit (60000));
+            EXPECT_GE (load.milliseconds, 0.0);
+            EXPECT_LT (load.milliseconds, 50.0);
+
+            juce::MemoryBlock after;
+            processor.getStateInformation (after);
+            EXPECT_EQ (after, before);
+        }
+}
+
+TEST (SavedState, OnlyWhatThePluginWritesIsKept)
+{
+    // Unknown elements and attributes, text, a renamed PARAM tag and PARAMs
+    // naming no parameter are dropped: nothing of them reaches the
+    // parameters, and the next save writes the plug-in's own form only.
+    VstpluginAudioProcessor processor;
+    setValue (processor, "height", 7.0f);
+    const auto block = wrap ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <zqMH3DParams2 note=\"x\">"
+                             "<PARAM id=\"width\" value=\"14\" extra=\"1\"/>"
+                             "<PARAMETER id=\"height\" value=\"5\"/>"
+                             "some text<!-- a comment -->"
+                             "<OTHER><PARAM id=\"length\" value=\"9\"/></OTHER>"
+                             "<PARAM id=\"bogus\" value=\"1\"/>"
+                             "<PARAM id=\"left\" value=\"0.25\"><inside/></PARAM>"
+                             "</zqMH3DParams2>");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("width")->load(), 14.0f);
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("left")->load(), 0.25f);
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("height")->load(), 7.0f);
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("length")->load(), 18.0f);
+
+    auto xml = juce::parseXML (savedText (processor));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "zqMH3DParams2");
+    EXPECT_EQ (xml->getNumAttributes(), 0);
+    EXPECT_EQ (xml->getNumChildElements(), 58);
+    for (auto* child : xml->getChildIterator())
+    {
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        EXPECT_EQ (child->getNumAttributes(), 2) << child->getStringAttribute ("id");
+        EXPECT_EQ (child->getNumChildElements(), 0) << child->getStringAttribute ("id");
+        EXPECT_NE (child->getStringAttribute ("id"), "bogus");
+    }
 }

@@ -63,3 +63,21 @@ TEST (SharedHrtfSet, ARoomChangeKeepsTheSetAndANewRateLetsItGo)
     const auto out = render (*processor, noise (48000), 256);
     EXPECT_GT (out.getRMSLevel (0, 9600, 48000 - 9600), 1e-3f);
 }
+
+TEST (SharedHrtfSet, RatesWithOneFrameLengthGetSetsOfTheirOwn)
+{
+    // 44.1 and 48 kHz both render 256-sample frames, 88.2 and 96 kHz both
+    // 512: only the rate tells their sets apart.
+    for (const auto& [low, high] : { std::pair { 44100.0, 48000.0 }, std::pair { 88200.0, 96000.0 } })
+    {
+        SCOPED_TRACE (juce::String (low) + " and " + juce::String (high) + " Hz");
+        auto first = makeReadyProcessor ({ low, 256 });
+        auto second = makeReadyProcessor ({ high, 256 });
+        ASSERT_NE (activeSet (*first), nullptr);
+        ASSERT_NE (activeSet (*second), nullptr);
+        EXPECT_EQ (activeSet (*first)->blockSize, activeSet (*second)->blockSize);
+        EXPECT_NE (activeSet (*first), activeSet (*second));
+        EXPECT_EQ (activeSet (*first)->sampleRate, (int) low);
+        EXPECT_EQ (activeSet (*second)->sampleRate, (int) high);
+    }
+}

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -41,6 +42,14 @@ namespace
         void send (juce::Point<int> windowPosition, juce::ModifierKeys mods)
         {
             qev::test::sendMouse (window, windowPosition, mods);
+        }
+
+        /** An event that the message thread handles late: the real pointer
+            has already gone on to `pointerNow` when the event, made where the
+            pointer was, is handled. */
+        void sendLate (juce::Point<int> windowPosition, juce::Point<int> pointerNow, juce::ModifierKeys mods)
+        {
+            qev::test::sendMouse (window, windowPosition, mods, 15, pointerNow);
         }
 
         /** Press at from, move to each point of path, release at the last. */
@@ -108,6 +117,25 @@ namespace
         }
 
         SceneEditor& scene() { return *window->scene; }
+
+        /** How far the current camera has turned about +y since start, radians
+        (positive to the left). */
+        float yawSince (const Camera& start)
+        {
+            const juce::ScopedLock hold (scene().sceneLock);
+            const auto forward = scene().currentCamera->getForward(), before = start.getForward();
+            return std::atan2 (forward.x, forward.z) - std::atan2 (before.x, before.z);
+        }
+
+        /** The perspective view with the source off to the side (away from
+        the view's lower left), drawn once; the camera as it starts. */
+        Camera perspectiveWithTheSourceAside()
+        {
+            scene().setCurrentCamera (SceneEditor::Perspective);
+            window->setSource (1.5f, 0.0f, 1.5f);
+            window->nextFrame();
+            return currentCamera();
+        }
 
         /** The current camera as it is now. */
         Camera currentCamera()
@@ -192,8 +220,10 @@ namespace
 
         // The hover pick lights the arrow under the pointer.
         pointer.send (onArrow, {});
-        scene().mouseEnter (eventFor (scene(), { 10.0f, 10.0f }));
+        scene().mouseEnter (
+                eventFor (scene(), (onArrow - juce::Point<int> (0, SceneTestWindow::stripHeight)).toFloat()));
         qev::test::pump (60);
+        window->nextFrame(); // the frame after the pick marks the handle
         {
             const juce::ScopedLock hold (scene().sceneLock);
             EXPECT_TRUE (scene().gizmo->isHovered());
@@ -248,6 +278,161 @@ namespace
         EXPECT_NEAR (scene().gizmo->position.x, (float) -moved, 1e-4f);
     }
 
+    TEST_F (SceneNavigation, EveryPixelOfADragMovesTheSourceHoweverLateThePressIsHandled)
+    {
+        // The perspective view from behind the listener; the source 1.5 m
+        // ahead, its x arrow pointing to the screen's right. A travel along
+        // the arrow's image moves the source 0.0115 m a pixel.
+        scene().setCurrentCamera (SceneEditor::Perspective);
+        scene().resetCameraPosition (SceneEditor::Perspective);
+        Pointer pointer (*window);
+
+        struct Case
+        {
+            const char* name;
+            bool pressHandledAfterFirstMove; // the pointer has moved on when the press is handled
+            int waitBeforeMoveMs;
+            int steps; // equal steps of the whole travel
+            float travel;
+        };
+        const Case cases[] = {
+            { "the move 10 ms after the press, the press handled a frame late", true, 10, 1, 100.0f },
+            { "the move 1 s after the press", false, 1000, 1, 100.0f },
+            { "six 10-pixel steps, the press handled after the first", true, 0, 6, 60.0f },
+            { "six 10-pixel steps in time", false, 0, 6, 60.0f },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            window->setSource (0.0f, 0.0f, 1.5f);
+            window->nextFrame();
+            window->nextFrame();
+
+            juce::Point<int> onArrow;
+            juce::Point<float> along; // unit direction of the x arrow's image, screen pixels
+            {
+                const juce::ScopedLock hold (scene().sceneLock);
+                const auto& camera = *scene().currentCamera;
+                const auto p = scene().gizmo->position;
+                const float f = Handles::sizeFactor (camera, { p.x, p.y, p.z });
+                const auto start = Handles::onScreen (camera, { p.x, p.y, p.z });
+                const auto end = Handles::onScreen (camera, { p.x - 1.0f, p.y, p.z });
+                along = juce::Point<float> (end.x - start.x, start.y - end.y);
+                along /= along.getDistanceFromOrigin();
+                onArrow = scenePixel (scene(), { p.x - 0.5f * f, p.y, p.z });
+            }
+            onArrow += juce::Point<int> (0, SceneTestWindow::stripHeight);
+            ASSERT_GT (along.x, 0.9f) << "the x arrow points to the right";
+
+            // Whole pixels along the image; the rule counts the travel's share
+            // along it.
+            std::vector<juce::Point<int>> path;
+            for (int k = 1; k <= c.steps; ++k)
+                path.push_back (onArrow + (along * (c.travel * (float) k / (float) c.steps)).roundToInt());
+            const auto travelled = path.back() - onArrow;
+            const double expected = 0.0115 * (travelled.x * along.x + travelled.y * along.y);
+            EXPECT_NEAR (expected, 0.0115 * c.travel, 0.01);
+
+            if (c.pressHandledAfterFirstMove)
+                pointer.sendLate (onArrow, path.front(), leftButton);
+            else
+                pointer.send (onArrow, leftButton);
+            ASSERT_TRUE (scene().gizmoHooked) << "the press takes the x arrow";
+            if (c.waitBeforeMoveMs > 0)
+                qev::test::pump (c.waitBeforeMoveMs);
+            for (const auto& point : path)
+                pointer.send (point, leftButton);
+            pointer.send (path.back(), {});
+            qev::test::pump (30);
+
+            EXPECT_NEAR (window->x.getValue(), expected, 2e-3);
+            EXPECT_NEAR (window->y.getValue(), 0.0, 1e-6);
+            EXPECT_NEAR (window->z.getValue(), 1.5, 1e-4);
+        }
+    }
+
+    TEST_F (SceneNavigation, ACameraDragPressedLateTurnsByTheWholeTravelAndPutsThePointerBackWhereItWasPressed)
+    {
+        const Camera start = perspectiveWithTheSourceAside();
+        Pointer pointer (*window);
+        const juce::Point<int> from { 60, 500 }, to = from + juce::Point<int> (100, 0);
+
+        // The pointer is already 100 pixels on when the press is handled.
+        pointer.sendLate (from, to, leftButton);
+        EXPECT_TRUE (scene().cameraDragActive);
+        pointer.send (to, leftButton);
+        EXPECT_NEAR (yawSince (start), -20.0f * 0.017453292f, 1e-4f) << "20 degrees to the right";
+        pointer.send (to, {});
+        EXPECT_EQ (juce::Desktop::getMousePosition(), pointer.screen (from));
+    }
+
+    TEST_F (SceneNavigation, NoMessageThreadHandlerWaitsForTheFrames)
+    {
+        // Frames draw all the while; each handler runs a dozen times at
+        // random moments of them. A handler that waited for a frame (its
+        // drawing, or its pause of 33 ms) would take about as long. (A
+        // change of the scene's size is left out: the framework moves the
+        // GL window holding the display's lock, which it also holds through
+        // every buffer swap.)
+        const juce::MouseEvent inScene = eventFor (scene(), { 275.0f, 275.0f });
+        const juce::MouseEvent onWindow = eventFor (*window, { 40.0f, 20.0f }); // the head toggle's area
+        const juce::MouseEvent onSlider = eventFor (window->x, { 10.0f, 10.0f });
+        juce::MouseWheelDetails wheel {};
+        wheel.deltaY = 0.01f;
+        const auto endDrag = [&] { scene().mouseUp (inScene); };
+        const struct
+        {
+            const char* name;
+            std::function<void()> handler, after;
+        } cases[] = {
+            { "press in the scene", [&] { scene().mouseDown (inScene); }, endDrag },
+            { "drag in the scene", [&] { scene().mouseDrag (inScene); }, {} },
+            { "release in the scene", [&] { scene().mouseUp (inScene); }, {} },
+            { "enter", [&] { scene().mouseEnter (inScene); }, {} },
+            { "exit", [&] { scene().mouseExit (inScene); }, {} },
+            { "wheel", [&] { scene().mouseWheelMove (inScene, wheel); }, {} },
+            { "hover pick", [&] { scene().timerCallback(); }, {} },
+            { "view selector",
+              [&] {
+                  scene().viewSelector.setSelectedId (scene().viewSelector.getSelectedId() % 4 + 1,
+                                                      juce::sendNotificationSync);
+              },
+              {} },
+            { "zoom in", [&] { scene().zoomIn(); }, {} },
+            { "zoom out", [&] { scene().zoomOut(); }, {} },
+            { "reset", [&] { scene().resetCameraPosition (SceneEditor::Side); }, {} },
+            { "view button", [&] { scene().setCurrentCamera (SceneEditor::Front); }, {} },
+            { "layout", [&] { scene().resized(); }, {} },
+            { "press on the window", [&] { scene().mouseDown (onWindow); }, {} },
+            { "press on a position slider", [&] { scene().mouseDown (onSlider); }, {} },
+            { "release on a position slider", [&] { scene().mouseUp (onSlider); }, {} },
+        };
+        juce::Random random (36);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            std::vector<double> waits;
+            for (int i = 0; i < 12; ++i)
+            {
+                qev::test::pump (1 + random.nextInt (40));
+                const auto before = std::chrono::steady_clock::now();
+                c.handler();
+                waits.push_back (
+                        std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - before).count());
+                if (c.after)
+                    c.after();
+            }
+            std::sort (waits.begin(), waits.end());
+            for (auto w : waits)
+                printf (" %.2f", w);
+            printf ("\n");
+            // Ten of the twelve within 5 ms: the other two may meet the
+            // machine's own hiccups.
+            EXPECT_LT (waits[9], 5.0) << "ms; the longest " << waits.back() << " ms";
+        }
+        EXPECT_GT (window->nextFrame().getWidth(), 0) << "frames go on";
+    }
+
     TEST_F (SceneNavigation, AHandleDraggedToTheListenerWritesNothingRatherThanNaN)
     {
         // The source at the listener: a drag across the x arrow leaves the
@@ -271,10 +456,7 @@ namespace
 
     TEST_F (SceneNavigation, ALeftDragTurnsThePerspectiveViewAndThePointerComesBackWhereItWasPressed)
     {
-        scene().setCurrentCamera (SceneEditor::Perspective);
-        window->setSource (1.5f, 0.0f, 1.5f);
-        window->nextFrame();
-        const Camera start = currentCamera();
+        const Camera start = perspectiveWithTheSourceAside();
         // Far from the handle: a camera drag; 100 pixels right, in two steps.
         Pointer pointer (*window);
         const juce::Point<int> from { 60, 500 };
@@ -282,11 +464,9 @@ namespace
         EXPECT_TRUE (scene().cameraDragActive);
         pointer.send (from + juce::Point<int> (40, 0), leftButton);
         pointer.send (from + juce::Point<int> (100, 0), leftButton);
+        EXPECT_NEAR (yawSince (start), -20.0f * 0.017453292f, 1e-4f) << "20 degrees to the right";
         {
             const juce::ScopedLock hold (scene().sceneLock);
-            const auto forward = scene().currentCamera->getForward(), before = start.getForward();
-            const float yaw = std::atan2 (forward.x, forward.z) - std::atan2 (before.x, before.z);
-            EXPECT_NEAR (yaw, -20.0f * 0.017453292f, 1e-4f) << "20 degrees to the right";
             EXPECT_TRUE (scene().gizmo->targetOpacity == 0.4f) << "the handle dims while the camera moves";
         }
         pointer.send (from + juce::Point<int> (100, 0), {});
@@ -326,12 +506,7 @@ namespace
         EXPECT_EQ (juce::Desktop::getMousePosition(), pointer.screen (from));
         EXPECT_TRUE (scene().dragState.pointerWarped);
         pointer.send (from + juce::Point<int> (30, 0), leftButton);
-        {
-            const juce::ScopedLock hold (scene().sceneLock);
-            const auto forward = scene().currentCamera->getForward(), before = start.getForward();
-            const float yaw = std::atan2 (forward.x, forward.z) - std::atan2 (before.x, before.z);
-            EXPECT_NEAR (yaw, -150.0f * 0.2f * 0.017453292f, 1e-4f);
-        }
+        EXPECT_NEAR (yawSince (start), -150.0f * 0.2f * 0.017453292f, 1e-4f);
         pointer.send (from + juce::Point<int> (30, 0), {});
     }
 
@@ -354,31 +529,38 @@ namespace
         EXPECT_GT (moved.dot (start.getForward()), 0.49f);
     }
 
-    TEST_F (SceneNavigation, MessageThreadHandlersWaitForTheSceneLock)
+    TEST_F (SceneNavigation, HandlersThatChangeTheCamerasOrTheHandleHoldTheSceneLockAndTheHoverPickTakesNone)
     {
-        // While another thread holds the scene lock (as a frame does, or a
-        // context being made that replaces the handle), none of these may run.
+        // While another thread holds the scene lock (as a frame does while it
+        // sets itself up, or a context being made that replaces the handle),
+        // none of the handlers that read or change the cameras or the handle
+        // may run; the hover pick reads the last frame's published view and
+        // runs at once.
         const juce::MouseEvent inScene = eventFor (scene(), { 275.0f, 275.0f });
+        const auto press = [&] { scene().mouseDown (inScene); };
         const struct
         {
             const char* name;
-            std::function<void()> handler;
+            std::function<void()> before, handler;
+            bool waits;
         } cases[] = {
-            { "mouseDown", [&] { scene().mouseDown (inScene); } },
-            { "mouseUp", [&] { scene().mouseUp (inScene); } },
-            { "mouseDrag", [&] { scene().mouseDrag (inScene); } },
-            { "mouseEnter", [&] { scene().mouseEnter (inScene); } },
-            { "mouseExit", [&] { scene().mouseExit (inScene); } },
-            { "mouseWheelMove", [&] { scene().mouseWheelMove (inScene, {}); } },
-            { "hover timer", [&] { scene().timerCallback(); } },
-            { "view selector", [&] { scene().viewSelector.setSelectedId (2, juce::sendNotificationSync); } },
-            { "zoom in", [&] { scene().zoomIn(); } },
-            { "zoom out", [&] { scene().zoomOut(); } },
-            { "reset", [&] { scene().resetCameraPosition (SceneEditor::Side); } },
-            { "view button", [&] { scene().setCurrentCamera (SceneEditor::Front); } },
+            { "mouseDown", {}, press, true },
+            { "mouseUp", press, [&] { scene().mouseUp (inScene); }, true },
+            { "mouseDrag", press, [&] { scene().mouseDrag (inScene); }, true },
+            { "mouseEnter", {}, [&] { scene().mouseEnter (inScene); }, true },
+            { "mouseExit", {}, [&] { scene().mouseExit (inScene); }, true },
+            { "mouseWheelMove", {}, [&] { scene().mouseWheelMove (inScene, {}); }, true },
+            { "hover timer", {}, [&] { scene().timerCallback(); }, false },
+            { "view selector", {}, [&] { scene().viewSelector.setSelectedId (2, juce::sendNotificationSync); }, true },
+            { "zoom in", {}, [&] { scene().zoomIn(); }, true },
+            { "zoom out", {}, [&] { scene().zoomOut(); }, true },
+            { "reset", {}, [&] { scene().resetCameraPosition (SceneEditor::Side); }, true },
+            { "view button", {}, [&] { scene().setCurrentCamera (SceneEditor::Front); }, true },
         };
         for (const auto& c : cases)
         {
+            if (c.before)
+                c.before();
             std::atomic<bool> locked { false };
             std::thread holder (
                     [&]
@@ -393,7 +575,10 @@ namespace
             c.handler();
             const auto waited = std::chrono::steady_clock::now() - before;
             holder.join();
-            EXPECT_GE (waited, std::chrono::milliseconds (250)) << c.name;
+            if (c.waits)
+                EXPECT_GE (waited, std::chrono::milliseconds (250)) << c.name;
+            else
+                EXPECT_LT (waited, std::chrono::milliseconds (100)) << c.name;
             scene().mouseUp (inScene); // ends any drag the press began
         }
     }

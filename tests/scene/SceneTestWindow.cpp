@@ -195,9 +195,10 @@ namespace qev::test
         lock.exit();
     }
 
-    void sendMouse (juce::Component& window, juce::Point<int> windowPosition, juce::ModifierKeys mods, int pumpMs)
+    void sendMouse (juce::Component& window, juce::Point<int> windowPosition, juce::ModifierKeys mods, int pumpMs,
+                    std::optional<juce::Point<int>> pointerNow)
     {
-        juce::Desktop::setMousePosition (window.localPointToGlobal (windowPosition));
+        juce::Desktop::setMousePosition (window.localPointToGlobal (pointerNow.value_or (windowPosition)));
         juce::ModifierKeys::currentModifiers = mods;
         auto* peer = window.getPeer();
         ASSERT_NE (peer, nullptr);

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 namespace qev::test
 {
@@ -102,8 +103,11 @@ namespace qev::test
     /** A mouse event as the window system delivers it to a window on the
         desktop: the real pointer moves there first (the scene reads the
         pointer from the window system), then the event goes through the
-        window's peer, and the message loop runs for pumpMs. */
-    void sendMouse (juce::Component& window, juce::Point<int> windowPosition, juce::ModifierKeys mods, int pumpMs = 15);
+        window's peer, and the message loop runs for pumpMs. With pointerNow,
+        the event is handled late: the real pointer has already gone on
+        there (window pixels) when the event, made where it was, arrives. */
+    void sendMouse (juce::Component& window, juce::Point<int> windowPosition, juce::ModifierKeys mods, int pumpMs = 15,
+                    std::optional<juce::Point<int>> pointerNow = {});
 
     /** Where a scene point appears in the scene's own pixels for its current camera. */
     juce::Point<int> scenePixel (SceneEditor& scene, juce::Vector3D<float> p);

@@ -611,7 +611,7 @@ TEST_F (SceneViewMotionPath, DrawnOnlyOnTheMotionTabWithAPathChosenAndEveryLinkI
 }
 
 //==============================================================================
-TEST_F (SceneView, FramesComeAtMostAbout30ASecondEachUnderTheSceneLock)
+TEST_F (SceneView, FramesComeAtMostAbout30ASecondEachSetUpUnderTheSceneLock)
 {
     window->nextFrame();
     const int before = window->framesEnded();
@@ -622,13 +622,14 @@ TEST_F (SceneView, FramesComeAtMostAbout30ASecondEachUnderTheSceneLock)
     EXPECT_GE (frames, 3) << "drawn continuously";
     EXPECT_LE (frames, (int) (elapsed / 33.0) + 1) << frames << " frames in " << elapsed << " ms";
 
-    // A frame holds the lock from its start to the end of its pause: while
-    // the message thread holds it (as a drag step does), none is drawn.
+    // A frame sets itself up under the lock: while the message thread holds
+    // it (as a drag step does), no frame starts; only one already drawing
+    // may end.
     {
         const juce::ScopedLock hold (scene().sceneLock);
         const int held = window->framesEnded();
         juce::Thread::sleep (200);
-        EXPECT_EQ (window->framesEnded(), held);
+        EXPECT_LE (window->framesEnded(), held + 1);
     }
     EXPECT_TRUE (window->nextFrame().isValid());
 }

@@ -48,6 +48,46 @@ TEST (SourceCoordinates, CartesianToSphericalWithItsPoleAndBehindTheHeadTies)
     }
 }
 
+TEST (SourceCoordinates, TheTiesReachOneStepOfTheParametersAndNoFurther)
+{
+    // x, y and z as their parameters (-150 .. 150 m, stored as a float share
+    // of the range) hold them: one step from the pole, x and z are a fraction
+    // of a millimetre, and close behind the head x may be held as 0.
+    const auto held = [] (float v)
+    {
+        const float normalised = (v + 150.0f) / 300.0f;
+        return -150.0f + 300.0f * normalised;
+    };
+    struct Case
+    {
+        const char* what;
+        Spherical from;
+        float previousAzimuth, expectedAzimuth, tolerance;
+    };
+    const Case cases[] = {
+        { "one elevation step below the pole keeps the azimuth", { 30, 89.99f, 2 }, 30, 30, 0 },
+        { "one elevation step above the lower pole", { -45, -89.99f, 2 }, -45, -45, 0 },
+        { "an elevation held off its step rounds to one step", { 30, 89.986f, 2 }, 30, 30, 0 },
+        { "two elevation steps from the pole take the new azimuth", { 30, 89.98f, 2 }, 100, 30, 2 },
+        { "one azimuth step behind, with x held as 0", { -179.99f, 89, 2 }, -179.99f, -179.99f, 0 },
+        { "one azimuth step behind on the other side", { 179.99f, 80, 2 }, 179.99f, 179.99f, 0 },
+        { "one azimuth step behind level with the head", { -179.99f, 0, 2 }, -179.99f, -179.99f, 0 },
+        { "a previous azimuth two steps from the back is not kept", { -179.99f, 89, 2 }, -179.98f, 180, 0 },
+        { "a new azimuth two steps from the back is taken", { 179.98f, 0, 2 }, -179.99f, 179.98f, 1e-3f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto exact = cartesianFromSpherical (c.from);
+        const auto s = sphericalFromCartesian ({ held (exact.x), held (exact.y), held (exact.z) }, c.previousAzimuth);
+        if (c.tolerance == 0)
+            EXPECT_EQ (s.azimuth, c.expectedAzimuth);
+        else
+            EXPECT_NEAR (s.azimuth, c.expectedAzimuth, c.tolerance);
+        EXPECT_NEAR (s.elevation, c.from.elevation, 0.01);
+    }
+}
+
 TEST (SourceCoordinates, SphericalToCartesianAndBack)
 {
     struct Case

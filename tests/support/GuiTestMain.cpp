@@ -9,9 +9,7 @@
 
 namespace qev::test
 {
-    void installAssertionChecks();
     void installUrlRecorder();
-    void removeAssertionLogger();
 }
 
 namespace

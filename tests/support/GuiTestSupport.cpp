@@ -1,6 +1,7 @@
 #include "tests/support/GuiTestSupport.h"
 
 #include "editor/UrlLauncher.h"
+#include "tests/support/MessageLoop.h"
 
 #include <map>
 #include <mutex>
@@ -9,14 +10,6 @@ namespace qev::test
 {
     namespace
     {
-        struct AssertionLog
-        {
-            std::mutex lock;
-            juce::StringArray messages;
-            juce::String expectedFile;
-            int expectedCount = 0;
-        };
-
         struct UrlLog
         {
             std::mutex lock;
@@ -29,16 +22,10 @@ namespace qev::test
             return log;
         }
 
-        AssertionLog& assertionLog()
-        {
-            static AssertionLog log;
-            return log;
-        }
-
         juce::String describe (juce::Colour c) { return "0x" + c.toDisplayString (true); }
     }
 
-    void pump (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+    void pump (int milliseconds) { qev::test::runMessageLoop (milliseconds); }
 
     juce::File saveScreenshot (const juce::Image& image, const juce::String& name)
     {
@@ -71,36 +58,6 @@ namespace qev::test
                     std::lock_guard<std::mutex> guard (log.lock);
                     log.addresses.add (address.toString (true));
                 });
-    }
-
-    juce::StringArray loggedAssertions()
-    {
-        auto& log = assertionLog();
-        std::lock_guard<std::mutex> guard (log.lock);
-        return log.messages;
-    }
-
-    ScopedExpectedAssertions::ScopedExpectedAssertions (juce::String fileName)
-    {
-        auto& log = assertionLog();
-        std::lock_guard<std::mutex> guard (log.lock);
-        previous = log.expectedFile;
-        log.expectedFile = std::move (fileName);
-        countBefore = log.expectedCount;
-    }
-
-    int ScopedExpectedAssertions::count() const
-    {
-        auto& log = assertionLog();
-        std::lock_guard<std::mutex> guard (log.lock);
-        return log.expectedCount - countBefore;
-    }
-
-    ScopedExpectedAssertions::~ScopedExpectedAssertions()
-    {
-        auto& log = assertionLog();
-        std::lock_guard<std::mutex> guard (log.lock);
-        log.expectedFile = previous;
     }
 
     int channelDistance (juce::Colour a, juce::Colour b) noexcept
@@ -162,53 +119,4 @@ namespace qev::test
         return ::testing::AssertionFailure() << "no pixel around (" << x << "," << y << ") is near "
                                              << describe (expected) << " within " << tolerance << "; seen:" << seen;
     }
-
-    //==============================================================================
-    /** Records JUCE's assertion messages (the shared code logs them) and
-        passes everything else to standard error. */
-    class AssertionRecorder : public juce::Logger
-    {
-    public:
-        void logMessage (const juce::String& message) override
-        {
-            if (message.startsWith ("JUCE Assertion failure"))
-            {
-                auto& log = assertionLog();
-                std::lock_guard<std::mutex> guard (log.lock);
-                if (log.expectedFile.isNotEmpty() && message.contains (log.expectedFile))
-                    ++log.expectedCount;
-                else
-                    log.messages.add (message);
-            }
-            std::cerr << message << std::endl;
-        }
-    };
-
-    /** Fails the test during which a JUCE assertion was logged, the way
-        GoogleTest's own leak-checker example does (a failure added while the
-        test ends belongs to that test). */
-    class AssertionListener : public ::testing::EmptyTestEventListener
-    {
-    public:
-        void OnTestStart (const ::testing::TestInfo&) override { countAtStart = loggedAssertions().size(); }
-
-        void OnTestEnd (const ::testing::TestInfo&) override
-        {
-            const auto all = loggedAssertions();
-            for (int i = countAtStart; i < all.size(); ++i)
-                ADD_FAILURE() << all[i].toStdString();
-        }
-
-    private:
-        int countAtStart = 0;
-    };
-
-    void installAssertionChecks()
-    {
-        static AssertionRecorder recorder;
-        juce::Logger::setCurrentLogger (&recorder);
-        ::testing::UnitTest::GetInstance()->listeners().Append (new AssertionListener());
-    }
-
-    void removeAssertionLogger() { juce::Logger::setCurrentLogger (nullptr); }
 }

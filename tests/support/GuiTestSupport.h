@@ -5,6 +5,8 @@
 // message manager for the whole run, every JUCE assertion turned into a test
 // failure, a message pump, screenshots under the build tree and pixel probes.
 
+#include "tests/support/AssertionChecks.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
@@ -25,27 +27,6 @@ namespace qev::test
         Test programs never start a browser: the main installs a launcher
         that records them instead. */
     juce::StringArray launchedUrls();
-
-    /** JUCE assertion messages logged since the run began. The test
-        listener fails the current test when this grows during it. */
-    juce::StringArray loggedAssertions();
-
-    /** Assertions a test expects (a framework check it provokes on purpose):
-        while an instance lives, assertions from this file name are logged
-        but do not fail the test. */
-    class ScopedExpectedAssertions
-    {
-    public:
-        explicit ScopedExpectedAssertions (juce::String fileName);
-        ~ScopedExpectedAssertions();
-
-        /** How many expected assertions were logged while this lived. */
-        int count() const;
-
-    private:
-        juce::String previous;
-        int countBefore = 0;
-    };
 
     /** The largest per-channel difference between two colours (alpha too). */
     int channelDistance (juce::Colour a, juce::Colour b) noexcept;

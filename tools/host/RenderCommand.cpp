@@ -488,6 +488,7 @@ namespace sonarith::host
             const ParameterDirectory& directory;
             const InputAudio& input;
             int maxBlock = 0;
+            int preparedBlock = 0; // what prepareToPlay was told
             int latency = 0;
             const HostedPlugin& plugin; // the initial assignments
             const std::vector<TimedChange>& changes;
@@ -516,6 +517,7 @@ namespace sonarith::host
             json.key ("bundle").value (r.loader.bundle().getFullPathName().toStdString());
             json.key ("sampleRate").value (r.rate());
             json.key ("maxBlockSize").value (r.maxBlock);
+            json.key ("preparedBlockSize").value (r.preparedBlock);
             json.key ("blockMode")
                     .value (o.blocks.mode == BlockMode::fixed
                                     ? "fixed"
@@ -762,8 +764,10 @@ namespace sonarith::host
         if (o.playHead.present)
             instance.setPlayHead (&playHead);
 
+        // A contract-breaking host may prepare fewer samples than it plays.
+        const int preparedBlock = o.preparedBlockSize >= 0 ? o.preparedBlockSize : maxBlock;
         instance.setNonRealtime (o.offline);
-        instance.prepareToPlay (rate, maxBlock);
+        instance.prepareToPlay (rate, preparedBlock);
         waitForLatencyReport (instance);
         const int latency = instance.getLatencySamples();
         preroll (instance, o, maxBlock);
@@ -786,21 +790,11 @@ namespace sonarith::host
         instance.setPlayHead (nullptr);
 
         // The results: the WAV file and the report.
-        RenderReport report { o,
-                              loader,
-                              instance,
-                              directory,
-                              input,
-                              maxBlock,
-                              latency,
-                              plugin,
-                              changes,
-                              loads,
-                              run,
-                              traces,
-                              snapshotParameters (instance, directory),
-                              {},
-                              true };
+        RenderReport report {
+            o,       loader, instance, directory, input, maxBlock, preparedBlock,
+            latency, plugin, changes,  loads,     run,   traces,   snapshotParameters (instance, directory),
+            {},      true
+        };
 
         if (! o.outputPath.empty()
             && ! writeWav (juce::File::getCurrentWorkingDirectory().getChildFile (o.outputPath), run.output, rate,

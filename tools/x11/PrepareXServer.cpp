@@ -5,6 +5,19 @@
 
 #include <cstdio>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#endif
+
+// Programs that open windows, built with AddressSanitizer, read the
+// project's LeakSanitizer suppressions (JUCE's OpenGL context and Mesa keep
+// a few blocks for good); LSAN_OPTIONS can still name another file. Without
+// the sanitizer nothing calls this.
+extern "C" __attribute__ ((visibility ("default"), used)) const char* __lsan_default_options()
+{
+    return "suppressions=" SONARITH_LSAN_SUPPRESSIONS;
+}
+
 namespace sonarith::x11
 {
     namespace
@@ -32,6 +45,12 @@ namespace sonarith::x11
 
     PreparedXServer::PreparedXServer()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        // Mesa unloads its software renderer when the last display closes,
+        // before the leak check at exit, which then cannot tell the few
+        // blocks it never frees from ours. Held here, it stays loaded.
+        dlopen ("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
+#endif
         XInitThreads();
         XSetErrorHandler (reportXError);
         auto* d = XOpenDisplay (nullptr);

@@ -147,6 +147,19 @@ namespace
             auto handles = placedAtOrigin();
             Vec3 hit;
             ASSERT_TRUE (handles.intersects (c.origin, c.direction, hit));
+
+            // The handle a ray found on a copy, marked on handles no ray
+            // reached, is held the same way.
+            auto marked = placedAtOrigin();
+            marked.markHit (handles.firstHit());
+            marked.hook();
+            EXPECT_EQ (marked.hookedX, c.x);
+            EXPECT_EQ (marked.hookedY, c.y);
+            EXPECT_EQ (marked.hookedZ, c.z);
+            for (int h = 0; h < GizmoHandles::handleCount; ++h)
+                EXPECT_EQ (marked.records[(size_t) h].hooked,
+                           std::find (c.marked.begin(), c.marked.end(), h) != c.marked.end());
+
             handles.hover();
             EXPECT_TRUE (handles.hovered);
             EXPECT_TRUE (handles.records[(size_t) c.marked.front()].hovered);

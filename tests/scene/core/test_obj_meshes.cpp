@@ -79,9 +79,8 @@ namespace
     TEST (ObjMeshes, FallbacksNeverGiveNaN)
     {
         const CompletionCase cases[] = {
-            // Only some corners carry a normal or a texture coordinate: the given
-            // ones would belong to the wrong vertices, so all are computed.
-            { "normals on some corners", "v 0 0 0\nv 1 0 0\nv 1 1 0\nvn 1 0 0\nf 1//1 2 3\n", { 0, 0, 1 }, 0.5f },
+            // Only some corners carry a texture coordinate: the given one would
+            // belong to the wrong vertex, so every vertex takes the default.
             { "texture on some corners", "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0.9 0.9\nf 1 2/1 3\n", { 0, 0, 1 }, 0.5f },
             // All triangles of zero area: no direction to sum.
             { "zero area", "v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\n", { 0, 1, 0 }, 0.5f },
@@ -90,7 +89,8 @@ namespace
             { "huge coordinates", "v -3e38 0 0\nv 3e38 0 0\nv 3e38 3e38 0\nf 1 2 3\n", { 0, 1, 0 }, 0.5f },
             { "tiny triangle", "v 0 0 0\nv 1e-30 0 0\nv 1e-30 1e-30 0\nf 1 2 3\n", { 0, 1, 0 }, 0.5f },
             { "normal numbers naming nothing", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1//4 2//4 3//4\n", { 0, 0, 1 }, 0.5f },
-            { "malformed normal", "v 0 0 0\nv 1 0 0\nv 1 1 0\nvn 1 x 0\nf 1//1 2//1 3//1\n", { 0, 0, 1 }, 0.5f },
+            // A zero normal gives no direction: it is computed as if missing.
+            { "zero normal", "v 0 0 0\nv 1 0 0\nv 1 1 0\nvn 0 0 0\nf 1//1 2//1 3//1\n", { 0, 0, 1 }, 0.5f },
         };
         for (const CompletionCase& c : cases)
         {
@@ -104,6 +104,39 @@ namespace
                 EXPECT_TRUE (near (normalOf (v), c.normal));
                 EXPECT_EQ (v.textureCoord[0], c.textureU);
             }
+        }
+    }
+
+    TEST (ObjMeshes, GivenNormalsStayAndOnlyTheMissingOnesAreComputed)
+    {
+        struct Case
+        {
+            const char* name;
+            std::string text;
+            std::vector<Vec3> normals; // of the mesh's vertices, in their order
+        };
+        const Case cases[] = {
+            { "the first corner's normal",
+              "v 0 0 0\nv 1 0 0\nv 1 1 0\nvn 1 0 0\nf 1//1 2 3\n",
+              { { 1, 0, 0 }, { 0, 0, 1 }, { 0, 0, 1 } } },
+            { "the last corner's normal",
+              "v 0 0 0\nv 1 0 0\nv 1 1 0\nvn 0 1 0\nf 1 2 3//1\n",
+              { { 0, 0, 1 }, { 0, 0, 1 }, { 0, 1, 0 } } },
+            // The first corner of a vertex decides: vertex 1 has none, vertex 3 keeps (0, 1, 0).
+            { "a vertex's first corner decides",
+              "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvn 0 1 0\nvn 1 0 0\n"
+              "f 1 2 3//1\nf 1//2 3//2 4//2\n",
+              { { 0, 0, 1 }, { 0, 0, 1 }, { 0, 1, 0 }, { 1, 0, 0 } } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            const auto meshes = build (c.text);
+            ASSERT_EQ (meshes.size(), 1u);
+            EXPECT_TRUE (allFinite (meshes[0]));
+            ASSERT_EQ (meshes[0].vertices.size(), c.normals.size());
+            for (size_t j = 0; j < c.normals.size(); ++j)
+                EXPECT_TRUE (near (normalOf (meshes[0].vertices[j]), c.normals[j])) << "vertex " << j;
         }
     }
 

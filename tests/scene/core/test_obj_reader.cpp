@@ -90,6 +90,61 @@ namespace
         EXPECT_TRUE (near (positions[2], { 7, 8, 0 }, 0.0f));
     }
 
+    struct NumberCase
+    {
+        const char* name;
+        std::string line; // a "v" line, or a "vn" or "vt" line read into the first vertex's normal or texture
+        Vec3 expected;
+        bool noted; // the line counts as a problem
+    };
+
+    TEST (ObjReader, MalformedNumbersReadAsZeroAndKeepTheirVertex)
+    {
+        const NumberCase cases[] = {
+            { "a word for the last number", "v 1 2 x", { 1, 2, 0 }, true },
+            { "a word in the middle", "v 1 zero 3", { 1, 0, 3 }, true },
+            { "a number running into letters reads its digits", "v 1.5x 2 3", { 1.5f, 2, 3 }, true },
+            { "a sign alone", "v - 2 3", { 0, 2, 3 }, true },
+            { "beyond float", "v 1e39 2 -1e39", { 0, 2, 0 }, true },
+            { "not a number", "v nan 2 3", { 0, 2, 3 }, true },
+            { "infinite", "v 1 -inf 3", { 1, 0, 3 }, true },
+            { "a malformed normal", "vn 1 x 0", { 1, 0, 0 }, true },
+            { "a malformed texture coordinate", "vt x 0.75", { 0, 0.75f, 0 }, true },
+            { "well-formed", "v 1 2 3", { 1, 2, 3 }, false },
+        };
+        for (const NumberCase& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            const bool normal = c.line.rfind ("vn ", 0) == 0, texture = c.line.rfind ("vt ", 0) == 0;
+            const std::string positions = normal || texture ? fourCorners : "";
+            const std::string corners = normal ? "f 1//1 2//1 3//1\n" : texture ? "f 1/1 2/1 3/1\n" : "f 1 2 3\n";
+            const std::string others = normal || texture ? "" : "v 1 0 0\nv 1 1 0\n";
+            WavefrontObjFile reader;
+            const auto result = reader.parseObjText (positions + c.line + "\n" + others + corners);
+            ASSERT_EQ (reader.shapes.size(), 1u);
+            const auto& mesh = reader.shapes[0].mesh;
+            EXPECT_EQ (mesh.indices, (Indices { 0, 1, 2 })) << "the vertex and its triangle stay";
+            EXPECT_EQ (result.droppedTriangles, 0);
+            EXPECT_EQ (result.problemLines, c.noted ? 1 : 0);
+            ASSERT_EQ (mesh.positions.size(), 3u);
+            if (normal)
+            {
+                ASSERT_EQ (mesh.normals.size(), 3u);
+                EXPECT_TRUE (near (mesh.normals[0], c.expected, 0.0f));
+            }
+            else if (texture)
+            {
+                ASSERT_EQ (mesh.texCoords.size(), 3u);
+                EXPECT_EQ (mesh.texCoords[0].x, c.expected.x);
+                EXPECT_EQ (mesh.texCoords[0].y, c.expected.y);
+            }
+            else
+            {
+                EXPECT_TRUE (near (mesh.positions[0], c.expected, 0.0f));
+            }
+        }
+    }
+
     TEST (ObjReader, TextureLinesKeepTwoNumbers)
     {
         WavefrontObjFile reader;
@@ -197,12 +252,19 @@ namespace
               1,
               "line 5: corner number names nothing" },
             { "not a number", fourCorners + "f 1 2 x 3\nf 2 3 4\n", { 0, 1, 2 }, 2, 1, "line 5: malformed corner" },
+            // A number stops at its first character that is not a digit.
             { "digits run into letters",
-              fourCorners + "f 1 2 3a\nf 2 3 4\n",
-              { 0, 1, 2 },
-              1,
+              fourCorners + "f 1 2x 3\nf 2 3 4\n",
+              { 0, 1, 2, 1, 2, 3 },
+              0,
               1,
               "line 5: malformed corner" },
+            { "letters after a texture number",
+              fourCorners + "vt 0 0\nf 1/1x 2/1 3/1y/\n",
+              { 0, 1, 2 },
+              0,
+              1,
+              "line 6: malformed corner" },
             { "control character as a corner",
               fourCorners + "f 1 2 3 \x01\n",
               { 0, 1, 2 },
@@ -217,8 +279,8 @@ namespace
               "line 5: malformed corner" },
             { "four numbers in a corner",
               fourCorners + "f 1/1/1/1 2 3\nf 2 3 4\n",
-              { 0, 1, 2 },
-              1,
+              { 0, 1, 2, 1, 2, 3 },
+              0,
               1,
               "line 5: malformed corner" },
             { "number beyond int",
@@ -239,28 +301,29 @@ namespace
               1,
               0,
               "line 5: triangle with a corner that names no vertex dropped" },
+            // A malformed number reads 0: its vertex stays, with every triangle using it.
             { "malformed position",
               "v 0 0 0\nv 1 zero 0\nv 1 1 0\nv 0 1 0\nf 1 2 3\nf 1 3 4\n",
-              { 0, 1, 2 },
-              1,
+              { 0, 1, 2, 0, 2, 3 },
+              0,
               1,
               "line 2: malformed position" },
             { "position out of float range",
               "v 0 0 1e39\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3\nf 2 3 4\n",
-              { 0, 1, 2 },
-              1,
+              { 0, 1, 2, 1, 2, 3 },
+              0,
               1,
               "line 1: malformed position" },
             { "not a number as a position",
               "v nan 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 2 3 4\nf 1 2 3\n",
-              { 0, 1, 2 },
-              1,
+              { 0, 1, 2, 3, 0, 1 },
+              0,
               1,
               "line 1: malformed position" },
             { "infinite position",
               "v 0 inf 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 2 3 4\nf 1 2 3\n",
-              { 0, 1, 2 },
-              1,
+              { 0, 1, 2, 3, 0, 1 },
+              0,
               1,
               "line 1: malformed position" },
             // A texture or normal number that names nothing drops nothing: the corner keeps its position.

@@ -195,6 +195,8 @@ namespace sonarith::host
                     },
                     "MIN:MAX block sizes with 1 <= MIN <= MAX");
             table["--block-seed"] = intValue (o.blocks.seed, 0, 0xffffffffLL, "a seed (0..4294967295)");
+            table["--prepare-block"]
+                    = intValue (o.preparedBlockSize, 0, 1 << 20, "a block size in samples (0..1048576)");
 
             table["--input"] = value (
                     [&o] (const std::string& s)
@@ -725,6 +727,9 @@ namespace sonarith::host
                        "    --block N         fixed block size (default 512)\n"
                        "    --block-pattern a,b,c   cycle through these block sizes\n"
                        "    --random-blocks MIN:MAX random block sizes (--block-seed N)\n"
+                       "    --prepare-block N tell the plug-in's preparation N samples instead of the\n"
+                       "                      largest block (a host breaking the contract: longer\n"
+                       "                      blocks follow)\n"
                        "    --offline         process in the host's offline (non-realtime) mode\n"
                        "    --preroll-blocks N  process N silent blocks first and discard them\n"
                        "    --settle-ms MS    wait MS after each preroll block (work a plug-in does\n"

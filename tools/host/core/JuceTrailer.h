@@ -1,6 +1,7 @@
 // JUCE's VST3 wrapper saves a plug-in's own state followed by a private
 // trailer: int64 0, the private data, its size as a little-endian int64,
-// then "JUCEPrivateData".
+// then "JUCEPrivateData". The split is the patched wrapper's own
+// (shared/FrameworkTrailer.h).
 #pragma once
 
 #include <cstddef>
