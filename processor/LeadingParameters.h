@@ -150,6 +150,23 @@ namespace qev::lead
             sets.restore (g, heldConverted());
         }
 
+        /** Reports the converted members whose parameters hold a finite
+            value other than the rule was last given as inputs: a change
+            whose listeners are still being called (JUCE calls a parameter's
+            listeners newest first, so an open window's controls hear of a
+            host's change before this does). Message thread, holding the
+            owner's write-back lock, so never in the middle of a restore. */
+        void reportPendingInputs() noexcept
+        {
+            if (! complete)
+                return;
+            const auto known = sets.converted();
+            const auto held = heldConverted();
+            for (std::size_t i = 0; i < ConvertedCount; ++i)
+                if (std::isfinite (heldNow (*converted[i])) && held[i] != known[i])
+                    sets.convertedInput (i, held[i], held, boundaries.stretchOfInput());
+        }
+
         /** Writes the given set as heard into its parameters where they hold
             something else, as host edits inside a WriteBack scope. Message
             thread, holding the owner's write-back lock. */

@@ -98,7 +98,16 @@ void VstpluginAudioProcessor::writeBackDerivedValues()
 void VstpluginAudioProcessor::writeBackHeardBands()
 {
     const std::lock_guard<std::mutex> lock (writeBackLock);
+    boostCurves.reportPendingInputs();
     boostCurves.writeBackGiven();
+}
+
+bool VstpluginAudioProcessor::holdsRestoredValue (int parameterIndex) const noexcept
+{
+    if (qev::lead::Restoring::isActiveFor (*this))
+        return true;
+    return parameterIndex >= 0 && parameterIndex < 64
+            && (restoredValues.load() & (std::uint64_t { 1 } << parameterIndex)) != 0;
 }
 
 void VstpluginAudioProcessor::fetchParameterPointers()
@@ -247,7 +256,17 @@ void VstpluginAudioProcessor::rebuildBeforePlaying()
 }
 
 //==============================================================================
-void VstpluginAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int, float) {}
+void VstpluginAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float)
+{
+    // Any thread, the audio thread too: one atomic operation.
+    if (parameterIndex < 0 || parameterIndex >= 64)
+        return;
+    const auto bit = std::uint64_t { 1 } << parameterIndex;
+    if (qev::lead::Restoring::isActiveFor (*this))
+        restoredValues.fetch_or (bit);
+    else
+        restoredValues.fetch_and (~bit);
+}
 void VstpluginAudioProcessor::audioProcessorChanged (juce::AudioProcessor*,
                                                      const juce::AudioProcessorListener::ChangeDetails&)
 {

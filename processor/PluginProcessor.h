@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 #include "processor/BoostCurveFollower.h"
@@ -158,9 +159,17 @@ public:
     /** Writes heardBands() into "eq_band_1" .. "eq_band_10" where they hold
         other values, as edits the plug-in makes itself (one gesture per
         band): the curve after a switch changed, nothing after a restore.
-        Hearing these writes changes nothing. Message thread (the window's
-        boost toggles); waits for a restore running on another thread. */
+        Hearing these writes changes nothing. A switch whose change this
+        processor's listener has not heard yet counts as changed. Message
+        thread (the window's boost toggles); waits for a restore running on
+        another thread. */
     void writeBackHeardBands();
+
+    /** Whether the parameter at this index holds the value a state restore
+        gave it: a restore is setting it on this thread, or nothing has
+        changed it since. A window shows such a value and derives nothing
+        from it (no conversion, clamp, curve or preset). Any thread. */
+    bool holdsRestoredValue (int parameterIndex) const noexcept;
 
     /** Whether the last setStateInformation took its state: the VST3 layer
         restores its own trailer (the bypass) only along with a state taken. */
@@ -169,6 +178,10 @@ public:
 private:
     std::atomic<int> stateRestores { 0 };
     std::atomic<bool> lastStateTaken { false };
+
+    /** One bit per parameter index: set by a restore, cleared by any other
+        change (see holdsRestoredValue). */
+    std::atomic<std::uint64_t> restoredValues { 0 };
 
     friend class ProcessorProbe; // the processor tests' view of the inside
 

@@ -4,6 +4,7 @@
 
 #include "ProcessorAudioSupport.h"
 
+#include "tests/support/AssertionChecks.h"
 #include "tests/support/ParameterTable.h"
 
 #include <gtest/gtest.h>
@@ -78,9 +79,13 @@ TEST (NonFiniteParameters, EachParameterAtNaNForOneBlockLeavesTheOutputFinite)
             const float before = parameter->getValue();
 
             // NaN for one block, set as a host's edit (a gesture: a room
-            // parameter asks for a new room as it ends), then back.
+            // parameter asks for a new room as it ends), then back. JUCE's
+            // own parameter classes assert on a normalised NaN; only they do.
             parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+            {
+                const qev::test::ScopedExpectedAssertions framework ("juce_NormalisableRange.h");
+                parameter->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+            }
             parameter->endChangeGesture();
             const int nanBlock = firstNonFiniteBlock (*processor, 1, random);
             parameter->beginChangeGesture();
