@@ -623,73 +623,19 @@ TEST (BundleState, ATrailerWithoutRoomForItsZeroWordIsRefused)
 
 TEST (BundleState, ARestoredStateReadsBackAsItWasSavedOnceThePlugInsMessageThreadHasRun)
 {
-    // States a host may hand back, each restored while the host's own
-    // changes of the spherical set and of a switch have just been made (the
-    // plug-in's write-backs of them may still be to come). Nothing the
-    // restore sets is converted, clamped or replaced by a curve: the next
-    // saves, made after the plug-in's message thread has had time and after
-    // blocks have run, hold the state's values.
-    std::map<std::string, std::string> minimum, maximum;
-    for (const auto& row : parameterTable())
+    // Each state restored while the host's own changes of the spherical set
+    // and of a switch have just been made (the plug-in's write-backs of them
+    // may still be to come). Nothing the restore sets is converted, clamped
+    // or replaced by a curve: the next saves, made after the plug-in's
+    // message thread has had time and after blocks have run, hold the
+    // state's values.
+    for (const auto& state : restoredStates())
     {
-        char low[32], high[32];
-        std::snprintf (low, sizeof (low), "%.9g", row.min);
-        std::snprintf (high, sizeof (high), "%.9g", row.max);
-        minimum[row.id] = low;
-        maximum[row.id] = high;
-    }
-    struct Row
-    {
-        const char* what;
-        std::map<std::string, std::string> values;
-    };
-    const std::vector<Row> rows {
-        { "coordinate sets that disagree",
-          { { "x", "1.25" },
-            { "y", "0.5" },
-            { "z", "3" },
-            { "azimuth", "-120" },
-            { "elevation", "10" },
-            { "distance", "7" } } },
-        { "only the spherical set differs from the defaults", { { "azimuth", "45" }, { "distance", "3.5" } } },
-        { "a position outside the room", { { "width", "4" }, { "x", "100" }, { "y", "-50" }, { "z", "150" } } },
-        { "boosts on with other bands",
-          { { "trebleBoost", "1" },
-            { "bassBoost", "1" },
-            { "eq_band_1", "7" },
-            { "eq_band_4", "-3" },
-            { "eq_band_8", "0" },
-            { "eq_band_10", "12" } } },
-        { "bass on with the bands flat", { { "bassBoost", "1" } } },
-        { "every parameter at its minimum", minimum },
-        { "every parameter at its maximum", maximum },
-    };
-
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE (row.what);
-        std::vector<std::string> storage;
-        auto params = defaultParams (storage);
-        for (auto& p : params)
-            if (const auto found = row.values.find (p.id); found != row.values.end())
-                p.value = found->second.c_str();
-
+        SCOPED_TRACE (state.what);
         TempDir dir;
-        const auto json = runHostJson ({ "state", bundlePath(), "--load",
-                                         dir.write ("blob.bin", binaryXml (stateXml ("zqMH3DParams2", params))),
+        const auto json = runHostJson ({ "state", bundlePath(), "--load", dir.write ("blob.bin", state.blob),
                                          "--settle-ms", "120", "azimuth=-30", "trebleBoost=1" });
-
-        for (const auto* save : { &json["nextSave"], &json["afterProcessing"]["state"] })
-        {
-            std::map<std::string, double> saved;
-            for (const auto& p : (*save)["params"].items())
-                saved[p["id"].asString()] = std::strtod (p["value"].asString().c_str(), nullptr);
-            for (const auto& p : params)
-            {
-                const double expected = std::strtod (p.value, nullptr);
-                EXPECT_NEAR (saved[p.id], expected, 1.0e-5 * std::max (1.0, std::fabs (expected)))
-                        << p.id << (save == &json["nextSave"] ? " (next save)" : " (after processing)");
-            }
-        }
+        expectSavedAs (json["nextSave"]["params"], state, "next save");
+        expectSavedAs (json["afterProcessing"]["state"]["params"], state, "after processing");
     }
 }

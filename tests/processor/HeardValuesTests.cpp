@@ -11,6 +11,7 @@
 #include "shared/RoomFrame.h"
 #include "shared/SourceCoordinates.h"
 #include "tests/support/ParameterTable.h"
+#include "tests/support/RestoredStates.h"
 
 #include <gtest/gtest.h>
 
@@ -290,38 +291,6 @@ TEST (HeardValues, ARestoredStateKeepsEveryValueAfterTheMessageThreadHasRun)
     // States a host may hold, and what is pending when the restore comes:
     // nothing, a host's change of the spherical set and of a switch whose
     // write-backs have not run yet, blocks playing throughout.
-    std::map<std::string, double> minimum, maximum;
-    for (const auto& row : qev::test::parameterTable())
-    {
-        minimum[row.id] = row.min;
-        maximum[row.id] = row.max;
-    }
-    struct Row
-    {
-        const char* what;
-        std::map<std::string, double> values;
-    };
-    const std::vector<Row> states {
-        { "coordinate sets that disagree",
-          { { "x", 1.25 },
-            { "y", 0.5 },
-            { "z", 3.0 },
-            { "azimuth", -120.0 },
-            { "elevation", 10.0 },
-            { "distance", 7.0 } } },
-        { "the spherical set alone differs from the running state", { { "azimuth", 45.0 }, { "distance", 3.5 } } },
-        { "a position outside the room", { { "width", 4.0 }, { "x", 100.0 }, { "y", -50.0 }, { "z", 150.0 } } },
-        { "boosts on with other bands",
-          { { "trebleBoost", 1.0 },
-            { "bassBoost", 1.0 },
-            { "eq_band_1", 7.0 },
-            { "eq_band_4", -3.0 },
-            { "eq_band_8", 0.0 },
-            { "eq_band_10", 12.0 } } },
-        { "bass on with the bands flat", { { "bassBoost", 1.0 } } },
-        { "every parameter at its minimum", minimum },
-        { "every parameter at its maximum", maximum },
-    };
     struct Pending
     {
         const char* what;
@@ -338,10 +307,10 @@ TEST (HeardValues, ARestoredStateKeepsEveryValueAfterTheMessageThreadHasRun)
           true },
     };
 
-    for (const auto& state : states)
+    for (const auto& state : qev::test::restoredStateCases())
         for (const auto& pending : pendings)
         {
-            SCOPED_TRACE (std::string (state.what) + "; " + pending.what);
+            SCOPED_TRACE (state.what + "; " + pending.what);
             auto processor = pending.playing ? makeReadyProcessor ({}) : std::make_unique<VstpluginAudioProcessor>();
             if (pending.playing)
                 renderBlock (*processor);

@@ -142,6 +142,7 @@ namespace sonarith::host
         {
             SavedValues before, after;
             SavedValues afterRestore; // with a restore while open, once the window has settled again
+            SavedValues afterClosing; // once the plug-in's own polls have run after the window closed
         };
 
         std::string stateDifferences (const StateReport& state)
@@ -249,6 +250,7 @@ namespace sonarith::host
                 writeSavedValues (json, "stateAfter", state.after);
                 if (options.restoreWhileOpen)
                     writeSavedValues (json, "stateAfterRestore", state.afterRestore);
+                writeSavedValues (json, "stateAfterClosing", state.afterClosing);
             }
             json.key ("cycles").value (options.cycles);
             json.key ("audio").beginObject();
@@ -378,8 +380,16 @@ namespace sonarith::host
             instance.getStateInformation (saved);
 
             std::vector<Step> steps;
-            if (! openAndPhotograph (loader, plugin, options, xServer, saved, restoreFile, steps, seen, error)
-                || ! runCycles (loader, plugin, options, saved, error))
+            if (! openAndPhotograph (loader, plugin, options, xServer, saved, restoreFile, steps, seen, error))
+                return reportError (error);
+
+            if (options.reportState)
+            {
+                settleMessages (pollSettleMs);
+                seen.state.afterClosing = savedValues (instance);
+            }
+
+            if (! runCycles (loader, plugin, options, saved, error))
                 return reportError (error);
 
             seen.audio = playing.stop();
