@@ -126,9 +126,14 @@ VstpluginAudioProcessorEditor::ReactionOutcome VstpluginAudioProcessorEditor::ru
 
 void VstpluginAudioProcessorEditor::reactToParameterChange (int index)
 {
+    // A value a restore set is shown as it is: no conversion, clamp or
+    // preset follows from it, so the state reads back as restored. Only a
+    // later change by the host or the user starts a reaction.
+    const bool restored = pluginProcessor.holdsRestoredValue (index);
+
     if (index >= firstCartesianIndex && index <= lastCartesianIndex)
     {
-        if (! isSyncingCoordinates)
+        if (! isSyncingCoordinates && ! restored)
         {
             isSyncingCoordinates = true;
             // On the motion tab a path moves the source: the spherical panel
@@ -137,25 +142,25 @@ void VstpluginAudioProcessorEditor::reactToParameterChange (int index)
                 syncCartesianToSpherical();
             isSyncingCoordinates = false;
         }
-        constrainXYZDistance();
+        constrainXYZDistance (! restored);
     }
     else if (index >= firstSphericalIndex && index <= lastSphericalIndex)
     {
-        if (! isSyncingCoordinates)
+        if (! isSyncingCoordinates && ! restored)
         {
             isSyncingCoordinates = true;
             syncSphericalToCartesian();
             isSyncingCoordinates = false;
         }
-        constrainXYZDistance();
+        constrainXYZDistance (! restored);
     }
     else if (index >= firstRoomSizeIndex && index <= lastRoomSizeIndex)
     {
-        constrainXYZDistance();
+        constrainXYZDistance (! restored);
     }
 
     if (isRoomIndex (index))
-        reactToRoomChange();
+        reactToRoomChange (restored);
 }
 
 //==============================================================================
@@ -199,14 +204,15 @@ void VstpluginAudioProcessorEditor::syncCartesianToSpherical()
     write (*sp.distanceSlider, s.distance);
 }
 
-void VstpluginAudioProcessorEditor::constrainXYZDistance()
+void VstpluginAudioProcessorEditor::constrainXYZDistance (bool mayWrite)
 {
     if (distanceScalerDial == nullptr || cartesianPanel == nullptr || sizePanel == nullptr)
         return;
 
-    // While the window is built, everything comes from the parameters and
-    // nothing is written: the dials show what the parameters hold.
-    const bool writes = constructionFinished;
+    // While the window is built, and for restored values, everything comes
+    // from the parameters and nothing is written: the dials show what the
+    // parameters hold.
+    const bool writes = constructionFinished && mayWrite;
 
     // The motion tab always works at scale 1.
     if (writes && motionTab.getToggleState())
@@ -293,7 +299,8 @@ void VstpluginAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
     if (slider == nullptr)
         return;
 
-    if (slider == distanceScalerDial.get())
+    // A scale a restore set leaves the restored position alone.
+    if (slider == distanceScalerDial.get() && ! pluginProcessor.holdsRestoredValue (qev::ids::distScalerIndex))
     {
         // Every listener of "distance" hears of it again, this window among
         // them: the reaction derives x, y and z for the new scale and keeps
@@ -346,9 +353,11 @@ void VstpluginAudioProcessorEditor::recolourPositionReadouts()
 }
 
 //==============================================================================
-void VstpluginAudioProcessorEditor::reactToRoomChange()
+void VstpluginAudioProcessorEditor::reactToRoomChange (bool restored)
 {
     roomParamsChanged = true;
+    if (restored)
+        return;
     if (lastRoomPresetId == qev::roomPresets::customId)
     {
         // "Custom" follows every change with a new room.

@@ -5,6 +5,8 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/RoomPresets.h"
+#include "processor/ParameterIDs.h"
+#include "processor/PluginProcessor.h"
 
 namespace
 {
@@ -68,10 +70,15 @@ void VstpluginAudioProcessorEditor::comboBoxChanged (juce::ComboBox* box)
         return;
     }
 
-    // The saved preset as the window opens: it is remembered, so that a
-    // room value the host moves away from it later selects "Custom", and
-    // nothing is written (the room holds what was saved).
-    if (! constructionFinished)
+    // The saved preset as the window opens, or a preset a restore set: it
+    // is remembered, so that a room value the host moves away from it later
+    // selects "Custom", and nothing is written (the room holds what was
+    // saved). A user's choice changes the parameter: it is no longer the
+    // restored value, or still holds another preset.
+    const auto* held = valueTreeState.getRawParameterValue (qev::ids::roomPreset);
+    const bool restored = pluginProcessor.holdsRestoredValue (qev::ids::roomPresetIndex) && held != nullptr
+            && (int) held->load() == id;
+    if (! constructionFinished || restored)
     {
         rememberRoomPreset (values);
         return;

@@ -1,8 +1,8 @@
 #include "editor/EqualizerComponent.h"
 
 #include "editor/PanelControls.h"
-#include "processor/BoostCurveFollower.h"
 #include "processor/ParameterIDs.h"
+#include "processor/PluginProcessor.h"
 
 namespace
 {
@@ -20,8 +20,8 @@ namespace
     }
 }
 
-EqualizerComponent::EqualizerComponent (VstpluginAudioProcessor&, juce::AudioProcessorValueTreeState& state)
-    : valueTreeState (state), titleLabel ("new label")
+EqualizerComponent::EqualizerComponent (VstpluginAudioProcessor& processor, juce::AudioProcessorValueTreeState& state)
+    : pluginProcessor (processor), valueTreeState (state), titleLabel ("new label")
 {
     for (int k = 0; k < bandCount; ++k)
     {
@@ -82,9 +82,9 @@ void EqualizerComponent::resized()
     closeButton.setBounds (w - 40, 0, 40, 40);
 }
 
-void EqualizerComponent::setCurve (const std::array<float, bandCount>& gains)
+void EqualizerComponent::writeHeardCurve()
 {
-    BoostCurveFollower::writeCurve (BoostCurveFollower::bandsOf (valueTreeState), gains);
+    pluginProcessor.writeBackHeardBands();
     for (auto& slider : bandSliders)
         slider->setEnabled (false);
 }

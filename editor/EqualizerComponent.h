@@ -9,9 +9,9 @@ class VstpluginAudioProcessor;
 
 /** The carrier of the boost curves: a complete ten-band equaliser panel
     that the master panel builds while it writes a curve and never places
-    in the window. The curve goes straight into "eq_band_1" .. "eq_band_10",
-    one gesture per band, without running the message loop; the sliders
-    follow through their attachments.
+    in the window. The curve the processor hears goes straight into
+    "eq_band_1" .. "eq_band_10", one gesture per band, without running the
+    message loop; the sliders follow through their attachments.
 
     Message thread only. */
 class EqualizerComponent
@@ -33,10 +33,13 @@ public:
     void sliderDragEnded (juce::Slider*) override {}
     void buttonClicked (juce::Button*) override {}
 
-    /** Writes gains[k] into band k as the processor's follower writes a
-        curve, and disables the band sliders. */
-    void setCurve (const std::array<float, bandCount>& gains);
+    /** Writes the band gains the processor hears into the bands (the boost
+        switches' curve from the moment one changed; after a restore the
+        bands as restored, so nothing), as the processor writes them back,
+        and disables the band sliders. */
+    void writeHeardCurve();
 
+    VstpluginAudioProcessor& pluginProcessor;
     juce::AudioProcessorValueTreeState& valueTreeState;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, bandCount> attachments;
     std::array<std::unique_ptr<juce::Slider>, bandCount> bandSliders;

@@ -83,9 +83,10 @@ public:
     void parameterGestureChanged (int, bool) override {}
 
     /** Keeps the source inside the room divided by the distance scale.
-        While the window is built it only gives the position and distance
-        dials their ranges, from the parameters, and writes nothing. */
-    void constrainXYZDistance();
+        While the window is built, or with mayWrite false (values a restore
+        set), it only gives the position and distance dials their ranges,
+        from the parameters, and writes nothing. */
+    void constrainXYZDistance (bool mayWrite = true);
 
     /** Sets azimuth, elevation and distance from x, y and z. */
     void syncCartesianToSpherical();
@@ -189,7 +190,9 @@ private:
     /** Both source panels and their six dials exist. */
     bool hasBothCoordinateSets() const;
     void syncSphericalToCartesian();
-    void reactToRoomChange();
+    /** A room value changed: "Custom" asks for a new room, a preset that
+        no longer matches becomes "Custom". Nothing for a restored value. */
+    void reactToRoomChange (bool restored);
     void recolourPositionReadouts();
     void publishDistanceBound();
 

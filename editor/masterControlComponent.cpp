@@ -1,7 +1,6 @@
 #include "editor/masterControlComponent.h"
 
 #include "editor/PanelControls.h"
-#include "processor/BoostCurves.h"
 #include "processor/ParameterIDs.h"
 #include "processor/PluginProcessor.h"
 #include "shared/Palette.h"
@@ -166,9 +165,9 @@ void masterControlComponent::buttonClicked (juce::Button* button)
     if (! followsToggles || (button != &trebleBoostButton && button != &bassBoostButton))
         return;
 
-    // In the middle of a state restore, the restore would go on to set the
-    // bands it has not reached yet to their saved values, leaving half of
-    // one curve and half of another: the curve follows the restore.
+    // A toggle a restore switched (on this thread, in the middle of it)
+    // writes once the restore is done: the bands it restores stay, since
+    // the processor hears them as restored.
     if (pluginProcessor.isRestoringState())
         triggerAsyncUpdate();
     else
@@ -180,5 +179,5 @@ void masterControlComponent::handleAsyncUpdate() { updateToggleState(); }
 void masterControlComponent::updateToggleState()
 {
     EqualizerComponent carrier (pluginProcessor, valueTreeState);
-    carrier.setCurve (qev::boost::curveFor (trebleBoostButton.getToggleState(), bassBoostButton.getToggleState()));
+    carrier.writeHeardCurve();
 }

@@ -20,9 +20,11 @@ class VstpluginAudioProcessor;
     and right) and a peak read-out over each pair.
 
     A 100 ms timer copies the processor's published peak levels into the
-    meters. A change of a boost toggle writes the toggles' fixed curve into
-    the ten equaliser bands through a carrier panel (updateToggleState);
-    the toggles' first values, as the panel is built, write nothing.
+    meters. A change of a boost toggle writes the band gains the processor
+    hears (the toggles' fixed curve once a host or the user changed one)
+    into the ten equaliser bands through a carrier panel
+    (updateToggleState); the toggles' first values, as the panel is built,
+    and a restore write nothing.
 
     Message thread only. Members in the order they are built. */
 class masterControlComponent
@@ -53,9 +55,10 @@ public:
         other buttons nothing. */
     void buttonClicked (juce::Button* button) override;
 
-    /** Writes the curve of the boost toggles (treble, bass, both or none)
-        into "eq_band_1" .. "eq_band_10" through a carrier panel, before it
-        returns and without running the message loop. */
+    /** Writes the band gains the processor hears (after a change of a
+        toggle, its curve: treble, bass, both or none) into "eq_band_1" ..
+        "eq_band_10" through a carrier panel, before it returns and without
+        running the message loop. */
     void updateToggleState();
 
     /** The controls' high-resolution places, the toggles' pictures and the

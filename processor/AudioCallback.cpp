@@ -12,7 +12,17 @@
 
 namespace
 {
-    float finiteOrZero (float v) noexcept { return std::isfinite (v) ? v : 0.0f; }
+    /** Marks the block's boundaries (qev::lead): one as it starts, one as
+        it ends, whichever way it returns. */
+    class BlockBoundaries
+    {
+    public:
+        explicit BlockBoundaries (qev::lead::BlockClock& blockClock) noexcept : clock (blockClock) { clock.boundary(); }
+        ~BlockBoundaries() { clock.boundary(); }
+
+    private:
+        qev::lead::BlockClock& clock;
+    };
 
     /** Clears the channels from firstChannel on. */
     void clearFrom (juce::AudioBuffer<float>& buffer, int start, int firstChannel)
@@ -32,6 +42,7 @@ namespace
 
 void VstpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    const BlockBoundaries boundaries (blockClock);
     juce::ScopedNoDenormals noDenormals;
     const int numSamples = buffer.getNumSamples();
     const int inputChannels = getTotalNumInputChannels();
@@ -81,7 +92,7 @@ void VstpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     {
         inputLevelLeft = qev::audio::peakLevelDecibels (left, numSamples);
         inputLevelRight = qev::audio::peakLevelDecibels (right, numSamples);
-        const float b = (inputBalanceValue->load() + 1.0f) * 0.5f;
+        const float b = (inputBalanceValue.load() + 1.0f) * 0.5f;
         for (int i = 0; i < numSamples; ++i)
             left[i] = (1.0f - b) * left[i] + b * right[i];
     }
@@ -89,9 +100,10 @@ void VstpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (swapPending.load (std::memory_order_acquire) && pending.hasInstances())
         takeOverPendingSet();
 
-    float bandGains[10];
-    for (int band = 0; band < 10; ++band)
-        bandGains[band] = eqBandValues[(size_t) band]->load();
+    // The bands heard: the boost switches' curve from the moment a switch
+    // changed, else the bands' own values.
+    const auto bands = boostCurves.heardBands();
+    const float* bandGains = bands.data();
 
     // Frame streaming: each sample enters the frame being collected and the
     // sample of the frame rendered last leaves.
@@ -144,6 +156,7 @@ void VstpluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& bu
     // The input channels run through one frame of delay (the latency); the
     // output channels beyond them are silent, as the framework's own bypass
     // leaves them.
+    const BlockBoundaries boundaries (blockClock);
     const int numSamples = buffer.getNumSamples();
     const int frameSize = engineFrameSize.load();
     const int inputChannels = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
@@ -179,7 +192,7 @@ bool VstpluginAudioProcessor::runFrame (juce::AudioBuffer<float>& buffer, int co
     motion->processFrame (getPlayHead(), transport, frameSize, buffer.getNumSamples(), completingSample,
                           sampleRate.load());
     publishLowFrequencySample (buffer, frameSize);
-    roomPresetIndex = (int) roomPresetValue->load();
+    roomPresetIndex = (int) roomPresetValue.load();
 
     if (active.directConfig == nullptr || active.roomConfig == nullptr)
         return false;
@@ -198,10 +211,10 @@ bool VstpluginAudioProcessor::runFrame (juce::AudioBuffer<float>& buffer, int co
     moving->geometry.source_position[1] = engine.y;
     moving->geometry.source_position[2] = engine.z;
 
-    const float master = decibelsToGain (masterGainValue->load());
-    const float roomDecibels = roomGainValue->load() + (standardQuality ? 6.0f : 0.0f);
+    const float master = decibelsToGain (masterGainValue.load());
+    const float roomDecibels = roomGainValue.load() + (standardQuality ? 6.0f : 0.0f);
     active.roomConfig->support_gain = (double) decibelsToGain (roomDecibels);
-    const float hrtfGain = decibelsToGain (hrtfGainValue->load());
+    const float hrtfGain = decibelsToGain (hrtfGainValue.load());
 
     if (standardQuality)
         renderStandardQualityFrame (source, master, hrtfGain, bandGains, frameSize);
@@ -227,10 +240,10 @@ void VstpluginAudioProcessor::publishLowFrequencySample (const juce::AudioBuffer
 
 VstpluginAudioProcessor::Position VstpluginAudioProcessor::sourcePositionForFrame() const noexcept
 {
-    // Scaled, never non-finite, pushed out to the 1 m sphere.
-    const float scale = distScalerValue->load();
-    Position p { finiteOrZero (xValue->load() * scale), finiteOrZero (yValue->load() * scale),
-                 finiteOrZero (zValue->load() * scale) };
+    // Scaled and pushed out to the 1 m sphere.
+    const float scale = distScalerValue.load();
+    const auto heard = sphericalSync.heardPosition();
+    Position p { heard.x * scale, heard.y * scale, heard.z * scale };
     const float squared = p.x * p.x + p.y * p.y + p.z * p.z;
     if (squared < 1.0f)
     {

@@ -69,4 +69,8 @@ namespace qev::ids
     inline constexpr int highShelfGainIndex = 20;
     inline constexpr int cutOffFreqIndex = 21;
     inline constexpr int standardQualityIndex = 40;
+
+    /** Indices the window asks about restored values by. */
+    inline constexpr int distScalerIndex = 0;
+    inline constexpr int roomPresetIndex = 26;
 }

@@ -33,14 +33,14 @@ namespace
     float readTypedNumber (const juce::String& text) { return (float) qev::paramtext::readNumber (text); }
 
     /** What the position and distance texts read of their processor: where
-        it keeps the room size's raw values (filled in after the layout is
-        built, hence pointers to the pointers) and the editor's distance
-        bound. All null without a processor. */
+        it keeps the room size's values (set once the layout is built: until
+        then they read as unset) and the editor's distance bound. All null
+        without a processor. */
     struct TextSources
     {
-        std::atomic<float>* const* width = nullptr;
-        std::atomic<float>* const* height = nullptr;
-        std::atomic<float>* const* length = nullptr;
+        const FiniteParameter* width = nullptr;
+        const FiniteParameter* height = nullptr;
+        const FiniteParameter* length = nullptr;
         const std::atomic<float>* editorDistanceBound = nullptr;
     };
 
@@ -93,11 +93,10 @@ namespace
 
             auto roomDimension = [owner, text]
             {
-                auto* const* where = text == Text::positionX ? owner.width
-                        : text == Text::positionY            ? owner.height
-                                                             : owner.length;
-                const std::atomic<float>* dimension = where != nullptr ? *where : nullptr;
-                return dimension != nullptr ? dimension->load() : 300.0f;
+                const FiniteParameter* dimension = text == Text::positionX ? owner.width
+                        : text == Text::positionY                          ? owner.height
+                                                                           : owner.length;
+                return dimension != nullptr && dimension->isSet() ? dimension->load() : 300.0f;
             };
 
             auto editorBound = [owner]

@@ -80,43 +80,58 @@ void VstpluginAudioProcessor::MessageThreadPoller::timerCallback()
         owner.handleAsyncUpdate();
     if (owner.retiredWaiting.load())
         owner.releaseRetiredObjects();
-    owner.boostCurves.poll();
-    owner.sphericalSync.poll();
+    owner.blockClock.poll();
+    owner.writeBackDerivedValues();
 }
 
-std::atomic<float>* VstpluginAudioProcessor::rawValue (const char* parameterID)
+void VstpluginAudioProcessor::writeBackDerivedValues()
 {
-    auto* value = valueTreeState.getRawParameterValue (parameterID);
-    jassert (value != nullptr);
-    return value;
+    // A restore running on another thread goes first; this poll's writes
+    // wait for the next one. An open window converts and writes by itself.
+    const std::unique_lock<std::mutex> lock (writeBackLock, std::try_to_lock);
+    if (! lock.owns_lock() || getActiveEditor() != nullptr)
+        return;
+    sphericalSync.writeBackGiven();
+    boostCurves.writeBackGiven();
+}
+
+void VstpluginAudioProcessor::writeBackHeardBands()
+{
+    const std::lock_guard<std::mutex> lock (writeBackLock);
+    boostCurves.reportPendingInputs();
+    boostCurves.writeBackGiven();
+}
+
+bool VstpluginAudioProcessor::holdsRestoredValue (int parameterIndex) const noexcept
+{
+    if (qev::lead::Restoring::isActiveFor (*this))
+        return true;
+    return parameterIndex >= 0 && parameterIndex < 64
+            && (restoredValues.load() & (std::uint64_t { 1 } << parameterIndex)) != 0;
 }
 
 void VstpluginAudioProcessor::fetchParameterPointers()
 {
     namespace ids = qev::ids;
-    xValue = rawValue (ids::x);
-    yValue = rawValue (ids::y);
-    zValue = rawValue (ids::z);
-    distScalerValue = rawValue (ids::distScaler);
-    widthValue = rawValue (ids::width);
-    lengthValue = rawValue (ids::length);
-    heightValue = rawValue (ids::height);
-    leftValue = rawValue (ids::left);
-    rightValue = rawValue (ids::right);
-    frontValue = rawValue (ids::front);
-    backValue = rawValue (ids::back);
-    ceilingValue = rawValue (ids::ceiling);
-    floorValue = rawValue (ids::floor);
-    masterGainValue = rawValue (ids::masterGain);
-    inputBalanceValue = rawValue (ids::inputBalance);
-    roomGainValue = rawValue (ids::roomGain);
-    hrtfGainValue = rawValue (ids::hrtfGain);
-    highShelfGainValue = rawValue (ids::highShelfGain);
-    cutOffFreqValue = rawValue (ids::cutOffFreq);
-    standardQualityValue = rawValue (ids::standardQuality);
-    roomPresetValue = rawValue (ids::roomPreset);
-    for (size_t band = 0; band < eqBandValues.size(); ++band)
-        eqBandValues[band] = rawValue (ids::eqBand[band]);
+    auto finite = [this] (const char* id) { return FiniteParameter::of (valueTreeState, id); };
+    distScalerValue = finite (ids::distScaler);
+    widthValue = finite (ids::width);
+    lengthValue = finite (ids::length);
+    heightValue = finite (ids::height);
+    leftValue = finite (ids::left);
+    rightValue = finite (ids::right);
+    frontValue = finite (ids::front);
+    backValue = finite (ids::back);
+    ceilingValue = finite (ids::ceiling);
+    floorValue = finite (ids::floor);
+    masterGainValue = finite (ids::masterGain);
+    inputBalanceValue = finite (ids::inputBalance);
+    roomGainValue = finite (ids::roomGain);
+    hrtfGainValue = finite (ids::hrtfGain);
+    highShelfGainValue = finite (ids::highShelfGain);
+    cutOffFreqValue = finite (ids::cutOffFreq);
+    standardQualityValue = finite (ids::standardQuality);
+    roomPresetValue = finite (ids::roomPreset);
 }
 
 //==============================================================================
@@ -241,7 +256,17 @@ void VstpluginAudioProcessor::rebuildBeforePlaying()
 }
 
 //==============================================================================
-void VstpluginAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int, float) {}
+void VstpluginAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float)
+{
+    // Any thread, the audio thread too: one atomic operation.
+    if (parameterIndex < 0 || parameterIndex >= 64)
+        return;
+    const auto bit = std::uint64_t { 1 } << parameterIndex;
+    if (qev::lead::Restoring::isActiveFor (*this))
+        restoredValues.fetch_or (bit);
+    else
+        restoredValues.fetch_and (~bit);
+}
 void VstpluginAudioProcessor::audioProcessorChanged (juce::AudioProcessor*,
                                                      const juce::AudioProcessorListener::ChangeDetails&)
 {

@@ -4,10 +4,12 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 #include "processor/BoostCurveFollower.h"
 #include "processor/EngineSet.h"
+#include "processor/FiniteParameter.h"
 #include "processor/LinearGainRamp.h"
 #include "processor/LowFrequencyFilter.h"
 #include "processor/Transport.h"
@@ -148,6 +150,27 @@ public:
         such a listener must not run the message loop. */
     bool isRestoringState() const noexcept { return stateRestores.load() > 0; }
 
+    /** The band gains the next block renders with, in dB, band 1 first: the
+        boost switches' curve from the moment a host or the user changed a
+        switch, else the bands' own values (as restored, or as set). Any
+        thread. */
+    qev::boost::Curve heardBands() const noexcept { return boostCurves.heardBands(); }
+
+    /** Writes heardBands() into "eq_band_1" .. "eq_band_10" where they hold
+        other values, as edits the plug-in makes itself (one gesture per
+        band): the curve after a switch changed, nothing after a restore.
+        Hearing these writes changes nothing. A switch whose change this
+        processor's listener has not heard yet counts as changed. Message
+        thread (the window's boost toggles); waits for a restore running on
+        another thread. */
+    void writeBackHeardBands();
+
+    /** Whether the parameter at this index holds the value a state restore
+        gave it: a restore is setting it on this thread, or nothing has
+        changed it since. A window shows such a value and derives nothing
+        from it (no conversion, clamp, curve or preset). Any thread. */
+    bool holdsRestoredValue (int parameterIndex) const noexcept;
+
     /** Whether the last setStateInformation took its state: the VST3 layer
         restores its own trailer (the bypass) only along with a state taken. */
     bool lastStateApplied() const noexcept override { return lastStateTaken.load(); }
@@ -156,11 +179,17 @@ private:
     std::atomic<int> stateRestores { 0 };
     std::atomic<bool> lastStateTaken { false };
 
+    /** One bit per parameter index: set by a restore, cleared by any other
+        change (see holdsRestoredValue). */
+    std::atomic<std::uint64_t> restoredValues { 0 };
+
     friend class ProcessorProbe; // the processor tests' view of the inside
 
     /** Polls, on the message thread, the flags the audio thread raises: a
         posted rebuild and retired objects to free. Posting through an atomic
-        keeps the audio thread free of the message queue's lock. */
+        keeps the audio thread free of the message queue's lock. It also
+        marks idle stretches and writes derived values back; nothing heard
+        depends on when it runs. */
     struct MessageThreadPoller : juce::Timer
     {
         explicit MessageThreadPoller (VstpluginAudioProcessor& p) : owner (p) {}
@@ -184,7 +213,11 @@ private:
     static int frameSizeForSampleRate (double sampleRate) noexcept;
 
     void fetchParameterPointers();
-    std::atomic<float>* rawValue (const char* parameterID);
+
+    /** Writes the converted position into x, y, z and the boost curve into
+        the bands where they hold other values than those heard, while no
+        window is open and no restore runs. Poller. */
+    void writeBackDerivedValues();
 
     //==============================================================================
     // The audio callback's steps (AudioCallback.cpp).
@@ -197,10 +230,11 @@ private:
         buffer as they stand and publishes its first sample. */
     void publishLowFrequencySample (const juce::AudioBuffer<float>& buffer, int frameSize);
 
-    /** The source for this frame: the parameters times the distance scale,
-        never non-finite, pushed out to the 1 m sphere, then kept 1 m inside
-        each wall of the active set's room (the room of the last rebuild, not
-        the current parameters). Needs the active set's instances. */
+    /** The source for this frame: the position heard (sphericalSync) times
+        the distance scale, pushed out to the 1 m sphere, then kept 1 m
+        inside each wall of the active set's room (the room of the last
+        rebuild, not the current parameters). Needs the active set's
+        instances. */
     Position sourcePositionForFrame() const noexcept;
 
     /** Advances the fade-out, rebuild and fade-in cycle by one frame. */
@@ -282,31 +316,28 @@ private:
     std::vector<qev::state::CurrentValue> currentParameterValues() const;
 
     //==============================================================================
-    // Raw parameter values the callback and the rebuild read, fetched once
-    // by ID in the constructor; each points at the parameter's current value
-    // in its own units.
-    std::atomic<float>* xValue = nullptr;
-    std::atomic<float>* yValue = nullptr;
-    std::atomic<float>* zValue = nullptr;
-    std::atomic<float>* distScalerValue = nullptr;
-    std::atomic<float>* widthValue = nullptr;
-    std::atomic<float>* lengthValue = nullptr;
-    std::atomic<float>* heightValue = nullptr;
-    std::atomic<float>* leftValue = nullptr;
-    std::atomic<float>* rightValue = nullptr;
-    std::atomic<float>* frontValue = nullptr;
-    std::atomic<float>* backValue = nullptr;
-    std::atomic<float>* ceilingValue = nullptr;
-    std::atomic<float>* floorValue = nullptr;
-    std::atomic<float>* masterGainValue = nullptr;
-    std::atomic<float>* inputBalanceValue = nullptr;
-    std::atomic<float>* roomGainValue = nullptr;
-    std::atomic<float>* hrtfGainValue = nullptr;
-    std::atomic<float>* highShelfGainValue = nullptr;
-    std::atomic<float>* cutOffFreqValue = nullptr;
-    std::atomic<float>* standardQualityValue = nullptr;
-    std::atomic<float>* roomPresetValue = nullptr;
-    std::array<std::atomic<float>*, 10> eqBandValues {};
+    // Parameter values the callback and the rebuild read, fetched once by ID
+    // in the constructor, each in its own units and never outside its range
+    // (see FiniteParameter). The source position and the band gains come
+    // from sphericalSync and boostCurves.
+    FiniteParameter distScalerValue;
+    FiniteParameter widthValue;
+    FiniteParameter lengthValue;
+    FiniteParameter heightValue;
+    FiniteParameter leftValue;
+    FiniteParameter rightValue;
+    FiniteParameter frontValue;
+    FiniteParameter backValue;
+    FiniteParameter ceilingValue;
+    FiniteParameter floorValue;
+    FiniteParameter masterGainValue;
+    FiniteParameter inputBalanceValue;
+    FiniteParameter roomGainValue;
+    FiniteParameter hrtfGainValue;
+    FiniteParameter highShelfGainValue;
+    FiniteParameter cutOffFreqValue;
+    FiniteParameter standardQualityValue;
+    FiniteParameter roomPresetValue;
 
     /** A room rebuild is wanted; the next audio block posts it. */
     std::atomic<bool> rebuildRequested { false };
@@ -392,12 +423,28 @@ private:
     double builtRoomParameters[roomParameterCount] {};
     bool roomBuiltOnce = false;
 
-    /** Writes the boost switches' curve into the bands while no editor is
-        open; the poller runs it. */
-    BoostCurveFollower boostCurves { *this, valueTreeState };
-    /** Turns host changes of the spherical set into x, y, z while no
-        window is open; the poller runs it. */
-    SphericalPositionSync sphericalSync { *this, valueTreeState };
+    /** The stretches between block boundaries that inputs fall into:
+        which set of a pair leads depends on them (qev::lead). The audio
+        thread marks every block's start and end, the poller notices a host
+        that processes nothing. */
+    qev::lead::BlockClock blockClock;
+
+    /** Held by a state restore while it replaces the parameters and by the
+        poller while it writes values back, so that a restore on the host's
+        thread and a write-back on the message thread never interleave. The
+        audio thread never takes it. */
+    std::mutex writeBackLock;
+
+    /** The band gains heard: the boost switches' curve from the moment a
+        switch changes, else the bands' own values. The poller writes the
+        curve back into the bands while no window is open. */
+    BoostCurveFollower boostCurves { *this, valueTreeState, blockClock };
+
+    /** The source position heard: from x, y, z or from the spherical set,
+        whichever the host or the user changed last. The poller writes the
+        spherical set's conversion back into x, y, z while no window is
+        open. */
+    SphericalPositionSync sphericalSync { *this, valueTreeState, blockClock };
 
     MessageThreadPoller poller { *this };
 

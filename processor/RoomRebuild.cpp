@@ -36,9 +36,10 @@ namespace
 
 void VstpluginAudioProcessor::roomParameters (double* values) const
 {
-    const std::atomic<float>* sources[roomParameterCount]
-            = { widthValue, lengthValue,  heightValue, leftValue,          rightValue,      frontValue,
-                backValue,  ceilingValue, floorValue,  highShelfGainValue, cutOffFreqValue, standardQualityValue };
+    const FiniteParameter* sources[roomParameterCount] = {
+        &widthValue, &lengthValue,  &heightValue, &leftValue,          &rightValue,      &frontValue,
+        &backValue,  &ceilingValue, &floorValue,  &highShelfGainValue, &cutOffFreqValue, &standardQualityValue
+    };
     for (int i = 0; i < roomParameterCount; ++i)
         values[i] = (double) sources[i]->load();
 }
@@ -142,7 +143,7 @@ void VstpluginAudioProcessor::recreateRoom (double rebuildSampleRate, int frameS
     {
         // The direct path starts at the current HRTF gain, so that the first
         // frames after a rebuild do not ignore it.
-        *pending.directConfig = qev::engine::directInstance (n, (double) decibelsToGain (hrtfGainValue->load()));
+        *pending.directConfig = qev::engine::directInstance (n, (double) decibelsToGain (hrtfGainValue.load()));
         prepareInstance (pending.directConfig, pending.directWorkArea);
     }
 

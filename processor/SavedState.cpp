@@ -21,10 +21,20 @@ void VstpluginAudioProcessor::setStateInformation (const void* data, int sizeInB
     if (! restored.isValid())
         return;
 
-    // replaceState takes the tree's lock itself.
-    ++stateRestores;
-    valueTreeState.replaceState (restored);
-    --stateRestores;
+    // Every parameter takes the value the state holds and keeps it: the
+    // restore is no input (qev::lead), so it starts no conversion and no
+    // curve, and the given sets (x, y, z; the bands) lead as restored. The
+    // lock keeps the poller's write-backs out while it runs (on whatever
+    // thread the host restores); replaceState takes the tree's lock itself.
+    {
+        const std::lock_guard<std::mutex> lock (writeBackLock);
+        const qev::lead::Restoring restoring (*this);
+        ++stateRestores;
+        valueTreeState.replaceState (restored);
+        --stateRestores;
+        sphericalSync.restored();
+        boostCurves.restored();
+    }
     lastStateTaken = true;
 
     // A restored room must be heard: when it differs from the room of the

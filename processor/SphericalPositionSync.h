@@ -2,56 +2,46 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <array>
-#include <atomic>
+#include "processor/FiniteParameter.h"
+#include "processor/LeadingParameters.h"
+#include "shared/SourceCoordinates.h"
 
-/** Moves the source when a host changes its spherical parameters
-    ("azimuth", "elevation", "distance") while no window is open.
+/** The source position's two coordinate sets: "x", "y", "z" (given) and
+    "azimuth", "elevation", "distance" (converted), as the rule of
+    qev::lead::LeadingSets picks between them.
 
-    The processor renders from "x", "y" and "z". An open window turns every
-    change of the spherical set into x, y and z itself; without one, nothing
-    would, and automating the spherical set would move nothing. This does
-    the same conversion, with the same room constraint, on the message
-    thread: the processor's poller calls poll(), which compares the
-    parameters with what it saw at the last poll.
+    While the spherical set leads, the position heard is its conversion to
+    x, y, z kept in the room of the current size parameters divided by the
+    distance scale (qev::coords::keptInRoom, the constraint the window puts
+    on x, y, z), as the x, y, z parameters hold those values. The audio path
+    then scales it and keeps it in the room of the last rebuild by its own
+    rule. The processor's poller writes the converted position back into
+    x, y, z on the message thread (while no window is open: an open window
+    converts by itself), and hearing that write changes nothing: the values
+    are those already heard.
 
-    As the window does, it acts whichever tab is chosen, but only when the
-    spherical set moved while the cartesian set stood still: a host that
-    sets both, a restored state, or a motion path moving x and z keeps its
-    x, y, z. */
-class SphericalPositionSync
+    Why the conversion is kept in the room of the parameters before the
+    audio path's own clamp (1 m inside the walls of the room of the last
+    rebuild): the write-back and an open window both clamp x, y, z to that
+    room, so the value heard is already one that neither changes. The
+    window's clamp of a position given in x, y, z is a write-back too, not
+    heard; where the parameters' room is the one last built, the clamp lies
+    at least 1 m (scaled) outside the audio path's, so the clamped value
+    renders as the unclamped one did. */
+class SphericalPositionSync : public qev::lead::LeadingParameters<3, 3>
 {
 public:
-    SphericalPositionSync (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& state);
+    SphericalPositionSync (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& state,
+                           qev::lead::BlockClock& clock);
 
-    /** One poll; message thread. */
-    void poll();
+    /** The position heard, unscaled, in the plug-in frame. Any thread. */
+    qev::coords::Point heardPosition() const noexcept;
+
+protected:
+    Given image (const Converted& spherical) const noexcept override;
 
 private:
-    struct Seen
-    {
-        std::array<float, 3> spherical {}, cartesian {};
-    };
-
-    Seen read() const noexcept;
-    void write (juce::RangedAudioParameter& parameter, double value);
-
-    juce::AudioProcessor& processor;
-    juce::RangedAudioParameter* x = nullptr;
-    juce::RangedAudioParameter* y = nullptr;
-    juce::RangedAudioParameter* z = nullptr;
-    const std::atomic<float>* azimuth = nullptr;
-    const std::atomic<float>* elevation = nullptr;
-    const std::atomic<float>* distance = nullptr;
-    const std::atomic<float>* xValue = nullptr;
-    const std::atomic<float>* yValue = nullptr;
-    const std::atomic<float>* zValue = nullptr;
-    const std::atomic<float>* width = nullptr;
-    const std::atomic<float>* height = nullptr;
-    const std::atomic<float>* length = nullptr;
-    const std::atomic<float>* distScaler = nullptr;
-    bool complete = false;
-    Seen seen;
+    FiniteParameter width, height, length, distScaler;
 
     JUCE_DECLARE_NON_COPYABLE (SphericalPositionSync)
 };

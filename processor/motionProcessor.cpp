@@ -13,12 +13,7 @@ motionProcessor::motionProcessor (juce::AudioProcessorValueTreeState& state) : v
     xParameter = valueTreeState.getParameter (ids::x);
     zParameter = valueTreeState.getParameter (ids::z);
 
-    auto raw = [this] (const char* id)
-    {
-        auto* value = valueTreeState.getRawParameterValue (id);
-        jassert (value != nullptr);
-        return value;
-    };
+    auto raw = [this] (const char* id) { return FiniteParameter::of (valueTreeState, id); };
     values.run = raw (ids::motionRun);
     values.flip = raw (ids::motionFlip);
     values.spherical = raw (ids::spherical);
@@ -96,7 +91,7 @@ bool motionProcessor::drawChosenPath (qev::MotionShapeRenderer* renderer) const
 void motionProcessor::followHostTempo (juce::AudioPlayHead* playHead, Transport& transport, int hostBlockSamples,
                                        int completingSampleIndex)
 {
-    const int beats = cycleBeats (values.beatSpeed->load());
+    const int beats = cycleBeats (values.beatSpeed.load());
 
     if (playHead == nullptr || ! isRunning)
         return;
@@ -104,8 +99,10 @@ void motionProcessor::followHostTempo (juce::AudioPlayHead* playHead, Transport&
     if (! position.hasValue() || ! position->getIsPlaying())
         return;
 
-    transport.bpm = position->getBpm().orFallback (0.0);
-    transport.ppqPosition = position->getPpqPosition().orFallback (0.0) + cycleOffset (beats, isFlipped);
+    // A tempo or position that is not a finite number counts as none.
+    auto finiteOrZero = [] (double v) { return std::isfinite (v) ? v : 0.0; };
+    transport.bpm = finiteOrZero (position->getBpm().orFallback (0.0));
+    transport.ppqPosition = finiteOrZero (position->getPpqPosition().orFallback (0.0)) + cycleOffset (beats, isFlipped);
     transport.samplesPerBeat = transport.samplesPerMinute / transport.bpm;
     transport.beatsPerSample = 1.0 / transport.samplesPerBeat;
 
@@ -127,14 +124,16 @@ void motionProcessor::followHostTempo (juce::AudioPlayHead* playHead, Transport&
         ppq += transport.beatsPerSample;
     }
 
-    syncPhase = std::fmod (ppqAtFrame, (double) beats) / (double) beats;
-    if (isFlipped)
-        syncPhase = -syncPhase;
+    // A phase that is not finite (from a rate that is no number) would stay
+    // in the path's phase for good: the last finite one is kept.
+    const double phase = std::fmod (ppqAtFrame, (double) beats) / (double) beats;
+    if (std::isfinite (phase))
+        syncPhase = isFlipped ? -phase : phase;
 }
 
 void motionProcessor::writePosition (juce::RangedAudioParameter* parameter, float value)
 {
-    if (parameter == nullptr)
+    if (parameter == nullptr || ! std::isfinite (value))
         return;
 
     const auto& range = parameter->getNormalisableRange();
@@ -147,7 +146,7 @@ void motionProcessor::writePosition (juce::RangedAudioParameter* parameter, floa
 void motionProcessor::processFrame (juce::AudioPlayHead* playHead, Transport& transport, int frameSize,
                                     int hostBlockSamples, int completingSampleIndex, double hostSampleRate)
 {
-    auto isOn = [] (const std::atomic<float>* value) { return value->load() != 0.0f; };
+    auto isOn = [] (const FiniteParameter& value) { return value.load() != 0.0f; };
 
     sampleRate = hostSampleRate;
     sampleCount.fetch_add ((std::uint64_t) frameSize);
@@ -156,11 +155,11 @@ void motionProcessor::processFrame (juce::AudioPlayHead* playHead, Transport& tr
     isSpherical = isOn (values.spherical);
     isCartesian = isOn (values.cartesian);
     isSynced = isOn (values.sync);
-    roomWidth.store (values.width->load(), std::memory_order_relaxed);
-    roomLength.store (values.length->load(), std::memory_order_relaxed);
-    presetIndex.store ((int) values.preset->load(), std::memory_order_relaxed);
-    scaler = values.scaler->load();
-    speed = values.speed->load();
+    roomWidth.store (values.width.load(), std::memory_order_relaxed);
+    roomLength.store (values.length.load(), std::memory_order_relaxed);
+    presetIndex.store ((int) values.preset.load(), std::memory_order_relaxed);
+    scaler = values.scaler.load();
+    speed = values.speed.load();
 
     if (isSynced)
         followHostTempo (playHead, transport, hostBlockSamples, completingSampleIndex);
@@ -178,7 +177,7 @@ void motionProcessor::processFrame (juce::AudioPlayHead* playHead, Transport& tr
         return;
     auto& path = *presets[(size_t) index - 1];
 
-    if (sampleRate <= 0.0)
+    if (! (sampleRate > 0.0 && std::isfinite (sampleRate)))
         sampleRate = 44100.0;
     const double time = (double) sampleCount.load() / sampleRate;
     if (previousTime == 0.0)

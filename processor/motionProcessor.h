@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "processor/FiniteParameter.h"
 #include "processor/Transport.h"
 #include "processor/motionPreset.h"
 
@@ -85,20 +86,11 @@ private:
     juce::RangedAudioParameter* xParameter = nullptr;
     juce::RangedAudioParameter* zParameter = nullptr;
 
-    // The parameter values the step reads, fetched once from the tree.
+    // The parameter values the step reads, fetched once from the tree, each
+    // within its range (a path's phase keeps whatever it is given).
     struct Values
     {
-        std::atomic<float>* run = nullptr;
-        std::atomic<float>* flip = nullptr;
-        std::atomic<float>* spherical = nullptr;
-        std::atomic<float>* cartesian = nullptr;
-        std::atomic<float>* sync = nullptr;
-        std::atomic<float>* width = nullptr;
-        std::atomic<float>* length = nullptr;
-        std::atomic<float>* preset = nullptr;
-        std::atomic<float>* scaler = nullptr;
-        std::atomic<float>* speed = nullptr;
-        std::atomic<float>* beatSpeed = nullptr;
+        FiniteParameter run, flip, spherical, cartesian, sync, width, length, preset, scaler, speed, beatSpeed;
     };
     Values values;
 };

@@ -182,12 +182,26 @@ TEST (BundleState, FreshInstanceSavesEveryDefaultInBinaryXml)
 
 TEST (BundleState, RoundTripThroughTheWrapperRestoresEveryParameter)
 {
-    const std::vector<std::string> assignments { "distScaler=2.5",    "x=-3.25",           "z=4",
-                                                 "azimuth=-135.5",    "distance=7.5",      "width=25.5",
-                                                 "ceiling=0.05",      "master_gain=-12.5", "input_balance=0.25",
-                                                 "cutOff_freq=1234",  "motionSpeed=17",    "motionRun=1",
-                                                 "roomPreset=24",     "motionPreset=9",    "eq_band_10=19.5",
-                                                 "standardQuality=0", "HiResSize=0",       "motionBeatSpeed=0.75",
+    // The spherical set first: x, y, z set afterwards lead and keep their
+    // values, the spherical set keeps its own.
+    const std::vector<std::string> assignments { "distScaler=2.5",
+                                                 "azimuth=-135.5",
+                                                 "distance=7.5",
+                                                 "x=-3.25",
+                                                 "z=4",
+                                                 "width=25.5",
+                                                 "ceiling=0.05",
+                                                 "master_gain=-12.5",
+                                                 "input_balance=0.25",
+                                                 "cutOff_freq=1234",
+                                                 "motionSpeed=17",
+                                                 "motionRun=1",
+                                                 "roomPreset=24",
+                                                 "motionPreset=9",
+                                                 "eq_band_10=19.5",
+                                                 "standardQuality=0",
+                                                 "HiResSize=0",
+                                                 "motionBeatSpeed=0.75",
                                                  "Bypass=1" };
 
     std::vector<std::string> args { "state", bundlePath() };
@@ -605,4 +619,23 @@ TEST (BundleState, ATrailerWithoutRoomForItsZeroWordIsRefused)
     EXPECT_EQ (bypassAfter (r), "Off");
     expectNothingChanged (r);
     expectHealthyAfterwards (r.json);
+}
+
+TEST (BundleState, ARestoredStateReadsBackAsItWasSavedOnceThePlugInsMessageThreadHasRun)
+{
+    // Each state restored while the host's own changes of the spherical set
+    // and of a switch have just been made (the plug-in's write-backs of them
+    // may still be to come). Nothing the restore sets is converted, clamped
+    // or replaced by a curve: the next saves, made after the plug-in's
+    // message thread has had time and after blocks have run, hold the
+    // state's values.
+    for (const auto& state : restoredStates())
+    {
+        SCOPED_TRACE (state.what);
+        TempDir dir;
+        const auto json = runHostJson ({ "state", bundlePath(), "--load", dir.write ("blob.bin", state.blob),
+                                         "--settle-ms", "120", "azimuth=-30", "trebleBoost=1" });
+        expectSavedAs (json["nextSave"]["params"], state, "next save");
+        expectSavedAs (json["afterProcessing"]["state"]["params"], state, "after processing");
+    }
 }

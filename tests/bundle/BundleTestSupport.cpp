@@ -2,6 +2,8 @@
 
 #include "core/JuceTrailer.h"
 #include "core/ParameterIds.h"
+#include "tests/support/ParameterTable.h"
+#include "tests/support/RestoredStates.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +14,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -227,6 +232,44 @@ namespace bundletest
         }
 
         return s + "</" + root + ">";
+    }
+
+    std::vector<RestoredState> restoredStates()
+    {
+        std::vector<RestoredState> states;
+        for (const auto& [what, changes] : qev::test::restoredStateCases())
+        {
+            RestoredState state { what, {}, {} };
+            std::vector<std::string> texts;
+            for (const auto& row : qev::test::parameterTable())
+            {
+                const auto found = changes.find (row.id);
+                const double value = found != changes.end() ? found->second : row.defaultValue;
+                char text[32];
+                std::snprintf (text, sizeof (text), "%.9g", value);
+                state.values.emplace_back (row.id, value);
+                texts.push_back (text);
+            }
+            std::vector<ParamValue> params;
+            for (size_t i = 0; i < texts.size(); ++i)
+                params.push_back ({ state.values[i].first, texts[i].c_str() });
+            state.blob = binaryXml (stateXml ("zqMH3DParams2", params));
+            states.push_back (std::move (state));
+        }
+        return states;
+    }
+
+    void expectSavedAs (const JsonValue& params, const RestoredState& state, const std::string& when)
+    {
+        std::map<std::string, double> saved;
+        for (const auto& p : params.items())
+            saved[p["id"].asString()] = std::strtod (p["value"].asString().c_str(), nullptr);
+        for (const auto& [id, expected] : state.values)
+        {
+            ASSERT_EQ (saved.count (id), 1u) << id << " (" << when << ")";
+            EXPECT_NEAR (saved[id], expected, 1.0e-5 * std::max (1.0, std::fabs (expected)))
+                    << id << " (" << when << ")";
+        }
     }
 
     std::string withoutJuceTrailer (const std::string& state)

@@ -69,6 +69,22 @@ namespace bundletest
 
     std::string stateXml (const std::string& root, const std::vector<ParamValue>& params);
 
+    // A state a host may hand back that the plug-in must keep as it is: all
+    // 58 parameters, the defaults but for the case's own values.
+    struct RestoredState
+    {
+        std::string what;
+        std::vector<std::pair<std::string, double>> values; // every parameter, in host order
+        std::string blob;                                   // the saved state's bytes
+    };
+
+    // The cases of tests/support/RestoredStates.h as full saved states.
+    std::vector<RestoredState> restoredStates();
+
+    // Fails the current test where a saved state's params (a JSON array of
+    // {id, value}) differ from the state's values (`when` names the save).
+    void expectSavedAs (const JsonValue& params, const RestoredState& state, const std::string& when);
+
     // The plug-in's own part of a component state: JUCE's VST3 layer appends a
     // private trailer ending in "JUCEPrivateData", which is cut off here.
     std::string withoutJuceTrailer (const std::string& componentState);

@@ -42,9 +42,10 @@ namespace
             bool probeFirst, randomWrites, restoreWhileOpen, reportState;
             int cycles;
             std::uint32_t seed;
+            std::string restoreFile;
         };
         const Case cases[] = {
-            { { "b.vst3" }, true, false, false, false, 0, 1u }, // the defaults
+            { { "b.vst3" }, true, false, false, false, 0, 1u, "" }, // the defaults
             { { "b.vst3", "--no-probe", "--random-writes", "--restore", "--report-state", "--cycles", "12", "--seed",
                 "4294967295" },
               false,
@@ -52,7 +53,10 @@ namespace
               true,
               true,
               12,
-              4294967295u },
+              4294967295u,
+              "" },
+            // A given state restored while open.
+            { { "b.vst3", "--restore-file", "state.bin" }, true, false, true, false, 0, 1u, "state.bin" },
         };
         for (const auto& c : cases)
         {
@@ -65,7 +69,13 @@ namespace
             EXPECT_EQ (o.reportState, c.reportState);
             EXPECT_EQ (o.cycles, c.cycles);
             EXPECT_EQ (o.seed, c.seed);
+            EXPECT_EQ (o.restoreFile, c.restoreFile);
         }
+
+        EditorOptions o;
+        std::string error;
+        EXPECT_FALSE (parseEditorCommandLine ({ "b.vst3", "--restore-file" }, o, error));
+        EXPECT_EQ (error, "--restore-file needs a value");
     }
 
     TEST (EditorCycles, TheSameSeedGivesTheSameCyclesAndEachChoiceVaries)

@@ -117,9 +117,10 @@ TEST (HostCommandLine, NormalisedFlagAppliesToEveryAssignmentWhereverItStands)
 
 TEST (HostCommandLine, StateTakesLoadSaveAndAssignments)
 {
-    const auto c = parseOk ({ "state", "b.vst3", "--load", "blob.bin", "width=20", "left=0.1" });
+    const auto c = parseOk ({ "state", "b.vst3", "--load", "blob.bin", "width=20", "left=0.1", "--settle-ms", "250" });
     EXPECT_EQ (c.command, Command::state);
     EXPECT_EQ (c.state.loadFile, "blob.bin");
+    EXPECT_EQ (c.state.settleMs, 250);
     ASSERT_EQ (c.state.assignments.size(), 2u);
     EXPECT_EQ (c.state.assignments[1].parameter, "left");
 }

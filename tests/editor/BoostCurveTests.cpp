@@ -289,9 +289,11 @@ namespace
         EXPECT_EQ (carrier.titleLabel.getText(), "Output Equalization (dB)");
         EXPECT_EQ (carrier.closeButton.getBounds(), juce::Rectangle<int> (960, 0, 40, 40));
 
-        // A curve goes straight into the bands; the sliders show it and the
-        // carrier stays off the desktop.
-        carrier.setCurve (qev::boost::both);
+        // The curve of the switches a host changed goes straight into the
+        // bands; the sliders show it and the carrier stays off the desktop.
+        processor_test::setValue (processor, qev::ids::trebleBoost, 1.0f);
+        processor_test::setValue (processor, qev::ids::bassBoost, 1.0f);
+        carrier.writeHeardCurve();
         EXPECT_FALSE (carrier.isOnDesktop());
         EXPECT_FALSE (carrier.isCurrentlyModal (false));
         for (size_t band = 0; band < 10; ++band)

@@ -1,5 +1,6 @@
 // The boost switches without an editor: the processor's follower writes the
-// switches' curve into the ten equaliser bands on the message thread.
+// switches' curve into the ten equaliser bands on the message thread when a
+// switch changes, and leaves bands a state restores as they are.
 
 #include "EqualiserBands.h"
 #include "ProcessorAudioSupport.h"
@@ -109,11 +110,10 @@ TEST (BoostCurveFollower, LeavesTheBandsAloneWhileTheSwitchesStayAsTheyAre)
     EXPECT_EQ (counter.changes, differing);
 }
 
-TEST (BoostCurveFollower, ARestoredStateWithABoostOnGetsItsCurve)
+TEST (BoostCurveFollower, ARestoredStateWithABoostOnKeepsItsBands)
 {
-    // A state saved with bass on but other band values: the restore turns
-    // the switch on, and the follower rewrites the bands as an editor
-    // opening on that state would.
+    // A state saved with bass on but other band values: the restore is no
+    // change of a switch, and the bands stay as saved.
     VstpluginAudioProcessor source;
     setValue (source, qev::ids::bassBoost, 1.0f);
     for (auto* band : qev::ids::eqBand)
@@ -123,5 +123,9 @@ TEST (BoostCurveFollower, ARestoredStateWithABoostOnGetsItsCurve)
 
     VstpluginAudioProcessor restored;
     restored.setStateInformation (saved.getData(), (int) saved.getSize());
-    EXPECT_TRUE (processor_test::pumpUntil ([&] { return bandsAre (restored, qev::boost::bass); }, 2000));
+    pollFor (100);
+    qev::boost::Curve sevens;
+    sevens.fill (7.0f);
+    EXPECT_TRUE (bandsAre (restored, sevens));
+    EXPECT_EQ (restored.valueTreeState.getRawParameterValue (qev::ids::bassBoost)->load(), 1.0f);
 }

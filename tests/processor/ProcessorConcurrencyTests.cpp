@@ -1,7 +1,9 @@
 // Two plug-in instances in one process, each rebuilding its room again and
 // again on the message thread while the other keeps processing on its own
-// audio thread, as a host with several tracks does; windows opening and
-// closing while a motion path runs and a scene reads the paths; and one
+// audio thread, as a host with several tracks does; a host restoring states
+// on its own thread while the message thread writes values back; windows
+// opening and closing while a motion path runs and a scene reads the paths;
+// and one
 // window on the desktop whose scene draws its frames on the OpenGL context's
 // own thread while the path runs and the window is used. Run for a long time
 // under ThreadSanitizer; SONARITH_STRESS_SECONDS sets the length. The windows
@@ -127,6 +129,78 @@ TEST (ProcessorConcurrency, TwoInstancesRebuildWhileTheOtherPlays)
     EXPECT_GT (firstAudio.handOvers.load(), 2);
     EXPECT_GT (secondAudio.handOvers.load(), 2);
     EXPECT_GT (firstAudio.blocks.load(), 100);
+}
+
+namespace
+{
+    /** The values of a saved state, in its own text. */
+    juce::StringPairArray savedValues (VstpluginAudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        juce::StringPairArray values;
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
+            for (auto* child : xml->getChildIterator())
+                values.set (child->getStringAttribute ("id"), child->getStringAttribute ("value"));
+        return values;
+    }
+}
+
+TEST (ProcessorConcurrency, AHostRestoresOnItsOwnThreadWhileBlocksPlayAndTheMessageThreadWritesBack)
+{
+    // The host's thread changes the spherical set and the switches (which
+    // the poller turns into x, y, z and bands on the message thread) and
+    // restores states in which both disagree with what it set, while the
+    // audio thread plays. Whatever the poller was doing, a restored state
+    // reads back unchanged once the message thread has run.
+    auto processor = makeReadyProcessor ({});
+    AudioThread audio (*processor);
+
+    juce::MemoryBlock states[2];
+    for (int s = 0; s < 2; ++s)
+    {
+        VstpluginAudioProcessor source;
+        setValue (source, "x", s == 0 ? 1.5f : -2.5f);
+        setValue (source, "azimuth", s == 0 ? -100.0f : 30.0f);
+        setValue (source, "trebleBoost", (float) s);
+        setValue (source, "bassBoost", 1.0f);
+        setValue (source, "eq_band_2", s == 0 ? 6.0f : -6.0f);
+        source.getStateInformation (states[s]);
+    }
+
+    std::atomic<bool> hostDone { false };
+    std::atomic<int> restores { 0 }, changedAfterwards { 0 };
+    std::thread host (
+            [&]
+            {
+                juce::Random random (5);
+                const auto end = juce::Time::getMillisecondCounterHiRes() + stressSeconds() * 500.0;
+                while (juce::Time::getMillisecondCounterHiRes() < end)
+                {
+                    setValue (*processor, "azimuth", random.nextFloat() * 360.0f - 180.0f);
+                    setValue (*processor, "trebleBoost", random.nextBool() ? 1.0f : 0.0f);
+                    setValue (*processor, "bassBoost", random.nextBool() ? 1.0f : 0.0f);
+                    std::this_thread::sleep_for (std::chrono::milliseconds (random.nextInt (15)));
+
+                    const auto& state = states[restores % 2];
+                    processor->setStateInformation (state.getData(), (int) state.getSize());
+                    ++restores;
+                    const auto restored = savedValues (*processor);
+                    std::this_thread::sleep_for (std::chrono::milliseconds (40));
+                    if (savedValues (*processor) != restored)
+                        ++changedAfterwards;
+                }
+                hostDone = true;
+            });
+
+    while (! hostDone)
+        qev::test::runMessageLoop (5);
+    host.join();
+    audio.stop();
+
+    EXPECT_GT (restores.load(), 10);
+    EXPECT_EQ (changedAfterwards.load(), 0);
+    EXPECT_EQ (audio.nonFinite.load(), 0);
 }
 
 namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/BoostCurves.h"
 #include "processor/PluginProcessor.h"
 
 /** The processor tests' one view of the processor's inside, for what its
@@ -32,6 +33,9 @@ public:
     HRTFData& activeHrtfSet() { return const_cast<HRTFData&> (*processor.active.hrtfSet); }
 
     const EngineSet& active() const { return processor.active; }
+
+    /** The ten band gains the next block renders with. */
+    qev::boost::Curve heardBands() const { return processor.boostCurves.heardBands(); }
     bool hasRetiredObjects() const { return processor.retiredWaiting.load(); }
     void releaseRetiredObjects() { processor.releaseRetiredObjects(); }
 

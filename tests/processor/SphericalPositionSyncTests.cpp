@@ -1,6 +1,6 @@
 // With no window open, the processor turns host changes of the spherical
 // set into x, y, z (kept in the room divided by the distance scale), on
-// whichever tab was chosen last, unless x, y, z changed at the same time.
+// whichever tab was chosen last, unless x, y, z changed in the same block.
 
 #include "ProcessorAudioSupport.h"
 
@@ -78,17 +78,17 @@ namespace
         }
     }
 
-    TEST (SphericalPositionSync, XYZStayWhenBothSetsChangeTogether)
+    TEST (SphericalPositionSync, XYZStayWhenBothSetsChangeInOneBlock)
     {
-        // A host that sets both sets at once (a restored state) keeps its
-        // x, y, z.
-        VstpluginAudioProcessor p;
-        pump (30);
-        setValue (p, "x", -1.0f);
-        setValue (p, "azimuth", 90.0f);
+        // A host that sets both sets before one block keeps its x, y, z.
+        auto p = processor_test::makeReadyProcessor ({});
+        processor_test::render (*p, processor_test::noise (256), 256);
+        setValue (*p, "x", -1.0f);
+        setValue (*p, "azimuth", 90.0f);
+        processor_test::render (*p, processor_test::noise (256), 256);
         pump (60);
-        EXPECT_EQ (value (p, "x"), -1.0f);
-        EXPECT_EQ (value (p, "z"), 2.0f);
+        EXPECT_EQ (value (*p, "x"), -1.0f);
+        EXPECT_EQ (value (*p, "z"), 2.0f);
     }
 
     TEST (SphericalPositionSync, ItsOwnWritesAreNoNewsAndLaterCartesianEditsStay)

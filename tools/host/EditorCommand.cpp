@@ -141,6 +141,8 @@ namespace sonarith::host
         struct StateReport
         {
             SavedValues before, after;
+            SavedValues afterRestore; // with a restore while open, once the window has settled again
+            SavedValues afterClosing; // once the plug-in's own polls have run after the window closed
         };
 
         std::string stateDifferences (const StateReport& state)
@@ -246,6 +248,9 @@ namespace sonarith::host
             {
                 writeSavedValues (json, "stateBefore", state.before);
                 writeSavedValues (json, "stateAfter", state.after);
+                if (options.restoreWhileOpen)
+                    writeSavedValues (json, "stateAfterRestore", state.afterRestore);
+                writeSavedValues (json, "stateAfterClosing", state.afterClosing);
             }
             json.key ("cycles").value (options.cycles);
             json.key ("audio").beginObject();
@@ -263,7 +268,8 @@ namespace sonarith::host
         // photographs it after opening and after each switch, and closes it.
         bool openAndPhotograph (PluginLoader& loader, HostedPlugin& plugin, const EditorOptions& options,
                                 const x11::PreparedXServer& xServer, const juce::MemoryBlock& saved,
-                                std::vector<Step>& steps, Seen& seen, std::string& error)
+                                const juce::MemoryBlock& restoreFile, std::vector<Step>& steps, Seen& seen,
+                                std::string& error)
         {
             auto& instance = *plugin.instance;
             std::unique_ptr<RandomWriter> writer;
@@ -296,8 +302,13 @@ namespace sonarith::host
 
             if (options.restoreWhileOpen)
             {
-                restoreState (instance, saved);
+                if (options.restoreFile.empty())
+                    restoreState (instance, saved);
+                else
+                    applyComponentState (instance, restoreFile);
                 wait();
+                if (options.reportState)
+                    seen.state.afterRestore = savedValues (instance);
             }
 
             for (const auto& change : options.switches)
@@ -331,6 +342,14 @@ namespace sonarith::host
 
         int runEditor (const EditorOptions& options, const x11::PreparedXServer& xServer, Output& out)
         {
+            juce::MemoryBlock restoreFile;
+            if (! options.restoreFile.empty())
+            {
+                const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.restoreFile);
+                if (! file.existsAsFile() || ! file.loadFileAsData (restoreFile))
+                    return reportError ("cannot read " + file.getFullPathName().toStdString());
+            }
+
             PluginLoader loader;
             juce::String loadError;
 
@@ -361,8 +380,16 @@ namespace sonarith::host
             instance.getStateInformation (saved);
 
             std::vector<Step> steps;
-            if (! openAndPhotograph (loader, plugin, options, xServer, saved, steps, seen, error)
-                || ! runCycles (loader, plugin, options, saved, error))
+            if (! openAndPhotograph (loader, plugin, options, xServer, saved, restoreFile, steps, seen, error))
+                return reportError (error);
+
+            if (options.reportState)
+            {
+                settleMessages (pollSettleMs);
+                seen.state.afterClosing = savedValues (instance);
+            }
+
+            if (! runCycles (loader, plugin, options, saved, error))
                 return reportError (error);
 
             seen.audio = playing.stop();

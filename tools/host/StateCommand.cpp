@@ -114,13 +114,26 @@ namespace sonarith::host
             auto& instance = plugin.instance;
             const auto& directory = *plugin.directory;
 
+            // The plug-in's own message thread runs meanwhile (a plug-in on
+            // Linux keeps its own): with --settle-ms it has time to.
+            auto settle = [&command]
+            {
+                if (command.state.settleMs > 0)
+                {
+                    juce::Thread::sleep (command.state.settleMs);
+                    runPendingMessages();
+                }
+            };
+
             const auto before = snapshotParameters (*instance, directory);
             applyComponentState (*instance, blob);
+            settle();
             const auto after = snapshotParameters (*instance, directory);
             const auto nextSave = readProcessorState (*instance);
 
             int blocksProcessed = 0;
             const bool finite = processesCleanly (*instance, blocksProcessed);
+            settle();
             const auto saveAfterProcessing = readProcessorState (*instance);
 
             int changed = 0;

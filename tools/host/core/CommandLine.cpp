@@ -300,6 +300,7 @@ namespace sonarith::host
                         return ! s.empty();
                     },
                     "a file name");
+            table["--settle-ms"] = intValue (o.settleMs, 0, 600000, "milliseconds (0..600000)");
         }
 
         bool commandFromName (const std::string& name, Command& out)
@@ -761,6 +762,9 @@ namespace sonarith::host
                        "  With --load FILE: sets the given parameters, applies FILE as the\n"
                        "  plug-in's state (any bytes, also malformed ones), then prints every\n"
                        "  parameter, what changed, and what the next save writes.\n"
+                       "    --settle-ms MS    wait MS after applying FILE and after the blocks\n"
+                       "                      processed afterwards, before each save (work the\n"
+                       "                      plug-in does on its own message thread)\n"
                        "    --normalised      every VALUE is the host's 0..1 form\n"
                        "    --json            machine-readable output\n";
 

@@ -131,6 +131,7 @@ namespace sonarith::host
         std::vector<Assignment> assignments;
         std::string saveFile; // write the plug-in's state here
         std::string loadFile; // apply this blob instead of a round trip
+        int settleMs = 0;     // --load: wall-clock wait after applying it, and after the blocks that follow
     };
 
     struct ParsedCommand

@@ -95,7 +95,8 @@ namespace sonarith::host
         {
             const std::string& arg = args[i];
             const bool takesNumber = arg == "--settle-ms" || arg == "--cycles" || arg == "--seed";
-            const bool takesValue = takesNumber || arg == "--screenshots" || arg == "--probe" || arg == "--switch";
+            const bool takesValue = takesNumber || arg == "--screenshots" || arg == "--probe" || arg == "--switch"
+                    || arg == "--restore-file";
 
             if (takesValue && i + 1 >= args.size())
             {
@@ -115,6 +116,11 @@ namespace sonarith::host
                 out.screenshotFolder = args[++i];
             else if (arg == "--switch")
                 switches.push_back (args[++i]);
+            else if (arg == "--restore-file")
+            {
+                out.restoreFile = args[++i];
+                out.restoreWhileOpen = true;
+            }
             else if (arg == "--probe")
             {
                 PixelProbe probe;
@@ -181,7 +187,10 @@ namespace sonarith::host
                "                      random value every 10 ms, as the validator's editor tests do\n"
                "    --restore         while the window is open, restore the state saved before it\n"
                "                      opened, on the message thread\n"
-               "    --report-state    report the saved parameters before and after opening\n"
+               "    --restore-file F  while the window is open, apply F (a component state as\n"
+               "                      'state --save' writes it) instead, on the message thread\n"
+               "    --report-state    report the saved parameters before and after opening (and,\n"
+               "                      with a restore, once the window has settled after it)\n"
                "    --cycles N        then open and close the window N more times, each with a size,\n"
                "                      boosts, probe, writes and restore drawn from --seed\n"
                "    --seed N          seed of the random values and the cycles (default 1)\n"

@@ -31,6 +31,7 @@ namespace sonarith::host
         bool probeFirst = true;        // ask hasEditor() first (it makes and drops a view)
         bool randomWrites = false;     // a thread writes random values to every parameter every 10 ms while open
         bool restoreWhileOpen = false; // the state saved before opening is restored on the message thread
+        std::string restoreFile;       // restored instead while open: a component state ("state --save")
         bool reportState = false;      // the saved parameters before and after opening
         int cycles = 0;                // further open/close cycles, drawn from `seed` (EditorCycles.h)
         std::uint32_t seed = 1;

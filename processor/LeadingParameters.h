@@ -1,0 +1,281 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "processor/LeadingSets.h"
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+
+/** What the processor knows about who writes a parameter, shared by the
+    leading-set shells below and by whoever writes values back.
+
+    Inputs are what the host, the user or a motion path set. Write-backs
+    carry a derived value into the parameters (an image for the host's view,
+    the window and the saved state) and are made inside a WriteBack scope on
+    the writing thread; a restore is made inside a Restoring scope. Neither
+    is an input. Nor is the host handing a written-back value back to the
+    plug-in, which a VST3 host does after every edit the plug-in reports
+    (through its process calls and its edit controller), sometimes after
+    the plug-in has moved on: such an echo comes on a thread other than the
+    plug-in's message thread and carries exactly a value written back within
+    the last few blocks. (A host's own change to such a value within those
+    blocks is taken for an echo too; it is then written over with the value
+    heard, which its next change sets again.) */
+namespace qev::lead
+{
+    /** Marks the writes this thread makes for `owner` as one kind of write
+        while it lives (see WriteBack and Restoring). */
+    template <typename Kind>
+    class ThreadMark
+    {
+    public:
+        explicit ThreadMark (const juce::AudioProcessor& owner) noexcept : previous (current) { current = &owner; }
+        ~ThreadMark() { current = previous; }
+
+        static bool isActiveFor (const juce::AudioProcessor& owner) noexcept { return current == &owner; }
+
+    private:
+        inline static thread_local const juce::AudioProcessor* current = nullptr;
+        const juce::AudioProcessor* previous;
+        JUCE_DECLARE_NON_COPYABLE (ThreadMark)
+    };
+
+    /** Writes that carry a derived value into the parameters. */
+    using WriteBack = ThreadMark<struct WriteBackKind>;
+
+    /** The writes of a state restore. */
+    using Restoring = ThreadMark<struct RestoringKind>;
+
+    /** The value a parameter holds (what its raw value reads) after it has
+        been set to the normalised value n: the float it stores goes through
+        its range once more on the way out. */
+    float heldAfterSetting (const juce::RangedAudioParameter& parameter, float normalised) noexcept;
+
+    /** The value a parameter holds after it has been written the plain value
+        v: heldAfterSetting of v's normalised value. A pure function of the
+        range, safe on the audio thread. */
+    float heldAfterWriting (const juce::RangedAudioParameter& parameter, float plain) noexcept;
+
+    /** The normalised values last written back into one parameter and the
+        stretch (see Boundary) in which each was written. Written by one
+        thread at a time (under the owner's write-back lock), read by any. */
+    class WrittenValues
+    {
+    public:
+        void add (float normalised, Boundary now) noexcept;
+
+        /** True when `normalised` was written back within the last
+            `echoStretches` stretches before `now`. */
+        bool holds (float normalised, Boundary now) const noexcept;
+
+        /** Block boundaries within which a host is taken to hand a written
+            value back: eight blocks, or 0.8 s while no block runs. */
+        static constexpr Boundary echoStretches = 16;
+
+    private:
+        static constexpr int size = 4;
+        std::array<std::atomic<std::uint64_t>, size> entries {}; // float bits << 32 | stretch, 0 when empty
+        int next = 0;
+    };
+
+    /** Sets a parameter as a host edit (one gesture) inside a WriteBack
+        scope, and notes the value for echoes. */
+    void writeBack (const juce::AudioProcessor& owner, juce::RangedAudioParameter& parameter, WrittenValues& written,
+                    float normalised, Boundary now);
+
+    /** The JUCE side of a LeadingSets pair: listens to its parameters,
+        reports inputs to the rule (not write-backs, restores, echoes or
+        values that are not finite), gives the audio thread the given set as
+        heard, and writes that back into the parameters on the message
+        thread.
+
+        A subclass gives the image: the given set's plain values for a
+        converted set, before the parameters quantise them. What the audio
+        hears is that image as the parameters will hold it once written
+        (heldAfterWriting), so that the write-back, when it comes, reads as
+        no change or as a change to the very values already heard. */
+    template <std::size_t GivenCount, std::size_t ConvertedCount>
+    class LeadingParameters : private juce::AudioProcessorParameter::Listener
+    {
+    public:
+        using Sets = LeadingSets<GivenCount, ConvertedCount>;
+        using Given = typename Sets::Given;
+        using Converted = typename Sets::Converted;
+
+        LeadingParameters (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& state,
+                           const std::array<const char*, GivenCount>& givenIDs,
+                           const std::array<const char*, ConvertedCount>& convertedIDs, BlockClock& clock)
+            : owner (processor), boundaries (clock), sets (Given {}, Converted {})
+        {
+            for (std::size_t i = 0; i < GivenCount; ++i)
+                given[i] = state.getParameter (givenIDs[i]);
+            for (std::size_t i = 0; i < ConvertedCount; ++i)
+                converted[i] = state.getParameter (convertedIDs[i]);
+
+            complete = true;
+            forEachParameter ([this] (juce::RangedAudioParameter* p) { complete = complete && p != nullptr; });
+            jassert (complete);
+            if (! complete)
+                return;
+
+            forEachParameter ([this] (juce::RangedAudioParameter* p) { p->addListener (this); });
+            restored();
+        }
+
+        ~LeadingParameters() override
+        {
+            if (complete)
+                forEachParameter ([this] (juce::RangedAudioParameter* p) { p->removeListener (this); });
+        }
+
+        /** The given set as heard: its own values while it leads, else the
+            image of the converted set as the parameters will hold it. Any
+            thread; the audio thread's. */
+        Given heard() const noexcept { return sets.convertedLeads() ? heldImage (sets.converted()) : sets.given(); }
+
+        bool convertedLeads() const noexcept { return sets.convertedLeads(); }
+
+        /** Both sets are taken as the parameters now hold them, the given set
+            leading. After a restore, on its thread. */
+        void restored() noexcept
+        {
+            if (! complete)
+                return;
+            Given g {};
+            for (std::size_t i = 0; i < GivenCount; ++i)
+                g[i] = finiteHeldNow (*given[i]);
+            sets.restore (g, heldConverted());
+        }
+
+        /** Reports the converted members whose parameters hold a finite
+            value other than the rule was last given as inputs: a change
+            whose listeners are still being called (JUCE calls a parameter's
+            listeners newest first, so an open window's controls hear of a
+            host's change before this does). Message thread, holding the
+            owner's write-back lock, so never in the middle of a restore. */
+        void reportPendingInputs() noexcept
+        {
+            if (! complete)
+                return;
+            const auto known = sets.converted();
+            const auto held = heldConverted();
+            for (std::size_t i = 0; i < ConvertedCount; ++i)
+                if (std::isfinite (heldNow (*converted[i])) && held[i] != known[i])
+                    sets.convertedInput (i, held[i], held, boundaries.stretchOfInput());
+        }
+
+        /** Writes the given set as heard into its parameters where they hold
+            something else, as host edits inside a WriteBack scope. Message
+            thread, holding the owner's write-back lock. */
+        void writeBackGiven()
+        {
+            if (! complete)
+                return;
+            const bool convertedLeads = sets.convertedLeads();
+            const auto wanted = convertedLeads ? image (sets.converted()) : sets.given();
+            const auto now = boundaries.now();
+            for (std::size_t i = 0; i < GivenCount; ++i)
+            {
+                // Held already: the value heard, or what writing it gives.
+                auto& parameter = *given[i];
+                const float normalised = parameter.convertTo0to1 (wanted[i]);
+                const float held = heldNow (parameter);
+                if (held != heldAfterSetting (parameter, normalised) && (convertedLeads || held != wanted[i]))
+                    writeBack (owner, parameter, written[i], normalised, now);
+            }
+        }
+
+    protected:
+        /** The given set's plain values for converted values, before the
+            parameters quantise them. Any thread; no allocation. */
+        virtual Given image (const Converted& values) const noexcept = 0;
+
+        juce::RangedAudioParameter& givenParameter (std::size_t member) const noexcept { return *given[member]; }
+
+    private:
+        template <typename Function>
+        void forEachParameter (Function&& function)
+        {
+            for (auto* p : given)
+                function (p);
+            for (auto* p : converted)
+                function (p);
+        }
+
+        Given heldImage (const Converted& values) const noexcept
+        {
+            auto held = image (values);
+            for (std::size_t i = 0; i < GivenCount; ++i)
+                held[i] = heldAfterWriting (*given[i], held[i]);
+            return held;
+        }
+
+        /** What the parameter's raw value reads (NaN passes through, without
+            a detour through the range, which would assert). */
+        static float heldNow (const juce::RangedAudioParameter& parameter) noexcept
+        {
+            const float normalised = parameter.getValue();
+            return std::isfinite (normalised) ? parameter.convertFrom0to1 (normalised) : normalised;
+        }
+
+        /** The same, or the parameter's default where it is not finite. */
+        static float finiteHeldNow (const juce::RangedAudioParameter& parameter) noexcept
+        {
+            const float value = heldNow (parameter);
+            return std::isfinite (value) ? value : parameter.convertFrom0to1 (parameter.getDefaultValue());
+        }
+
+        Converted heldConverted() const noexcept
+        {
+            Converted c {};
+            for (std::size_t i = 0; i < ConvertedCount; ++i)
+                c[i] = finiteHeldNow (*converted[i]);
+            return c;
+        }
+
+        void parameterValueChanged (int parameterIndex, float normalised) override
+        {
+            if (WriteBack::isActiveFor (owner) || Restoring::isActiveFor (owner) || ! std::isfinite (normalised))
+                return;
+
+            const auto now = boundaries.stretchOfInput();
+            for (std::size_t i = 0; i < GivenCount; ++i)
+            {
+                if (given[i]->getParameterIndex() != parameterIndex)
+                    continue;
+                const float value = heldAfterSetting (*given[i], normalised);
+                if (! (mayBeEcho() && written[i].holds (normalised, now)))
+                    sets.givenInput (i, value, now, [this] (const Converted& c) { return heldImage (c); });
+                return;
+            }
+            for (std::size_t i = 0; i < ConvertedCount; ++i)
+            {
+                if (converted[i]->getParameterIndex() != parameterIndex)
+                    continue;
+                sets.convertedInput (i, heldAfterSetting (*converted[i], normalised), heldConverted(), now);
+                return;
+            }
+        }
+
+        void parameterGestureChanged (int, bool) override {}
+
+        /** A host hands values back on its own threads (its process calls,
+            its edit controller); what the plug-in's message thread sets (the
+            window, a test) is never an echo, even where it equals a value
+            written back a moment ago (a boost curve rewritten). */
+        static bool mayBeEcho() noexcept { return ! juce::MessageManager::existsAndIsCurrentThread(); }
+
+        juce::AudioProcessor& owner;
+        BlockClock& boundaries;
+        std::array<juce::RangedAudioParameter*, GivenCount> given {};
+        std::array<juce::RangedAudioParameter*, ConvertedCount> converted {};
+        std::array<WrittenValues, GivenCount> written {};
+        bool complete = false;
+        Sets sets;
+
+        JUCE_DECLARE_NON_COPYABLE (LeadingParameters)
+    };
+}

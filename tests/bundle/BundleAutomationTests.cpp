@@ -1,0 +1,149 @@
+// Automation through the bundle: what a block renders comes from the
+// parameters given for it, so an export (offline, as fast as it goes), a
+// second export, a plain render and one paced in real time are the same to
+// the bit, and a move of the spherical set is heard from the same frame as
+// the same move made on x, y, z.
+#include "BundleTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace bundletest;
+
+namespace
+{
+
+    constexpr int sampleRate = 44100;
+    constexpr int frame = 256; // the engine's frame at 44.1 kHz, also the latency
+
+    /** Renders two channels of noise through the bundle with these extra
+        arguments and returns the output. */
+    WavData renderNoise (const TempDir& dir, const std::string& name, const std::vector<std::string>& extra)
+    {
+        std::vector<std::string> args { "render",  bundlePath(), "--signal", "noise",        "--channels", "2",
+                                        "--seed",  "5",          "--length", "2.4",          "--rate",     "44100",
+                                        "--block", "512",        "--output", dir.file (name) };
+        args.insert (args.end(), extra.begin(), extra.end());
+        const auto run = runHost (args);
+        EXPECT_EQ (run.exitCode, 0) << run.err;
+        WavData wav;
+        EXPECT_TRUE (readFloatWav (dir.file (name), wav)) << name;
+        return wav;
+    }
+
+    /** The first sample index at which two renders differ in either
+        channel, or -1. */
+    long firstDifference (const WavData& a, const WavData& b)
+    {
+        if (a.channels != b.channels || a.samples.empty() || a.samples[0].size() != b.samples[0].size())
+            return 0;
+        for (size_t i = 0; i < a.samples[0].size(); ++i)
+            for (int channel = 0; channel < a.channels; ++channel)
+                if (a.samples[(size_t) channel][i] != b.samples[(size_t) channel][i])
+                    return (long) i;
+        return -1;
+    }
+
+    /** Right ear over left ear, in dB, between two times. */
+    double rightOverLeftDb (const WavData& wav, double from, double to)
+    {
+        double energy[2] = {};
+        for (int channel = 0; channel < 2; ++channel)
+            for (auto i = (size_t) (from * sampleRate); i < (size_t) (to * sampleRate); ++i)
+                energy[channel] += (double) wav.samples[(size_t) channel][i] * wav.samples[(size_t) channel][i];
+        return 10.0 * std::log10 (energy[1] / energy[0]);
+    }
+
+    std::vector<std::string> at (double seconds, const std::string& assignment)
+    {
+        return { "--at", std::to_string (seconds), assignment };
+    }
+
+    void append (std::vector<std::string>& to, const std::vector<std::string>& more)
+    {
+        to.insert (to.end(), more.begin(), more.end());
+    }
+
+} // namespace
+
+TEST (BundleAutomation, TwoExportsAPlainAndAPacedRenderOfTheSameAutomationAreTheSame)
+{
+    // Steps of azimuth, elevation and distance, a sweep of the azimuth, both
+    // boosts on and one off, and one cartesian member after the spherical
+    // set led.
+    std::vector<std::string> automation;
+    append (automation, at (0.3, "azimuth=90"));
+    append (automation, at (0.5, "elevation=30"));
+    append (automation, at (0.7, "distance=4"));
+    append (automation, at (0.9, "trebleBoost=1"));
+    for (int step = 0; step <= 30; ++step)
+        append (automation, at (1.0 + 0.02 * step, "azimuth=" + std::to_string (-90 + 6 * step)));
+    append (automation, at (1.7, "bassBoost=1"));
+    append (automation, at (1.9, "trebleBoost=0"));
+    append (automation, at (1.9, "y=1"));
+
+    struct Mode
+    {
+        const char* what;
+        std::vector<std::string> args;
+    };
+    const Mode modes[] = {
+        { "an export", { "--offline" } },
+        { "a second export", { "--offline" } },
+        { "a plain render", {} },
+        { "a render paced in real time", { "--realtime" } },
+    };
+
+    TempDir dir;
+    std::vector<WavData> renders;
+    for (const auto& mode : modes)
+    {
+        auto args = mode.args;
+        append (args, automation);
+        renders.push_back (renderNoise (dir, std::string (mode.what) + ".wav", args));
+        ASSERT_EQ (renders.back().channels, 2) << mode.what;
+    }
+
+    for (size_t i = 1; i < renders.size(); ++i)
+        EXPECT_EQ (firstDifference (renders[0], renders[i]), -1) << modes[i].what << " differs from the export";
+}
+
+TEST (BundleAutomation, ASphericalMoveIsHeardFromTheSameFrameAsTheSameMoveOnXYZ)
+{
+    // From 2 m ahead: to the right (azimuth 90), straight up (elevation 90),
+    // then 3 m up; the same places given in x, y, z.
+    std::vector<std::string> spherical, cartesian;
+    append (spherical, at (0.5, "azimuth=90"));
+    append (spherical, at (1.0, "elevation=90"));
+    append (spherical, at (1.5, "distance=3"));
+    for (const auto& a : { "x=2", "z=0" })
+        append (cartesian, at (0.5, a));
+    for (const auto& a : { "x=0", "y=2" })
+        append (cartesian, at (1.0, a));
+    append (cartesian, at (1.5, "y=3"));
+
+    TempDir dir;
+    auto offline = [] (std::vector<std::string> args)
+    {
+        args.insert (args.begin(), "--offline");
+        return args;
+    };
+    const auto bySpherical = renderNoise (dir, "spherical.wav", offline (spherical));
+    const auto byCartesian = renderNoise (dir, "cartesian.wav", offline (cartesian));
+    const auto still = renderNoise (dir, "still.wav", offline ({}));
+    const auto startingRight = renderNoise (dir, "right.wav", offline ({ "x=2", "z=0" }));
+
+    EXPECT_EQ (firstDifference (bySpherical, byCartesian), -1);
+
+    // The first move is heard within the frames around its time, not later.
+    const long moved = firstDifference (bySpherical, still);
+    EXPECT_GE (moved, (long) (0.5 * sampleRate));
+    EXPECT_LE (moved, (long) (0.5 * sampleRate) + 3 * frame);
+    EXPECT_EQ (firstDifference (byCartesian, still), moved);
+
+    // Right after the move the ears hear what a render that starts there
+    // hears (its room's tail from before the move aside).
+    EXPECT_NEAR (rightOverLeftDb (bySpherical, 0.55, 1.0), rightOverLeftDb (startingRight, 0.55, 1.0), 1.0);
+    EXPECT_GT (rightOverLeftDb (bySpherical, 0.55, 1.0), 6.0);
+}
