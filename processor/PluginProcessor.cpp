@@ -54,9 +54,9 @@ VstpluginAudioProcessor::VstpluginAudioProcessor()
     motion = std::make_unique<motionProcessor> (valueTreeState);
     motion->presets = qev::createMotionPresets();
 
-    // The motion panel of an editor publishes the path map when it is first
-    // built. This plug-in has no editor window of its own, so the map is
-    // published here; otherwise no path could ever move the source.
+    // The path map is published once, here, so that a path moves the source
+    // whether or not the window is ever opened; the motion panel takes its
+    // menu from it.
     motion->fillPresetMap();
 
     poller.startTimer (pollerIntervalMs);
