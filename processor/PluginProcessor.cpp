@@ -256,11 +256,7 @@ void VstpluginAudioProcessor::audioProcessorParameterChangeGestureBegin (juce::A
 
 void VstpluginAudioProcessor::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)
 {
-    namespace ids = qev::ids;
-    const bool shapesRoom = (parameterIndex >= ids::firstRoomSizeIndex && parameterIndex <= ids::lastWallIndex)
-            || parameterIndex == ids::highShelfGainIndex || parameterIndex == ids::cutOffFreqIndex
-            || parameterIndex == ids::standardQualityIndex;
-    if (shapesRoom)
+    if (qev::ids::roomShapingIndices.contains (parameterIndex))
         fadeState = 0;
 }
 
