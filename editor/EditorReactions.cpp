@@ -16,19 +16,20 @@ namespace
 {
     using Editor = VstpluginAudioProcessorEditor;
 
-    // Parameter indices in host order that the reactions tell apart.
-    constexpr int firstCartesianIndex = 1, lastCartesianIndex = 3;
-    constexpr int firstSphericalIndex = 4, lastSphericalIndex = 6;
-    constexpr int firstRoomSizeIndex = 7, lastRoomSizeIndex = 9;
-    constexpr int roomGainIndex = 18;
+    // The parameters whose changes the reactions tell apart.
+    namespace ids = qev::ids;
+    constexpr auto cartesianIndices = ids::indicesOf ({ ids::x, ids::y, ids::z });
+    constexpr auto sphericalIndices = ids::indicesOf ({ ids::azimuth, ids::elevation, ids::distance });
+    constexpr auto roomSizeIndices = ids::indicesOf ({ ids::width, ids::length, ids::height });
 
     /** The twelve values of a room preset: size, walls, reverberant gain and
         the late part's shelf. */
-    bool isRoomIndex (int index)
-    {
-        return (index >= firstRoomSizeIndex && index <= qev::ids::lastWallIndex) || index == roomGainIndex
-                || index == qev::ids::highShelfGainIndex || index == qev::ids::cutOffFreqIndex;
-    }
+    constexpr auto roomPresetIndices
+            = ids::indicesOf ({ ids::width, ids::length, ids::height, ids::left, ids::right, ids::front, ids::back,
+                                ids::ceiling, ids::floor, ids::roomGain, ids::highShelfGain, ids::cutOffFreq });
+
+    // One bit of the reaction queue per parameter.
+    static_assert (ids::parameterCount <= qev::ParameterReactionQueue::capacity);
 
     /** The read-outs' text while the distance scale is 1 (within 0.01). */
     const juce::Colour unscaledReadout { 0xfffdfdfd };
@@ -131,7 +132,7 @@ void VstpluginAudioProcessorEditor::reactToParameterChange (int index)
     // later change by the host or the user starts a reaction.
     const bool restored = pluginProcessor.holdsRestoredValue (index);
 
-    if (index >= firstCartesianIndex && index <= lastCartesianIndex)
+    if (cartesianIndices.contains (index))
     {
         if (! isSyncingCoordinates && ! restored)
         {
@@ -144,7 +145,7 @@ void VstpluginAudioProcessorEditor::reactToParameterChange (int index)
         }
         constrainXYZDistance (! restored);
     }
-    else if (index >= firstSphericalIndex && index <= lastSphericalIndex)
+    else if (sphericalIndices.contains (index))
     {
         if (! isSyncingCoordinates && ! restored)
         {
@@ -154,12 +155,12 @@ void VstpluginAudioProcessorEditor::reactToParameterChange (int index)
         }
         constrainXYZDistance (! restored);
     }
-    else if (index >= firstRoomSizeIndex && index <= lastRoomSizeIndex)
+    else if (roomSizeIndices.contains (index))
     {
         constrainXYZDistance (! restored);
     }
 
-    if (isRoomIndex (index))
+    if (roomPresetIndices.contains (index))
         reactToRoomChange (restored);
 }
 

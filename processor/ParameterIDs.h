@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 /** Parameter IDs, in the order the host lists the parameters. IDs are
     case-sensitive and are the keys of the saved state. */
 namespace qev::ids
@@ -59,18 +61,84 @@ namespace qev::ids
     inline constexpr const char* motionBeatSpeed = "motionBeatSpeed";
     // clang-format on
 
-    /** Number of the plug-in's own parameters (the host adds "Bypass"). */
-    inline constexpr int parameterCount = 58;
+    /** Every parameter ID in the order the layout adds them, which is the
+        order the host lists them: a parameter's index is its place here. The
+        layout checks its rows against this list when it is compiled. */
+    // clang-format off
+    inline constexpr const char* order[] = {
+        distScaler, x, y, z, azimuth, elevation, distance,                          // placement
+        width, length, height, left, right, front, back, ceiling, floor,            // room size and walls
+        masterGain, inputBalance, roomGain, hrtfGain, highShelfGain, cutOffFreq,    // gains and shelf
+        motionScaler, motionSpeed, motionRun, motionFlip,                           // motion
+        roomPreset, motionPreset,                                                   // presets
+        trebleBoost, bassBoost,                                                     // boost switches
+        eqBand[0], eqBand[1], eqBand[2], eqBand[3], eqBand[4],                      // equaliser bands
+        eqBand[5], eqBand[6], eqBand[7], eqBand[8], eqBand[9],
+        standardQuality, highQuality,                                               // quality
+        hrtfButton, roomButton, filterButton, sizeButton,                           // editor tabs
+        spherical, cartesian, motion, threeD, side, frontButton, top,               // views
+        regularSize, hiResSize,                                                     // window size
+        motionFree, motionSync, motionBeatSpeed                                     // motion timing
+    };
+    // clang-format on
 
-    /** Parameter indices whose gesture end asks for a room rebuild: the room
+    /** Number of the plug-in's own parameters (the host adds "Bypass"). */
+    inline constexpr int parameterCount = (int) (sizeof (order) / sizeof (order[0]));
+
+    constexpr bool sameId (const char* a, const char* b)
+    {
+        while (*a != 0 && *a == *b)
+        {
+            ++a;
+            ++b;
+        }
+        return *a == *b;
+    }
+
+    /** Not constexpr: an ID missing from the order, asked for when compiling,
+        stops the build where it is asked for. */
+    inline int unknownParameterId() { return -1; }
+
+    /** A parameter's index: the place of its ID in the order (-1 for an
+        unknown ID at run time). */
+    constexpr int indexOf (const char* id)
+    {
+        for (int i = 0; i < parameterCount; ++i)
+            if (sameId (order[i], id))
+                return i;
+        return unknownParameterId();
+    }
+
+    /** The indices of some parameters, found when compiling. */
+    template <std::size_t count>
+    struct IndexSet
+    {
+        int indices[count];
+
+        constexpr bool contains (int index) const
+        {
+            for (const int i : indices)
+                if (i == index)
+                    return true;
+            return false;
+        }
+    };
+
+    template <std::size_t count>
+    constexpr IndexSet<count> indicesOf (const char* const (&listed)[count])
+    {
+        IndexSet<count> set {};
+        for (std::size_t i = 0; i < count; ++i)
+            set.indices[i] = indexOf (listed[i]);
+        return set;
+    }
+
+    /** The parameters whose gesture end asks for a room rebuild: the room
         size, the six walls, the shelf gain and frequency, and the quality. */
-    inline constexpr int firstRoomSizeIndex = 7;
-    inline constexpr int lastWallIndex = 15;
-    inline constexpr int highShelfGainIndex = 20;
-    inline constexpr int cutOffFreqIndex = 21;
-    inline constexpr int standardQualityIndex = 40;
+    inline constexpr auto roomShapingIndices = indicesOf ({ width, length, height, left, right, front, back, ceiling,
+                                                            floor, highShelfGain, cutOffFreq, standardQuality });
 
     /** Indices the window asks about restored values by. */
-    inline constexpr int distScalerIndex = 0;
-    inline constexpr int roomPresetIndex = 26;
+    inline constexpr int distScalerIndex = indexOf (distScaler);
+    inline constexpr int roomPresetIndex = indexOf (roomPreset);
 }

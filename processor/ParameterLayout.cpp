@@ -3,6 +3,8 @@
 #include "processor/ParameterIDs.h"
 #include "processor/ParameterTexts.h"
 
+#include <iterator>
+
 namespace
 {
     using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
@@ -25,6 +27,13 @@ namespace
         float minimum, maximum, step, defaultValue;
         bool automatable;
         Text text;
+    };
+
+    struct IntRow
+    {
+        const char* id;
+        const char* name;
+        int minimum, maximum, defaultValue;
     };
 
     /** Every float parameter reads typed text as its leading number; a text
@@ -71,10 +80,10 @@ namespace
             layout.add (std::move (parameter));
         }
 
-        void addInt (const char* id, const char* name, int minimum, int maximum, int defaultValue)
+        void addInt (const IntRow& row)
         {
             layout.add (std::make_unique<juce::AudioParameterInt> (
-                    juce::ParameterID { id, 1 }, name, minimum, maximum, defaultValue,
+                    juce::ParameterID { row.id, 1 }, row.name, row.minimum, row.maximum, row.defaultValue,
                     juce::AudioParameterIntAttributes().withAutomatable (false)));
         }
 
@@ -133,21 +142,15 @@ namespace
         juce::AudioParameterFloat* distScaler = nullptr;
         Layout layout;
     };
-}
 
-juce::AudioProcessorValueTreeState::ParameterLayout VstpluginAudioProcessor::createParameterLayout (
-        VstpluginAudioProcessor* processor)
-{
     namespace ids = qev::ids;
     constexpr bool yes = true, no = false;
-    TextSources sources;
-    if (processor != nullptr)
-        sources = { &processor->widthValue, &processor->heightValue, &processor->lengthValue,
-                    &processor->editorDistanceSliderMaximum };
-    LayoutBuilder builder (sources);
 
-    // Index 0..25: placement, room, gains, shelf and motion.
-    const FloatRow upperRows[] = {
+    // The rows in the order they are added: each group starts where the one
+    // before it ends.
+
+    // Placement, room, gains, shelf and motion.
+    constexpr FloatRow upperRows[] = {
         // clang-format off
         { ids::distScaler,    "DistanceScaler",   0.1f,   10.0f,    0.01f, 1.0f,     no,  Text::standard },
         { ids::x,             "X",                -150.0f, 150.0f,  0.0f,  0.0f,     yes, Text::positionX },
@@ -177,33 +180,18 @@ juce::AudioProcessorValueTreeState::ParameterLayout VstpluginAudioProcessor::cre
         { ids::motionFlip,    "MOTION_FLIP",      0.0f,    1.0f,    1.0f,  0.0f,     yes, Text::onOff },
         // clang-format on
     };
-    for (const auto& row : upperRows)
-        builder.addFloat (row);
 
-    // Index 26, 27: the two whole-number presets.
-    builder.addInt (ids::roomPreset, "ROOM_PRESET_NA", 1, 24, 1);
-    builder.addInt (ids::motionPreset, "MOTION_PRESET", 1, 16, 1);
+    // The two whole-number presets.
+    constexpr IntRow presetRows[]
+            = { { ids::roomPreset, "ROOM_PRESET_NA", 1, 24, 1 }, { ids::motionPreset, "MOTION_PRESET", 1, 16, 1 } };
 
-    // Index 28, 29: boost curve switches.
-    builder.addFloat ({ ids::trebleBoost, "TREBLE_BOOST", 0.0f, 1.0f, 1.0f, 0.0f, yes, Text::onOff });
-    builder.addFloat ({ ids::bassBoost, "BASS_BOOST", 0.0f, 1.0f, 1.0f, 0.0f, yes, Text::onOff });
+    // The boost curve switches.
+    constexpr FloatRow boostRows[] = { { ids::trebleBoost, "TREBLE_BOOST", 0.0f, 1.0f, 1.0f, 0.0f, yes, Text::onOff },
+                                       { ids::bassBoost, "BASS_BOOST", 0.0f, 1.0f, 1.0f, 0.0f, yes, Text::onOff } };
 
-    // Index 30..39: equaliser band gains in dB.
-    for (int band = 0; band < 10; ++band)
-    {
-        static const juce::StringArray names = []
-        {
-            juce::StringArray result;
-            for (int i = 1; i <= 10; ++i)
-                result.add ("EQ_BAND_" + juce::String (i));
-            return result;
-        }();
-        builder.addFloat (
-                { ids::eqBand[band], names[band].toRawUTF8(), -20.0f, 20.0f, 0.0f, 0.0f, no, Text::standard });
-    }
-
-    // Index 40..57: quality, editor tabs, views, window size and motion timing.
-    const FloatRow lowerRows[] = {
+    // The equaliser band gains in dB follow (ids::eqBand); then quality,
+    // editor tabs, views, window size and motion timing.
+    constexpr FloatRow lowerRows[] = {
         // clang-format off
         { ids::standardQuality, "STANDARD_QUALITY",  0.0f, 1.0f, 1.0f,  1.0f, no,  Text::standard },
         { ids::highQuality,     "HIGH_QUALITY",      0.0f, 1.0f, 1.0f,  0.0f, no,  Text::standard },
@@ -225,6 +213,66 @@ juce::AudioProcessorValueTreeState::ParameterLayout VstpluginAudioProcessor::cre
         { ids::motionBeatSpeed, "MOTION_BEAT_SPEED", 0.25f, 8.0f, 0.25f, 1.0f, yes, Text::standard },
         // clang-format on
     };
+
+    constexpr const char* idOf (const FloatRow& row) { return row.id; }
+    constexpr const char* idOf (const IntRow& row) { return row.id; }
+    constexpr const char* idOf (const char* id) { return id; }
+
+    /** Whether a group's IDs are those of the ordered list from index first on. */
+    template <typename Row, std::size_t count>
+    constexpr bool followsOrder (const Row (&rows)[count], std::size_t first)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            if (first + i >= (std::size_t) ids::parameterCount || ! ids::sameId (idOf (rows[i]), ids::order[first + i]))
+                return false;
+        return true;
+    }
+
+    constexpr std::size_t presetsFirst = std::size (upperRows);
+    constexpr std::size_t boostsFirst = presetsFirst + std::size (presetRows);
+    constexpr std::size_t bandsFirst = boostsFirst + std::size (boostRows);
+    constexpr std::size_t lowerFirst = bandsFirst + std::size (ids::eqBand);
+
+    static_assert (followsOrder (upperRows, 0));
+    static_assert (followsOrder (presetRows, presetsFirst));
+    static_assert (followsOrder (boostRows, boostsFirst));
+    static_assert (followsOrder (ids::eqBand, bandsFirst));
+    static_assert (followsOrder (lowerRows, lowerFirst));
+    static_assert (lowerFirst + std::size (lowerRows) == (std::size_t) ids::parameterCount,
+                   "the layout adds every parameter of the ordered list, and no other");
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout VstpluginAudioProcessor::createParameterLayout (
+        VstpluginAudioProcessor* processor)
+{
+    TextSources sources;
+    if (processor != nullptr)
+        sources = { &processor->widthValue, &processor->heightValue, &processor->lengthValue,
+                    &processor->editorDistanceSliderMaximum };
+    LayoutBuilder builder (sources);
+
+    for (const auto& row : upperRows)
+        builder.addFloat (row);
+
+    for (const auto& row : presetRows)
+        builder.addInt (row);
+    for (const auto& row : boostRows)
+        builder.addFloat (row);
+
+    constexpr int bandCount = (int) std::size (ids::eqBand);
+    for (int band = 0; band < bandCount; ++band)
+    {
+        static const juce::StringArray names = []
+        {
+            juce::StringArray result;
+            for (int i = 1; i <= bandCount; ++i)
+                result.add ("EQ_BAND_" + juce::String (i));
+            return result;
+        }();
+        builder.addFloat (
+                { ids::eqBand[band], names[band].toRawUTF8(), -20.0f, 20.0f, 0.0f, 0.0f, no, Text::standard });
+    }
+
     for (const auto& row : lowerRows)
         builder.addFloat (row);
 

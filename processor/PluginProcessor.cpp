@@ -54,9 +54,9 @@ VstpluginAudioProcessor::VstpluginAudioProcessor()
     motion = std::make_unique<motionProcessor> (valueTreeState);
     motion->presets = qev::createMotionPresets();
 
-    // The motion panel of an editor publishes the path map when it is first
-    // built. This plug-in has no editor window of its own, so the map is
-    // published here; otherwise no path could ever move the source.
+    // The path map is published once, here, so that a path moves the source
+    // whether or not the window is ever opened; the motion panel takes its
+    // menu from it.
     motion->fillPresetMap();
 
     poller.startTimer (pollerIntervalMs);
@@ -275,11 +275,7 @@ void VstpluginAudioProcessor::audioProcessorParameterChangeGestureBegin (juce::A
 
 void VstpluginAudioProcessor::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)
 {
-    namespace ids = qev::ids;
-    const bool shapesRoom = (parameterIndex >= ids::firstRoomSizeIndex && parameterIndex <= ids::lastWallIndex)
-            || parameterIndex == ids::highShelfGainIndex || parameterIndex == ids::cutOffFreqIndex
-            || parameterIndex == ids::standardQualityIndex;
-    if (shapesRoom)
+    if (qev::ids::roomShapingIndices.contains (parameterIndex))
         fadeState = 0;
 }
 

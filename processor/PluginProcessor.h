@@ -116,7 +116,7 @@ public:
     void handleAsyncUpdate() override;
 
     //==============================================================================
-    /** The 58 parameters in host order. */
+    /** The parameters in host order (qev::ids::order). */
     juce::AudioProcessorValueTreeState valueTreeState;
 
     /** The motion state with its sixteen paths. */
@@ -201,10 +201,10 @@ private:
     using Position = qev::frame::Triple<float>;
 
     //==============================================================================
-    /** Builds the 58 parameters in host order. The text conversions of the
-        position and distance parameters read the room size, the distance
-        scale and the editor's distance bound of the processor given (none
-        for a null one). */
+    /** Builds the parameters in host order (qev::ids::order). The text
+        conversions of the position and distance parameters read the room
+        size, the distance scale and the editor's distance bound of the
+        processor given (none for a null one). */
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (
             VstpluginAudioProcessor* processor);
 

@@ -1,3 +1,4 @@
+#include "processor/ParameterIDs.h"
 #include "processor/PluginProcessor.h"
 #include "shared/SourceCoordinates.h"
 #include "tests/support/ParameterTable.h"
@@ -35,6 +36,30 @@ TEST (ParameterTable, EveryRowMatchesTheHostTable)
         EXPECT_EQ (dynamic_cast<juce::AudioParameterInt*> (parameter) != nullptr, row.isInt);
         EXPECT_EQ (parameter->getVersionHint(), row.id == "motionBeatSpeed" ? 0 : 1);
     }
+}
+
+TEST (ParameterTable, TheLayoutBuiltFollowsTheOrderedIdList)
+{
+    // Every index in the plug-in is derived from the ordered list: the
+    // layout built must hold its IDs in its order, and the list must give
+    // each parameter the index the host table promises.
+    namespace ids = qev::ids;
+    VstpluginAudioProcessor processor;
+    const auto& parameters = processor.getParameters();
+    ASSERT_EQ (parameters.size(), ids::parameterCount);
+
+    for (int index = 0; index < ids::parameterCount; ++index)
+    {
+        SCOPED_TRACE (ids::order[index]);
+        auto* parameter = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[index]);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter->paramID, juce::String (ids::order[index]));
+        EXPECT_EQ (ids::indexOf (ids::order[index]), index);
+    }
+
+    for (const auto& row : qev::test::parameterTable())
+        EXPECT_EQ (ids::indexOf (row.id.c_str()), row.index) << row.id;
+    EXPECT_EQ (ids::indexOf ("X"), -1);
 }
 
 TEST (ParameterTable, TheAzimuthTiesCountInTheAngleParametersOwnSteps)

@@ -317,13 +317,20 @@ namespace sonarith::host
             return json.text();
         }
 
-        std::string infoText (const InfoReport& r)
+        // The text report, a line at a time.
+        struct TextLines
+        {
+            juce::String text;
+
+            void operator() (const juce::String& s) { text << s << "\n"; }
+        };
+
+        // Name, codes, the factory's classes, MIDI, tail and programs.
+        void identityText (TextLines& line, const InfoReport& r)
         {
             const auto& d = r.loader.description();
             const auto& factory = r.factory;
             auto& instance = r.instance;
-            juce::String text;
-            auto line = [&text] (const juce::String& s) { text << s << "\n"; };
 
             line (d.name + " " + d.version + " by " + d.manufacturerName + "  (" + d.pluginFormatName + ", "
                   + d.category + ")");
@@ -352,6 +359,12 @@ namespace sonarith::host
                   + (instance.producesMidi() ? "yes" : "no") + ", tail "
                   + juce::String (instance.getTailLengthSeconds()) + " s, programs "
                   + juce::String (instance.getNumPrograms()));
+        }
+
+        // Buses, accepted layouts and the latency at each rate and block size.
+        void busesText (TextLines& line, const InfoReport& r)
+        {
+            auto& instance = r.instance;
             line ("");
             line ("Buses");
 
@@ -380,7 +393,11 @@ namespace sonarith::host
                       + (l.component != l.reported
                                  ? "  (the plug-in's processor says " + juce::String (l.component) + ")"
                                  : juce::String()));
+        }
 
+        // A fresh instance's saved state, then a table of every parameter.
+        void parametersText (TextLines& line, const InfoReport& r)
+        {
             const auto& state = r.freshState;
             line ("");
             line ("State: "
@@ -411,8 +428,15 @@ namespace sonarith::host
                       + padded (p.getLabel(), 5) + padded (p.isAutomatable() ? "yes" : "no", 5)
                       + (steps == 0 ? juce::String ("cont.") : juce::String (steps)));
             }
+        }
 
-            return text.toStdString();
+        std::string infoText (const InfoReport& r)
+        {
+            TextLines line;
+            identityText (line, r);
+            busesText (line, r);
+            parametersText (line, r);
+            return line.text.toStdString();
         }
 
     } // namespace

@@ -356,6 +356,71 @@ namespace sonarith::host
             return juce::String::fromUTF8 (text, (int) strnlen (text, capacity));
         }
 
+        // Class i of the factory, from its extended class info where the factory
+        // has it; false when the factory gives neither kind.
+        bool readFactoryClass (Steinberg::IPluginFactory& factory, Steinberg::IPluginFactory2* factory2,
+                               Steinberg::int32 i, FactoryClass& c)
+        {
+            Steinberg::PClassInfo2 ci2 {};
+            Steinberg::PClassInfo ci {};
+
+            if (factory2 != nullptr && factory2->getClassInfo2 (i, &ci2) == Steinberg::kResultOk)
+            {
+                c.hasClassInfo2 = true;
+                c.cid = hexOfClassId (ci2.cid);
+                c.name = fixedText (ci2.name, sizeof (ci2.name));
+                c.category = fixedText (ci2.category, sizeof (ci2.category));
+                c.cardinality = ci2.cardinality;
+                c.classFlags = ci2.classFlags;
+                c.subCategories = fixedText (ci2.subCategories, sizeof (ci2.subCategories));
+                c.vendor = fixedText (ci2.vendor, sizeof (ci2.vendor));
+                c.version = fixedText (ci2.version, sizeof (ci2.version));
+                c.sdkVersion = fixedText (ci2.sdkVersion, sizeof (ci2.sdkVersion));
+                return true;
+            }
+
+            if (factory.getClassInfo (i, &ci) == Steinberg::kResultOk)
+            {
+                c.cid = hexOfClassId (ci.cid);
+                c.name = fixedText (ci.name, sizeof (ci.name));
+                c.category = fixedText (ci.category, sizeof (ci.category));
+                c.cardinality = ci.cardinality;
+                return true;
+            }
+
+            return false;
+        }
+
+        // The factory's own info and its classes.
+        void readFactory (Steinberg::IPluginFactory& factory, FactoryInfo& info)
+        {
+            Steinberg::PFactoryInfo fi {};
+
+            if (factory.getFactoryInfo (&fi) == Steinberg::kResultOk)
+            {
+                info.vendor = fixedText (fi.vendor, sizeof (fi.vendor));
+                info.url = fixedText (fi.url, sizeof (fi.url));
+                info.email = fixedText (fi.email, sizeof (fi.email));
+                info.flags = fi.flags;
+            }
+
+            Steinberg::IPluginFactory2* factory2 = nullptr;
+            factory.queryInterface (Steinberg::IPluginFactory2::iid, (void**) &factory2);
+
+            const auto count = factory.countClasses();
+
+            for (Steinberg::int32 i = 0; i < count; ++i)
+            {
+                FactoryClass c;
+
+                if (readFactoryClass (factory, factory2, i, c))
+                    info.classes.push_back (c);
+            }
+
+            if (factory2 != nullptr)
+                factory2->release();
+        }
+
     } // namespace
 
     int componentLatencySamples (juce::AudioPluginInstance& instance)
@@ -432,58 +497,7 @@ namespace sonarith::host
 
         if (auto* factory = getFactory())
         {
-            Steinberg::PFactoryInfo fi {};
-
-            if (factory->getFactoryInfo (&fi) == Steinberg::kResultOk)
-            {
-                info.vendor = fixedText (fi.vendor, sizeof (fi.vendor));
-                info.url = fixedText (fi.url, sizeof (fi.url));
-                info.email = fixedText (fi.email, sizeof (fi.email));
-                info.flags = fi.flags;
-            }
-
-            Steinberg::IPluginFactory2* factory2 = nullptr;
-            factory->queryInterface (Steinberg::IPluginFactory2::iid, (void**) &factory2);
-
-            const auto count = factory->countClasses();
-
-            for (Steinberg::int32 i = 0; i < count; ++i)
-            {
-                FactoryClass c;
-                Steinberg::PClassInfo2 ci2 {};
-                Steinberg::PClassInfo ci {};
-
-                if (factory2 != nullptr && factory2->getClassInfo2 (i, &ci2) == Steinberg::kResultOk)
-                {
-                    c.hasClassInfo2 = true;
-                    c.cid = hexOfClassId (ci2.cid);
-                    c.name = fixedText (ci2.name, sizeof (ci2.name));
-                    c.category = fixedText (ci2.category, sizeof (ci2.category));
-                    c.cardinality = ci2.cardinality;
-                    c.classFlags = ci2.classFlags;
-                    c.subCategories = fixedText (ci2.subCategories, sizeof (ci2.subCategories));
-                    c.vendor = fixedText (ci2.vendor, sizeof (ci2.vendor));
-                    c.version = fixedText (ci2.version, sizeof (ci2.version));
-                    c.sdkVersion = fixedText (ci2.sdkVersion, sizeof (ci2.sdkVersion));
-                }
-                else if (factory->getClassInfo (i, &ci) == Steinberg::kResultOk)
-                {
-                    c.cid = hexOfClassId (ci.cid);
-                    c.name = fixedText (ci.name, sizeof (ci.name));
-                    c.category = fixedText (ci.category, sizeof (ci.category));
-                    c.cardinality = ci.cardinality;
-                }
-                else
-                {
-                    continue;
-                }
-
-                info.classes.push_back (c);
-            }
-
-            if (factory2 != nullptr)
-                factory2->release();
-
+            readFactory (*factory, info);
             factory->release();
             info.ok = true;
         }

@@ -507,35 +507,43 @@ namespace sonarith::host
             }
         };
 
-        std::string renderJson (const RenderReport& r)
+        const char* blockModeName (BlockMode mode)
+        {
+            return mode == BlockMode::fixed ? "fixed" : (mode == BlockMode::pattern ? "pattern" : "random");
+        }
+
+        // The run as a whole: sizes, block mode, latency and preroll.
+        void writeRunJson (JsonWriter& json, const RenderReport& r)
         {
             const auto& o = r.options;
-            JsonWriter json;
-            json.beginObject();
             json.key ("tool").value ("sonarith-host");
             json.key ("command").value ("render");
             json.key ("bundle").value (r.loader.bundle().getFullPathName().toStdString());
             json.key ("sampleRate").value (r.rate());
             json.key ("maxBlockSize").value (r.maxBlock);
             json.key ("preparedBlockSize").value (r.preparedBlock);
-            json.key ("blockMode")
-                    .value (o.blocks.mode == BlockMode::fixed
-                                    ? "fixed"
-                                    : (o.blocks.mode == BlockMode::pattern ? "pattern" : "random"));
+            json.key ("blockMode").value (blockModeName (o.blocks.mode));
             json.key ("blocksProcessed").value (r.run.blocks);
             json.key ("latencySamples").value (r.latency);
             json.key ("offline").value (o.offline);
             json.key ("prerollBlocks").value (o.prerollBlocks);
             json.key ("settleMs").value (o.settleMs);
+        }
 
+        void writeAllocationsJson (JsonWriter& json, const RenderRun& run)
+        {
             json.key ("allocations").beginObject();
-            json.key ("counted").value (r.run.allocationsCounted);
-            json.key ("total").value ((std::int64_t) r.run.allocations);
-            json.key ("blocks").value (r.run.blocksWithAllocations);
-            json.key ("firstBlock").value (r.run.firstBlockWithAllocation);
-            json.key ("hostTotal").value ((std::int64_t) r.run.hostAllocations);
+            json.key ("counted").value (run.allocationsCounted);
+            json.key ("total").value ((std::int64_t) run.allocations);
+            json.key ("blocks").value (run.blocksWithAllocations);
+            json.key ("firstBlock").value (run.firstBlockWithAllocation);
+            json.key ("hostTotal").value ((std::int64_t) run.hostAllocations);
             json.endObject();
+        }
 
+        void writeInputJson (JsonWriter& json, const RenderReport& r)
+        {
+            const auto& o = r.options;
             json.key ("input").beginObject();
             json.key ("source").value (! o.inputPath.empty() ? std::string ("file")
                                                              : std::string (signalName (o.signal)));
@@ -545,7 +553,11 @@ namespace sonarith::host
             json.key ("layout").value (layoutName (r.instance.getChannelLayoutOfBus (true, 0)).toStdString());
             json.key ("samples").value (r.total());
             json.endObject();
+        }
 
+        void writeOutputJson (JsonWriter& json, const RenderReport& r)
+        {
+            const auto& o = r.options;
             json.key ("output").beginObject();
             json.key ("path");
             ! o.outputPath.empty() ? json.value (o.outputPath) : json.null();
@@ -569,25 +581,32 @@ namespace sonarith::host
 
             json.endArray();
             json.endObject();
+        }
 
+        void writePlayHeadJson (JsonWriter& json, const PlayHeadOptions& playHead)
+        {
             json.key ("playHead").beginObject();
-            json.key ("present").value (o.playHead.present);
-            json.key ("playing").value (o.playHead.playing);
-            json.key ("bpm").value (o.playHead.bpm);
-            json.key ("ppqStart").value (o.playHead.ppqStart);
-            json.key ("looping").value (o.playHead.looping);
-            json.key ("loopStartPpq").value (o.playHead.loopStartPpq);
-            json.key ("loopEndPpq").value (o.playHead.loopEndPpq);
+            json.key ("present").value (playHead.present);
+            json.key ("playing").value (playHead.playing);
+            json.key ("bpm").value (playHead.bpm);
+            json.key ("ppqStart").value (playHead.ppqStart);
+            json.key ("looping").value (playHead.looping);
+            json.key ("loopStartPpq").value (playHead.loopStartPpq);
+            json.key ("loopEndPpq").value (playHead.loopEndPpq);
             json.key ("timeSignature")
-                    .value (std::to_string (o.playHead.timeSigNumerator) + "/"
-                            + std::to_string (o.playHead.timeSigDenominator));
+                    .value (std::to_string (playHead.timeSigNumerator) + "/"
+                            + std::to_string (playHead.timeSigDenominator));
             json.endObject();
+        }
 
+        // The assignments made before the render and what the plug-in made of them.
+        void writeAssignmentsJson (JsonWriter& json, const HostedPlugin& plugin)
+        {
             json.key ("assignments").beginArray();
 
-            for (size_t i = 0; i < r.plugin.applied.size(); ++i)
+            for (size_t i = 0; i < plugin.applied.size(); ++i)
             {
-                const auto& a = r.plugin.applied[i];
+                const auto& a = plugin.applied[i];
                 json.beginObject();
                 json.key ("parameter").value (parameterLabel (*a.entry).toStdString());
                 json.key ("index").value (a.entry->index);
@@ -596,12 +615,16 @@ namespace sonarith::host
                 json.key ("normalised").valueFloat (a.normalised);
                 json.key ("clamped").value (a.clamped);
                 json.key ("appliedPlain");
-                r.plugin.appliedPlain[i] ? json.value (*r.plugin.appliedPlain[i]) : json.null();
+                plugin.appliedPlain[i] ? json.value (*plugin.appliedPlain[i]) : json.null();
                 json.endObject();
             }
 
             json.endArray();
+        }
 
+        // The timed changes and state loads, each with the sample it took effect at.
+        void writeTimedEventsJson (JsonWriter& json, const RenderReport& r)
+        {
             json.key ("changes").beginArray();
 
             for (size_t i = 0; i < r.changes.size(); ++i)
@@ -633,10 +656,13 @@ namespace sonarith::host
             }
 
             json.endArray();
+        }
 
+        void writeTracesJson (JsonWriter& json, const ParameterTraces& traces)
+        {
             json.key ("traces").beginArray();
 
-            for (const auto& t : r.traces.all())
+            for (const auto& t : traces.all())
             {
                 json.beginObject();
                 json.key ("parameter").value (t.parameter);
@@ -652,7 +678,20 @@ namespace sonarith::host
             }
 
             json.endArray();
+        }
 
+        std::string renderJson (const RenderReport& r)
+        {
+            JsonWriter json;
+            json.beginObject();
+            writeRunJson (json, r);
+            writeAllocationsJson (json, r.run);
+            writeInputJson (json, r);
+            writeOutputJson (json, r);
+            writePlayHeadJson (json, r.options.playHead);
+            writeAssignmentsJson (json, r.plugin);
+            writeTimedEventsJson (json, r);
+            writeTracesJson (json, r.traces);
             writeParameterValues (json, "parametersAfter", r.directory, r.parametersAfter);
             json.endObject();
             return json.text();

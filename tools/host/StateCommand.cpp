@@ -62,6 +62,54 @@ namespace sonarith::host
             json.endObject();
         }
 
+        // The keys both state reports start with.
+        void writeReportStart (JsonWriter& json, const PluginLoader& loader, const char* mode)
+        {
+            json.key ("tool").value ("sonarith-host");
+            json.key ("command").value ("state");
+            json.key ("mode").value (mode);
+            json.key ("bundle").value (loader.bundle().getFullPathName().toStdString());
+        }
+
+        // How a report names a parameter's two values and the verdict on them.
+        struct PairKeys
+        {
+            const char* first;
+            const char* second;
+            const char* verdict;
+            bool verdictWhenSame; // true: the verdict says they agree; false: that they differ
+        };
+
+        // Every parameter with its two values (null where the second instance
+        // has no such parameter) and the verdict.
+        void writeParameterPairs (JsonWriter& json, const ParameterDirectory& directory,
+                                  const std::vector<ParamSnapshot>& first, const std::vector<ParamSnapshot>& second,
+                                  const PairKeys& keys)
+        {
+            json.key ("parameters").beginArray();
+
+            for (const auto& e : directory.entries())
+            {
+                const auto i = (size_t) e.index;
+                const bool same = i < second.size() && sameParameter (first[i], second[i]);
+                json.beginObject();
+                writeParameterIdentity (json, e);
+                json.key (keys.first);
+                writeSnapshot (json, first[i]);
+                json.key (keys.second);
+
+                if (i < second.size())
+                    writeSnapshot (json, second[i]);
+                else
+                    json.null();
+
+                json.key (keys.verdict).value (same == keys.verdictWhenSame);
+                json.endObject();
+            }
+
+            json.endArray();
+        }
+
         // Processes a few blocks of noise to show the instance still works; returns
         // false when any output sample is not finite.
         bool processesCleanly (juce::AudioPluginInstance& instance, int& blocksProcessed)
@@ -96,6 +144,89 @@ namespace sonarith::host
             return finite;
         }
 
+        // What a load shows: the parameters before and after the blob, the next
+        // save, and how the instance processes afterwards.
+        struct LoadReport
+        {
+            const PluginLoader& loader;
+            const ParameterDirectory& directory;
+            juce::File file;
+            std::int64_t bytes = 0;
+            std::vector<ParamSnapshot> before {}, after {};
+            ProcessorState nextSave {}, saveAfterProcessing {};
+            int blocksProcessed = 0;
+            bool finite = true;
+
+            bool changedAt (size_t i) const { return ! sameParameter (before[i], after[i]); }
+
+            int changedCount() const
+            {
+                int changed = 0;
+
+                for (size_t i = 0; i < after.size(); ++i)
+                    changed += changedAt (i) ? 1 : 0;
+
+                return changed;
+            }
+        };
+
+        std::string loadJson (const LoadReport& r)
+        {
+            JsonWriter json;
+            json.beginObject();
+            writeReportStart (json, r.loader, "load");
+            json.key ("file").value (r.file.getFullPathName().toStdString());
+            json.key ("bytes").value (r.bytes);
+            json.key ("changedCount").value (r.changedCount());
+
+            writeParameterPairs (json, r.directory, r.before, r.after, { "before", "after", "changed", false });
+
+            json.key ("nextSave");
+            writeStateSummary (json, r.nextSave);
+
+            json.key ("afterProcessing").beginObject();
+            json.key ("blocksProcessed").value (r.blocksProcessed);
+            json.key ("allFinite").value (r.finite);
+            json.key ("state");
+            writeStateSummary (json, r.saveAfterProcessing);
+            json.endObject();
+
+            json.endObject();
+            return json.text();
+        }
+
+        std::string loadText (const LoadReport& r)
+        {
+            juce::String text;
+            auto line = [&text] (const juce::String& s) { text << s << "\n"; };
+            line ("Applied " + juce::String ((int) r.bytes) + " bytes from " + r.file.getFullPathName()
+                  + " as the plug-in's state: " + juce::String (r.changedCount()) + " of "
+                  + juce::String ((int) r.directory.entries().size()) + " parameters changed");
+
+            for (const auto& e : r.directory.entries())
+            {
+                const auto& a = r.before[(size_t) e.index];
+                const auto& b = r.after[(size_t) e.index];
+                const auto label = parameterLabel (e).paddedRight (' ', 18);
+
+                if (sameParameter (a, b))
+                    line ("  " + label + " " + b.text);
+                else
+                    line ("  " + label + " " + a.text + " -> " + b.text + "   (changed)");
+            }
+
+            const auto& nextSave = r.nextSave;
+            line ("Next save: "
+                  + (nextSave.isXml ? "root \"" + nextSave.root + "\", " + juce::String ((int) nextSave.params.size())
+                                     + " PARAM children, " + juce::String (paramsWithoutValue (nextSave))
+                                     + " without a value"
+                                    : juce::String ("not JUCE binary XML")));
+            line ("Processing afterwards: " + juce::String (r.blocksProcessed) + " blocks, output "
+                  + (r.finite ? "finite" : "NOT finite"));
+
+            return text.toStdString();
+        }
+
         int runLoad (const ParsedCommand& command, Output& out, PluginLoader& loader)
         {
             const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (command.state.loadFile);
@@ -111,8 +242,8 @@ namespace sonarith::host
                 || ! applyAssignments (loader, plugin, command.state.assignments, error))
                 return reportError (error);
 
-            auto& instance = plugin.instance;
-            const auto& directory = *plugin.directory;
+            auto& instance = *plugin.instance;
+            LoadReport report { loader, *plugin.directory, file, (std::int64_t) blob.getSize() };
 
             // The plug-in's own message thread runs meanwhile (a plug-in on
             // Linux keeps its own): with --settle-ms it has time to.
@@ -125,93 +256,91 @@ namespace sonarith::host
                 }
             };
 
-            const auto before = snapshotParameters (*instance, directory);
-            applyComponentState (*instance, blob);
+            report.before = snapshotParameters (instance, report.directory);
+            applyComponentState (instance, blob);
             settle();
-            const auto after = snapshotParameters (*instance, directory);
-            const auto nextSave = readProcessorState (*instance);
+            report.after = snapshotParameters (instance, report.directory);
+            report.nextSave = readProcessorState (instance);
 
-            int blocksProcessed = 0;
-            const bool finite = processesCleanly (*instance, blocksProcessed);
+            report.finite = processesCleanly (instance, report.blocksProcessed);
             settle();
-            const auto saveAfterProcessing = readProcessorState (*instance);
+            report.saveAfterProcessing = readProcessorState (instance);
 
-            int changed = 0;
+            out.write (command.json ? loadJson (report) : loadText (report));
+            return exitOk;
+        }
 
-            for (size_t i = 0; i < after.size(); ++i)
-                changed += sameParameter (before[i], after[i]) ? 0 : 1;
+        // What a round trip shows: the source's parameters and save, and what a
+        // fresh instance restored from the host-side state.
+        struct RoundTripReport
+        {
+            const PluginLoader& loader;
+            const ParameterDirectory& directory; // the source's
+            std::string saveFile;
+            std::int64_t hostStateBytes = 0;
+            ProcessorState savedState {}, targetState {};
+            std::vector<ParamSnapshot> before {}, after {};
 
-            if (command.json)
+            bool matchAt (size_t i) const { return i < after.size() && sameParameter (before[i], after[i]); }
+
+            int mismatches() const
             {
-                JsonWriter json;
-                json.beginObject();
-                json.key ("tool").value ("sonarith-host");
-                json.key ("command").value ("state");
-                json.key ("mode").value ("load");
-                json.key ("bundle").value (loader.bundle().getFullPathName().toStdString());
-                json.key ("file").value (file.getFullPathName().toStdString());
-                json.key ("bytes").value ((std::int64_t) blob.getSize());
-                json.key ("changedCount").value (changed);
+                int count = 0;
 
-                json.key ("parameters").beginArray();
+                for (size_t i = 0; i < before.size(); ++i)
+                    count += matchAt (i) ? 0 : 1;
 
-                for (const auto& e : directory.entries())
-                {
-                    json.beginObject();
-                    writeParameterIdentity (json, e);
-                    json.key ("before");
-                    writeSnapshot (json, before[(size_t) e.index]);
-                    json.key ("after");
-                    writeSnapshot (json, after[(size_t) e.index]);
-                    json.key ("changed").value (! sameParameter (before[(size_t) e.index], after[(size_t) e.index]));
-                    json.endObject();
-                }
-
-                json.endArray();
-
-                json.key ("nextSave");
-                writeStateSummary (json, nextSave);
-
-                json.key ("afterProcessing").beginObject();
-                json.key ("blocksProcessed").value (blocksProcessed);
-                json.key ("allFinite").value (finite);
-                json.key ("state");
-                writeStateSummary (json, saveAfterProcessing);
-                json.endObject();
-
-                json.endObject();
-                out.write (json.text());
-                return exitOk;
+                return count + (after.size() > before.size() ? (int) (after.size() - before.size()) : 0);
             }
+        };
 
+        std::string roundTripJson (const RoundTripReport& r)
+        {
+            JsonWriter json;
+            json.beginObject();
+            writeReportStart (json, r.loader, "roundTrip");
+            json.key ("ok").value (r.mismatches() == 0);
+            json.key ("mismatches").value (r.mismatches());
+            json.key ("hostStateBytes").value (r.hostStateBytes);
+            json.key ("saved");
+            writeStateSummary (json, r.savedState);
+            json.key ("restoredSave");
+            writeStateSummary (json, r.targetState);
+
+            writeParameterPairs (json, r.directory, r.before, r.after, { "saved", "restored", "match", true });
+            json.endObject();
+            return json.text();
+        }
+
+        std::string roundTripText (const RoundTripReport& r)
+        {
+            const auto& saved = r.savedState;
             juce::String text;
             auto line = [&text] (const juce::String& s) { text << s << "\n"; };
-            line ("Applied " + juce::String ((int) blob.getSize()) + " bytes from " + file.getFullPathName()
-                  + " as the plug-in's state: " + juce::String (changed) + " of "
-                  + juce::String ((int) directory.entries().size()) + " parameters changed");
+            line ("Saved " + juce::String ((int) saved.processor.getSize()) + " bytes of plug-in state ("
+                  + (saved.isXml ? "root \"" + saved.root + "\", " + juce::String ((int) saved.params.size())
+                                     + " PARAM children"
+                                 : juce::String ("not JUCE binary XML"))
+                  + "), restored it into a fresh instance:");
 
-            for (const auto& e : directory.entries())
+            for (const auto& e : r.directory.entries())
             {
-                const auto& a = before[(size_t) e.index];
-                const auto& b = after[(size_t) e.index];
+                const auto i = (size_t) e.index;
                 const auto label = parameterLabel (e).paddedRight (' ', 18);
-
-                if (sameParameter (a, b))
-                    line ("  " + label + " " + b.text);
-                else
-                    line ("  " + label + " " + a.text + " -> " + b.text + "   (changed)");
+                line ("  " + label + " " + r.before[i].text.paddedRight (' ', 14)
+                      + (r.matchAt (i)
+                                 ? juce::String ("same")
+                                 : "DIFFERS: " + (i < r.after.size() ? r.after[i].text : juce::String ("missing"))));
             }
 
-            line ("Next save: "
-                  + (nextSave.isXml ? "root \"" + nextSave.root + "\", " + juce::String ((int) nextSave.params.size())
-                                     + " PARAM children, " + juce::String (paramsWithoutValue (nextSave))
-                                     + " without a value"
-                                    : juce::String ("not JUCE binary XML")));
-            line ("Processing afterwards: " + juce::String (blocksProcessed) + " blocks, output "
-                  + (finite ? "finite" : "NOT finite"));
+            const int mismatches = r.mismatches();
+            line (mismatches == 0 ? juce::String ("Every parameter matches.")
+                                  : juce::String (mismatches) + " parameters differ.");
 
-            out.write (text.toStdString());
-            return exitOk;
+            if (! r.saveFile.empty())
+                line ("State written to " + juce::String (r.saveFile));
+
+            return text.toStdString();
         }
 
         int runRoundTrip (const ParsedCommand& command, Output& out, PluginLoader& loader)
@@ -224,21 +353,22 @@ namespace sonarith::host
                 return reportError (error);
             settleMessages (messageSettleMs);
 
-            auto& source = plugin.instance;
-            const auto& directory = *plugin.directory;
-
-            const auto before = snapshotParameters (*source, directory);
-            const auto savedState = readProcessorState (*source);
+            auto& source = *plugin.instance;
+            RoundTripReport report { loader, *plugin.directory, command.state.saveFile };
+            report.before = snapshotParameters (source, report.directory);
+            report.savedState = readProcessorState (source);
 
             // The whole host-side state (component and controller), as a DAW stores it.
             juce::MemoryBlock hostState;
-            source->getStateInformation (hostState);
+            source.getStateInformation (hostState);
+            report.hostStateBytes = (std::int64_t) hostState.getSize();
 
-            if (! command.state.saveFile.empty())
+            if (! report.saveFile.empty())
             {
-                const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (command.state.saveFile);
+                const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (report.saveFile);
+                const auto& component = report.savedState.component;
 
-                if (! file.replaceWithData (savedState.component.getData(), savedState.component.getSize()))
+                if (! file.replaceWithData (component.getData(), component.getSize()))
                     return reportError ("cannot write " + file.getFullPathName().toStdString());
             }
 
@@ -251,86 +381,12 @@ namespace sonarith::host
             runPendingMessages();
             settleMessages (messageSettleMs);
 
-            const auto targetState = readProcessorState (*target.instance);
-            const auto after = snapshotParameters (*target.instance, *target.directory);
+            report.targetState = readProcessorState (*target.instance);
+            report.after = snapshotParameters (*target.instance, *target.directory);
 
-            int mismatches = 0;
+            out.write (command.json ? roundTripJson (report) : roundTripText (report));
 
-            for (size_t i = 0; i < before.size(); ++i)
-                mismatches += (i < after.size() && sameParameter (before[i], after[i])) ? 0 : 1;
-
-            mismatches += after.size() > before.size() ? (int) (after.size() - before.size()) : 0;
-
-            if (command.json)
-            {
-                JsonWriter json;
-                json.beginObject();
-                json.key ("tool").value ("sonarith-host");
-                json.key ("command").value ("state");
-                json.key ("mode").value ("roundTrip");
-                json.key ("bundle").value (loader.bundle().getFullPathName().toStdString());
-                json.key ("ok").value (mismatches == 0);
-                json.key ("mismatches").value (mismatches);
-                json.key ("hostStateBytes").value ((std::int64_t) hostState.getSize());
-                json.key ("saved");
-                writeStateSummary (json, savedState);
-                json.key ("restoredSave");
-                writeStateSummary (json, targetState);
-
-                json.key ("parameters").beginArray();
-
-                for (const auto& e : directory.entries())
-                {
-                    const auto i = (size_t) e.index;
-                    json.beginObject();
-                    writeParameterIdentity (json, e);
-                    json.key ("saved");
-                    writeSnapshot (json, before[i]);
-                    json.key ("restored");
-
-                    if (i < after.size())
-                        writeSnapshot (json, after[i]);
-                    else
-                        json.null();
-
-                    json.key ("match").value (i < after.size() && sameParameter (before[i], after[i]));
-                    json.endObject();
-                }
-
-                json.endArray();
-                json.endObject();
-                out.write (json.text());
-            }
-            else
-            {
-                juce::String text;
-                auto line = [&text] (const juce::String& s) { text << s << "\n"; };
-                line ("Saved " + juce::String ((int) savedState.processor.getSize()) + " bytes of plug-in state ("
-                      + (savedState.isXml ? "root \"" + savedState.root + "\", "
-                                         + juce::String ((int) savedState.params.size()) + " PARAM children"
-                                          : juce::String ("not JUCE binary XML"))
-                      + "), restored it into a fresh instance:");
-
-                for (const auto& e : directory.entries())
-                {
-                    const auto i = (size_t) e.index;
-                    const bool match = i < after.size() && sameParameter (before[i], after[i]);
-                    const auto label = parameterLabel (e).paddedRight (' ', 18);
-                    line ("  " + label + " " + before[i].text.paddedRight (' ', 14)
-                          + (match ? juce::String ("same")
-                                   : "DIFFERS: " + (i < after.size() ? after[i].text : juce::String ("missing"))));
-                }
-
-                line (mismatches == 0 ? juce::String ("Every parameter matches.")
-                                      : juce::String (mismatches) + " parameters differ.");
-
-                if (! command.state.saveFile.empty())
-                    line ("State written to " + juce::String (command.state.saveFile));
-
-                out.write (text.toStdString());
-            }
-
-            if (mismatches != 0)
+            if (const int mismatches = report.mismatches(); mismatches != 0)
                 return reportError (std::to_string (mismatches) + " parameters differ after the round trip");
 
             return exitOk;

@@ -152,9 +152,37 @@ namespace sonarith::host
             table["--no-probe"] = flag ([&o] { o.probeRanges = false; });
         }
 
-        void addRenderOptions (OptionTable& table, RenderOptions& o)
+        // A file name, which must not be empty.
+        OptionSpec pathValue (std::string& target, std::string what)
         {
-            table["--rate"] = doubleValue (o.sampleRate, 1000.0, 768000.0, "a sample rate in Hz (1000..768000)");
+            return value (
+                    [&target] (const std::string& s)
+                    {
+                        target = s;
+                        return ! s.empty();
+                    },
+                    what);
+        }
+
+        // "a,b,c" appended to the list; no item may be empty.
+        bool parseIdList (const std::string& text, std::vector<std::string>& out)
+        {
+            std::string rest = text;
+            while (! rest.empty())
+            {
+                const auto comma = rest.find (',');
+                const auto id = rest.substr (0, comma);
+                if (id.empty())
+                    return false;
+                out.push_back (id);
+                rest = comma == std::string::npos ? std::string() : rest.substr (comma + 1);
+            }
+            return ! out.empty();
+        }
+
+        // How the render cuts its blocks and what it tells prepareToPlay.
+        void addBlockOptions (OptionTable& table, RenderOptions& o)
+        {
             table["--block"] = value (
                     [&o] (const std::string& s)
                     {
@@ -197,14 +225,12 @@ namespace sonarith::host
             table["--block-seed"] = intValue (o.blocks.seed, 0, 0xffffffffLL, "a seed (0..4294967295)");
             table["--prepare-block"]
                     = intValue (o.preparedBlockSize, 0, 1 << 20, "a block size in samples (0..1048576)");
+        }
 
-            table["--input"] = value (
-                    [&o] (const std::string& s)
-                    {
-                        o.inputPath = s;
-                        return ! s.empty();
-                    },
-                    "a WAV file");
+        // What goes in: a WAV file or a test signal, and how long.
+        void addInputOptions (OptionTable& table, RenderOptions& o)
+        {
+            table["--input"] = pathValue (o.inputPath, "a WAV file");
             table["--signal"] = value ([&o] (const std::string& s) { return parseSignal (s, o.signal); },
                                        "impulse, sine, noise or silence");
             table["--channels"] = intValue (o.channels, 1, 2, "1 or 2 channels");
@@ -215,38 +241,26 @@ namespace sonarith::host
             table["--length"] = doubleValue (o.lengthSeconds, 0.0, 36000.0, "a length in seconds");
             table["--samples"] = intValue (o.lengthSamples, 0, (std::int64_t) 1 << 34, "a length in samples");
             table["--tail"] = doubleValue (o.tailSeconds, 0.0, 3600.0, "a tail length in seconds");
-            table["--output"] = value (
-                    [&o] (const std::string& s)
-                    {
-                        o.outputPath = s;
-                        return ! s.empty();
-                    },
-                    "a WAV file");
+        }
+
+        // What comes out and how the run goes: the output file, its silence
+        // threshold, offline or paced, preroll and the traced parameters.
+        void addRunOptions (OptionTable& table, RenderOptions& o)
+        {
+            table["--output"] = pathValue (o.outputPath, "a WAV file");
             table["--threshold"] = doubleValue (o.silenceThreshold, 0.0, 1.0e6, "a linear threshold >= 0");
             table["--no-split"] = flag ([&o] { o.splitAtChanges = false; });
             table["--offline"] = flag ([&o] { o.offline = true; });
             table["--preroll-blocks"] = intValue (o.prerollBlocks, 0, 100000, "a number of blocks (0..100000)");
             table["--settle-ms"] = intValue (o.settleMs, 0, 600000, "milliseconds (0..600000)");
             table["--realtime"] = flag ([&o] { o.realtime = true; });
-            table["--trace"] = value (
-                    [&o] (const std::string& s)
-                    {
-                        std::string rest = s;
-                        while (! rest.empty())
-                        {
-                            const auto comma = rest.find (',');
-                            const auto id = rest.substr (0, comma);
-                            if (id.empty())
-                                return false;
-                            o.traced.push_back (id);
-                            rest = comma == std::string::npos ? std::string() : rest.substr (comma + 1);
-                        }
-                        return ! o.traced.empty();
-                    },
-                    "a comma list of parameters, e.g. x,z");
+            table["--trace"] = value ([&o] (const std::string& s) { return parseIdList (s, o.traced); },
+                                      "a comma list of parameters, e.g. x,z");
             table["--trace-every"] = intValue (o.traceEvery, 1, 1000000, "a number of blocks (1..1000000)");
+        }
 
-            auto& ph = o.playHead;
+        void addPlayHeadOptions (OptionTable& table, PlayHeadOptions& ph)
+        {
             table["--tempo"] = doubleValue (ph.bpm, 0.0, 10000.0, "a tempo in beats per minute");
             table["--ppq"] = doubleValue (ph.ppqStart, -1.0e9, 1.0e9, "a position in quarter notes");
             table["--stopped"] = flag ([&ph] { ph.playing = false; });
@@ -284,22 +298,19 @@ namespace sonarith::host
                     "a time signature like 3/4");
         }
 
+        void addRenderOptions (OptionTable& table, RenderOptions& o)
+        {
+            table["--rate"] = doubleValue (o.sampleRate, 1000.0, 768000.0, "a sample rate in Hz (1000..768000)");
+            addBlockOptions (table, o);
+            addInputOptions (table, o);
+            addRunOptions (table, o);
+            addPlayHeadOptions (table, o.playHead);
+        }
+
         void addStateOptions (OptionTable& table, StateOptions& o)
         {
-            table["--save"] = value (
-                    [&o] (const std::string& s)
-                    {
-                        o.saveFile = s;
-                        return ! s.empty();
-                    },
-                    "a file name");
-            table["--load"] = value (
-                    [&o] (const std::string& s)
-                    {
-                        o.loadFile = s;
-                        return ! s.empty();
-                    },
-                    "a file name");
+            table["--save"] = pathValue (o.saveFile, "a file name");
+            table["--load"] = pathValue (o.loadFile, "a file name");
             table["--settle-ms"] = intValue (o.settleMs, 0, 600000, "milliseconds (0..600000)");
         }
 
