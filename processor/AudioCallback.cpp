@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "processor/AudioMath.h"
+#include "shared/SourceCoordinates.h"
 
 #include <cmath>
 
@@ -240,30 +241,13 @@ void VstpluginAudioProcessor::publishLowFrequencySample (const juce::AudioBuffer
 
 VstpluginAudioProcessor::Position VstpluginAudioProcessor::sourcePositionForFrame() const noexcept
 {
-    // Scaled and pushed out to the 1 m sphere.
+    // Scaled, pushed out to the 1 m sphere, then kept 1 m inside each wall
+    // of the room of the last rebuild (not the current size parameters).
     const float scale = distScalerValue.load();
     const auto heard = sphericalSync.heardPosition();
-    Position p { heard.x * scale, heard.y * scale, heard.z * scale };
-    const float squared = p.x * p.x + p.y * p.y + p.z * p.z;
-    if (squared < 1.0f)
-    {
-        const float r = std::sqrt (squared);
-        if (r > 1.1920929e-07f)
-        {
-            p.x /= r;
-            p.y /= r;
-            p.z /= r;
-        }
-    }
-
-    // Then 1 m inside each wall of the room of the last rebuild. The push-out
-    // comes first, so a clamped source can lie closer than 1 m.
-    const auto room = qev::frame::pluginExtentsFromEngine (active.roomConfig->geometry.room_size);
-    auto clamp = [] (float c, float h) { return (c < -h || c > h) ? (c < 0.0f ? -h : h) : c; };
-    p.x = clamp (p.x, (float) room.x * 0.5f - 1.0f);
-    p.z = clamp (p.z, (float) room.z * 0.5f - 1.0f);
-    p.y = clamp (p.y, (float) room.y * 0.5f - 1.0f);
-    return p;
+    const auto pushed = qev::coords::scaledPushedOut ({ heard.x * scale, heard.y * scale, heard.z * scale });
+    return qev::coords::clampedInsideWalls (
+            pushed, qev::frame::pluginExtentsFromEngine (active.roomConfig->geometry.room_size));
 }
 
 void VstpluginAudioProcessor::advanceRebuildFade() noexcept
