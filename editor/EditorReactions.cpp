@@ -6,6 +6,7 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/RoomPresets.h"
+#include "processor/HostGesture.h"
 #include "processor/ParameterIDs.h"
 #include "shared/Palette.h"
 #include "shared/SourceCoordinates.h"
@@ -67,9 +68,7 @@ namespace
         const float wanted = parameter->convertTo0to1 ((float) shown);
         if (std::abs (parameter->getValue() - wanted) <= heldResolution)
             return;
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (wanted);
-        parameter->endChangeGesture();
+        qev::writeAsGesture (*parameter, wanted);
     }
 }
 
