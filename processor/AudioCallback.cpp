@@ -32,6 +32,20 @@ namespace
             buffer.clear (channel, start, buffer.getNumSamples() - start);
     }
 
+    /** Scales a frame of a stereo pair, sample by sample, by the output trim
+        times the next values of two ramps, in that order. */
+    void scaleFrame (float* left, float* right, int frameSize, float trim, LinearGainRamp& first,
+                     LinearGainRamp& second) noexcept
+    {
+        for (int j = 0; j < frameSize; ++j)
+        {
+            const float a = first.next();
+            const float b = second.next();
+            left[j] *= trim * a * b;
+            right[j] *= trim * a * b;
+        }
+    }
+
     void clearFrom (juce::AudioBuffer<float>& buffer, int start)
     {
         const int count = buffer.getNumSamples() - start;
@@ -303,17 +317,12 @@ void VstpluginAudioProcessor::renderStandardQualityFrame (const Position& source
     active.directConfig->direct_gain = (double) hrtfGain;
     roomPathGain.setTarget (roomPathLaw (master, distance));
 
+    // Both paths fade alike, sample by sample: the room path steps a copy
+    // of the fade as the frame found it.
     const float trim = outputTrim.load();
-    for (int j = 0; j < frameSize; ++j)
-    {
-        const float g = directPathGain.next();
-        const float f = fadeGain.next();
-        directLeft[j] *= trim * g * f;
-        directRight[j] *= trim * g * f;
-        const float r = roomPathGain.next();
-        roomLeft[j] *= trim * f * r;
-        roomRight[j] *= trim * f * r;
-    }
+    LinearGainRamp roomFade = fadeGain;
+    scaleFrame (directLeft, directRight, frameSize, trim, directPathGain, fadeGain);
+    scaleFrame (roomLeft, roomRight, frameSize, trim, roomFade, roomPathGain);
 
     juce::FloatVectorOperations::add (outputFifo.getWritePointer (0), roomLeft, directLeft, frameSize);
     juce::FloatVectorOperations::add (outputFifo.getWritePointer (1), roomRight, directRight, frameSize);
@@ -344,14 +353,7 @@ void VstpluginAudioProcessor::renderHighQualityFrame (float master, float hrtfGa
     // ramp (see directPathGain).
     LinearGainRamp& masterGain = directPathGain;
     masterGain.setTarget (master);
-    const float trim = outputTrim.load();
-    for (int j = 0; j < frameSize; ++j)
-    {
-        const float g = masterGain.next();
-        const float f = fadeGain.next();
-        outLeft[j] *= trim * g * f;
-        outRight[j] *= trim * g * f;
-    }
+    scaleFrame (outLeft, outRight, frameSize, outputTrim.load(), masterGain, fadeGain);
 }
 
 void VstpluginAudioProcessor::equaliseOutputFifo (const float* bandGains)

@@ -36,14 +36,14 @@ TEST (HostGesture, TheHostSeesOneGestureAroundTheNormalisedValue)
     struct Case
     {
         const char* id;
-        float plain;     // in the parameter's units
+        float plain;        // in the parameter's units
         float expected0to1; // what the host is told
     };
     const Case cases[] = {
-        { "x", 3.0f, 0.51f },          // metres, -150 .. 150
-        { "z", -150.0f, 0.0f },        // the lower end
-        { "distance", 40.0f, 1.0f },   // metres, the upper end
-        { "width", 9.0f, 0.25f },      // metres, 2 .. 30: a room value
+        { "x", 3.0f, 0.51f },           // metres, -150 .. 150
+        { "z", -150.0f, 0.0f },         // the lower end
+        { "distance", 40.0f, 1.0f },    // metres, the upper end
+        { "width", 9.0f, 0.25f },       // metres, 2 .. 30: a room value
         { "eq_band_3", -5.0f, 0.375f }, // dB, -20 .. 20
     };
 
