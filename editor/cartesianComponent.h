@@ -5,6 +5,7 @@
 #include "styles/Modified_LookAndFeel.h"
 #include "styles/Modified_LookAndFeel4.h"
 #include "editor/cartesianSlider.h"
+#include "shared/SourceCoordinates.h"
 
 #include <memory>
 
@@ -40,7 +41,7 @@ namespace qev
 
         /** The smallest scaled distance of the source from the listener, in
             metres, that the end of a gesture on the dials leaves. */
-        float minimumDistance = 1.0f;
+        float minimumDistance = coords::minimumScaledDistance;
 
         juce::AudioProcessorValueTreeState& valueTreeState;
         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> xAttachment, yAttachment, zAttachment;

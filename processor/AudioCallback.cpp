@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "processor/AudioMath.h"
+#include "shared/SourceCoordinates.h"
 
 #include <cmath>
 
@@ -29,6 +30,20 @@ namespace
     {
         for (int channel = firstChannel; channel < buffer.getNumChannels(); ++channel)
             buffer.clear (channel, start, buffer.getNumSamples() - start);
+    }
+
+    /** Scales a frame of a stereo pair, sample by sample, by the output trim
+        times the next values of two ramps, in that order. */
+    void scaleFrame (float* left, float* right, int frameSize, float trim, LinearGainRamp& first,
+                     LinearGainRamp& second) noexcept
+    {
+        for (int j = 0; j < frameSize; ++j)
+        {
+            const float a = first.next();
+            const float b = second.next();
+            left[j] *= trim * a * b;
+            right[j] *= trim * a * b;
+        }
     }
 
     void clearFrom (juce::AudioBuffer<float>& buffer, int start)
@@ -240,30 +255,13 @@ void VstpluginAudioProcessor::publishLowFrequencySample (const juce::AudioBuffer
 
 VstpluginAudioProcessor::Position VstpluginAudioProcessor::sourcePositionForFrame() const noexcept
 {
-    // Scaled and pushed out to the 1 m sphere.
+    // Scaled, pushed out to the 1 m sphere, then kept 1 m inside each wall
+    // of the room of the last rebuild (not the current size parameters).
     const float scale = distScalerValue.load();
     const auto heard = sphericalSync.heardPosition();
-    Position p { heard.x * scale, heard.y * scale, heard.z * scale };
-    const float squared = p.x * p.x + p.y * p.y + p.z * p.z;
-    if (squared < 1.0f)
-    {
-        const float r = std::sqrt (squared);
-        if (r > 1.1920929e-07f)
-        {
-            p.x /= r;
-            p.y /= r;
-            p.z /= r;
-        }
-    }
-
-    // Then 1 m inside each wall of the room of the last rebuild. The push-out
-    // comes first, so a clamped source can lie closer than 1 m.
-    const auto room = qev::frame::pluginExtentsFromEngine (active.roomConfig->geometry.room_size);
-    auto clamp = [] (float c, float h) { return (c < -h || c > h) ? (c < 0.0f ? -h : h) : c; };
-    p.x = clamp (p.x, (float) room.x * 0.5f - 1.0f);
-    p.z = clamp (p.z, (float) room.z * 0.5f - 1.0f);
-    p.y = clamp (p.y, (float) room.y * 0.5f - 1.0f);
-    return p;
+    const auto pushed = qev::coords::scaledPushedOut ({ heard.x * scale, heard.y * scale, heard.z * scale });
+    return qev::coords::clampedInsideWalls (
+            pushed, qev::frame::pluginExtentsFromEngine (active.roomConfig->geometry.room_size));
 }
 
 void VstpluginAudioProcessor::advanceRebuildFade() noexcept
@@ -319,17 +317,12 @@ void VstpluginAudioProcessor::renderStandardQualityFrame (const Position& source
     active.directConfig->direct_gain = (double) hrtfGain;
     roomPathGain.setTarget (roomPathLaw (master, distance));
 
+    // Both paths fade alike, sample by sample: the room path steps a copy
+    // of the fade as the frame found it.
     const float trim = outputTrim.load();
-    for (int j = 0; j < frameSize; ++j)
-    {
-        const float g = directPathGain.next();
-        const float f = fadeGain.next();
-        directLeft[j] *= trim * g * f;
-        directRight[j] *= trim * g * f;
-        const float r = roomPathGain.next();
-        roomLeft[j] *= trim * f * r;
-        roomRight[j] *= trim * f * r;
-    }
+    LinearGainRamp roomFade = fadeGain;
+    scaleFrame (directLeft, directRight, frameSize, trim, directPathGain, fadeGain);
+    scaleFrame (roomLeft, roomRight, frameSize, trim, roomFade, roomPathGain);
 
     juce::FloatVectorOperations::add (outputFifo.getWritePointer (0), roomLeft, directLeft, frameSize);
     juce::FloatVectorOperations::add (outputFifo.getWritePointer (1), roomRight, directRight, frameSize);
@@ -360,14 +353,7 @@ void VstpluginAudioProcessor::renderHighQualityFrame (float master, float hrtfGa
     // ramp (see directPathGain).
     LinearGainRamp& masterGain = directPathGain;
     masterGain.setTarget (master);
-    const float trim = outputTrim.load();
-    for (int j = 0; j < frameSize; ++j)
-    {
-        const float g = masterGain.next();
-        const float f = fadeGain.next();
-        outLeft[j] *= trim * g * f;
-        outRight[j] *= trim * g * f;
-    }
+    scaleFrame (outLeft, outRight, frameSize, outputTrim.load(), masterGain, fadeGain);
 }
 
 void VstpluginAudioProcessor::equaliseOutputFifo (const float* bandGains)
