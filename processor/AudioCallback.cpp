@@ -112,7 +112,7 @@ void VstpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     float* frameIn = engineInput.getWritePointer (0);
     const float* fifoLeft = outputFifo.getReadPointer (0);
     const float* fifoRight = outputFifo.getReadPointer (1);
-    const bool sliced = numSamples < frameSize;
+    const bool sliced = sliceAtReadOut && numSamples < frameSize;
     bool completedFrame = false;
     for (int i = 0; i < numSamples;)
     {

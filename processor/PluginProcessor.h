@@ -392,6 +392,11 @@ private:
     };
     ReadOut readOut;
 
+    /** Whether blocks shorter than a frame finish it at read-out; off, they
+        render whole frames as longer blocks do (the same output: the tests
+        compare the two). */
+    bool sliceAtReadOut = true;
+
     /** The rebuild cycle's fade over the whole output. */
     LinearGainRamp fadeGain;
 

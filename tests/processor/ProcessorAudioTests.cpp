@@ -222,6 +222,60 @@ TEST (ProcessorAudio, FramesFinishedAtReadOutAreWholeFramesToTheBitOnEachKernelS
     EXPECT_EQ (baseline.size(), cases.size());
 }
 
+TEST (ProcessorAudio, FramesFinishedAtReadOutAreWholeFramesToTheBitThroughRebuilds)
+{
+    // The same short host blocks, frames finished at read-out or whole,
+    // through a room change and a change of quality while the message
+    // thread keeps up: each new set is handed over at the start of a block
+    // in the middle of a frame being read out, which the outgoing set
+    // finishes (its direct path and its equaliser, active here). Bit for bit.
+    struct Case
+    {
+        double rate;
+        int block;
+    };
+    for (const auto& c : { Case { 48000.0, 100 }, Case { 48000.0, 200 }, Case { 96000.0, 64 } })
+    {
+        SCOPED_TRACE (juce::String (c.rate) + ", " + juce::String (c.block));
+        const auto input = noise (12 * warmUp);
+        std::vector<juce::AudioBuffer<float>> outs;
+        int handOvers = 0;
+        for (const bool sliced : { false, true })
+        {
+            auto processor = makeReadyProcessor ({ c.rate, c.block },
+                                                 [] (VstpluginAudioProcessor& p) { setValue (p, "eq_band_6", 6.0f); });
+            ProcessorProbe probe (*processor);
+            probe.sliceAtReadOut() = sliced;
+            juce::AudioBuffer<float> out (2, input.getNumSamples());
+            juce::AudioBuffer<float> part;
+            for (int piece = 0; piece < 3; ++piece)
+            {
+                if (piece == 1)
+                    setWithGesture (*processor, "width", 9.0f);
+                if (piece == 2)
+                    setWithGesture (*processor, "standardQuality", 0.0f);
+                const zqengine_config* roomBefore = probe.active().roomConfig;
+                const int start = piece * 4 * warmUp;
+                part.setSize (2, 4 * warmUp);
+                for (int ch = 0; ch < 2; ++ch)
+                    part.copyFrom (ch, 0, input, ch, start, 4 * warmUp);
+                const auto rendered = render (*processor, part, c.block, true);
+                for (int ch = 0; ch < 2; ++ch)
+                    out.copyFrom (ch, start, rendered, ch, 0, 4 * warmUp);
+                handOvers += probe.active().roomConfig != roomBefore ? 1 : 0;
+            }
+            ASSERT_TRUE (allFinite (out));
+            outs.push_back (out);
+        }
+        EXPECT_EQ (handOvers, 4); // a room change and a quality change, in each run
+        EXPECT_GT (outs[1].getRMSLevel (0, 9 * warmUp, 3 * warmUp), 1e-3f);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (outs[1].getSample (channel, i), outs[0].getSample (channel, i))
+                        << "channel " << channel << ", sample " << i;
+    }
+}
+
 TEST (ProcessorAudio, ShortHostBlocksRenderTheDirectPathAsItIsPlayed)
 {
     // After each callback of a block shorter than a frame, the moving
