@@ -137,6 +137,7 @@ VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProc
     distanceScalerDial->setColour (juce::Slider::thumbColourId, qev::colours::qevBlue);
     distanceScalerDial->setLookAndFeel (&modifiedLookAndFeel2);
     distanceScalerDial->addListener (this);
+    distanceScalerDial->onGestureEnding = [this] { cartesianPanel->distanceScaleGestureEnded(); };
 
     // The scene view gets its place from the first layout and joins the
     // window 100 ms later.

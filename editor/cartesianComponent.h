@@ -33,6 +33,17 @@ namespace qev
         /** The dials' look and text-box size of the size mode in `isHiRes`. */
         void setSliderTextFont();
 
+        /** The minimum-distance rule, as the end of a gesture on one of the
+            dials runs it: a source whose scaled distance is below
+            minimumDistance moves out to it, written to the three dials at
+            once. */
+        void keepMinimumDistance();
+
+        /** The end of a gesture on the window's distance-scale dial: the rule
+            again for the new scale, as at the end of a gesture on each dial
+            in turn. */
+        void distanceScaleGestureEnded();
+
         juce::Modified_LookAndFeel dialLook;
         juce::Modified_LookAndFeel4 dialLookHiRes;
         juce::Image background, backgroundHiRes;
