@@ -71,6 +71,7 @@ VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProc
         std::lock_guard<std::mutex> lock (instancesMutex);
         instances.insert (this);
     }
+    qev::styles::handOverThumbs (qev::artwork::sliderThumbs());
     for (auto* parameter : pluginProcessor.getParameters())
         parameter->addListener (this);
     juce::LookAndFeel::setDefaultLookAndFeel (&modifiedLookAndFeel);

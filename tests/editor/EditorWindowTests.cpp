@@ -304,6 +304,19 @@ namespace
         qev::test::saveScreenshot (snapshot(), "round-trip-regular");
     }
 
+    TEST_F (EditorWindow, HandsItsDecodedThumbsToTheStyles)
+    {
+        qev::styles::handOverThumbs ({});
+        open();
+        const auto handed = qev::styles::handedOverThumbs();
+        const auto decoded = qev::artwork::sliderThumbs();
+        ASSERT_TRUE (handed.flat.isValid());
+        ASSERT_TRUE (handed.upright.isValid());
+        // The pictures the artwork decoded once, shared rather than copied.
+        EXPECT_EQ (handed.flat.getPixelData(), decoded.flat.getPixelData());
+        EXPECT_EQ (handed.upright.getPixelData(), decoded.upright.getPixelData());
+    }
+
     TEST_F (EditorWindow, ClickingEnlargeEndsInHighResolution)
     {
         auto& e = open();
