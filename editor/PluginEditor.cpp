@@ -2,6 +2,7 @@
 
 #include "editor/PanelControls.h"
 #include "editor/RoomPresets.h"
+#include "editor/WindowSceneBindings.h"
 #include "processor/ParameterIDs.h"
 #include "shared/Palette.h"
 
@@ -142,7 +143,7 @@ VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProc
 
     // The scene view gets its place from the first layout and joins the
     // window 100 ms later.
-    sceneEditor = std::make_unique<SceneEditor> (owner, *this);
+    sceneEditor = std::make_unique<SceneEditor> (qev::windowSceneBindings (owner, *this));
     delayedInitializer = std::make_unique<DelayedEditorInitializer> (this, sceneEditor.get());
     delayedInitializer->startTimer (timerIntervalMs);
 

@@ -3,6 +3,8 @@
 
 #include "EditorTestFixture.h"
 
+#include "tests/scene/SceneProbe.h"
+
 #include <map>
 
 namespace
@@ -181,7 +183,8 @@ namespace
             EXPECT_EQ (scene.gizmo->camera, scene.cameras[c.camera]);
             for (const auto& other : viewCases)
                 EXPECT_EQ (parameter (other.parameterId), other.camera == c.camera ? 1.0f : 0.0f) << other.name;
-            EXPECT_EQ (scene.viewSelector.getSelectedId(), 1) << "the scene's own selector is left alone";
+            EXPECT_EQ (SceneProbe (scene).viewSelector().getSelectedId(), 1)
+                    << "the scene's own selector is left alone";
         }
     }
 

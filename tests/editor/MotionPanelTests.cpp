@@ -6,8 +6,10 @@
 #include "EditorTestFixture.h"
 
 #include "editor/PanelControls.h"
+#include "editor/WindowSceneBindings.h"
 #include "shared/Palette.h"
 #include "tests/processor/ProcessorAudioSupport.h"
+#include "tests/scene/SceneProbe.h"
 
 namespace
 {
@@ -492,8 +494,8 @@ namespace
             path (and fills its drawing cache) in its frames meanwhile. */
         bool drawChosenPath (VstpluginAudioProcessorEditor& window)
         {
-            const juce::ScopedLock noFrame (window.sceneEditor->sceneLock);
-            if (! SceneEditor::bindingsOf (*processor, window).readMotionPanel().pathWanted())
+            const juce::ScopedLock noFrame (SceneProbe (*window.sceneEditor).sceneLock());
+            if (! qev::windowSceneBindings (*processor, window).readMotionPanel().pathWanted())
                 return false;
             return processor->motion->drawChosenPath (&recorder);
         }

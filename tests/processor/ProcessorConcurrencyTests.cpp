@@ -10,6 +10,7 @@
 #include "ProcessorProbe.h"
 
 #include "editor/PluginEditor.h"
+#include "tests/scene/SceneProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -271,7 +272,7 @@ TEST (ProcessorConcurrency, AWindowOnTheDesktopDrawsTheSceneWhileAPathRunsAndThe
     ASSERT_NE (window, nullptr);
     ASSERT_NE (window->sceneEditor, nullptr);
     auto& scene = *window->sceneEditor;
-    scene.setFrameObserver ([&frames] (juce::OpenGLContext&) { ++frames; });
+    SceneProbe (scene).setFrameObserver ([&frames] (juce::OpenGLContext&) { ++frames; });
     window->setTopLeftPosition (0, 0);
     window->addToDesktop (0);
     window->setVisible (true);
@@ -282,7 +283,7 @@ TEST (ProcessorConcurrency, AWindowOnTheDesktopDrawsTheSceneWhileAPathRunsAndThe
     // The frames draw the running path on this scene: the window shows the
     // motion tab with a path chosen.
     auto& panel = *window->motionPanel;
-    EXPECT_EQ (scene.motionPathScene(), &scene);
+    EXPECT_EQ (SceneProbe (scene).motionPathScene(), &scene);
     EXPECT_FALSE (panel.manualPositionMode.load());
     EXPECT_GT (panel.chosenPresetId(), 0);
     EXPECT_GT (processor->motion->presetIndex.load(), 0);

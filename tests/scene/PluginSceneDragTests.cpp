@@ -5,6 +5,7 @@
 // through the cartesian slider, and the processor's output leaning towards
 // the side the source went.
 #include "SceneTestWindow.h"
+#include "SceneProbe.h"
 
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
@@ -62,7 +63,7 @@ namespace
         editor->setVisible (true);
         auto& scene = *editor->sceneEditor;
         std::atomic<int> frames { 0 };
-        scene.setFrameObserver ([&frames] (juce::OpenGLContext&) { ++frames; });
+        SceneProbe (scene).setFrameObserver ([&frames] (juce::OpenGLContext&) { ++frames; });
         ASSERT_TRUE (processor_test::pumpUntil ([&] { return frames > 3; }, 15000)) << "the scene draws";
 
         // The window's top view button chooses the scene's top camera.
@@ -76,7 +77,7 @@ namespace
         juce::Point<int> onArrow;
         float d = 0.0f;
         {
-            const juce::ScopedLock hold (scene.sceneLock);
+            const juce::ScopedLock hold (SceneProbe (scene).sceneLock());
             const auto& camera = *scene.currentCamera;
             const auto p = scene.gizmo->position;
             d = std::abs (camera.getBack().dot (camera.position));
@@ -86,7 +87,7 @@ namespace
 
         const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
         qev::test::sendMouse (*editor, onArrow, left);
-        EXPECT_TRUE (scene.gizmoHooked) << "the press takes the x arrow";
+        EXPECT_TRUE (SceneProbe (scene).gizmoHooked()) << "the press takes the x arrow";
         qev::test::sendMouse (*editor, onArrow + juce::Point<int> (50, 0), left);
         qev::test::sendMouse (*editor, onArrow + juce::Point<int> (100, 0), left);
         qev::test::sendMouse (*editor, onArrow + juce::Point<int> (100, 0), {});
