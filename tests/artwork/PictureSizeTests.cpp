@@ -162,7 +162,7 @@ namespace
         EXPECT_FALSE (qev::artwork::image (Subject::enlarge, State::normal, SizeMode::highResolution).isValid());
     }
 
-    TEST (PictureSizes, TheThumbsAreTheSymbolsTheStylesLoad)
+    TEST (PictureSizes, TheThumbsAreTheSymbolsTheWindowHandsToTheStyles)
     {
         EXPECT_EQ (qev::artwork::findBySymbol ("flatThumbPng")->subject, Subject::flatThumb);
         EXPECT_EQ (qev::artwork::findBySymbol ("uprightThumbPng")->subject, Subject::uprightThumb);
