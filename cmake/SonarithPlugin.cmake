@@ -45,7 +45,6 @@ target_compile_definitions(Sonarith PUBLIC
   JUCE_DISPLAY_SPLASH_SCREEN=0
   JUCE_USE_FLAC=0
   JUCE_USE_OGGVORBIS=0
-  JUCE_MODAL_LOOPS_PERMITTED=1
   # JUCE's own checks stay compiled in and are logged: the test programs
   # fail on any of them, and a host's log shows them.
   JUCE_LOG_ASSERTIONS=1)

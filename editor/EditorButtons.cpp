@@ -111,12 +111,17 @@ void VstpluginAudioProcessorEditor::buttonClicked (juce::Button* button)
         if (! on)
             return;
         showUpperPanel (motionPanel.get());
-        topViewButton.setToggleState (true, juce::sendNotification);
-        chooseCamera (SceneEditor::Top);
-        if (hrtfPanel != nullptr)
-            hrtfPanel->standardQualityButton.setToggleState (true, juce::sendNotification);
-        if (distanceScalerDial != nullptr)
-            distanceScalerDial->setValue (1.0, juce::sendNotificationAsync);
+        // The view, the quality and the scale are parameters of their own: a
+        // saved motion tab leaves them as they were saved.
+        if (constructionFinished)
+        {
+            topViewButton.setToggleState (true, juce::sendNotification);
+            chooseCamera (SceneEditor::Top);
+            if (hrtfPanel != nullptr)
+                hrtfPanel->standardQualityButton.setToggleState (true, juce::sendNotification);
+            if (distanceScalerDial != nullptr)
+                distanceScalerDial->setValue (1.0, juce::sendNotificationAsync);
+        }
         for (auto* view : { &threeDViewButton, &sideViewButton, &frontViewButton })
             view->setEnabled (false);
         if (hrtfPanel != nullptr)

@@ -33,6 +33,13 @@ namespace
     /** The read-outs' text while the distance scale is 1 (within 0.01). */
     const juce::Colour unscaledReadout { 0xfffdfdfd };
 
+    /** A parameter's value in its own units. */
+    float plainValue (juce::AudioProcessorValueTreeState& state, const char* parameterID)
+    {
+        const auto* value = state.getRawParameterValue (parameterID);
+        return value != nullptr ? value->load() : 0.0f;
+    }
+
     /** Sets a dial with synchronous notification, so that its attachment
         passes the value to the parameter at once. */
     void write (juce::Slider& dial, double value) { dial.setValue (value, juce::sendNotificationSync); }
@@ -106,8 +113,8 @@ VstpluginAudioProcessorEditor::ReactionOutcome VstpluginAudioProcessorEditor::ru
 {
     // Held to the end: the destructor erases the window under the same lock,
     // so a reaction never works on a window being destroyed. A window still
-    // being built (a modal loop inside its construction runs the message
-    // loop) has panels missing: its reactions wait for the end.
+    // being built has panels missing and writes nothing: its reactions wait
+    // for the end.
     std::lock_guard<std::mutex> lock (instancesMutex);
     if (instances.count (editor) == 0)
         return ReactionOutcome::windowGone;
@@ -194,19 +201,19 @@ void VstpluginAudioProcessorEditor::syncCartesianToSpherical()
 
 void VstpluginAudioProcessorEditor::constrainXYZDistance()
 {
-    if (distanceScalerDial == nullptr)
+    if (distanceScalerDial == nullptr || cartesianPanel == nullptr || sizePanel == nullptr)
         return;
+
+    // While the window is built, everything comes from the parameters and
+    // nothing is written: the dials show what the parameters hold.
+    const bool writes = constructionFinished;
 
     // The motion tab always works at scale 1.
-    auto scale = qev::coords::usableScale ((float) distanceScalerDial->getValue());
-    if (motionTab.getToggleState())
-    {
+    if (writes && motionTab.getToggleState())
         distanceScalerDial->setValue (1.0, juce::sendNotificationAsync);
-        scale = qev::coords::usableScale ((float) distanceScalerDial->getValue());
-    }
+    const auto scale = qev::coords::usableScale (writes ? (float) distanceScalerDial->getValue()
+                                                        : plainValue (valueTreeState, qev::ids::distScaler));
 
-    if (cartesianPanel == nullptr || sizePanel == nullptr)
-        return;
     juce::Slider* const position[]
             = { cartesianPanel->xSlider.get(), cartesianPanel->ySlider.get(), cartesianPanel->zSlider.get() };
     auto& size = *sizePanel;
@@ -214,13 +221,16 @@ void VstpluginAudioProcessorEditor::constrainXYZDistance()
         || size.lengthSlider == nullptr || size.heightSlider == nullptr)
         return;
 
-    const auto half = qev::coords::halfRoom (size.widthSlider->getValue(), size.heightSlider->getValue(),
-                                             size.lengthSlider->getValue(), scale);
+    const auto half = writes ? qev::coords::halfRoom (size.widthSlider->getValue(), size.heightSlider->getValue(),
+                                                      size.lengthSlider->getValue(), scale)
+                             : qev::coords::halfRoom (plainValue (valueTreeState, qev::ids::width),
+                                                      plainValue (valueTreeState, qev::ids::height),
+                                                      plainValue (valueTreeState, qev::ids::length), scale);
     const double halves[] = { half.x, half.y, half.z };
 
     // A dial is written only when it lies outside, and before its range
     // narrows: a range that clamps the value would not tell the parameter.
-    for (int axis = 0; axis < 3; ++axis)
+    for (int axis = 0; writes && axis < 3; ++axis)
     {
         const double value = position[axis]->getValue();
         const double kept = qev::coords::clampToHalf (value, halves[axis]);
@@ -231,11 +241,12 @@ void VstpluginAudioProcessorEditor::constrainXYZDistance()
     for (int axis = 0; axis < 3; ++axis)
     {
         position[axis]->setRange (-halves[axis], halves[axis], 0.0);
-        bringParameterToDial (valueTreeState, positionIDs[axis], *position[axis]);
+        if (writes)
+            bringParameterToDial (valueTreeState, positionIDs[axis], *position[axis]);
     }
 
     // The listener's own place has no direction.
-    if (position[0]->getValue() == 0.0 && position[1]->getValue() == 0.0 && position[2]->getValue() == 0.0)
+    if (writes && position[0]->getValue() == 0.0 && position[1]->getValue() == 0.0 && position[2]->getValue() == 0.0)
         write (*position[2], 1.0);
     for (auto* dial : position)
         dial->repaint();
@@ -250,7 +261,7 @@ void VstpluginAudioProcessorEditor::constrainXYZDistance()
         auto& distance = *sphericalPanel->distanceSlider;
         const qev::frame::Triple<double> direction { p.x * scale / r, p.y * scale / r, p.z * scale / r };
         const double toWall = qev::coords::distanceToWall (direction, half);
-        if (distance.getValue() > toWall)
+        if (writes && distance.getValue() > toWall)
             write (distance, toWall);
 
         // The lower end is 1 m after scaling.
@@ -259,7 +270,8 @@ void VstpluginAudioProcessorEditor::constrainXYZDistance()
             distance.setRange (nearest, toWall, 0.01);
         else
             distance.setRange (toWall, toWall + 0.01, 0.01);
-        bringParameterToDial (valueTreeState, qev::ids::distance, distance);
+        if (writes)
+            bringParameterToDial (valueTreeState, qev::ids::distance, distance);
         distance.repaint();
         publishDistanceBound();
     }

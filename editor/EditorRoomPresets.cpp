@@ -68,10 +68,26 @@ void VstpluginAudioProcessorEditor::comboBoxChanged (juce::ComboBox* box)
         return;
     }
 
+    // The saved preset as the window opens: it is remembered, so that a
+    // room value the host moves away from it later selects "Custom", and
+    // nothing is written (the room holds what was saved).
+    if (! constructionFinished)
+    {
+        rememberRoomPreset (values);
+        return;
+    }
+
     updateRoomParams (values[presets::width], values[presets::length], values[presets::height], values[presets::left],
                       values[presets::right], values[presets::front], values[presets::back], values[presets::ceiling],
                       values[presets::floor], values[presets::roomGain], values[presets::highShelfGain],
                       values[presets::cutOffFreq]);
+}
+
+void VstpluginAudioProcessorEditor::rememberRoomPreset (const presets::Values& values)
+{
+    roomPresetValues.clearQuick();
+    for (auto value : values)
+        roomPresetValues.add (value);
 }
 
 void VstpluginAudioProcessorEditor::updateRoomParams (double width, double length, double height, double left,
@@ -81,9 +97,7 @@ void VstpluginAudioProcessorEditor::updateRoomParams (double width, double lengt
 {
     const presets::Values values { width, length,  height, left,     right,         front,
                                    back,  ceiling, floor,  roomGain, highShelfGain, cutOff_freq };
-    roomPresetValues.clearQuick();
-    for (auto value : values)
-        roomPresetValues.add (value);
+    rememberRoomPreset (values);
 
     // Synchronously, so that each attachment writes its parameter now. The
     // reactions to these writes run later; they find the values matching

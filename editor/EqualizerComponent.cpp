@@ -1,10 +1,11 @@
 #include "editor/EqualizerComponent.h"
 
+#include "editor/PanelControls.h"
+#include "processor/BoostCurveFollower.h"
 #include "processor/ParameterIDs.h"
 
 namespace
 {
-    constexpr int timerIntervalMs = 100;
     const char* const bandTexts[EqualizerComponent::bandCount]
             = { "32", "65", "125", "250", "500", "1000", "2000", "4000", "8000", "16000" };
 
@@ -53,18 +54,15 @@ EqualizerComponent::EqualizerComponent (VstpluginAudioProcessor&, juce::AudioPro
     closeButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff666666));
 
     for (int k = 0; k < bandCount; ++k)
-        attachments[(size_t) k] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-                valueTreeState, qev::ids::eqBand[k], *bandSliders[(size_t) k]);
+        attachments[(size_t) k] = qev::panel::attach (valueTreeState, qev::ids::eqBand[k], *bandSliders[(size_t) k]);
 
     setSize (1000, 400);
     setAlwaysOnTop (true);
     setOpaque (true);
-    startTimer (timerIntervalMs);
 }
 
 EqualizerComponent::~EqualizerComponent()
 {
-    stopTimer();
     // The attachments listen to the sliders: they go first.
     for (auto attachment = attachments.rbegin(); attachment != attachments.rend(); ++attachment)
         attachment->reset();
@@ -84,30 +82,9 @@ void EqualizerComponent::resized()
     closeButton.setBounds (w - 40, 0, 40, 40);
 }
 
-void EqualizerComponent::timerCallback()
-{
-    if (isCurrentlyModal (false))
-    {
-        removeFromDesktop();
-        exitModalState (0);
-    }
-}
-
 void EqualizerComponent::setCurve (const std::array<float, bandCount>& gains)
 {
-    for (int k = 0; k < bandCount; ++k)
-    {
-        auto& slider = *bandSliders[(size_t) k];
-        slider.setValue (gains[(size_t) k], juce::sendNotificationAsync);
-        slider.setEnabled (false);
-    }
-}
-
-void EqualizerComponent::deliverCurve (EqualizerComponent& carrier)
-{
-    // Modal without taking the keyboard focus: the carrier is not showing,
-    // and only a showing component may take the focus.
-    if (! carrier.isCurrentlyModal (false))
-        carrier.enterModalState (false);
-    carrier.runModalLoop();
+    BoostCurveFollower::writeCurve (BoostCurveFollower::bandsOf (valueTreeState), gains);
+    for (auto& slider : bandSliders)
+        slider->setEnabled (false);
 }

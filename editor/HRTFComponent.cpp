@@ -96,10 +96,8 @@ namespace qev
 
         // Each toggle shows its stored quality once its attachment is made.
         hrtfGainAttachment = panel::attach (state, ids::hrtfGain, *hrtfGainSlider);
-        highQualityAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-                state, ids::highQuality, highQualityButton);
-        standardQualityAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-                state, ids::standardQuality, standardQualityButton);
+        highQualityAttachment = panel::attach (state, ids::highQuality, highQualityButton);
+        standardQualityAttachment = panel::attach (state, ids::standardQuality, standardQualityButton);
     }
 
     HRTFComponent::~HRTFComponent()

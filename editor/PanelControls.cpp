@@ -37,10 +37,49 @@ namespace qev::panel
         dial.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     }
 
+    namespace
+    {
+        juce::RangedAudioParameter& parameterOf (juce::AudioProcessorValueTreeState& state, const char* parameterID)
+        {
+            auto* parameter = state.getParameter (parameterID);
+            jassert (parameter != nullptr);
+            return *parameter;
+        }
+
+        /** The parameter's value in its own units, as an attachment passes it
+            to its control. */
+        float plainValue (const juce::RangedAudioParameter& parameter)
+        {
+            return parameter.convertFrom0to1 (parameter.getValue());
+        }
+    }
+
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attach (
             juce::AudioProcessorValueTreeState& state, const char* parameterID, juce::Slider& dial)
     {
-        return std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterID, dial);
+        auto attachment
+                = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterID, dial);
+        dial.setValue (plainValue (parameterOf (state, parameterID)), juce::dontSendNotification);
+        return attachment;
+    }
+
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attach (
+            juce::AudioProcessorValueTreeState& state, const char* parameterID, juce::Button& toggle)
+    {
+        toggle.setToggleState (plainValue (parameterOf (state, parameterID)) >= 0.5f, juce::sendNotificationSync);
+        return std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, parameterID, toggle);
+    }
+
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attach (
+            juce::AudioProcessorValueTreeState& state, const char* parameterID, juce::ComboBox& menu)
+    {
+        // The item index as the attachment computes it.
+        const auto& parameter = parameterOf (state, parameterID);
+        const float normalised = parameter.convertTo0to1 (plainValue (parameter));
+        const int index = juce::roundToInt (normalised * (float) (menu.getNumItems() - 1));
+        if (index != menu.getSelectedItemIndex())
+            menu.setSelectedItemIndex (index, juce::sendNotificationSync);
+        return std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (state, parameterID, menu);
     }
 
     void setDialLooks (std::initializer_list<juce::Slider*> dials, juce::LookAndFeel& look, layout::Size textBox)

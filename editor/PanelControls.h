@@ -54,10 +54,29 @@ namespace qev::panel
         too), a transparent text box, the unit after the parameter's text. */
     void styleDial (juce::Slider& dial, const juce::String& suffix, bool fillBackground = false);
 
-    /** Binds a dial to its parameter: the dial takes the parameter's range,
-        text and current value. */
+    // Binding controls to their parameters. A control holds its parameter's
+    // value when the binding returns, on whatever thread the window is built.
+    // Off the message thread (a Linux host builds the window on its own
+    // thread) the framework hands an attachment its first value later, from
+    // the message thread; until then the control would hold its own value,
+    // which the window would read and write back. Set here from the
+    // parameter, the control is found unchanged by that late first value.
+
+    /** The dial takes the parameter's range, text and value; nobody hears
+        of the value (the attachment listens to the dial by then). */
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attach (
             juce::AudioProcessorValueTreeState& state, const char* parameterID, juce::Slider& dial);
+
+    /** The toggle takes the parameter's state before it is bound, with the
+        synchronous notification the attachment gives on the message thread:
+        its listeners hear of it then, on any thread, and the parameter does
+        not. */
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attach (
+            juce::AudioProcessorValueTreeState& state, const char* parameterID, juce::Button& toggle);
+
+    /** The menu takes the parameter's item the same way. */
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attach (
+            juce::AudioProcessorValueTreeState& state, const char* parameterID, juce::ComboBox& menu);
 
     /** Installs a size mode's look on dials with their text boxes below them. */
     void setDialLooks (std::initializer_list<juce::Slider*> dials, juce::LookAndFeel& look, layout::Size textBox);

@@ -68,13 +68,15 @@ VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProc
                                                               juce::AudioProcessorValueTreeState& state)
     : juce::AudioProcessorEditor (owner), pluginProcessor (owner), valueTreeState (state)
 {
+    // Listening first: a host's change from here on is marked, and has its
+    // reaction once the window is built.
+    for (auto* parameter : pluginProcessor.getParameters())
+        parameter->addListener (this);
     {
         std::lock_guard<std::mutex> lock (instancesMutex);
         instances.insert (this);
     }
     qev::styles::handOverThumbs (qev::artwork::sliderThumbs());
-    for (auto* parameter : pluginProcessor.getParameters())
-        parameter->addListener (this);
     juce::LookAndFeel::setDefaultLookAndFeel (&modifiedLookAndFeel);
 
     // The panels, each shown as soon as it exists; the tabs below hide the
@@ -138,7 +140,6 @@ VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProc
     distanceScalerDial->setColour (juce::Slider::backgroundColourId, qev::colours::qevBlue);
     distanceScalerDial->setColour (juce::Slider::thumbColourId, qev::colours::qevBlue);
     distanceScalerDial->setLookAndFeel (&modifiedLookAndFeel2);
-    distanceScalerDial->addListener (this);
     distanceScalerDial->onGestureEnding = [this] { cartesianPanel->distanceScaleGestureEnded(); };
 
     // The scene view gets its place from the first layout and joins the
@@ -170,13 +171,18 @@ VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProc
         setUpToggle (*this, *button, sizeSwitch, this);
 
     setRegularImages();
-    constrainXYZDistance();
     setSize (qev::layout::regularWindow.window.width, qev::layout::regularWindow.window.height);
 
-    // The attachments restore the saved tabs, view, room preset and size.
+    // The saved tabs, view, room preset and size come back here.
     makeAttachments();
 
-    syncCartesianToSpherical();
+    // Built from the parameters, writing none of them: the dials' ranges
+    // follow the room and the scale the parameters hold, and the read-outs'
+    // colour the scale. A host's change that arrived meanwhile is marked and
+    // has its reaction once the window is built.
+    constrainXYZDistance();
+    recolourPositionReadouts();
+    distanceScalerDial->addListener (this);
     startTimer (timerIntervalMs);
     constructionFinished = true;
     publishDistanceBound();
@@ -185,13 +191,10 @@ VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProc
 
 void VstpluginAudioProcessorEditor::makeAttachments()
 {
-    roomPresetAttachment
-            = std::make_unique<ComboBoxAttachment> (valueTreeState, qev::ids::roomPreset, roomPresetSelector);
-    distScalerAttachment
-            = std::make_unique<SliderAttachment> (valueTreeState, qev::ids::distScaler, *distanceScalerDial);
+    roomPresetAttachment = qev::panel::attach (valueTreeState, qev::ids::roomPreset, roomPresetSelector);
+    distScalerAttachment = qev::panel::attach (valueTreeState, qev::ids::distScaler, *distanceScalerDial);
     for (const auto& binding : toggleBindings)
-        this->*binding.attachment
-                = std::make_unique<ButtonAttachment> (valueTreeState, binding.parameterID, this->*binding.toggle);
+        this->*binding.attachment = qev::panel::attach (valueTreeState, binding.parameterID, this->*binding.toggle);
 }
 
 VstpluginAudioProcessorEditor::~VstpluginAudioProcessorEditor()

@@ -81,7 +81,9 @@ public:
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
 
-    /** Keeps the source inside the room divided by the distance scale. */
+    /** Keeps the source inside the room divided by the distance scale.
+        While the window is built it only gives the position and distance
+        dials their ranges, from the parameters, and writes nothing. */
     void constrainXYZDistance();
 
     /** Sets azimuth, elevation and distance from x, y and z. */
@@ -186,6 +188,9 @@ private:
     /** The twelve controls of the room values in preset order; null where
         a panel is missing. */
     std::array<juce::Slider*, 12> roomControls() const;
+
+    /** Keeps the twelve values of the preset last applied. */
+    void rememberRoomPreset (const std::array<double, 12>& values);
 
     void makeAttachments();
     void showUpperPanel (juce::Component* shown);

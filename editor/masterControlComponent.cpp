@@ -76,16 +76,13 @@ masterControlComponent::masterControlComponent (VstpluginAudioProcessor& process
 
     setRegularImages();
 
-    // A boost saved as on switches its toggle on here, which writes its
-    // curve (updateToggleState).
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
-    masterGainAttachment = std::make_unique<SliderAttachment> (valueTreeState, qev::ids::masterGain, *masterGainDial);
-    inputBalanceAttachment
-            = std::make_unique<SliderAttachment> (valueTreeState, qev::ids::inputBalance, *inputBalanceSlider);
-    trebleBoostAttachment
-            = std::make_unique<ButtonAttachment> (valueTreeState, qev::ids::trebleBoost, trebleBoostButton);
-    bassBoostAttachment = std::make_unique<ButtonAttachment> (valueTreeState, qev::ids::bassBoost, bassBoostButton);
+    // A boost saved as on switches its toggle on here; its bands hold what
+    // was saved, and nothing is written (buttonClicked waits for the end).
+    masterGainAttachment = qev::panel::attach (valueTreeState, qev::ids::masterGain, *masterGainDial);
+    inputBalanceAttachment = qev::panel::attach (valueTreeState, qev::ids::inputBalance, *inputBalanceSlider);
+    trebleBoostAttachment = qev::panel::attach (valueTreeState, qev::ids::trebleBoost, trebleBoostButton);
+    bassBoostAttachment = qev::panel::attach (valueTreeState, qev::ids::bassBoost, bassBoostButton);
+    followsToggles = true;
 
     startTimer (timerIntervalMs);
 }
@@ -94,8 +91,6 @@ masterControlComponent::~masterControlComponent()
 {
     stopTimer();
     cancelPendingUpdate();
-    // A carrier left by an update interrupted by this destruction.
-    boostCarrier.reset();
 
     bassBoostAttachment.reset();
     trebleBoostAttachment.reset();
@@ -168,12 +163,12 @@ void masterControlComponent::timerCallback()
 //==============================================================================
 void masterControlComponent::buttonClicked (juce::Button* button)
 {
-    if (button != &trebleBoostButton && button != &bassBoostButton)
+    if (! followsToggles || (button != &trebleBoostButton && button != &bassBoostButton))
         return;
 
-    // The update runs the message loop. In the middle of a state restore the
-    // tree's own timer would run there and write into parameter trees not
-    // yet connected, so the update follows the restore instead.
+    // In the middle of a state restore, the restore would go on to set the
+    // bands it has not reached yet to their saved values, leaving half of
+    // one curve and half of another: the curve follows the restore.
     if (pluginProcessor.isRestoringState())
         triggerAsyncUpdate();
     else
@@ -184,33 +179,6 @@ void masterControlComponent::handleAsyncUpdate() { updateToggleState(); }
 
 void masterControlComponent::updateToggleState()
 {
-    // The loops below run the message loop, where a host's change of a
-    // toggle calls in again: that call only marks the update as stale, and
-    // the running update starts over with the toggles as they are then.
-    if (boostUpdateRunning)
-    {
-        boostUpdatePending = true;
-        return;
-    }
-
-    const juce::Component::SafePointer<masterControlComponent> panel (this);
-    boostUpdateRunning = true;
-    do
-    {
-        boostUpdatePending = false;
-        const auto steps = qev::boost::stepsFor (trebleBoostButton.getToggleState(), bassBoostButton.getToggleState());
-        boostCarrier = std::make_unique<EqualizerComponent> (pluginProcessor, valueTreeState);
-        for (int step = 0; step < steps.count && ! boostUpdatePending; ++step)
-        {
-            boostCarrier->setCurve (*steps.curves[(size_t) step]);
-            EqualizerComponent::deliverCurve (*boostCarrier);
-
-            // The loop may have closed the window: the panel and its carrier
-            // are gone then, and nothing of them may be touched.
-            if (panel == nullptr)
-                return;
-        }
-        boostCarrier.reset();
-    } while (boostUpdatePending);
-    boostUpdateRunning = false;
+    EqualizerComponent carrier (pluginProcessor, valueTreeState);
+    carrier.setCurve (qev::boost::curveFor (trebleBoostButton.getToggleState(), bassBoostButton.getToggleState()));
 }

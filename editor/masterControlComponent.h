@@ -20,8 +20,9 @@ class VstpluginAudioProcessor;
     and right) and a peak read-out over each pair.
 
     A 100 ms timer copies the processor's published peak levels into the
-    meters. The boost toggles write fixed curves into the ten equaliser
-    bands through a carrier panel (updateToggleState).
+    meters. A change of a boost toggle writes the toggles' fixed curve into
+    the ten equaliser bands through a carrier panel (updateToggleState);
+    the toggles' first values, as the panel is built, write nothing.
 
     Message thread only. Members in the order they are built. */
 class masterControlComponent
@@ -47,17 +48,14 @@ public:
     void sliderDragStarted (juce::Slider*) override {}
     void sliderDragEnded (juce::Slider*) override {}
 
-    /** The boost toggles run updateToggleState (right after a state restore
-        when they change in the middle of one); other buttons nothing. */
+    /** Once the panel is built, the boost toggles run updateToggleState
+        (right after a state restore when they change in the middle of one);
+        other buttons nothing. */
     void buttonClicked (juce::Button* button) override;
 
-    /** Writes the curve of the boost toggles into "eq_band_1" ..
-        "eq_band_10": treble alone, bass alone, or none; with both on the
-        treble curve, then the combined one. Each curve goes through a carrier
-        panel during one modal loop of about 100 ms. A toggle change that
-        arrives during a loop (a host's change) makes the update start over
-        with the toggles as they are then, so the last curve written is
-        always theirs. Stops at once if the panel is destroyed during a loop. */
+    /** Writes the curve of the boost toggles (treble, bass, both or none)
+        into "eq_band_1" .. "eq_band_10" through a carrier panel, before it
+        returns and without running the message loop. */
     void updateToggleState();
 
     /** The controls' high-resolution places, the toggles' pictures and the
@@ -96,12 +94,8 @@ private:
 
     void setBoostPictures (juce::LookAndFeel& balanceLook, qev::layout::SizeMode mode);
 
-    /** The carrier of the update that runs; the panel owns it, so that a
-        panel destroyed during a loop takes the carrier (and its attachments)
-        down while the parameters still exist. */
-    std::unique_ptr<EqualizerComponent> boostCarrier;
-    bool boostUpdateRunning = false;
-    bool boostUpdatePending = false;
+    /** False while the panel is built. */
+    bool followsToggles = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (masterControlComponent)
 };

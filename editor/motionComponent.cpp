@@ -27,12 +27,13 @@ namespace qev
         panel::setDialLooks ({ speedSlider.get() }, dialLookAndFeel, textBox);
 
         addAndMakeVisible (beatsDial);
-        beatsDial.addListener (this);
         beatsDial.setLookAndFeel (&dialLookAndFeel);
 
+        // The dial's own starting value; its attachment shows the parameter's
+        // instead, and the parameter never hears of this one.
         scalerSlider = panel::addDial (*this, "Scaler Slider");
         setUpDial (*scalerSlider, 1.0, 100.0, 0.1);
-        scalerSlider->setValue (50.0, juce::sendNotificationAsync);
+        scalerSlider->setValue (50.0, juce::dontSendNotification);
         scalerSlider->setTextValueSuffix (" %");
         panel::setDialLooks ({ scalerSlider.get() }, dialLookAndFeel, textBox);
 
@@ -75,16 +76,19 @@ namespace qev
         freeButton.setToggleState (true, juce::sendNotification);
         setRegularImageMotion();
 
-        // Each attachment brings its control to the stored value at once;
-        // a saved "motionSync" of 1 turns sync on here and shows the beats dial.
-        flipAttachment = std::make_unique<ButtonAttachment> (valueTreeState, ids::motionFlip, flipButton);
-        runAttachment = std::make_unique<ButtonAttachment> (valueTreeState, ids::motionRun, runButton);
-        freeAttachment = std::make_unique<ButtonAttachment> (valueTreeState, ids::motionFree, freeButton);
-        syncAttachment = std::make_unique<ButtonAttachment> (valueTreeState, ids::motionSync, syncButton);
-        scalerAttachment = std::make_unique<SliderAttachment> (valueTreeState, ids::motionScaler, *scalerSlider);
-        speedAttachment = std::make_unique<SliderAttachment> (valueTreeState, ids::motionSpeed, *speedSlider);
-        presetAttachment = std::make_unique<ComboBoxAttachment> (valueTreeState, ids::motionPreset, presetSelector);
-        beatsAttachment = std::make_unique<SliderAttachment> (valueTreeState, ids::motionBeatSpeed, beatsDial);
+        // Each control takes its stored value here; a saved "motionSync" of 1
+        // turns sync on and shows the beats dial.
+        flipAttachment = panel::attach (valueTreeState, ids::motionFlip, flipButton);
+        runAttachment = panel::attach (valueTreeState, ids::motionRun, runButton);
+        freeAttachment = panel::attach (valueTreeState, ids::motionFree, freeButton);
+        syncAttachment = panel::attach (valueTreeState, ids::motionSync, syncButton);
+        scalerAttachment = panel::attach (valueTreeState, ids::motionScaler, *scalerSlider);
+        speedAttachment = panel::attach (valueTreeState, ids::motionSpeed, *speedSlider);
+        presetAttachment = panel::attach (valueTreeState, ids::motionPreset, presetSelector);
+        beatsAttachment = panel::attach (valueTreeState, ids::motionBeatSpeed, beatsDial);
+
+        // A saved beat value between whole bars stays as it was saved.
+        beatsDial.addListener (this);
     }
 
     motionComponent::~motionComponent()

@@ -10,14 +10,9 @@ namespace
 
 BoostCurveFollower::BoostCurveFollower (juce::AudioProcessor& owner, juce::AudioProcessorValueTreeState& state)
     : processor (owner), trebleValue (state.getRawParameterValue (qev::ids::trebleBoost)),
-      bassValue (state.getRawParameterValue (qev::ids::bassBoost))
+      bassValue (state.getRawParameterValue (qev::ids::bassBoost)), bands (bandsOf (state))
 {
     jassert (trebleValue != nullptr && bassValue != nullptr);
-    for (size_t band = 0; band < bands.size(); ++band)
-    {
-        bands[band] = state.getParameter (qev::ids::eqBand[band]);
-        jassert (bands[band] != nullptr);
-    }
 
     // A new processor's bands hold the curve of its switches (all off).
     writtenTreble = isOn (trebleValue);
@@ -30,10 +25,29 @@ void BoostCurveFollower::poll()
     if ((treble == writtenTreble && bass == writtenBass) || processor.getActiveEditor() != nullptr)
         return;
 
-    const auto& curve = qev::boost::curveFor (treble, bass);
+    writeCurve (bands, qev::boost::curveFor (treble, bass));
+    writtenTreble = treble;
+    writtenBass = bass;
+}
+
+BoostCurveFollower::Bands BoostCurveFollower::bandsOf (juce::AudioProcessorValueTreeState& state)
+{
+    Bands bands {};
+    for (size_t band = 0; band < bands.size(); ++band)
+    {
+        bands[band] = state.getParameter (qev::ids::eqBand[band]);
+        jassert (bands[band] != nullptr);
+    }
+    return bands;
+}
+
+void BoostCurveFollower::writeCurve (const Bands& bands, const qev::boost::Curve& curve)
+{
     for (size_t band = 0; band < bands.size(); ++band)
     {
         auto* parameter = bands[band];
+        if (parameter == nullptr)
+            continue;
         const float target = parameter->convertTo0to1 (curve[band]);
         if (parameter->getValue() == target)
             continue;
@@ -41,6 +55,4 @@ void BoostCurveFollower::poll()
         parameter->setValueNotifyingHost (target);
         parameter->endChangeGesture();
     }
-    writtenTreble = treble;
-    writtenBass = bass;
 }

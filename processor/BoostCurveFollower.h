@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "processor/BoostCurves.h"
+
 #include <array>
 #include <atomic>
 
@@ -26,11 +28,20 @@ public:
 
     void poll();
 
+    /** "eq_band_1" .. "eq_band_10" of a state. */
+    using Bands = std::array<juce::RangedAudioParameter*, 10>;
+    static Bands bandsOf (juce::AudioProcessorValueTreeState& state);
+
+    /** Writes a curve into the bands as host edits, one gesture per band,
+        leaving alone the bands that already hold their value; the open
+        window's carrier writes its curves the same way. Message thread. */
+    static void writeCurve (const Bands& bands, const qev::boost::Curve& curve);
+
 private:
     juce::AudioProcessor& processor;
     std::atomic<float>* trebleValue = nullptr;
     std::atomic<float>* bassValue = nullptr;
-    std::array<juce::RangedAudioParameter*, 10> bands {};
+    Bands bands {};
 
     // The switch states whose curve was last written (or found at start).
     bool writtenTreble = false, writtenBass = false;

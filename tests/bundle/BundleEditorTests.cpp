@@ -122,25 +122,6 @@ namespace
 
     const Rgb background { 15, 16, 19 }, roomEdge { 29, 78, 191 }, gridBright { 16, 43, 106 }, gridDim { 10, 28, 69 };
 
-    // The plug-in logs JUCE's assertions; every one is returned, one a line. The
-    // host unloads the plug-in within seconds of closing its window, on a thread
-    // that is then no longer the plug-in's message thread, so a timer still
-    // running at that moment would show here too.
-    std::string unexpectedAssertions (const std::string& log)
-    {
-        std::string unexpected;
-        size_t start = 0;
-        while (start < log.size())
-        {
-            const auto end = std::min (log.find ('\n', start), log.size());
-            const auto line = log.substr (start, end - start);
-            if (line.find ("JUCE Assertion failure") != std::string::npos)
-                unexpected += line + "\n";
-            start = end + 1;
-        }
-        return unexpected;
-    }
-
     bool fileIsPng (const std::string& path)
     {
         std::ifstream file (path, std::ios::binary);
@@ -185,7 +166,10 @@ namespace
         jsonArgs.push_back ("--json");
         const auto run = runHost (jsonArgs);
         ASSERT_EQ (run.exitCode, 0) << run.err;
-        EXPECT_EQ (unexpectedAssertions (run.err), "") << run.err;
+        // The plug-in is unloaded within seconds of its window closing, on a
+        // thread that is then no longer its message thread: a timer still
+        // running then would show here too.
+        EXPECT_EQ (juceAssertions (run.err), "") << run.err;
         EXPECT_EQ (run.err.find ("X error"), std::string::npos) << run.err;
 
         JsonValue report;

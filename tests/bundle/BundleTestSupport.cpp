@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -132,6 +133,25 @@ namespace bundletest
                 << "host" << command << " printed no valid JSON: " << error << "\nstdout:\n"
                 << run.out.substr (0, 2000);
         return value;
+    }
+
+    std::string juceAssertions (const std::string& log)
+    {
+        std::string lines;
+        size_t start = 0;
+
+        while (start < log.size())
+        {
+            const auto end = std::min (log.find ('\n', start), log.size());
+            const auto line = log.substr (start, end - start);
+
+            if (line.find ("JUCE Assertion failure") != std::string::npos)
+                lines += line + "\n";
+
+            start = end + 1;
+        }
+
+        return lines;
     }
 
     const JsonValue& bundleInfo()

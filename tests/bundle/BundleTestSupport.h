@@ -33,6 +33,9 @@ namespace bundletest
     // and prints one valid JSON document.
     JsonValue runHostJson (std::vector<std::string> args);
 
+    // The lines of a log in which the plug-in's JUCE reported an assertion.
+    std::string juceAssertions (const std::string& log);
+
     // `info --json` of the bundle at 44100 Hz, run once per test process.
     const JsonValue& bundleInfo();
 

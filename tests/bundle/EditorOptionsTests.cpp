@@ -1,4 +1,6 @@
-// The editor command's command line, without a plug-in or a display.
+// The editor command's command line and its seeded cycles, without a plug-in
+// or a display.
+#include "core/EditorCycles.h"
 #include "core/EditorOptions.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +34,93 @@ namespace
         EXPECT_TRUE (o.json);
     }
 
+    TEST (EditorOptions, ReadsWhatAHostDoesAroundTheWindow)
+    {
+        struct Case
+        {
+            std::vector<std::string> args;
+            bool probeFirst, randomWrites, restoreWhileOpen, reportState;
+            int cycles;
+            std::uint32_t seed;
+        };
+        const Case cases[] = {
+            { { "b.vst3" }, true, false, false, false, 0, 1u }, // the defaults
+            { { "b.vst3", "--no-probe", "--random-writes", "--restore", "--report-state", "--cycles", "12", "--seed",
+                "4294967295" },
+              false,
+              true,
+              true,
+              true,
+              12,
+              4294967295u },
+        };
+        for (const auto& c : cases)
+        {
+            EditorOptions o;
+            std::string error;
+            ASSERT_TRUE (parseEditorCommandLine (c.args, o, error)) << error;
+            EXPECT_EQ (o.probeFirst, c.probeFirst);
+            EXPECT_EQ (o.randomWrites, c.randomWrites);
+            EXPECT_EQ (o.restoreWhileOpen, c.restoreWhileOpen);
+            EXPECT_EQ (o.reportState, c.reportState);
+            EXPECT_EQ (o.cycles, c.cycles);
+            EXPECT_EQ (o.seed, c.seed);
+        }
+    }
+
+    TEST (EditorCycles, TheSameSeedGivesTheSameCyclesAndEachChoiceVaries)
+    {
+        const auto a = drawEditorCycles (40, 7);
+        const auto b = drawEditorCycles (40, 7);
+        const auto c = drawEditorCycles (40, 8);
+        ASSERT_EQ (a.size(), 40u);
+        EXPECT_TRUE (drawEditorCycles (0, 7).empty());
+
+        auto same = [] (const EditorCycle& x, const EditorCycle& y)
+        {
+            return x.highResolution == y.highResolution && x.trebleBoost == y.trebleBoost && x.bassBoost == y.bassBoost
+                    && x.restoreFirst == y.restoreFirst && x.probe == y.probe && x.randomWrites == y.randomWrites
+                    && x.restoreWhileOpen == y.restoreWhileOpen && x.openMs == y.openMs;
+        };
+        int differentFromOtherSeed = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            EXPECT_TRUE (same (a[i], b[i])) << i;
+            differentFromOtherSeed += same (a[i], c[i]) ? 0 : 1;
+        }
+        EXPECT_GT (differentFromOtherSeed, 30);
+
+        // Over 40 cycles every choice is taken both ways, and the window
+        // stays open from not at all to 400 ms.
+        struct Choice
+        {
+            const char* name;
+            bool EditorCycle::*flag;
+        };
+        const Choice choices[] = {
+            { "size", &EditorCycle::highResolution },
+            { "treble", &EditorCycle::trebleBoost },
+            { "bass", &EditorCycle::bassBoost },
+            { "restore first", &EditorCycle::restoreFirst },
+            { "probe", &EditorCycle::probe },
+            { "writes", &EditorCycle::randomWrites },
+            { "restore while open", &EditorCycle::restoreWhileOpen },
+        };
+        for (const auto& choice : choices)
+        {
+            int on = 0;
+            for (const auto& cycle : a)
+                on += cycle.*choice.flag ? 1 : 0;
+            EXPECT_GT (on, 0) << choice.name;
+            EXPECT_LT (on, 40) << choice.name;
+        }
+        for (const auto& cycle : a)
+        {
+            EXPECT_GE (cycle.openMs, 0);
+            EXPECT_LE (cycle.openMs, 400);
+        }
+    }
+
     TEST (EditorOptions, RefusesWhatItCannotRead)
     {
         const std::vector<std::vector<std::string>> wrong {
@@ -43,6 +132,11 @@ namespace
             { "b.vst3", "--settle-ms", "lots" },
             { "b.vst3", "--normalised", "x=2" }, // a normalised value above 1
             { "b.vst3", "--frobnicate" },
+            { "b.vst3", "--cycles" },       // no value
+            { "b.vst3", "--cycles", "-1" }, // negative
+            { "b.vst3", "--cycles", "1001" },
+            { "b.vst3", "--seed", "4294967296" }, // beyond 32 bits
+            { "b.vst3", "--seed", "one" },
         };
         for (const auto& args : wrong)
         {

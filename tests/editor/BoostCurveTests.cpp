@@ -1,19 +1,22 @@
 // The treble and bass boost toggles: the curves their carrier writes into
-// the ten equaliser bands, the restore when the window opens, host changes
-// that arrive while a curve is being written, a window that closes in the
-// middle, and the processor's own follow-up once the window is closed.
+// the ten equaliser bands (at once, without running the message loop), a
+// window opening over saved boosts (which writes nothing), host changes from
+// any thread, a host closing the window from its own thread, a state
+// restore, and the processor's own follow-up once the window is closed.
 
 #include "EditorTestFixture.h"
 
 #include "tests/processor/EqualiserBands.h"
 #include "tests/processor/ProcessorAudioSupport.h"
 
+#include <atomic>
 #include <chrono>
+#include <map>
+#include <thread>
 
 namespace
 {
     using Curve = qev::boost::Curve;
-    using Clock = std::chrono::steady_clock;
 
     class BoostCurves : public qev::test::EditorFixture
     {
@@ -32,12 +35,16 @@ namespace
         masterControlComponent& panel() { return *editor->masterPanel; }
 
         /** A toggle's click notification as a click or a host change
-            delivers it; returns how long the handler ran, in ms. */
-        double toggle (juce::Button& button, bool on)
+            delivers it. Returns false if a message was dispatched meanwhile
+            (a nested message loop ran). */
+        bool toggle (juce::Button& button, bool on)
         {
-            const auto start = Clock::now();
+            bool dispatched = false;
+            juce::MessageManager::callAsync ([&dispatched] { dispatched = true; });
             button.setToggleState (on, juce::sendNotificationSync);
-            return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+            const bool clean = ! dispatched;
+            qev::test::pump (5);
+            return clean;
         }
     };
 
@@ -52,122 +59,123 @@ namespace
         {
             bool treble, bass;
             Curve expected;
-            int loops;
         };
         const Step steps[] = {
-            { true, false, { 0, 0, 0, 0, 0, 0, 1, 5, 3, 4 }, 1 }, { true, true, { 3, 3, 2, 1, 0, 0, 1, 3, 3, 4 }, 2 },
-            { false, true, { 3, 3, 2, 1, 0, 0, 0, 0, 0, 0 }, 1 }, { false, false, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, 1 },
-            { false, true, { 3, 3, 2, 1, 0, 0, 0, 0, 0, 0 }, 1 }, { true, true, { 3, 3, 2, 1, 0, 0, 1, 3, 3, 4 }, 2 },
-            { true, false, { 0, 0, 0, 0, 0, 0, 1, 5, 3, 4 }, 1 }, { false, false, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, 1 },
+            { true, false, { 0, 0, 0, 0, 0, 0, 1, 5, 3, 4 } }, { true, true, { 3, 3, 2, 1, 0, 0, 1, 3, 3, 4 } },
+            { false, true, { 3, 3, 2, 1, 0, 0, 0, 0, 0, 0 } }, { false, false, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
+            { false, true, { 3, 3, 2, 1, 0, 0, 0, 0, 0, 0 } }, { true, true, { 3, 3, 2, 1, 0, 0, 1, 3, 3, 4 } },
+            { true, false, { 0, 0, 0, 0, 0, 0, 1, 5, 3, 4 } }, { false, false, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
         };
         for (const auto& step : steps)
         {
             SCOPED_TRACE (juce::String ("treble ") + (step.treble ? "on" : "off") + ", bass "
                           + (step.bass ? "on" : "off"));
             auto& changed = step.treble != treble.getToggleState() ? treble : bass;
-            const double ms = toggle (changed, &changed == &treble ? step.treble : step.bass);
+            EXPECT_TRUE (toggle (changed, &changed == &treble ? step.treble : step.bass))
+                    << "no message ran while the curve was written";
             EXPECT_TRUE (bandsAre (step.expected));
             EXPECT_EQ (parameter (qev::ids::trebleBoost), step.treble ? 1.0f : 0.0f);
             EXPECT_EQ (parameter (qev::ids::bassBoost), step.bass ? 1.0f : 0.0f);
-
-            // Each curve takes one period of the carrier's 100 ms timer.
-            EXPECT_GE (ms, 90.0 * step.loops);
-            EXPECT_LT (ms, 100.0 * step.loops + 300.0);
         }
     }
 
-    TEST_F (BoostCurves, AUsersClickWritesTheCurveAndBlocksTheWindowMeanwhile)
+    TEST_F (BoostCurves, AUsersClickWritesEachBandInOneGestureWithoutAModalComponent)
     {
         auto& e = open();
         qev::test::pump (150);
-        // While the carrier's loop runs, the rest of the window takes no input.
-        bool blockedDuringLoop = false;
-        juce::Timer::callAfterDelay (
-                50, [&] { blockedDuringLoop = e.hrtfTab.isCurrentlyBlockedByAnotherModalComponent(); });
+
+        // What a host hears of the bands while the click is handled.
+        struct Edits : juce::AudioProcessorListener
+        {
+            void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+            {
+                ++changes[index];
+                modalSeen = modalSeen || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+            }
+            void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+            void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+            {
+                ++gestures[index];
+            }
+            std::map<int, int> changes, gestures;
+            bool modalSeen = false;
+        } edits;
+        processor->addListener (&edits);
         click (panel().trebleBoostButton);
+        processor->removeListener (&edits);
+
         EXPECT_TRUE (panel().trebleBoostButton.getToggleState());
         EXPECT_EQ (parameter (qev::ids::trebleBoost), 1.0f);
         EXPECT_TRUE (bandsAre (qev::boost::treble));
-        EXPECT_TRUE (blockedDuringLoop);
+        EXPECT_FALSE (edits.modalSeen);
         EXPECT_FALSE (e.hrtfTab.isCurrentlyBlockedByAnotherModalComponent());
-        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+        // Bands 7..10 move (the others hold 0 dB already), each in a gesture of its own.
+        const auto& parameters = processor->getParameters();
+        for (int band = 0; band < 10; ++band)
+        {
+            const int index = dynamic_cast<juce::RangedAudioParameter*> (
+                                      processor->valueTreeState.getParameter (qev::ids::eqBand[band]))
+                                      ->getParameterIndex();
+            ASSERT_LT (index, parameters.size());
+            EXPECT_EQ (edits.changes[index], qev::boost::treble[(size_t) band] != 0.0f ? 1 : 0) << "band " << band + 1;
+            EXPECT_EQ (edits.gestures[index], edits.changes[index]) << "band " << band + 1;
+        }
         qev::test::saveScreenshot (snapshot(), "treble-boost-on");
     }
 
-    TEST_F (BoostCurves, OpeningWithABoostSavedOnRewritesTheBands)
+    TEST_F (BoostCurves, OpeningOverSavedBoostsLeavesTheBandsAsTheyAre)
     {
-        // The processor already wrote the bass curve for the saved switch
-        // (no window was open); the host then moved every band to 7 dB.
-        setParameter (qev::ids::bassBoost, 1.0f);
-        ASSERT_TRUE (processor_test::pumpUntil ([&] { return bool (bandsAre (qev::boost::bass)); }, 2000));
-        setAllBands (7.0f);
-        qev::test::pump (50);
-        ASSERT_TRUE (bandsAre (Curve { 7, 7, 7, 7, 7, 7, 7, 7, 7, 7 }))
-                << "the processor leaves unchanged switches alone";
-
-        open();
-        EXPECT_TRUE (panel().bassBoostButton.getToggleState());
-        EXPECT_FALSE (panel().trebleBoostButton.getToggleState());
-        EXPECT_TRUE (bandsAre (qev::boost::bass));
-    }
-
-    TEST_F (BoostCurves, AHostChangeDuringALoopEndsWithTheCurveOfTheTogglesAsTheyAreNow)
-    {
-        // A host's change of the other toggle lands 50 ms into the first
-        // loop; the bands must end as the toggles end, whatever was being
-        // written when the change came.
-        struct Case
+        // The processor wrote the switches' curve (no window was open); the
+        // host then moved every band to 7 dB. A window opening on either
+        // thread shows the switches and writes no band.
+        for (const bool hostThread : { false, true })
         {
-            const char* name;
-            bool trebleBefore, bassBefore;
-            bool clickTreble; // else the bass toggle is clicked
-            bool clickTo;
-            const char* hostChanges;
-            float hostValue;
-            Curve expected;
-        };
-        const Case cases[] = {
-            { "treble switched on during the bass loop", false, false, false, true, "trebleBoost", 1.0f,
-              qev::boost::both },
-            { "bass switched off during the treble loop of both", true, false, false, true, "bassBoost", 0.0f,
-              qev::boost::treble },
-            { "treble switched off during the treble loop of both", false, true, true, true, "trebleBoost", 0.0f,
-              qev::boost::bass },
-        };
-        for (const auto& c : cases)
-        {
-            SCOPED_TRACE (c.name);
+            SCOPED_TRACE (hostThread ? "built on the host's thread" : "built on the message thread");
             close();
-            setParameter (qev::ids::trebleBoost, c.trebleBefore ? 1.0f : 0.0f);
-            setParameter (qev::ids::bassBoost, c.bassBefore ? 1.0f : 0.0f);
-            open();
-            auto& clicked = c.clickTreble ? panel().trebleBoostButton : panel().bassBoostButton;
+            processor = std::make_unique<VstpluginAudioProcessor>();
+            setParameter (qev::ids::bassBoost, 1.0f);
+            setParameter (qev::ids::trebleBoost, 1.0f);
+            ASSERT_TRUE (processor_test::pumpUntil ([&] { return bool (bandsAre (qev::boost::both)); }, 2000));
+            setAllBands (7.0f);
+            qev::test::pump (50);
+            ASSERT_TRUE (bandsAre (Curve { 7, 7, 7, 7, 7, 7, 7, 7, 7, 7 }))
+                    << "the processor leaves unchanged switches alone";
 
-            bool hostChangeLanded = false;
-            juce::Timer::callAfterDelay (50,
-                                         [&]
-                                         {
-                                             hostChangeLanded = true;
-                                             setParameter (c.hostChanges, c.hostValue);
-                                         });
-            toggle (clicked, c.clickTo);
-            ASSERT_TRUE (hostChangeLanded) << "the host's change arrived after the loops";
+            hostThread ? openOnHostThread (true) : open();
+            EXPECT_TRUE (panel().bassBoostButton.getToggleState());
+            EXPECT_TRUE (panel().trebleBoostButton.getToggleState());
+            qev::test::pump (200);
+            EXPECT_TRUE (bandsAre (Curve { 7, 7, 7, 7, 7, 7, 7, 7, 7, 7 }));
 
-            const bool trebleNow = panel().trebleBoostButton.getToggleState();
-            const bool bassNow = panel().bassBoostButton.getToggleState();
-            EXPECT_EQ (trebleNow, parameter (qev::ids::trebleBoost) > 0.5f);
-            EXPECT_EQ (bassNow, parameter (qev::ids::bassBoost) > 0.5f);
-            EXPECT_TRUE (bandsAre (qev::boost::curveFor (trebleNow, bassNow)));
-            EXPECT_TRUE (bandsAre (c.expected));
-
-            // Nothing more is written afterwards.
-            qev::test::pump (300);
-            EXPECT_TRUE (bandsAre (c.expected));
+            // A switch that changes afterwards writes its curve.
+            setParameter (qev::ids::trebleBoost, 0.0f);
+            EXPECT_TRUE (bandsAre (qev::boost::bass));
         }
     }
 
-    TEST_F (BoostCurves, AWindowOrProcessorGoneDuringALoopStopsTheUpdate)
+    TEST_F (BoostCurves, AHostsChangeOfAToggleFromAnyThreadWritesTheCurveOfBoth)
     {
+        open();
+        qev::test::pump (100);
+        // On the message thread the bands follow before the change returns.
+        setParameter (qev::ids::bassBoost, 1.0f);
+        EXPECT_TRUE (bandsAre (qev::boost::bass));
+
+        // From another thread they follow on the message thread.
+        std::thread host ([&] { setParameter (qev::ids::trebleBoost, 1.0f); });
+        host.join();
+        EXPECT_TRUE (processor_test::pumpUntil ([&] { return bool (bandsAre (qev::boost::both)); }, 2000));
+        EXPECT_TRUE (panel().trebleBoostButton.getToggleState());
+        qev::test::pump (200);
+        EXPECT_TRUE (bandsAre (qev::boost::both)) << "nothing more is written";
+    }
+
+    TEST_F (BoostCurves, AHostClosingTheWindowFromItsThreadWaitsForTheToggleChangeToEnd)
+    {
+        // The host wants the window gone from its own thread (as JUCE's VST3
+        // layer deletes a view: under the message manager's lock) while the
+        // message thread handles its change of a boost. The window is deleted
+        // only once the handler has returned.
         for (bool processorGoesToo : { false, true })
         {
             SCOPED_TRACE (processorGoesToo ? "window and processor" : "window");
@@ -176,37 +184,35 @@ namespace
             setParameter (qev::ids::trebleBoost, 0.0f);
             setParameter (qev::ids::bassBoost, 0.0f);
             open();
-            // Both on: two loops; the host closes the window in the first.
-            panel().trebleBoostButton.setToggleState (true, juce::sendNotificationSync);
-            Clock::time_point closedAt;
-            juce::Timer::callAfterDelay (50,
-                                         [&, processorGoesToo]
-                                         {
-                                             close();
-                                             if (processorGoesToo)
-                                                 processor.reset();
-                                             closedAt = Clock::now();
-                                         });
-            juce::Component::SafePointer<juce::Button> bass (&panel().bassBoostButton);
-            bass->setToggleState (true, juce::sendNotificationSync);
-            const auto returnedAt = Clock::now();
+            qev::test::pump (100);
 
-            EXPECT_EQ (bass, nullptr);
-            ASSERT_EQ (editor, nullptr);
-            // The second loop (100 ms) never ran.
-            const double afterClose = std::chrono::duration<double, std::milli> (returnedAt - closedAt).count();
-            EXPECT_LT (afterClose, 95.0);
-            EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
-            {
-                std::lock_guard<std::mutex> lock (VstpluginAudioProcessorEditor::instancesMutex);
-                EXPECT_TRUE (VstpluginAudioProcessorEditor::instances.empty());
-            }
+            std::atomic<bool> deleted { false };
+            auto* window = editor.release();
+            juce::Component::SafePointer<juce::Component> watch (window);
+            std::thread host (
+                    [&]
+                    {
+                        const juce::MessageManagerLock lock;
+                        processor->editorBeingDeleted (window);
+                        delete window;
+                        if (processorGoesToo)
+                            processor.reset();
+                        deleted = true;
+                    });
+            // The host's request for the lock waits in the message queue.
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+            setParameter (qev::ids::trebleBoost, 1.0f);
+            setParameter (qev::ids::bassBoost, 1.0f);
+            EXPECT_NE (watch, nullptr) << "the window outlived the handlers";
+            EXPECT_FALSE (deleted.load());
+            EXPECT_TRUE (bandsAre (qev::boost::both));
 
-            // A processor left without a window writes the switches' curve.
-            if (! processorGoesToo)
-            {
-                EXPECT_TRUE (processor_test::pumpUntil ([&] { return bool (bandsAre (qev::boost::both)); }, 2000));
-            }
+            while (! deleted.load())
+                qev::test::pump (1);
+            host.join();
+            EXPECT_EQ (watch, nullptr);
+            std::lock_guard<std::mutex> lock (VstpluginAudioProcessorEditor::instancesMutex);
+            EXPECT_TRUE (VstpluginAudioProcessorEditor::instances.empty());
         }
         qev::test::pump (50);
     }
@@ -214,9 +220,9 @@ namespace
     TEST_F (BoostCurves, AStateRestoredOnTheMessageThreadSwitchesTheBoostOnlyOnceTheRestoreIsDone)
     {
         // A VST3 host restores a state on the message thread while the
-        // window is open. The toggle's curve runs the message loop; run in
-        // the middle of the restore, the tree's timer would write values into
-        // trees the restore has not connected yet (a logged assertion here).
+        // window is open. The toggle's curve follows the restore: written in
+        // the middle of it, the restore would go on to set the bands it has
+        // not reached yet to their saved values.
         open();
         toggle (panel().bassBoostButton, true);
         ASSERT_TRUE (bandsAre (qev::boost::bass));
@@ -283,9 +289,9 @@ namespace
         EXPECT_EQ (carrier.titleLabel.getText(), "Output Equalization (dB)");
         EXPECT_EQ (carrier.closeButton.getBounds(), juce::Rectangle<int> (960, 0, 40, 40));
 
-        // A curve goes out during one loop; the carrier stays off the desktop.
+        // A curve goes straight into the bands; the sliders show it and the
+        // carrier stays off the desktop.
         carrier.setCurve (qev::boost::both);
-        EqualizerComponent::deliverCurve (carrier);
         EXPECT_FALSE (carrier.isOnDesktop());
         EXPECT_FALSE (carrier.isCurrentlyModal (false));
         for (size_t band = 0; band < 10; ++band)
@@ -293,6 +299,7 @@ namespace
             EXPECT_FALSE (carrier.bandSliders[band]->isEnabled());
             EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue (qev::ids::eqBand[band])->load(),
                              qev::boost::both[band]);
+            EXPECT_FLOAT_EQ ((float) carrier.bandSliders[band]->getValue(), qev::boost::both[band]);
         }
         const auto image = carrier.createComponentSnapshot (carrier.getLocalBounds());
         qev::test::saveScreenshot (image, "equaliser-carrier");

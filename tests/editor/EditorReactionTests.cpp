@@ -1,7 +1,7 @@
 // The window's reactions to parameter changes: the two coordinate sets kept
 // in agreement (and settling), the source kept in the scaled room, the
-// read-outs' colour, reactions for a window that is gone or still being
-// built, and a motion path running on the audio thread with the window open.
+// read-outs' colour, reactions for a window that is gone, and a motion path
+// running on the audio thread with the window open.
 
 #include "EditorTestFixture.h"
 #include "ThreadAllocationCounter.h"
@@ -231,44 +231,6 @@ namespace
         setAndSettle ({ { "x", 2.0f } });
         // atan2 (2, 1), on the azimuth's 0.01 step.
         EXPECT_NEAR (parameter ("azimuth"), 63.434948f, 0.006) << "registered again, it reacts";
-    }
-
-    TEST_F (EditorReactions, ReactionsWaitUntilTheWindowIsBuilt)
-    {
-        // Opening applies the saved preset (width 12 over the host's 20);
-        // inside that write, a listener runs the message loop as a modal
-        // loop would, after a host change of x that the window must clamp.
-        setParameter ("width", 20.0f);
-        struct NestedLoop : juce::AudioProcessorValueTreeState::Listener
-        {
-            explicit NestedLoop (VstpluginAudioProcessor& p) : owner (p) {}
-            void parameterChanged (const juce::String&, float) override
-            {
-                if (ran)
-                    return;
-                ran = true;
-                processor_test::setValue (owner, "x", 20.0f);
-                qev::test::pump (80);
-                xAfterNestedLoop = owner.valueTreeState.getRawParameterValue ("x")->load();
-            }
-            VstpluginAudioProcessor& owner;
-            bool ran = false;
-            float xAfterNestedLoop = 0.0f;
-        } nested (*processor);
-        processor->valueTreeState.addParameterListener ("width", &nested);
-
-        auto& e = open();
-        processor->valueTreeState.removeParameterListener ("width", &nested);
-        ASSERT_TRUE (nested.ran);
-        EXPECT_FLOAT_EQ (nested.xAfterNestedLoop, 20.0f) << "no reaction ran inside the construction";
-        EXPECT_TRUE (e.isFullyConstructed());
-
-        qev::test::pump (200);
-        EXPECT_FLOAT_EQ (parameter ("width"), 12.0f);
-        // Kept to half the width; the exchange with the azimuth's 0.01 step
-        // may leave it a hair inside.
-        EXPECT_LE (parameter ("x"), 6.0f);
-        EXPECT_NEAR (parameter ("x"), 6.0f, 1e-3) << "the waiting reaction ran once the window was built";
     }
 
     TEST_F (EditorReactions, TheWindowConvertsAndTheProcessorStandsBack)

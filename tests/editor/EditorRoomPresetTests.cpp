@@ -1,7 +1,7 @@
 // The room presets: each of the 23 rooms sets its twelve values and asks for
 // a rebuild; "Custom" keeps the values; a room value that leaves the chosen
-// preset switches the menu to "Custom"; opening the window applies the saved
-// preset again.
+// preset switches the menu to "Custom"; opening the window shows the saved
+// preset and keeps the room it opens over.
 
 #include "EditorTestFixture.h"
 
@@ -175,26 +175,37 @@ namespace
         EXPECT_EQ (processor->fadeState.load(), 0);
     }
 
-    TEST_F (EditorRoomPresets, OpeningTheWindowAppliesTheSavedPresetAgain)
+    TEST_F (EditorRoomPresets, OpeningTheWindowKeepsTheRoomAndTheNextChangeLeavesThePreset)
     {
         // Tunnel saved; the host changed the width while the window was
-        // closed, and the audio thread has caught up with the preset.
+        // closed, and the audio thread has caught up with the room.
         setParameter ("roomPreset", 12.0f);
         setParameter ("width", 20.0f);
         processor->roomPresetIndex = 12;
         processor->fadeState = 2;
-        auto& e = open();
-        EXPECT_FLOAT_EQ (parameter ("width"), 7.0f);
-        expectRoom (expectedValuesOf (12));
-        EXPECT_EQ (e.roomPresetSelector.getSelectedId(), 12);
-        EXPECT_EQ (processor->fadeState.load(), 0) << "the room the processor built is not the preset's";
+        const auto room = currentRoom();
+        for (const bool hostThread : { false, true })
+        {
+            SCOPED_TRACE (hostThread ? "built on the host's thread" : "built on the message thread");
+            auto& e = hostThread ? openOnHostThread (true) : open();
+            qev::test::pump (200);
+            expectRoom (room);
+            EXPECT_FLOAT_EQ (parameter ("width"), 20.0f);
+            EXPECT_EQ (e.roomPresetSelector.getSelectedId(), 12);
+            EXPECT_EQ ((int) parameter ("roomPreset"), 12);
+            EXPECT_EQ (processor->fadeState.load(), 2) << "the room the processor built is the one it holds";
+            close();
+            qev::test::pump (50);
+        }
 
-        // Opened again over the preset's own values: no new room.
-        close();
-        qev::test::pump (50);
-        processor->fadeState = 2;
-        open();
+        // The room is not Tunnel's: the next change of a room value leaves it.
+        auto& e = open();
+        setParameter ("left", 0.9f);
         qev::test::pump (200);
-        EXPECT_EQ (processor->fadeState.load(), 2);
+        EXPECT_EQ (e.roomPresetSelector.getSelectedId(), presets::customId);
+        EXPECT_EQ ((int) parameter ("roomPreset"), presets::customId);
+        EXPECT_FLOAT_EQ (parameter ("width"), 20.0f);
+        EXPECT_FLOAT_EQ (parameter ("left"), 0.9f);
+        EXPECT_EQ (processor->fadeState.load(), 0);
     }
 }

@@ -2,6 +2,9 @@
 
 #include "tests/processor/ProcessorAudioSupport.h"
 
+#include <atomic>
+#include <thread>
+
 namespace qev::test
 {
     void EditorFixture::TearDown()
@@ -21,6 +24,37 @@ namespace qev::test
     VstpluginAudioProcessorEditor& EditorFixture::open()
     {
         auto* created = dynamic_cast<VstpluginAudioProcessorEditor*> (processor->createEditorIfNeeded());
+        editor.reset (created);
+        if (created == nullptr)
+            throw std::runtime_error ("the processor made no window");
+        return *created;
+    }
+
+    VstpluginAudioProcessorEditor& EditorFixture::openOnHostThread (
+            bool probeFirst, const std::function<void (VstpluginAudioProcessorEditor&)>& whileBuilt)
+    {
+        std::atomic<bool> done { false };
+        VstpluginAudioProcessorEditor* created = nullptr;
+        std::thread host (
+                [&]
+                {
+                    if (probeFirst)
+                    {
+                        const juce::MessageManagerLock lock;
+                        std::unique_ptr<juce::AudioProcessorEditor> probe (processor->createEditorIfNeeded());
+                        processor->editorBeingDeleted (probe.get());
+                    }
+                    {
+                        const juce::MessageManagerLock lock;
+                        created = dynamic_cast<VstpluginAudioProcessorEditor*> (processor->createEditorIfNeeded());
+                        if (created != nullptr && whileBuilt)
+                            whileBuilt (*created);
+                    }
+                    done = true;
+                });
+        while (! done.load())
+            pump (1);
+        host.join();
         editor.reset (created);
         if (created == nullptr)
             throw std::runtime_error ("the processor made no window");

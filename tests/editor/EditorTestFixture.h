@@ -8,6 +8,7 @@
 
 #include "editor/PluginEditor.h"
 
+#include <functional>
 #include <memory>
 
 namespace qev::test
@@ -23,6 +24,16 @@ namespace qev::test
 
         /** Opens the window as a host does (through the processor). */
         VstpluginAudioProcessorEditor& open();
+
+        /** Opens the window as a Linux VST3 host does: on a thread of the
+            host's that holds the message manager's lock, while the message
+            thread waits, so that the attachments hand their controls their
+            first values later, from the message thread. With `probeFirst`
+            a window is made and dropped there first, as a JUCE host's
+            hasEditor() does. `whileBuilt` runs on that thread, under the
+            lock, right after the window is made: before any message. */
+        VstpluginAudioProcessorEditor& openOnHostThread (
+                bool probeFirst = false, const std::function<void (VstpluginAudioProcessorEditor&)>& whileBuilt = {});
 
         /** Closes the window as a host does: the processor lets it go, then it
             is destroyed. */

@@ -14,7 +14,7 @@ namespace
     using Curve = qev::boost::Curve;
 
     /** Lets the processor's message-thread poller run a few times. */
-    void pollFor (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+    void pollFor (int milliseconds) { qev::test::runMessageLoop (milliseconds); }
 
     /** Counts the host notifications of the ten bands. */
     struct BandChangeCounter : juce::AudioProcessorListener

@@ -17,7 +17,7 @@ namespace processor_test
         {
             if ((int) (juce::Time::getMillisecondCounter() - start) > timeoutMs)
                 return false;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+            qev::test::runMessageLoop (2);
         }
         return true;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/PluginProcessor.h"
+#include "tests/support/MessageLoop.h"
 
 #include <functional>
 #include <memory>

@@ -118,7 +118,7 @@ TEST (ProcessorConcurrency, TwoInstancesRebuildWhileTheOtherPlays)
             default: setValue (target, "x", (float) (round % 5) - 2.0f); break;
         }
         ++round;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+        qev::test::runMessageLoop (150);
     }
 
     firstAudio.stop();
@@ -229,20 +229,20 @@ TEST (ProcessorConcurrency, WindowsComeAndGoWhileAPathRunsAndTheSceneReadsThePat
         std::unique_ptr<juce::AudioProcessorEditor> window (processor->createEditorIfNeeded());
         ASSERT_NE (dynamic_cast<VstpluginAudioProcessorEditor*> (window.get()), nullptr);
         ++windows;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20 + random.nextInt (150));
+        qev::test::runMessageLoop (20 + random.nextInt (150));
 
         // The host automates the path while the window is open.
         setValue (*processor, "motionPreset", (float) (1 + random.nextInt (16)));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (random.nextInt (40));
+        qev::test::runMessageLoop (random.nextInt (40));
 
         processor->editorBeingDeleted (window.get());
         window.reset();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (random.nextInt (30));
+        qev::test::runMessageLoop (random.nextInt (30));
     }
 
     audio.stop();
     scene.stop();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    qev::test::runMessageLoop (50);
     ::testing::Test::RecordProperty ("windows", windows);
 
     EXPECT_EQ (mapRecord (motion), publishedMap) << "the published map was written to";
@@ -314,7 +314,7 @@ TEST (ProcessorConcurrency, AWindowOnTheDesktopDrawsTheSceneWhileAPathRunsAndThe
             for (int i = 0; i < 3; ++i)
             {
                 scene.timerCallback();
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (15);
+                qev::test::runMessageLoop (15);
             }
             scene.mouseDown (left);
             scene.mouseDrag (left);
@@ -331,7 +331,7 @@ TEST (ProcessorConcurrency, AWindowOnTheDesktopDrawsTheSceneWhileAPathRunsAndThe
         {
             // Away from the motion tab and back: the cameras change, the path stops drawing.
             window->cartesianTab.triggerClick();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (60 + random.nextInt (100));
+            qev::test::runMessageLoop (60 + random.nextInt (100));
             window->motionTab.triggerClick();
         },
         [&] { (window->isHiRes ? window->shrinkButton : window->enlargeButton).triggerClick(); },
@@ -344,7 +344,7 @@ TEST (ProcessorConcurrency, AWindowOnTheDesktopDrawsTheSceneWhileAPathRunsAndThe
     {
         actions[(size_t) random.nextInt ((int) std::size (actions))]();
         ++round;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (40 + random.nextInt (160));
+        qev::test::runMessageLoop (40 + random.nextInt (160));
     }
     window->motionTab.triggerClick();
     EXPECT_TRUE (pumpUntil ([&] { return frames.load() > framesBefore + 3; }, 10000)) << "the frames went on";

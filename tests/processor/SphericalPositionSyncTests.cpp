@@ -16,7 +16,7 @@ namespace
     }
 
     /** Time for the processor's poller (every 10 ms). */
-    void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+    void pump (int ms) { qev::test::runMessageLoop (ms); }
 
     TEST (SphericalPositionSync, HostChangesOfTheSphericalSetMoveTheSource)
     {

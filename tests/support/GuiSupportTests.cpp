@@ -47,36 +47,22 @@ namespace
         EXPECT_EQ (after[before], "https://example.org/manual");
     }
 
-    TEST (GuiSupport, ModalLoopsRunAndDeliverAsynchronousNotifications)
+    TEST (GuiSupport, PumpDeliversWhatWasPostedAndRunsForItsTime)
     {
-        // The window's boost curves wait in modal loops; the framework has
-        // them only with JUCE_MODAL_LOOPS_PERMITTED, which the plug-in and
-        // the tests share.
-        struct ShortModal
-            : juce::Component
-            , juce::Timer
-        {
-            ShortModal() { startTimer (100); }
-            void timerCallback() override
-            {
-                stopTimer();
-                removeFromDesktop();
-                exitModalState (0);
-            }
-        } modal;
-        // A modal component takes the keyboard focus: it must be showing.
-        modal.setBounds (0, 0, 40, 40);
-        modal.addToDesktop (0);
-        modal.setVisible (true);
+        // The plug-in runs no modal loop, and the framework's timed loop is
+        // not compiled in: the tests' pump runs the message loop itself.
         juce::Slider slider;
         int heard = 0;
         slider.onValueChange = [&heard] { ++heard; };
         slider.setValue (3.0, juce::sendNotificationAsync);
+        bool called = false;
+        juce::MessageManager::callAsync ([&called] { called = true; });
         EXPECT_EQ (heard, 0);
         const auto start = juce::Time::getMillisecondCounter();
-        EXPECT_EQ (modal.runModalLoop(), 0);
-        EXPECT_GE (juce::Time::getMillisecondCounter() - start, 90u);
-        EXPECT_EQ (heard, 1) << "the loop delivers what was posted before it";
+        qev::test::pump (100);
+        EXPECT_GE (juce::Time::getMillisecondCounter() - start, 99u);
+        EXPECT_EQ (heard, 1) << "the pump delivers what was posted before it";
+        EXPECT_TRUE (called);
     }
 
     TEST (GuiSupport, PumpDeliversTimers)

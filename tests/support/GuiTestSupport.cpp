@@ -1,6 +1,7 @@
 #include "tests/support/GuiTestSupport.h"
 
 #include "editor/UrlLauncher.h"
+#include "tests/support/MessageLoop.h"
 
 #include <map>
 #include <mutex>
@@ -24,7 +25,7 @@ namespace qev::test
         juce::String describe (juce::Colour c) { return "0x" + c.toDisplayString (true); }
     }
 
-    void pump (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+    void pump (int milliseconds) { qev::test::runMessageLoop (milliseconds); }
 
     juce::File saveScreenshot (const juce::Image& image, const juce::String& name)
     {

@@ -5,10 +5,11 @@
 #include "EditorCommand.h"
 
 #include "AudioWhileOpen.h"
+#include "EditorSession.h"
 #include "GLFrames.h"
 #include "HostCommands.h"
-#include "HostWindow.h"
 #include "PrepareXServer.h"
+#include "core/AssertionWatch.h"
 #include "core/EditorOptions.h"
 
 #include <iostream>
@@ -20,39 +21,20 @@ namespace sonarith::host
     namespace
     {
 
-        /** Runs the host's messages (and so the plug-in's window, whose run loop is
-    the host's) for at least `minimumMs`, and on until the editor's size has
-    held still for a while; then, when the plug-in may draw with OpenGL, until
-    two more frames have been shown (the second drawn wholly after the
-    window settled). At most ten seconds. */
-        void settle (juce::Component& editor, int minimumMs)
+        /** settle(), then, when the plug-in may draw with OpenGL, until two
+            more frames have been shown (the second drawn wholly after the
+            window settled), so that a picture never catches an empty scene.
+            At most ten seconds for the frames. */
+        void settleAndDraw (juce::Component& editor, int minimumMs)
         {
-            const auto start = juce::Time::getMillisecondCounter();
-            auto size = editor.getBounds().getBottomRight();
-            auto stableSince = start;
-            const auto timedOut = [start] { return juce::Time::getMillisecondCounter() - start > 10000; };
-
-            for (;;)
-            {
-                runPendingMessages();
-                juce::Thread::sleep (5);
-                const auto now = juce::Time::getMillisecondCounter();
-
-                if (editor.getBounds().getBottomRight() != size)
-                {
-                    size = editor.getBounds().getBottomRight();
-                    stableSince = now;
-                }
-
-                const bool waitedLongEnough = now - start >= (juce::uint32) minimumMs;
-                if ((waitedLongEnough && now - stableSince >= 300) || timedOut())
-                    break;
-            }
+            settle (editor, minimumMs);
 
             if (! glFrames::openGLLoaded())
                 return;
+
+            const auto start = juce::Time::getMillisecondCounter();
             const long settled = glFrames::swaps();
-            while (glFrames::swaps() < settled + 2 && ! timedOut())
+            while (glFrames::swaps() < settled + 2 && juce::Time::getMillisecondCounter() - start <= 10000)
             {
                 runPendingMessages();
                 juce::Thread::sleep (5);
@@ -155,14 +137,60 @@ namespace sonarith::host
             return juce::String::toHexString ((juce::int64) argb).paddedLeft ('0', 8).toStdString();
         }
 
-        void report (Output& out, const EditorOptions& options, const ParameterDirectory& directory,
-                     const std::vector<Step>& steps, double firstFrameMs, const PlayedAudio& audio, bool closed)
+        // The saved parameters before and after the window opened.
+        struct StateReport
         {
+            SavedValues before, after;
+        };
+
+        std::string stateDifferences (const StateReport& state)
+        {
+            std::string text;
+
+            if (state.before.size() != state.after.size())
+                return "the saved state has " + std::to_string (state.before.size()) + " values before and "
+                        + std::to_string (state.after.size()) + " after opening\n";
+
+            for (size_t i = 0; i < state.before.size(); ++i)
+                if (state.before[i] != state.after[i])
+                    text += state.before[i].first + ": " + state.before[i].second + " -> " + state.after[i].second
+                            + "\n";
+
+            return text;
+        }
+
+        void writeSavedValues (JsonWriter& json, const char* key, const SavedValues& values)
+        {
+            json.key (key).beginArray();
+
+            for (const auto& [id, value] : values)
+            {
+                json.beginObject();
+                json.key ("id").value (id);
+                json.key ("value").value (value);
+                json.endObject();
+            }
+
+            json.endArray();
+        }
+
+        // What the command saw besides its pictures.
+        struct Seen
+        {
+            double firstFrameMs = -1.0; // from the window showing to the first OpenGL frame
+            PlayedAudio audio;
+            StateReport state;
+        };
+
+        void report (Output& out, const EditorOptions& options, const ParameterDirectory& directory,
+                     const std::vector<Step>& steps, const Seen& seen, bool closed)
+        {
+            const auto& state = seen.state;
             if (! options.json)
             {
                 std::string text;
-                if (firstFrameMs >= 0.0)
-                    text += "first frame: " + std::to_string (juce::roundToInt (firstFrameMs))
+                if (seen.firstFrameMs >= 0.0)
+                    text += "first frame: " + std::to_string (juce::roundToInt (seen.firstFrameMs))
                             + " ms after the window showed\n";
                 for (const auto& step : steps)
                 {
@@ -174,8 +202,15 @@ namespace sonarith::host
                                 + std::to_string (options.probes[i].y) + ") " + hexColour (step.probes[i]);
                     text += "\n";
                 }
-                text += "audio: " + std::to_string (audio.blocks) + " blocks, " + std::to_string (audio.nonFiniteBlocks)
-                        + " with samples that are not finite\n";
+                if (options.reportState)
+                {
+                    const auto changed = stateDifferences (state);
+                    text += changed.empty() ? "saved state unchanged by opening\n"
+                                            : "saved state changed by opening:\n" + changed;
+                }
+                text += "cycles: " + std::to_string (options.cycles) + "\n";
+                text += "audio: " + std::to_string (seen.audio.blocks) + " blocks, "
+                        + std::to_string (seen.audio.nonFiniteBlocks) + " with samples that are not finite\n";
                 text += closed ? "closed\n" : "not closed\n";
                 out.write (text);
                 return;
@@ -206,10 +241,16 @@ namespace sonarith::host
                 json.endObject();
             }
             json.endArray();
-            json.key ("firstFrameMs").value (firstFrameMs);
+            json.key ("firstFrameMs").value (seen.firstFrameMs);
+            if (options.reportState)
+            {
+                writeSavedValues (json, "stateBefore", state.before);
+                writeSavedValues (json, "stateAfter", state.after);
+            }
+            json.key ("cycles").value (options.cycles);
             json.key ("audio").beginObject();
-            json.key ("blocks").value (audio.blocks);
-            json.key ("nonFiniteBlocks").value (audio.nonFiniteBlocks);
+            json.key ("blocks").value (seen.audio.blocks);
+            json.key ("nonFiniteBlocks").value (seen.audio.nonFiniteBlocks);
             json.endObject();
             json.key ("closed").value (closed);
             json.endObject();
@@ -217,6 +258,76 @@ namespace sonarith::host
         }
 
         std::string describe (const Assignment& a) { return a.parameter + "=" + formatNumber (a.value); }
+
+        // Opens the window (with the options' probe, random writes and restore),
+        // photographs it after opening and after each switch, and closes it.
+        bool openAndPhotograph (PluginLoader& loader, HostedPlugin& plugin, const EditorOptions& options,
+                                const x11::PreparedXServer& xServer, const juce::MemoryBlock& saved,
+                                std::vector<Step>& steps, Seen& seen, std::string& error)
+        {
+            auto& instance = *plugin.instance;
+            std::unique_ptr<RandomWriter> writer;
+
+            if (options.randomWrites)
+                writer = std::make_unique<RandomWriter> (instance, options.seed);
+
+            // Timed from the moment the window shows to the plug-in's first
+            // OpenGL frame (if it draws any).
+            glFrames::mark();
+            const OpenWindow window (instance, options.probeFirst);
+
+            if (window.editor() == nullptr)
+            {
+                error = "the plug-in made no editor";
+                return false;
+            }
+
+            // Random values switch the window's size too: it never holds still.
+            auto& editor = *window.editor();
+            auto wait = [&]
+            { writer != nullptr ? settleMessages (options.settleMs) : settleAndDraw (editor, options.settleMs); };
+            wait();
+            seen.firstFrameMs = glFrames::firstSwapAfterMarkMs();
+            steps.push_back (photograph (xServer, editor, options, "open", 0));
+            steps.back().parameters = snapshotParameters (instance, *plugin.directory);
+
+            if (options.reportState)
+                seen.state.after = savedValues (instance);
+
+            if (options.restoreWhileOpen)
+            {
+                restoreState (instance, saved);
+                wait();
+            }
+
+            for (const auto& change : options.switches)
+            {
+                if (! applyAssignments (loader, plugin, { change }, error))
+                {
+                    writer.reset();
+                    return false;
+                }
+
+                wait();
+                steps.push_back (photograph (xServer, editor, options, describe (change), (int) steps.size()));
+                steps.back().parameters = snapshotParameters (instance, *plugin.directory);
+            }
+
+            writer.reset();
+            return true;
+        }
+
+        bool runCycles (PluginLoader& loader, HostedPlugin& plugin, const EditorOptions& options,
+                        const juce::MemoryBlock& saved, std::string& error)
+        {
+            std::uint32_t seed = options.seed;
+
+            for (const auto& cycle : drawEditorCycles (options.cycles, options.seed))
+                if (! runEditorCycle (loader, plugin, cycle, saved, ++seed, error))
+                    return false;
+
+            return true;
+        }
 
         int runEditor (const EditorOptions& options, const x11::PreparedXServer& xServer, Output& out)
         {
@@ -228,6 +339,9 @@ namespace sonarith::host
 
             constexpr double sampleRate = 44100.0;
             constexpr int blockSize = 512;
+            // Several times the plug-in's message-thread poll interval: what it
+            // does by itself after the host's values is done before the window opens.
+            constexpr int pollSettleMs = 200;
             HostedPlugin plugin;
             std::string error;
 
@@ -236,50 +350,24 @@ namespace sonarith::host
                 return reportError (error);
 
             auto& instance = *plugin.instance;
-
-            if (! instance.hasEditor())
-                return reportError ("the plug-in has no editor");
-
             PlayingWhileOpen playing (instance, sampleRate, blockSize);
-            std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+            settleMessages (pollSettleMs);
 
-            if (editor == nullptr)
-                return reportError ("the plug-in made no editor");
+            Seen seen;
+            if (options.reportState)
+                seen.state.before = savedValues (instance);
+
+            juce::MemoryBlock saved;
+            instance.getStateInformation (saved);
 
             std::vector<Step> steps;
-            double firstFrameMs = -1.0;
-            {
-                // Timed from the moment the window shows to the plug-in's
-                // first OpenGL frame (if it draws any).
-                glFrames::mark();
-                HostWindow window (*editor);
-                settle (*editor, options.settleMs);
-                firstFrameMs = glFrames::firstSwapAfterMarkMs();
-                steps.push_back (photograph (xServer, *editor, options, "open", 0));
-                steps.back().parameters = snapshotParameters (instance, *plugin.directory);
+            if (! openAndPhotograph (loader, plugin, options, xServer, saved, steps, seen, error)
+                || ! runCycles (loader, plugin, options, saved, error))
+                return reportError (error);
 
-                for (const auto& change : options.switches)
-                {
-                    if (! applyAssignments (loader, plugin, { change }, error))
-                    {
-                        window.clearContentComponent();
-                        editor.reset();
-                        return reportError (error);
-                    }
-
-                    settle (*editor, options.settleMs);
-                    steps.push_back (photograph (xServer, *editor, options, describe (change), (int) steps.size()));
-                    steps.back().parameters = snapshotParameters (instance, *plugin.directory);
-                }
-
-                window.clearContentComponent();
-            }
-
-            editor.reset();
-            runPendingMessages();
-            const auto audio = playing.stop();
+            seen.audio = playing.stop();
             instance.releaseResources();
-            report (out, options, *plugin.directory, steps, firstFrameMs, audio, true);
+            report (out, options, *plugin.directory, steps, seen, true);
             plugin.instance.reset();
             runPendingMessages();
 
@@ -309,7 +397,17 @@ namespace sonarith::host
         if (! xServer.isOpen())
             return reportError ("editor needs an X display (set DISPLAY, e.g. run it under xvfb-run)");
 
-        return runWithJuce ([&] { return runEditor (options, xServer, out); });
+        AssertionWatch watch;
+        int result = runWithJuce ([&] { return runEditor (options, xServer, out); });
+
+        // Until the plug-in is unloaded with the runtime.
+        if (const int assertions = watch.stop(); assertions > 0)
+        {
+            reportError ("the plug-in logged " + std::to_string (assertions) + " JUCE assertion(s)");
+            result = exitFailure;
+        }
+
+        return result;
     }
 
 } // namespace sonarith::host

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 namespace
@@ -37,9 +38,14 @@ namespace
     {
         sonarith::scene::LatestCopy<Record> copy;
         constexpr long last = 200000;
+        // The writer starts once the reader has read: a loaded machine may
+        // otherwise run all of the writing before the reader's first look.
+        std::atomic<bool> readerStarted { false };
         std::thread writer (
-                [&copy]
+                [&copy, &readerStarted]
                 {
+                    while (! readerStarted.load())
+                        std::this_thread::yield();
                     for (long n = 1; n <= last; ++n)
                         copy.publish (recordOf (n));
                 });
@@ -52,6 +58,7 @@ namespace
             backwards += r.number < seen;
             seen = std::max (seen, r.number);
             ++reads;
+            readerStarted = true;
         }
         writer.join();
         EXPECT_EQ (torn, 0);

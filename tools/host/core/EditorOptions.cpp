@@ -19,6 +19,70 @@ namespace sonarith::host
             return true;
         }
 
+        // A whole number in lo..hi after an option; false with a message otherwise.
+        bool parseBounded (const std::string& option, const std::string& text, std::int64_t lo, std::int64_t hi,
+                           const char* what, std::int64_t& out, std::string& error)
+        {
+            if (parseInteger (text, out) && out >= lo && out <= hi)
+                return true;
+
+            error = option + ": expected " + what + " (" + std::to_string (lo) + ".." + std::to_string (hi) + "), got '"
+                    + text + "'";
+            return false;
+        }
+
+        // The options without a value that only set a flag.
+        bool setFlag (const std::string& arg, EditorOptions& out, bool& normalised)
+        {
+            const std::pair<const char*, bool*> flags[] = {
+                { "--json", &out.json },
+                { "--normalised", &normalised },
+                { "--random-writes", &out.randomWrites },
+                { "--restore", &out.restoreWhileOpen },
+                { "--report-state", &out.reportState },
+            };
+
+            for (const auto& [name, flag] : flags)
+                if (arg == name)
+                {
+                    *flag = true;
+                    return true;
+                }
+
+            if (arg != "--no-probe")
+                return false;
+
+            out.probeFirst = false;
+            return true;
+        }
+
+        // The options that take a whole number.
+        bool setNumber (const std::string& arg, const std::string& text, EditorOptions& out, std::string& error)
+        {
+            std::int64_t n = 0;
+
+            if (arg == "--settle-ms")
+            {
+                if (! parseBounded (arg, text, 0, 60000, "milliseconds", n, error))
+                    return false;
+                out.settleMs = (int) n;
+            }
+            else if (arg == "--cycles")
+            {
+                if (! parseBounded (arg, text, 0, 1000, "a count", n, error))
+                    return false;
+                out.cycles = (int) n;
+            }
+            else
+            {
+                if (! parseBounded (arg, text, 0, 0xffffffffLL, "a seed", n, error))
+                    return false;
+                out.seed = (std::uint32_t) n;
+            }
+
+            return true;
+        }
+
     } // namespace
 
     bool parseEditorCommandLine (const std::vector<std::string>& args, EditorOptions& out, std::string& error)
@@ -30,8 +94,8 @@ namespace sonarith::host
         for (size_t i = 0; i < args.size(); ++i)
         {
             const std::string& arg = args[i];
-            const bool takesValue
-                    = arg == "--screenshots" || arg == "--probe" || arg == "--switch" || arg == "--settle-ms";
+            const bool takesNumber = arg == "--settle-ms" || arg == "--cycles" || arg == "--seed";
+            const bool takesValue = takesNumber || arg == "--screenshots" || arg == "--probe" || arg == "--switch";
 
             if (takesValue && i + 1 >= args.size())
             {
@@ -39,10 +103,14 @@ namespace sonarith::host
                 return false;
             }
 
-            if (arg == "--json")
-                out.json = true;
-            else if (arg == "--normalised")
-                normalised = true;
+            if (setFlag (arg, out, normalised))
+                continue;
+
+            if (takesNumber)
+            {
+                if (! setNumber (arg, args[++i], out, error))
+                    return false;
+            }
             else if (arg == "--screenshots")
                 out.screenshotFolder = args[++i];
             else if (arg == "--switch")
@@ -58,18 +126,6 @@ namespace sonarith::host
                 }
 
                 out.probes.push_back (probe);
-            }
-            else if (arg == "--settle-ms")
-            {
-                std::int64_t ms = 0;
-
-                if (! parseInteger (args[++i], ms) || ms < 0 || ms > 60000)
-                {
-                    error = "--settle-ms: expected milliseconds (0..60000), got '" + args[i] + "'";
-                    return false;
-                }
-
-                out.settleMs = (int) ms;
             }
             else if (arg.compare (0, 2, "--") == 0)
             {
@@ -119,7 +175,18 @@ namespace sonarith::host
                "    --probe X,Y       report the colour at this editor pixel in every screenshot\n"
                "    --settle-ms MS    wait at least MS after opening and each switch (default 500)\n"
                "    --normalised      every VALUE is the host's 0..1 form\n"
-               "    --json            machine-readable output\n";
+               "    --no-probe        create the view without asking hasEditor() first (a JUCE host's\n"
+               "                      hasEditor() makes a view and drops it again)\n"
+               "    --random-writes   while the window is open, a thread sets every parameter to a\n"
+               "                      random value every 10 ms, as the validator's editor tests do\n"
+               "    --restore         while the window is open, restore the state saved before it\n"
+               "                      opened, on the message thread\n"
+               "    --report-state    report the saved parameters before and after opening\n"
+               "    --cycles N        then open and close the window N more times, each with a size,\n"
+               "                      boosts, probe, writes and restore drawn from --seed\n"
+               "    --seed N          seed of the random values and the cycles (default 1)\n"
+               "    --json            machine-readable output\n"
+               "  The command fails when the plug-in logs a JUCE assertion.\n";
     }
 
 } // namespace sonarith::host

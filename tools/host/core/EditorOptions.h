@@ -5,6 +5,7 @@
 
 #include "CommandLine.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,14 @@ namespace sonarith::host
         std::vector<PixelProbe> probes;      // read from every screenshot
         int settleMs = 500;                  // shortest wait after opening and after each switch
         bool json = false;
+
+        // How a Linux host opens the window, and what it does meanwhile.
+        bool probeFirst = true;        // ask hasEditor() first (it makes and drops a view)
+        bool randomWrites = false;     // a thread writes random values to every parameter every 10 ms while open
+        bool restoreWhileOpen = false; // the state saved before opening is restored on the message thread
+        bool reportState = false;      // the saved parameters before and after opening
+        int cycles = 0;                // further open/close cycles, drawn from `seed` (EditorCycles.h)
+        std::uint32_t seed = 1;
     };
 
     // Parses the arguments after "editor". Returns false with a one-line

@@ -1,0 +1,187 @@
+// The built bundle's window opened as a Linux host opens it: the headless
+// host makes the view on its own thread (not the plug-in's message thread),
+// after JUCE's hasEditor() probe or without it, in either size, and runs its
+// own loop, which the view joins. Opening changes no saved value; opening
+// and closing with boosts on, while a thread writes random values, and in
+// the validator's kinds of order never crashes or asserts.
+#include "BundleTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace bundletest;
+
+namespace
+{
+
+    bool haveDisplay() { return std::getenv ("DISPLAY") != nullptr; }
+
+    std::string joined (const std::vector<std::string>& args)
+    {
+        std::string text;
+        for (const auto& a : args)
+            text += " " + a;
+        return text;
+    }
+
+    // Runs the editor command; fails the test unless the host exits 0 with no
+    // assertion logged and prints one JSON report.
+    JsonValue runWindow (std::vector<std::string> args)
+    {
+        args.insert (args.begin(), { "editor", bundlePath() });
+        args.push_back ("--json");
+        const auto run = runHost (args);
+        EXPECT_EQ (run.exitCode, 0) << "host" << joined (args) << "\n" << run.err;
+        EXPECT_EQ (juceAssertions (run.err), "") << "host" << joined (args);
+
+        JsonValue report;
+        std::string error;
+        EXPECT_TRUE (JsonValue::parse (run.out, report, error)) << error << "\n" << run.out.substr (0, 2000);
+        return report;
+    }
+
+    // The saved values the window changed, one "id: before -> after" a line.
+    std::string changedByOpening (const JsonValue& report)
+    {
+        const auto& before = report["stateBefore"];
+        const auto& after = report["stateAfter"];
+        if (before.size() == 0 || before.size() != after.size())
+            return "saved states of " + std::to_string (before.size()) + " and " + std::to_string (after.size())
+                    + " values";
+
+        std::string changed;
+        for (size_t i = 0; i < before.size(); ++i)
+            if (before[i]["id"].asString() != after[i]["id"].asString()
+                || before[i]["value"].asString() != after[i]["value"].asString())
+                changed += before[i]["id"].asString() + ": " + before[i]["value"].asString() + " -> "
+                        + after[i]["value"].asString() + "\n";
+        return changed;
+    }
+
+    const std::vector<std::string> highResolution { "regularSize=1", "HiResSize=0" };
+
+    TEST (BundleWindow, OpeningChangesNoSavedValueInEitherSizeWithOrWithoutTheProbe)
+    {
+        if (! haveDisplay())
+            GTEST_SKIP() << "needs an X display (test.sh runs the tests under xvfb-run)";
+
+        // The source in both coordinate sets on the spherical tab, a path's
+        // size, the gains and both boosts.
+        const std::vector<std::string> saved {
+            "spherical=1",
+            "cartesian=0",
+            "x=2",
+            "y=1",
+            "z=3",
+            "azimuth=33.69",
+            "elevation=15.5",
+            "distance=3.74",
+            "motionScaler=70",
+            "master_gain=-6",
+            "input_balance=0.25",
+            "HRTFGain=3",
+            "roomGain=-2",
+            "trebleBoost=1",
+            "bassBoost=1",
+        };
+        for (const bool highRes : { false, true })
+            for (const bool probe : { true, false })
+            {
+                SCOPED_TRACE (std::string (highRes ? "high resolution" : "regular size")
+                              + (probe ? ", after the probe" : ", without the probe"));
+                auto args = saved;
+                if (highRes)
+                    args.insert (args.end(), highResolution.begin(), highResolution.end());
+                args.insert (args.end(), { "--report-state", "--settle-ms", "300" });
+                if (! probe)
+                    args.push_back ("--no-probe");
+
+                const auto report = runWindow (args);
+                EXPECT_EQ (changedByOpening (report), "");
+                ASSERT_EQ (report["steps"].size(), 1u);
+                EXPECT_EQ (report["steps"][0]["width"].asInt(), highRes ? 1727 : 1150);
+            }
+    }
+
+    // {treble, bass, both} x {regular, high resolution} x {probe, none} x
+    // {quiet, random writes}.
+    struct BoostCase
+    {
+        int boosts; // 1 treble, 2 bass, 3 both
+        bool highRes, probe, randomWrites;
+    };
+
+    std::vector<BoostCase> boostCases()
+    {
+        std::vector<BoostCase> cases;
+        for (int boosts = 1; boosts <= 3; ++boosts)
+            for (const bool highRes : { false, true })
+                for (const bool probe : { true, false })
+                    for (const bool writes : { false, true })
+                        cases.push_back ({ boosts, highRes, probe, writes });
+        return cases;
+    }
+
+    std::string nameOf (const BoostCase& c)
+    {
+        const char* boosts[] = { "", "Treble", "Bass", "Both" };
+        return std::string (boosts[c.boosts]) + (c.highRes ? "HighResolution" : "Regular")
+                + (c.probe ? "Probed" : "Unprobed") + (c.randomWrites ? "RandomWrites" : "Quiet");
+    }
+
+    std::string boostCaseName (const testing::TestParamInfo<BoostCase>& info) { return nameOf (info.param); }
+
+    // How GoogleTest (and so CTest) shows a case.
+    void PrintTo (const BoostCase& c, std::ostream* out) { *out << nameOf (c); }
+
+    class BundleWindowBoosts : public testing::TestWithParam<BoostCase>
+    {
+    };
+
+    TEST_P (BundleWindowBoosts, OpenAndCloseCleanly)
+    {
+        if (! haveDisplay())
+            GTEST_SKIP() << "needs an X display (test.sh runs the tests under xvfb-run)";
+
+        const auto& c = GetParam();
+        std::vector<std::string> args { c.boosts & 1 ? "trebleBoost=1" : "trebleBoost=0",
+                                        c.boosts & 2 ? "bassBoost=1" : "bassBoost=0", "--settle-ms", "200" };
+        if (c.highRes)
+            args.insert (args.end(), highResolution.begin(), highResolution.end());
+        if (! c.probe)
+            args.push_back ("--no-probe");
+        if (c.randomWrites)
+            args.push_back ("--random-writes");
+
+        const auto report = runWindow (args);
+        EXPECT_TRUE (report["closed"].asBool());
+    }
+
+    INSTANTIATE_TEST_SUITE_P (AllCases, BundleWindowBoosts, testing::ValuesIn (boostCases()), boostCaseName);
+
+    // What the validator's editor tests do, in an order drawn from a seed:
+    // random values from a thread every 10 ms with the window open, state
+    // restores on the message thread, the window opened and closed with and
+    // without the probe, in both sizes, with boosts on and off.
+    class BundleWindowCycles : public testing::TestWithParam<int>
+    {
+    };
+
+    TEST_P (BundleWindowCycles, InASeededOrderRunCleanly)
+    {
+        if (! haveDisplay())
+            GTEST_SKIP() << "needs an X display (test.sh runs the tests under xvfb-run)";
+
+        const auto report = runWindow ({ "--random-writes", "--restore", "--cycles", "12", "--seed",
+                                         std::to_string (GetParam()), "--settle-ms", "200" });
+        EXPECT_EQ (report["cycles"].asInt(), 12);
+        EXPECT_TRUE (report["closed"].asBool());
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Seeds, BundleWindowCycles, testing::Values (1, 2, 3));
+
+} // namespace

@@ -1,0 +1,245 @@
+// The window as a Linux VST3 host builds it: on the host's own thread,
+// where the framework hands each attachment its control's first value later,
+// from the message thread. Whichever thread builds it, the window shows the
+// parameters from the start and writes none of them.
+
+#include "EditorTestFixture.h"
+
+#include "processor/BoostCurves.h"
+#include "processor/ParameterIDs.h"
+#include "tests/processor/ProcessorAudioSupport.h"
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    using Editor = VstpluginAudioProcessorEditor;
+
+    class HostThreadWindow : public qev::test::EditorFixture
+    {
+    protected:
+        /** Every parameter's normalised value, in host order. */
+        std::vector<float> values() const
+        {
+            std::vector<float> v;
+            for (auto* p : processor->getParameters())
+                v.push_back (p->getValue());
+            return v;
+        }
+
+        /** The parameters that differ from `before`, by ID and value. */
+        std::string changedSince (const std::vector<float>& before) const
+        {
+            std::string changed;
+            const auto& parameters = processor->getParameters();
+            for (int i = 0; i < parameters.size(); ++i)
+                if (parameters[i]->getValue() != before[(size_t) i])
+                {
+                    const auto& id = dynamic_cast<juce::RangedAudioParameter&> (*parameters[i]).paramID;
+                    changed += id.toStdString() + " " + std::to_string (before[(size_t) i]) + " -> "
+                            + std::to_string (parameters[i]->getValue()) + "\n";
+                }
+            return changed;
+        }
+
+        void setAll (const std::vector<std::pair<const char*, float>>& saved)
+        {
+            for (const auto& [id, value] : saved)
+                setParameter (id, value);
+        }
+    };
+
+    /** The controls of the window that show a value, each with its parameter. */
+    struct Shown
+    {
+        const char* id;
+        double (*read) (const Editor&);
+    };
+
+    double dial (const juce::Slider* s) { return s != nullptr ? s->getValue() : -1.0e9; }
+
+    const Shown shownValues[] = {
+        // clang-format off
+        { "x",               [] (const Editor& e) { return dial (e.cartesianPanel->xSlider.get()); } },
+        { "y",               [] (const Editor& e) { return dial (e.cartesianPanel->ySlider.get()); } },
+        { "z",               [] (const Editor& e) { return dial (e.cartesianPanel->zSlider.get()); } },
+        { "azimuth",         [] (const Editor& e) { return dial (e.sphericalPanel->azimuthSlider.get()); } },
+        { "elevation",       [] (const Editor& e) { return dial (e.sphericalPanel->elevationSlider.get()); } },
+        { "distance",        [] (const Editor& e) { return dial (e.sphericalPanel->distanceSlider.get()); } },
+        { "distScaler",      [] (const Editor& e) { return dial (e.distanceScalerDial.get()); } },
+        { "width",           [] (const Editor& e) { return dial (e.sizePanel->widthSlider.get()); } },
+        { "motionScaler",    [] (const Editor& e) { return dial (e.motionPanel->scalerSlider.get()); } },
+        { "motionBeatSpeed", [] (const Editor& e) { return dial (&e.motionPanel->beatsDial); } },
+        { "master_gain",     [] (const Editor& e) { return dial (e.masterPanel->masterGainDial.get()); } },
+        { "input_balance",   [] (const Editor& e) { return dial (e.masterPanel->inputBalanceSlider.get()); } },
+        { "HRTFGain",        [] (const Editor& e) { return dial (e.hrtfPanel->hrtfGainSlider.get()); } },
+        { "roomGain",        [] (const Editor& e) { return dial (e.gainPanel->roomGainDial.get()); } },
+        { "trebleBoost",     [] (const Editor& e) { return e.masterPanel->trebleBoostButton.getToggleState() ? 1.0 : 0.0; } },
+        { "bassBoost",       [] (const Editor& e) { return e.masterPanel->bassBoostButton.getToggleState() ? 1.0 : 0.0; } },
+        { "motionSync",      [] (const Editor& e) { return e.motionPanel->syncButton.getToggleState() ? 1.0 : 0.0; } },
+        { "highQuality",     [] (const Editor& e) { return e.hrtfPanel->highQualityButton.getToggleState() ? 1.0 : 0.0; } },
+        { "regularSize",     [] (const Editor& e) { return e.enlargeButton.getToggleState() ? 1.0 : 0.0; } },
+        { "roomPreset",      [] (const Editor& e) { return (double) e.roomPresetSelector.getSelectedId(); } },
+        // clang-format on
+    };
+
+    /** What the window shows against what the parameters hold. */
+    std::string shownApart (const Editor& e, const VstpluginAudioProcessor& p)
+    {
+        std::string apart;
+        for (const auto& shown : shownValues)
+        {
+            const double held = p.valueTreeState.getRawParameterValue (shown.id)->load();
+            const double value = shown.read (e);
+            if (std::abs (value - held) > 1.0e-4 * juce::jmax (1.0, std::abs (held)))
+                apart += std::string (shown.id) + " shows " + std::to_string (value) + ", holds "
+                        + std::to_string (held) + "\n";
+        }
+        return apart;
+    }
+
+    TEST_F (HostThreadWindow, OpeningShowsTheParametersAtOnceAndWritesNone)
+    {
+        // Values a user leaves and a host sets: the source in both coordinate
+        // sets at a distance scale of 2, a path's size, beats between whole
+        // bars, gains, both boosts over bands the host moved since, a room
+        // preset whose width the host changed, and views and qualities the
+        // tab would otherwise choose.
+        const std::vector<std::pair<const char*, float>> common {
+            { "distScaler", 2.0f },
+            { "x", 2.0f },
+            { "y", 1.0f },
+            { "z", 3.0f },
+            { "azimuth", 33.69f },
+            { "elevation", 15.5f },
+            { "distance", 3.74f },
+            { "motionScaler", 70.0f },
+            { "motionBeatSpeed", 1.25f },
+            { "motionSync", 1.0f },
+            { "motionFree", 0.0f },
+            { "master_gain", -6.0f },
+            { "input_balance", 0.25f },
+            { "HRTFGain", 3.0f },
+            { "roomGain", -2.0f },
+            { "roomPreset", 12.0f },
+            { "width", 20.0f },
+            { "highQuality", 1.0f },
+            { "standardQuality", 0.0f },
+            { "hrtfButton", 1.0f },
+            { "sizeButton", 0.0f },
+            { "trebleBoost", 1.0f },
+            { "bassBoost", 1.0f },
+        };
+        struct Case
+        {
+            const char* name;
+            bool hostThread, probe, highResolution;
+            const char* tab;
+        };
+        const Case cases[] = {
+            { "message thread, regular, spherical", false, false, false, "spherical" },
+            { "message thread, high resolution, motion", false, false, true, "motion" },
+            { "host thread, regular, spherical", true, false, false, "spherical" },
+            { "host thread after a probe, regular, motion", true, true, false, "motion" },
+            { "host thread, high resolution, spherical", true, false, true, "spherical" },
+            { "host thread after a probe, high resolution, motion", true, true, true, "motion" },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            close();
+            processor = std::make_unique<VstpluginAudioProcessor>();
+            setAll (common);
+            setAll ({ { "spherical", 0.0f }, { "cartesian", 0.0f }, { "motion", 0.0f }, { c.tab, 1.0f } });
+            setAll ({ { "regularSize", c.highResolution ? 1.0f : 0.0f },
+                      { "HiResSize", c.highResolution ? 0.0f : 1.0f } });
+            // The processor writes the boosts' curve; the host then moves the bands.
+            ASSERT_TRUE (
+                    processor_test::pumpUntil ([&] { return parameter ("eq_band_1") == qev::boost::both[0]; }, 2000));
+            for (auto* band : qev::ids::eqBand)
+                setParameter (band, 7.0f);
+            qev::test::pump (50);
+            const auto before = values();
+
+            std::string apartWhileBuilt = "not built";
+            auto& e = c.hostThread ? openOnHostThread (
+                              c.probe, [&] (Editor& built) { apartWhileBuilt = shownApart (built, *processor); })
+                                   : open();
+            if (! c.hostThread)
+                apartWhileBuilt = shownApart (e, *processor);
+
+            EXPECT_EQ (apartWhileBuilt, "") << "the controls show the parameters as soon as the window exists";
+            EXPECT_EQ (changedSince (before), "") << "building the window";
+            qev::test::pump (300);
+            EXPECT_EQ (changedSince (before), "") << "the controls' first values and the reactions";
+            EXPECT_EQ (shownApart (e, *processor), "");
+
+            EXPECT_EQ (e.isHiRes, c.highResolution);
+            EXPECT_EQ (e.getWidth(), c.highResolution ? 1727 : 1150);
+            const bool motion = juce::String (c.tab) == "motion";
+            EXPECT_EQ (e.motionPanel->isVisible(), motion);
+            EXPECT_EQ (e.sphericalPanel->isVisible(), ! motion);
+            EXPECT_TRUE (e.hrtfPanel->isVisible());
+            EXPECT_TRUE (e.motionPanel->beatsDial.isVisible() || ! motion) << "sync shows the beats dial";
+        }
+    }
+
+    TEST_F (HostThreadWindow, AWindowClosedBeforeItsControlsFirstValuesArriveIsNeverTouchedAgain)
+    {
+        // A JUCE host's hasEditor() makes a window and drops it at once; the
+        // values its controls were promised are still on their way.
+        setAll ({ { "trebleBoost", 1.0f },
+                  { "bassBoost", 1.0f },
+                  { "motion", 1.0f },
+                  { "cartesian", 0.0f },
+                  { "regularSize", 1.0f },
+                  { "HiResSize", 0.0f },
+                  { "x", 2.0f },
+                  { "motionScaler", 70.0f } });
+        ASSERT_TRUE (processor_test::pumpUntil ([&] { return parameter ("eq_band_1") == qev::boost::both[0]; }, 2000));
+        const auto before = values();
+        for (int round = 0; round < 5; ++round)
+        {
+            openOnHostThread (true);
+            close();
+            qev::test::pump (50);
+        }
+        EXPECT_EQ (changedSince (before), "");
+        std::lock_guard<std::mutex> lock (Editor::instancesMutex);
+        EXPECT_TRUE (Editor::instances.empty());
+    }
+
+    TEST_F (HostThreadWindow, AHostsChangeWhileTheWindowIsBuiltHasItsReactionOnceBuilt)
+    {
+        // A host thread sets x beyond the room while another builds the
+        // window: the window writes nothing while it is built, and its
+        // reaction keeps the source in the room as soon as it is.
+        std::atomic<bool> changed { false };
+        std::thread automation (
+                [&]
+                {
+                    for (;;)
+                    {
+                        {
+                            std::lock_guard<std::mutex> lock (Editor::instancesMutex);
+                            if (! Editor::instances.empty())
+                                break;
+                        }
+                        std::this_thread::yield();
+                    }
+                    processor_test::setValue (*processor, "x", 20.0f);
+                    changed = true;
+                });
+        auto& e = openOnHostThread();
+        automation.join();
+        ASSERT_TRUE (changed.load());
+        EXPECT_TRUE (e.isFullyConstructed());
+        EXPECT_TRUE (processor_test::pumpUntil ([&] { return parameter ("x") <= 6.0f; }, 2000))
+                << "x is kept to half the 12 m width";
+        EXPECT_NEAR (parameter ("x"), 6.0f, 1e-3);
+        EXPECT_FLOAT_EQ (parameter ("width"), 12.0f);
+    }
+}

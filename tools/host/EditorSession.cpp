@@ -1,0 +1,159 @@
+#include "EditorSession.h"
+
+#include "HostWindow.h"
+#include "core/TestSignals.h"
+
+namespace sonarith::host
+{
+
+    namespace
+    {
+
+        constexpr int writeIntervalMs = 10;
+
+        Assignment switchValue (const char* id, bool on) { return { id, on ? 1.0 : 0.0, true }; }
+
+    } // namespace
+
+    void settle (juce::Component& editor, int minimumMs, int stillMs)
+    {
+        const auto start = juce::Time::getMillisecondCounter();
+        auto size = editor.getBounds().getBottomRight();
+        auto stableSince = start;
+
+        for (;;)
+        {
+            runPendingMessages();
+            juce::Thread::sleep (5);
+            const auto now = juce::Time::getMillisecondCounter();
+
+            if (editor.getBounds().getBottomRight() != size)
+            {
+                size = editor.getBounds().getBottomRight();
+                stableSince = now;
+            }
+
+            const bool waitedLongEnough = now - start >= (juce::uint32) minimumMs;
+            if ((waitedLongEnough && now - stableSince >= (juce::uint32) stillMs) || now - start > 10000)
+                return;
+        }
+    }
+
+    OpenWindow::OpenWindow (juce::AudioPluginInstance& instance, bool probeFirst)
+    {
+        if (probeFirst && ! instance.hasEditor())
+            return;
+
+        view.reset (instance.createEditorIfNeeded());
+
+        if (view != nullptr)
+            window = std::make_unique<HostWindow> (*view);
+    }
+
+    OpenWindow::~OpenWindow()
+    {
+        constexpr int stillBeforeClosingMs = 50;
+
+        if (view != nullptr)
+            settle (*view, 0, stillBeforeClosingMs);
+
+        if (window != nullptr)
+            window->clearContentComponent();
+
+        window.reset();
+        view.reset();
+        runPendingMessages();
+    }
+
+    RandomWriter::RandomWriter (juce::AudioPluginInstance& instance, std::uint32_t seed)
+        : thread (
+                [this, &instance, seed]
+                {
+                    SeededRandom random (seed);
+
+                    while (! stopping.load())
+                    {
+                        for (auto* parameter : instance.getParameters())
+                            parameter->setValue ((float) random.nextUnit());
+
+                        std::this_thread::sleep_for (std::chrono::milliseconds (writeIntervalMs));
+                    }
+                })
+    {
+    }
+
+    RandomWriter::~RandomWriter()
+    {
+        stopping = true;
+        thread.join();
+    }
+
+    void setRandomValues (juce::AudioPluginInstance& instance, std::uint32_t seed)
+    {
+        SeededRandom random (seed);
+
+        for (auto* parameter : instance.getParameters())
+            setParameterAsHost (*parameter, (float) random.nextUnit());
+    }
+
+    SavedValues savedValues (juce::AudioPluginInstance& instance)
+    {
+        SavedValues values;
+
+        for (const auto& p : readProcessorState (instance).params)
+            values.emplace_back (p.id.toStdString(), p.hasValue ? p.valueText.toStdString() : std::string());
+
+        return values;
+    }
+
+    void restoreState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& saved)
+    {
+        instance.setStateInformation (saved.getData(), (int) saved.getSize());
+        runPendingMessages();
+    }
+
+    bool runEditorCycle (PluginLoader& loader, HostedPlugin& plugin, const EditorCycle& cycle,
+                         const juce::MemoryBlock& saved, std::uint32_t seed, std::string& error)
+    {
+        auto& instance = *plugin.instance;
+
+        if (cycle.restoreFirst)
+        {
+            setRandomValues (instance, seed);
+            restoreState (instance, saved);
+        }
+
+        const std::vector<Assignment> before { switchValue ("regularSize", cycle.highResolution),
+                                               switchValue ("HiResSize", ! cycle.highResolution),
+                                               switchValue ("trebleBoost", cycle.trebleBoost),
+                                               switchValue ("bassBoost", cycle.bassBoost) };
+
+        if (! applyAssignments (loader, plugin, before, error))
+            return false;
+
+        // The writes start before the window is made, so that they race with
+        // its construction, and stop before it closes (see OpenWindow).
+        std::unique_ptr<RandomWriter> writer;
+
+        if (cycle.randomWrites)
+            writer = std::make_unique<RandomWriter> (instance, seed);
+
+        const OpenWindow window (instance, cycle.probe);
+
+        if (window.editor() == nullptr)
+        {
+            error = "the plug-in made no editor";
+            return false;
+        }
+
+        settleMessages (cycle.openMs / 2);
+
+        if (cycle.restoreWhileOpen)
+            restoreState (instance, saved);
+
+        settleMessages (cycle.openMs - cycle.openMs / 2);
+        writer.reset();
+        return true;
+    }
+
+} // namespace sonarith::host

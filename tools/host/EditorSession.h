@@ -1,0 +1,73 @@
+// The plug-in's window as a Linux host opens it, and what a host or a
+// validator does around it: random values from another thread while it is
+// open, a state restore on the message thread, cycles of opening and closing.
+#pragma once
+
+#include "HostCommands.h"
+#include "core/EditorCycles.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace sonarith::host
+{
+
+    // Runs the host's messages (and so the plug-in's window, whose run loop is
+    // the host's) for at least `minimumMs`, and on until the editor's size has
+    // held still for `stillMs`, or ten seconds have passed.
+    void settle (juce::Component& editor, int minimumMs, int stillMs = 300);
+
+    // The plug-in's window opened as a Linux host opens it. The view is made
+    // on the host's thread, which is not the plug-in's message thread until
+    // the view is attached, after a hasEditor() probe (which makes a view and
+    // drops it again) or without one, and is shown in a host window whose run
+    // loop the view joins. The destructor closes it once the view's size has
+    // held still: JUCE 7.0.5's hosting posts a message for each resize of the
+    // plug-in's X window that must run while the view exists.
+    class OpenWindow
+    {
+    public:
+        OpenWindow (juce::AudioPluginInstance& instance, bool probeFirst);
+        ~OpenWindow();
+
+        // Null when the plug-in made no editor.
+        juce::AudioProcessorEditor* editor() const noexcept { return view.get(); }
+
+    private:
+        std::unique_ptr<juce::AudioProcessorEditor> view;
+        std::unique_ptr<juce::DocumentWindow> window;
+    };
+
+    // While it lives, a thread of its own sets every parameter to a random
+    // value every 10 ms, as the validator's editor automation does.
+    class RandomWriter
+    {
+    public:
+        RandomWriter (juce::AudioPluginInstance& instance, std::uint32_t seed);
+        ~RandomWriter();
+
+    private:
+        std::atomic<bool> stopping { false };
+        std::thread thread;
+    };
+
+    // Every parameter at a random value, set on this thread as a host does.
+    void setRandomValues (juce::AudioPluginInstance& instance, std::uint32_t seed);
+
+    // The saved parameters as (id, value as written) pairs, in saved order.
+    using SavedValues = std::vector<std::pair<std::string, std::string>>;
+    SavedValues savedValues (juce::AudioPluginInstance& instance);
+
+    // Restores a state as getStateInformation gave it, on the host's message
+    // thread, as a host recalls a project.
+    void restoreState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& saved);
+
+    // One cycle (EditorCycles.h) around the window. False with a message
+    // when the plug-in made no editor.
+    bool runEditorCycle (PluginLoader& loader, HostedPlugin& plugin, const EditorCycle& cycle,
+                         const juce::MemoryBlock& saved, std::uint32_t seed, std::string& error);
+
+} // namespace sonarith::host
