@@ -25,34 +25,6 @@ namespace
         sizeSwitch = 4
     };
 
-    using Editor = VstpluginAudioProcessorEditor;
-
-    /** A toggle of the window, its parameter and its attachment, in the
-        order the attachments are made (after the preset menu's and the
-        distance-scale dial's). */
-    struct ToggleBinding
-    {
-        std::unique_ptr<Editor::ButtonAttachment> Editor::*attachment;
-        const char* parameterID;
-        juce::ImageButton Editor::*toggle;
-    };
-
-    const ToggleBinding toggleBindings[] = {
-        { &Editor::hrtfButtonAttachment, qev::ids::hrtfButton, &Editor::hrtfTab },
-        { &Editor::roomButtonAttachment, qev::ids::roomButton, &Editor::roomTab },
-        { &Editor::filterButtonAttachment, qev::ids::filterButton, &Editor::filterTab },
-        { &Editor::sizeButtonAttachment, qev::ids::sizeButton, &Editor::sizeTab },
-        { &Editor::sphericalAttachment, qev::ids::spherical, &Editor::sphericalTab },
-        { &Editor::cartesianAttachment, qev::ids::cartesian, &Editor::cartesianTab },
-        { &Editor::motionAttachment, qev::ids::motion, &Editor::motionTab },
-        { &Editor::threeDAttachment, qev::ids::threeD, &Editor::threeDViewButton },
-        { &Editor::sideAttachment, qev::ids::side, &Editor::sideViewButton },
-        { &Editor::frontButtonAttachment, qev::ids::frontButton, &Editor::frontViewButton },
-        { &Editor::topAttachment, qev::ids::top, &Editor::topViewButton },
-        { &Editor::hiResSizeAttachment, qev::ids::hiResSize, &Editor::shrinkButton },
-        { &Editor::regularSizeAttachment, qev::ids::regularSize, &Editor::enlargeButton },
-    };
-
     /** A toggle of one of the window's radio groups, reporting to the window. */
     void setUpToggle (juce::Component& window, juce::Button& button, int radioGroup, juce::Button::Listener* listener)
     {
@@ -62,6 +34,31 @@ namespace
         button.addListener (listener);
     }
 }
+
+using Editor = VstpluginAudioProcessorEditor;
+
+struct VstpluginAudioProcessorEditor::ToggleBinding
+{
+    std::unique_ptr<Editor::ButtonAttachment> Editor::*attachment;
+    const char* parameterID;
+    juce::ImageButton Editor::*toggle;
+};
+
+const VstpluginAudioProcessorEditor::ToggleBinding VstpluginAudioProcessorEditor::toggleBindings[] = {
+    { &Editor::hrtfButtonAttachment, qev::ids::hrtfButton, &Editor::hrtfTab },
+    { &Editor::roomButtonAttachment, qev::ids::roomButton, &Editor::roomTab },
+    { &Editor::filterButtonAttachment, qev::ids::filterButton, &Editor::filterTab },
+    { &Editor::sizeButtonAttachment, qev::ids::sizeButton, &Editor::sizeTab },
+    { &Editor::sphericalAttachment, qev::ids::spherical, &Editor::sphericalTab },
+    { &Editor::cartesianAttachment, qev::ids::cartesian, &Editor::cartesianTab },
+    { &Editor::motionAttachment, qev::ids::motion, &Editor::motionTab },
+    { &Editor::threeDAttachment, qev::ids::threeD, &Editor::threeDViewButton },
+    { &Editor::sideAttachment, qev::ids::side, &Editor::sideViewButton },
+    { &Editor::frontButtonAttachment, qev::ids::frontButton, &Editor::frontViewButton },
+    { &Editor::topAttachment, qev::ids::top, &Editor::topViewButton },
+    { &Editor::hiResSizeAttachment, qev::ids::hiResSize, &Editor::shrinkButton },
+    { &Editor::regularSizeAttachment, qev::ids::regularSize, &Editor::enlargeButton },
+};
 
 //==============================================================================
 VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProcessor& owner,

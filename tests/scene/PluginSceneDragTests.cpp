@@ -8,6 +8,7 @@
 #include "SceneProbe.h"
 
 #include "editor/PluginEditor.h"
+#include "tests/editor/EditorProbe.h"
 #include "processor/PluginProcessor.h"
 #include "scene/core/GizmoHandles.h"
 #include "tests/processor/ProcessorAudioSupport.h"
@@ -51,7 +52,7 @@ namespace
 
         // The cartesian panel binds its dials to "x", "y" and "z"; where this
         // panel does not yet, the test binds them as the panel would.
-        auto& cartesian = *editor->cartesianPanel;
+        auto& cartesian = *EditorProbe (*editor).cartesianPanel();
         using Attachment = juce::AudioProcessorValueTreeState::SliderAttachment;
         for (auto [attachment, id, slider] : { std::tuple { &cartesian.xAttachment, "x", cartesian.xSlider.get() },
                                                { &cartesian.yAttachment, "y", cartesian.ySlider.get() },
@@ -61,13 +62,13 @@ namespace
         editor->setTopLeftPosition (qev::test::PointerOwnership::windowLeft, qev::test::PointerOwnership::windowTop);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        auto& scene = *editor->sceneEditor;
+        auto& scene = *EditorProbe (*editor).sceneEditor();
         std::atomic<int> frames { 0 };
         SceneProbe (scene).setFrameObserver ([&frames] (juce::OpenGLContext&) { ++frames; });
         ASSERT_TRUE (processor_test::pumpUntil ([&] { return frames > 3; }, 15000)) << "the scene draws";
 
         // The window's top view button chooses the scene's top camera.
-        editor->topViewButton.triggerClick();
+        EditorProbe (*editor).topViewButton().triggerClick();
         ASSERT_TRUE (
                 processor_test::pumpUntil ([&] { return scene.currentCamera == scene.cameras[SceneEditor::Top]; }));
         const int seen = frames;
@@ -94,7 +95,7 @@ namespace
 
         // 100 pixels right in a view 3 d wide: 100 · 0.0025 · 3 d / 2 along the
         // listener's right (the slider keeps it within the room).
-        auto& xSlider = *editor->cartesianPanel->xSlider;
+        auto& xSlider = *EditorProbe (*editor).cartesianPanel()->xSlider;
         const double expected = juce::jmin ((double) startX + 100.0 * 0.0025 * 3.0 * d / 2.0, xSlider.getMaximum());
         EXPECT_NEAR (xSlider.getValue(), expected, 1e-3);
         ASSERT_TRUE (processor_test::pumpUntil (

@@ -8,6 +8,7 @@
 #include "SceneProbe.h"
 
 #include "editor/PluginEditor.h"
+#include "tests/editor/EditorProbe.h"
 #include "editor/WindowSceneBindings.h"
 #include "processor/PluginProcessor.h"
 #include "scene/core/CameraNavigation.h"
@@ -144,24 +145,29 @@ namespace
         std::unique_ptr<VstpluginAudioProcessorEditor> window (
                 dynamic_cast<VstpluginAudioProcessorEditor*> (processor.createEditorIfNeeded()));
         ASSERT_NE (window, nullptr);
-        auto& scene = *window->sceneEditor;
+        auto& scene = *EditorProbe (*window).sceneEditor();
         SceneProbe probe (scene);
 
         EXPECT_EQ (probe.editor(), window.get());
-        EXPECT_EQ (probe.sourceXSlider(), window->cartesianPanel->xSlider.get());
-        EXPECT_EQ (probe.sourceYSlider(), window->cartesianPanel->ySlider.get());
-        EXPECT_EQ (probe.sourceZSlider(), window->cartesianPanel->zSlider.get());
-        EXPECT_EQ (probe.distanceDial(), window->distanceScalerDial.get());
-        EXPECT_EQ (probe.sphericalSliders()[0], window->sphericalPanel->azimuthSlider.get());
-        EXPECT_EQ (probe.sphericalSliders()[2], window->sphericalPanel->distanceSlider.get());
+        EXPECT_EQ (probe.sourceXSlider(), EditorProbe (*window).cartesianPanel()->xSlider.get());
+        EXPECT_EQ (probe.sourceYSlider(), EditorProbe (*window).cartesianPanel()->ySlider.get());
+        EXPECT_EQ (probe.sourceZSlider(), EditorProbe (*window).cartesianPanel()->zSlider.get());
+        EXPECT_EQ (probe.distanceDial(), EditorProbe (*window).distanceScalerDial().get());
+        EXPECT_EQ (probe.sphericalSliders()[0], EditorProbe (*window).sphericalPanel()->azimuthSlider.get());
+        EXPECT_EQ (probe.sphericalSliders()[2], EditorProbe (*window).sphericalPanel()->distanceSlider.get());
         EXPECT_EQ (probe.outputLevelLeft(), &processor.outputLevelLeft);
         EXPECT_EQ (probe.outputLevelRight(), &processor.outputLevelRight);
         EXPECT_EQ (probe.lowFrequencySample(), &processor.lowFrequencySample);
-        EXPECT_TRUE (probe.roomWidthValue().refersToSameSourceAs (window->sizePanel->widthSlider->getValueObject()));
-        EXPECT_TRUE (probe.roomLengthValue().refersToSameSourceAs (window->sizePanel->lengthSlider->getValueObject()));
-        EXPECT_TRUE (probe.roomHeightValue().refersToSameSourceAs (window->sizePanel->heightSlider->getValueObject()));
-        EXPECT_TRUE (probe.distanceScalerValue().refersToSameSourceAs (window->distanceScalerDial->getValueObject()));
-        EXPECT_TRUE (probe.sourceZValue().refersToSameSourceAs (window->cartesianPanel->zSlider->getValueObject()));
+        EXPECT_TRUE (probe.roomWidthValue().refersToSameSourceAs (
+                EditorProbe (*window).sizePanel()->widthSlider->getValueObject()));
+        EXPECT_TRUE (probe.roomLengthValue().refersToSameSourceAs (
+                EditorProbe (*window).sizePanel()->lengthSlider->getValueObject()));
+        EXPECT_TRUE (probe.roomHeightValue().refersToSameSourceAs (
+                EditorProbe (*window).sizePanel()->heightSlider->getValueObject()));
+        EXPECT_TRUE (probe.distanceScalerValue().refersToSameSourceAs (
+                EditorProbe (*window).distanceScalerDial()->getValueObject()));
+        EXPECT_TRUE (probe.sourceZValue().refersToSameSourceAs (
+                EditorProbe (*window).cartesianPanel()->zSlider->getValueObject()));
 
         // The motion panel as the scene's copy sees it, and the scene the
         // processor's shown window draws the path on.
@@ -169,12 +175,12 @@ namespace
         EXPECT_EQ (bindings.window, window.get());
         EXPECT_EQ (bindings.motion, processor.motion.get());
         ASSERT_TRUE (bindings.readMotionPanel != nullptr);
-        window->motionPanel->manualPositionMode = false;
+        EditorProbe (*window).motionPanel()->manualPositionMode = false;
         const auto panel = bindings.readMotionPanel();
         EXPECT_TRUE (panel.exists);
         EXPECT_TRUE (panel.linked);
         EXPECT_FALSE (panel.manualPositionMode);
-        EXPECT_EQ (panel.selectedPresetId, window->motionPanel->presetSelector.getSelectedId());
+        EXPECT_EQ (panel.selectedPresetId, EditorProbe (*window).motionPanel()->presetSelector.getSelectedId());
         ASSERT_TRUE (bindings.findMotionPathScene != nullptr);
         EXPECT_EQ (bindings.findMotionPathScene(), static_cast<qev::MotionShapeRenderer*> (&scene));
 
@@ -182,15 +188,15 @@ namespace
         // window's member, which the window's destructor clears before the
         // scene's last frame has ended.
         EXPECT_EQ (probe.motionPathScene(), static_cast<qev::MotionShapeRenderer*> (&scene));
-        std::unique_ptr<SceneEditor> held (window->sceneEditor.release());
+        std::unique_ptr<SceneEditor> held (EditorProbe (*window).sceneEditor().release());
         EXPECT_EQ (SceneProbe (*held).motionPathScene(), static_cast<qev::MotionShapeRenderer*> (held.get()))
                 << "while the window's member is cleared";
-        window->sceneEditor = std::move (held);
+        EditorProbe (*window).sceneEditor() = std::move (held);
 
         // The room the window's dials hold places the cameras.
-        const float width = window->sizePanel->widthSlider->getValue(),
-                    length = window->sizePanel->lengthSlider->getValue();
-        const float height = window->sizePanel->heightSlider->getValue();
+        const float width = EditorProbe (*window).sizePanel()->widthSlider->getValue(),
+                    length = EditorProbe (*window).sizePanel()->lengthSlider->getValue();
+        const float height = EditorProbe (*window).sizePanel()->heightSlider->getValue();
         ASSERT_GT (width * length * height, 0.0f);
         for (auto which : { SceneEditor::Perspective, SceneEditor::Side, SceneEditor::Front, SceneEditor::Top })
             expectCameraAtReset (scene, which, width, length, height);
