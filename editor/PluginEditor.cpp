@@ -2,6 +2,7 @@
 
 #include "editor/PanelControls.h"
 #include "editor/RoomPresets.h"
+#include "editor/WindowSceneBindings.h"
 #include "processor/ParameterIDs.h"
 #include "shared/Palette.h"
 
@@ -16,34 +17,6 @@ namespace
         writes, automation) are collected for their reactions. */
     constexpr int reactionIntervalMs = 10;
 
-    using Editor = VstpluginAudioProcessorEditor;
-
-    /** A toggle of the window, its parameter and its attachment, in the
-        order the attachments are made (after the preset menu's and the
-        distance-scale dial's). */
-    struct ToggleBinding
-    {
-        std::unique_ptr<Editor::ButtonAttachment> Editor::*attachment;
-        const char* parameterID;
-        juce::ImageButton Editor::*toggle;
-    };
-
-    const ToggleBinding toggleBindings[] = {
-        { &Editor::hrtfButtonAttachment, qev::ids::hrtfButton, &Editor::hrtfTab },
-        { &Editor::roomButtonAttachment, qev::ids::roomButton, &Editor::roomTab },
-        { &Editor::filterButtonAttachment, qev::ids::filterButton, &Editor::filterTab },
-        { &Editor::sizeButtonAttachment, qev::ids::sizeButton, &Editor::sizeTab },
-        { &Editor::sphericalAttachment, qev::ids::spherical, &Editor::sphericalTab },
-        { &Editor::cartesianAttachment, qev::ids::cartesian, &Editor::cartesianTab },
-        { &Editor::motionAttachment, qev::ids::motion, &Editor::motionTab },
-        { &Editor::threeDAttachment, qev::ids::threeD, &Editor::threeDViewButton },
-        { &Editor::sideAttachment, qev::ids::side, &Editor::sideViewButton },
-        { &Editor::frontButtonAttachment, qev::ids::frontButton, &Editor::frontViewButton },
-        { &Editor::topAttachment, qev::ids::top, &Editor::topViewButton },
-        { &Editor::hiResSizeAttachment, qev::ids::hiResSize, &Editor::shrinkButton },
-        { &Editor::regularSizeAttachment, qev::ids::regularSize, &Editor::enlargeButton },
-    };
-
     /** A toggle of one of the window's choices, reporting to the window. */
     void setUpToggle (juce::Component& window, juce::Button& button, juce::Button::Listener* listener)
     {
@@ -51,6 +24,31 @@ namespace
         button.addListener (listener);
     }
 }
+
+using Editor = VstpluginAudioProcessorEditor;
+
+struct VstpluginAudioProcessorEditor::ToggleBinding
+{
+    std::unique_ptr<Editor::ButtonAttachment> Editor::*attachment;
+    const char* parameterID;
+    juce::ImageButton Editor::*toggle;
+};
+
+const VstpluginAudioProcessorEditor::ToggleBinding VstpluginAudioProcessorEditor::toggleBindings[] = {
+    { &Editor::hrtfButtonAttachment, qev::ids::hrtfButton, &Editor::hrtfTab },
+    { &Editor::roomButtonAttachment, qev::ids::roomButton, &Editor::roomTab },
+    { &Editor::filterButtonAttachment, qev::ids::filterButton, &Editor::filterTab },
+    { &Editor::sizeButtonAttachment, qev::ids::sizeButton, &Editor::sizeTab },
+    { &Editor::sphericalAttachment, qev::ids::spherical, &Editor::sphericalTab },
+    { &Editor::cartesianAttachment, qev::ids::cartesian, &Editor::cartesianTab },
+    { &Editor::motionAttachment, qev::ids::motion, &Editor::motionTab },
+    { &Editor::threeDAttachment, qev::ids::threeD, &Editor::threeDViewButton },
+    { &Editor::sideAttachment, qev::ids::side, &Editor::sideViewButton },
+    { &Editor::frontButtonAttachment, qev::ids::frontButton, &Editor::frontViewButton },
+    { &Editor::topAttachment, qev::ids::top, &Editor::topViewButton },
+    { &Editor::hiResSizeAttachment, qev::ids::hiResSize, &Editor::shrinkButton },
+    { &Editor::regularSizeAttachment, qev::ids::regularSize, &Editor::enlargeButton },
+};
 
 //==============================================================================
 VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProcessor& owner,
@@ -65,6 +63,7 @@ VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProc
         std::lock_guard<std::mutex> lock (instancesMutex);
         instances.insert (this);
     }
+    qev::styles::handOverThumbs (qev::artwork::sliderThumbs());
     juce::LookAndFeel::setDefaultLookAndFeel (&modifiedLookAndFeel);
 
     // The panels, each shown as soon as it exists; the tabs below hide the
@@ -128,10 +127,11 @@ VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProc
     distanceScalerDial->setColour (juce::Slider::backgroundColourId, qev::colours::qevBlue);
     distanceScalerDial->setColour (juce::Slider::thumbColourId, qev::colours::qevBlue);
     distanceScalerDial->setLookAndFeel (&modifiedLookAndFeel2);
+    distanceScalerDial->onGestureEnding = [this] { cartesianPanel->distanceScaleGestureEnded(); };
 
     // The scene view gets its place from the first layout and joins the
     // window 100 ms later.
-    sceneEditor = std::make_unique<SceneEditor> (owner, *this);
+    sceneEditor = std::make_unique<SceneEditor> (qev::windowSceneBindings (owner, *this));
     delayedInitializer = std::make_unique<DelayedEditorInitializer> (this, sceneEditor.get());
     delayedInitializer->startTimer (timerIntervalMs);
 

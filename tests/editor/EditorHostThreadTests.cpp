@@ -3,6 +3,7 @@
 // from the message thread. Whichever thread builds it, the window shows the
 // parameters from the start and writes none of them.
 
+#include "EditorProbe.h"
 #include "EditorTestFixture.h"
 
 #include "processor/BoostCurves.h"
@@ -55,38 +56,38 @@ namespace
     struct Shown
     {
         const char* id;
-        double (*read) (const Editor&);
+        double (*read) (Editor&);
     };
 
     double dial (const juce::Slider* s) { return s != nullptr ? s->getValue() : -1.0e9; }
 
     const Shown shownValues[] = {
         // clang-format off
-        { "x",               [] (const Editor& e) { return dial (e.cartesianPanel->xSlider.get()); } },
-        { "y",               [] (const Editor& e) { return dial (e.cartesianPanel->ySlider.get()); } },
-        { "z",               [] (const Editor& e) { return dial (e.cartesianPanel->zSlider.get()); } },
-        { "azimuth",         [] (const Editor& e) { return dial (e.sphericalPanel->azimuthSlider.get()); } },
-        { "elevation",       [] (const Editor& e) { return dial (e.sphericalPanel->elevationSlider.get()); } },
-        { "distance",        [] (const Editor& e) { return dial (e.sphericalPanel->distanceSlider.get()); } },
-        { "distScaler",      [] (const Editor& e) { return dial (e.distanceScalerDial.get()); } },
-        { "width",           [] (const Editor& e) { return dial (e.sizePanel->widthSlider.get()); } },
-        { "motionScaler",    [] (const Editor& e) { return dial (e.motionPanel->scalerSlider.get()); } },
-        { "motionBeatSpeed", [] (const Editor& e) { return dial (&e.motionPanel->beatsDial); } },
-        { "master_gain",     [] (const Editor& e) { return dial (e.masterPanel->masterGainDial.get()); } },
-        { "input_balance",   [] (const Editor& e) { return dial (e.masterPanel->inputBalanceSlider.get()); } },
-        { "HRTFGain",        [] (const Editor& e) { return dial (e.hrtfPanel->hrtfGainSlider.get()); } },
-        { "roomGain",        [] (const Editor& e) { return dial (e.gainPanel->roomGainDial.get()); } },
-        { "trebleBoost",     [] (const Editor& e) { return e.masterPanel->trebleBoostButton.getToggleState() ? 1.0 : 0.0; } },
-        { "bassBoost",       [] (const Editor& e) { return e.masterPanel->bassBoostButton.getToggleState() ? 1.0 : 0.0; } },
-        { "motionSync",      [] (const Editor& e) { return e.motionPanel->syncButton.getToggleState() ? 1.0 : 0.0; } },
-        { "highQuality",     [] (const Editor& e) { return e.hrtfPanel->highQualityButton.getToggleState() ? 1.0 : 0.0; } },
-        { "regularSize",     [] (const Editor& e) { return e.enlargeButton.getToggleState() ? 1.0 : 0.0; } },
-        { "roomPreset",      [] (const Editor& e) { return (double) e.roomPresetSelector.getSelectedId(); } },
+        { "x",               [] (Editor& e) { return dial (EditorProbe (e).cartesianPanel()->xSlider.get()); } },
+        { "y",               [] (Editor& e) { return dial (EditorProbe (e).cartesianPanel()->ySlider.get()); } },
+        { "z",               [] (Editor& e) { return dial (EditorProbe (e).cartesianPanel()->zSlider.get()); } },
+        { "azimuth",         [] (Editor& e) { return dial (EditorProbe (e).sphericalPanel()->azimuthSlider.get()); } },
+        { "elevation",       [] (Editor& e) { return dial (EditorProbe (e).sphericalPanel()->elevationSlider.get()); } },
+        { "distance",        [] (Editor& e) { return dial (EditorProbe (e).sphericalPanel()->distanceSlider.get()); } },
+        { "distScaler",      [] (Editor& e) { return dial (EditorProbe (e).distanceScalerDial().get()); } },
+        { "width",           [] (Editor& e) { return dial (EditorProbe (e).sizePanel()->widthSlider.get()); } },
+        { "motionScaler",    [] (Editor& e) { return dial (EditorProbe (e).motionPanel()->scalerSlider.get()); } },
+        { "motionBeatSpeed", [] (Editor& e) { return dial (&EditorProbe (e).motionPanel()->beatsDial); } },
+        { "master_gain",     [] (Editor& e) { return dial (EditorProbe (e).masterPanel()->masterGainDial.get()); } },
+        { "input_balance",   [] (Editor& e) { return dial (EditorProbe (e).masterPanel()->inputBalanceSlider.get()); } },
+        { "HRTFGain",        [] (Editor& e) { return dial (EditorProbe (e).hrtfPanel()->hrtfGainSlider.get()); } },
+        { "roomGain",        [] (Editor& e) { return dial (EditorProbe (e).gainPanel()->roomGainDial.get()); } },
+        { "trebleBoost",     [] (Editor& e) { return EditorProbe (e).masterPanel()->trebleBoostButton.getToggleState() ? 1.0 : 0.0; } },
+        { "bassBoost",       [] (Editor& e) { return EditorProbe (e).masterPanel()->bassBoostButton.getToggleState() ? 1.0 : 0.0; } },
+        { "motionSync",      [] (Editor& e) { return EditorProbe (e).motionPanel()->syncButton.getToggleState() ? 1.0 : 0.0; } },
+        { "highQuality",     [] (Editor& e) { return EditorProbe (e).hrtfPanel()->highQualityButton.getToggleState() ? 1.0 : 0.0; } },
+        { "regularSize",     [] (Editor& e) { return EditorProbe (e).enlargeButton().getToggleState() ? 1.0 : 0.0; } },
+        { "roomPreset",      [] (Editor& e) { return (double) EditorProbe (e).roomPresetSelector().getSelectedId(); } },
         // clang-format on
     };
 
     /** What the window shows against what the parameters hold. */
-    std::string shownApart (const Editor& e, const VstpluginAudioProcessor& p)
+    std::string shownApart (Editor& e, const VstpluginAudioProcessor& p)
     {
         std::string apart;
         for (const auto& shown : shownValues)
@@ -177,13 +178,14 @@ namespace
             EXPECT_EQ (changedSince (before), "") << "the controls' first values and the reactions";
             EXPECT_EQ (shownApart (e, *processor), "");
 
-            EXPECT_EQ (e.isHiRes, c.highResolution);
+            EXPECT_EQ (EditorProbe (e).isHiRes(), c.highResolution);
             EXPECT_EQ (e.getWidth(), c.highResolution ? 1727 : 1150);
             const bool motion = juce::String (c.tab) == "motion";
-            EXPECT_EQ (e.motionPanel->isVisible(), motion);
-            EXPECT_EQ (e.sphericalPanel->isVisible(), ! motion);
-            EXPECT_TRUE (e.hrtfPanel->isVisible());
-            EXPECT_TRUE (e.motionPanel->beatsDial.isVisible() || ! motion) << "sync shows the beats dial";
+            EXPECT_EQ (EditorProbe (e).motionPanel()->isVisible(), motion);
+            EXPECT_EQ (EditorProbe (e).sphericalPanel()->isVisible(), ! motion);
+            EXPECT_TRUE (EditorProbe (e).hrtfPanel()->isVisible());
+            EXPECT_TRUE (EditorProbe (e).motionPanel()->beatsDial.isVisible() || ! motion)
+                    << "sync shows the beats dial";
         }
     }
 
@@ -330,8 +332,8 @@ namespace
             qev::test::pump (50);
         }
         EXPECT_EQ (changedSince (before), "");
-        std::lock_guard<std::mutex> lock (Editor::instancesMutex);
-        EXPECT_TRUE (Editor::instances.empty());
+        std::lock_guard<std::mutex> lock (EditorProbe::instancesMutex());
+        EXPECT_TRUE (EditorProbe::instances().empty());
     }
 
     TEST_F (HostThreadWindow, AHostsChangeWhileTheWindowIsBuiltHasItsReactionOnceBuilt)
@@ -346,8 +348,8 @@ namespace
                     for (;;)
                     {
                         {
-                            std::lock_guard<std::mutex> lock (Editor::instancesMutex);
-                            if (! Editor::instances.empty())
+                            std::lock_guard<std::mutex> lock (EditorProbe::instancesMutex());
+                            if (! EditorProbe::instances().empty())
                                 break;
                         }
                         std::this_thread::yield();
@@ -358,7 +360,7 @@ namespace
         auto& e = openOnHostThread();
         automation.join();
         ASSERT_TRUE (changed.load());
-        EXPECT_TRUE (e.isFullyConstructed());
+        EXPECT_TRUE (EditorProbe (e).isFullyConstructed());
         EXPECT_TRUE (processor_test::pumpUntil ([&] { return parameter ("x") <= 6.0f; }, 2000))
                 << "x is kept to half the 12 m width";
         EXPECT_NEAR (parameter ("x"), 6.0f, 1e-3);
