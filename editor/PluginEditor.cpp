@@ -92,11 +92,11 @@ VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProc
     toolbar->setBounds (0, 0, qev::layout::regularWindow.window.width, qev::layout::regularWindow.toolbar.bottom());
 
     addAndMakeVisible (roomPresetSelector);
-    roomPresetSelector.setColour (juce::ComboBox::textColourId, juce::Colour (0xffe9e9e9));
-    roomPresetSelector.setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff231f20));
-    roomPresetSelector.setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff929292));
-    roomPresetSelector.setColour (juce::ComboBox::arrowColourId, juce::Colour (0xff231f20));
-    roomPresetSelector.setColour (juce::PopupMenu::backgroundColourId, juce::Colours::yellow);
+    roomPresetSelector.setColour (juce::ComboBox::textColourId, qev::colours::menu::text);
+    roomPresetSelector.setColour (juce::ComboBox::backgroundColourId, qev::colours::menu::selectorBackground);
+    roomPresetSelector.setColour (juce::ComboBox::outlineColourId, qev::colours::menu::selectorOutline);
+    roomPresetSelector.setColour (juce::ComboBox::arrowColourId, qev::colours::menu::selectorArrow);
+    roomPresetSelector.setColour (juce::PopupMenu::backgroundColourId, qev::colours::menu::selectorList);
     roomPresetSelector.setJustificationType (juce::Justification::centredLeft);
     for (int id = 1; id <= qev::roomPresets::count; ++id)
         roomPresetSelector.addItem (qev::roomPresets::names[id - 1], id);
