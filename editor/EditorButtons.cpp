@@ -108,8 +108,8 @@ void VstpluginAudioProcessorEditor::buttonClicked (juce::Button* button)
             return;
         showUpperPanel (motionPanel.get());
         // The view, the quality and the scale are parameters of their own: a
-        // saved motion tab leaves them as they were saved.
-        if (constructionFinished)
+        // saved or restored motion tab leaves them as they were saved.
+        if (constructionFinished && ! showsRestoredValue (motionTab))
         {
             topViewButton.setToggleState (true, juce::sendNotification);
             chooseCamera (SceneEditor::Top);

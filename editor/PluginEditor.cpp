@@ -172,10 +172,18 @@ VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProc
     distanceScalerDial->addListener (this);
     startTimer (timerIntervalMs);
     for (auto* group : { &upperTabs, &lowerTabs, &views, &sizeSwitch })
-        group->start();
+        group->start ([this] (const juce::Button& toggle) { return showsRestoredValue (toggle); });
     constructionFinished = true;
     publishDistanceBound();
     reactionQueue.start (reactionIntervalMs);
+}
+
+bool VstpluginAudioProcessorEditor::showsRestoredValue (const juce::Button& toggle) const
+{
+    for (const auto& binding : toggleBindings)
+        if (&(this->*binding.toggle) == &toggle)
+            return qev::panel::showsRestoredValue (pluginProcessor, valueTreeState, binding.parameterID, toggle);
+    return false;
 }
 
 void VstpluginAudioProcessorEditor::makeAttachments()

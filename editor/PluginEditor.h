@@ -176,6 +176,8 @@ private:
 
     /** Both source panels and their six dials exist. */
     bool hasBothCoordinateSets() const;
+    /** Whether a toggle of the window shows a value a restore set. */
+    bool showsRestoredValue (const juce::Button& toggle) const;
     void syncSphericalToCartesian();
     /** A room value changed: "Custom" asks for a new room, a preset that
         no longer matches becomes "Custom". Nothing for a restored value. */

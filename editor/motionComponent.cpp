@@ -79,7 +79,13 @@ namespace qev
         speedAttachment = panel::attach (valueTreeState, ids::motionSpeed, *speedSlider);
         presetAttachment = panel::attach (valueTreeState, ids::motionPreset, presetSelector);
         beatsAttachment = panel::attach (valueTreeState, ids::motionBeatSpeed, beatsDial);
-        timings.start();
+        timings.start (
+                [this] (const juce::Button& toggle)
+                {
+                    return panel::showsRestoredValue (pluginProcessor, valueTreeState,
+                                                      &toggle == &syncButton ? ids::motionSync : ids::motionFree,
+                                                      toggle);
+                });
 
         // A saved beat value between whole bars stays as it was saved.
         beatsDial.addListener (this);

@@ -311,6 +311,51 @@ namespace
                 }
     }
 
+    TEST_F (HostThreadWindow, ChoicesARestoreLeavesOnTogetherStayOnInTheOpenWindowAndAClickEndsThat)
+    {
+        // Restored while the window is open, a state with every choice of a
+        // group on reads back so. A click on a choice that is on, while the
+        // restored values are held, and a host's later change each leave
+        // one on.
+        for (const auto& set : choiceSets)
+        {
+            SCOPED_TRACE (set.name);
+            close();
+            processor = std::make_unique<VstpluginAudioProcessor>();
+            for (const auto& c : set.choices)
+                setParameter (c.id, 1.0f);
+            const auto allOn = savedState (*processor);
+            for (size_t i = 0; i < set.choices.size(); ++i)
+                setParameter (set.choices[i].id, i == 0 ? 1.0f : 0.0f);
+            qev::test::pump (20);
+
+            auto& e = open();
+            qev::test::pump (50);
+            processor->setStateInformation (allOn.getData(), (int) allOn.getSize());
+            qev::test::pump (150);
+            for (const auto& c : set.choices)
+                EXPECT_EQ (parameter (c.id), 1.0f) << "after the restore, " << c.id;
+            EXPECT_EQ (choicesApart (e, set, *processor), "") << "after the restore";
+            EXPECT_TRUE (savedState (*processor) == allOn);
+
+            const auto& clicked = set.choices[1];
+            click (clicked.toggle (e));
+            for (const auto& c : set.choices)
+                EXPECT_EQ (parameter (c.id), &c == &clicked ? 1.0f : 0.0f) << "after the click, " << c.id;
+            EXPECT_EQ (choicesApart (e, set, *processor), "") << "after the click";
+
+            processor->setStateInformation (allOn.getData(), (int) allOn.getSize());
+            qev::test::pump (150);
+            const auto& chosen = set.choices[0];
+            setParameter (chosen.id, 0.0f);
+            setParameter (chosen.id, 1.0f);
+            qev::test::pump (20);
+            for (const auto& c : set.choices)
+                EXPECT_EQ (parameter (c.id), &c == &chosen ? 1.0f : 0.0f) << "after the host's change, " << c.id;
+            EXPECT_EQ (choicesApart (e, set, *processor), "") << "after the host's change";
+        }
+    }
+
     TEST_F (HostThreadWindow, AWindowClosedBeforeItsControlsFirstValuesArriveIsNeverTouchedAgain)
     {
         // A JUCE host's hasEditor() makes a window and drops it at once; the
