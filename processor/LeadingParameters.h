@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 /** What the processor knows about who writes a parameter, shared by the
     leading-set shells below and by whoever writes values back.
@@ -147,7 +148,12 @@ namespace qev::lead
             Given g {};
             for (std::size_t i = 0; i < GivenCount; ++i)
                 g[i] = finiteHeldNow (*given[i]);
-            sets.restore (g, heldConverted());
+            const auto c = heldConverted();
+            for (std::size_t i = 0; i < GivenCount; ++i)
+                restoredValues[i].store (heldNow (*given[i]));
+            for (std::size_t i = 0; i < ConvertedCount; ++i)
+                restoredValues[GivenCount + i].store (heldNow (*converted[i]));
+            sets.restore (g, c);
         }
 
         /** Reports the converted members whose parameters hold a finite
@@ -238,26 +244,57 @@ namespace qev::lead
 
         void parameterValueChanged (int parameterIndex, float normalised) override
         {
-            if (WriteBack::isActiveFor (owner) || Restoring::isActiveFor (owner) || ! std::isfinite (normalised))
+            // The restores so far, read first: an input whose listeners are
+            // still being called when a restore finishes is from before it.
+            const auto since = sets.restores();
+            const auto member = memberAt (parameterIndex);
+            if (member >= GivenCount + ConvertedCount)
+                return;
+            auto& parameter = member < GivenCount ? *given[member] : *converted[member - GivenCount];
+            if (Restoring::isActiveFor (owner))
+                return;
+
+            // While the parameter holds what the last restore gave it: a call
+            // that reports that same value changes nothing, and one that
+            // reports another value than the parameter holds now is of a
+            // value set before the restore (the setting thread held up
+            // before its listeners while the restore ran), which the restore
+            // replaced or kept.
+            float restoredValue = restoredValues[member].load();
+            if (! std::isnan (restoredValue) && std::isfinite (normalised))
+            {
+                const float reported = heldAfterSetting (parameter, normalised);
+                if (reported == restoredValue || heldNow (parameter) != reported)
+                    return;
+            }
+            // (Unless a restore has given it another value meanwhile.)
+            restoredValues[member].compare_exchange_strong (restoredValue, std::numeric_limits<float>::quiet_NaN());
+            if (WriteBack::isActiveFor (owner) || ! std::isfinite (normalised))
                 return;
 
             const auto now = boundaries.stretchOfInput();
+            const float value = heldAfterSetting (parameter, normalised);
+            if (member < GivenCount)
+            {
+                if (! (mayBeEcho() && written[member].holds (normalised, now)))
+                    sets.givenInput (
+                            member, value, now, [this] (const Converted& c) { return heldImage (c); }, since);
+                return;
+            }
+            sets.convertedInput (member - GivenCount, value, heldConverted(), now, since);
+        }
+
+        /** The member (given ones first, then converted ones) whose
+            parameter has this index; past the last when none has. */
+        std::size_t memberAt (int parameterIndex) const noexcept
+        {
             for (std::size_t i = 0; i < GivenCount; ++i)
-            {
-                if (given[i]->getParameterIndex() != parameterIndex)
-                    continue;
-                const float value = heldAfterSetting (*given[i], normalised);
-                if (! (mayBeEcho() && written[i].holds (normalised, now)))
-                    sets.givenInput (i, value, now, [this] (const Converted& c) { return heldImage (c); });
-                return;
-            }
+                if (given[i]->getParameterIndex() == parameterIndex)
+                    return i;
             for (std::size_t i = 0; i < ConvertedCount; ++i)
-            {
-                if (converted[i]->getParameterIndex() != parameterIndex)
-                    continue;
-                sets.convertedInput (i, heldAfterSetting (*converted[i], normalised), heldConverted(), now);
-                return;
-            }
+                if (converted[i]->getParameterIndex() == parameterIndex)
+                    return GivenCount + i;
+            return GivenCount + ConvertedCount;
         }
 
         void parameterGestureChanged (int, bool) override {}
@@ -273,6 +310,10 @@ namespace qev::lead
         std::array<juce::RangedAudioParameter*, GivenCount> given {};
         std::array<juce::RangedAudioParameter*, ConvertedCount> converted {};
         std::array<WrittenValues, GivenCount> written {};
+
+        /** Per member (given ones first): the value the last restore left
+            its parameter holding, NaN once it has changed since. */
+        std::array<std::atomic<float>, GivenCount + ConvertedCount> restoredValues {};
         bool complete = false;
         Sets sets;
 

@@ -7,7 +7,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
+#include <cstring>
+#include <utility>
 
 namespace qev::lead
 {
@@ -16,8 +17,6 @@ namespace qev::lead
         (its automation) and those made inside it (a motion path) fall into
         different stretches. */
     using Boundary = std::uint64_t;
-
-    inline constexpr Boundary noBoundary = std::numeric_limits<Boundary>::max();
 
     /** The stretches between block boundaries that inputs fall into.
 
@@ -70,6 +69,52 @@ namespace qev::lead
         int pollsWithoutBoundary = 0; // poller's
     };
 
+    /** How many restores a pair of sets has taken (modulo 2^32). */
+    using Restores = std::uint32_t;
+
+    /** A 32-bit value (a float's bits, a stretch) in one atomic word with the
+        count of restores it was written under, so that a write made under an
+        earlier count is refused without a lock. */
+    class StampedWord
+    {
+    public:
+        struct Read
+        {
+            Restores restores;
+            std::uint32_t value;
+        };
+
+        /** Stores the value as written under `since`; false, storing nothing,
+            once a restore has written the word under another count. */
+        bool storeUnder (Restores since, std::uint32_t value) noexcept
+        {
+            auto word = bits.load();
+            while ((Restores) (word >> 32) == since)
+                if (bits.compare_exchange_weak (word, pack (since, value)))
+                    return true;
+            return false;
+        }
+
+        /** A restore's write, whatever was written before. */
+        void restore (Restores count, std::uint32_t value) noexcept { bits.store (pack (count, value)); }
+
+        Read load() const noexcept
+        {
+            const auto word = bits.load();
+            return { (Restores) (word >> 32), (std::uint32_t) word };
+        }
+
+        bool holds (Restores count, std::uint32_t value) const noexcept { return bits.load() == pack (count, value); }
+
+    private:
+        static std::uint64_t pack (Restores count, std::uint32_t value) noexcept
+        {
+            return ((std::uint64_t) count << 32) | value;
+        }
+
+        std::atomic<std::uint64_t> bits { 0 };
+    };
+
     /** A pair of parameter sets that describe the same thing: the given set,
         which the audio renders from ("x", "y", "z"; the ten band gains), and
         the converted set, whose image in the given set is derived ("azimuth",
@@ -104,7 +149,12 @@ namespace qev::lead
 
         Any thread may report an input and any may read, without locks; each
         value is an atomic of its own. Inputs reported at the same moment on
-        two threads (which has no order anyway) may mix their effects. */
+        two threads (which has no order anyway) may mix their effects. An
+        input carries the count of restores under which it began (its
+        listener may still be running, or be held up, when a restore runs on
+        another thread): once a restore has finished since, nothing it would
+        set is taken, so no value derived from before a restore is heard or
+        written back after it. */
     template <std::size_t GivenCount, std::size_t ConvertedCount>
     class LeadingSets
     {
@@ -114,56 +164,77 @@ namespace qev::lead
 
         LeadingSets (const Given& given, const Converted& converted) noexcept { restore (given, converted); }
 
+        /** The restores taken so far: what an input reported later carries. */
+        Restores restores() const noexcept { return lead.load().restores; }
+
         /** A member of the converted set took value in the stretch `now`;
-            `held` is the converted set as the parameters hold it. */
-        void convertedInput (std::size_t member, float value, const Converted& held, Boundary now) noexcept
+            `held` is the converted set as the parameters hold it. `since`:
+            the restores when the input began (read before `held`). */
+        void convertedInput (std::size_t member, float value, const Converted& held, Boundary now,
+                             Restores since) noexcept
         {
-            if (member >= ConvertedCount)
+            const auto state = lead.load();
+            if (member >= ConvertedCount || state.restores != since)
                 return;
-            if (convertedLead.load())
+            if (state.value != 0)
             {
-                convertedValues[member].store (value);
+                convertedValues[member].storeUnder (since, bitsOf (value));
                 return;
             }
 
             auto values = held;
             values[member] = value;
-            store (convertedValues, values);
-            if (givenChangedIn.load() == now)
+            if (! storeUnder (convertedValues, since, values) || givenChangedIn.holds (since, stretchBits (now)))
                 return;
-            convertedLedFrom.store (now);
-            convertedLead.store (true);
+            if (convertedLedFrom.storeUnder (since, stretchBits (now)))
+                lead.storeUnder (since, 1);
+        }
+
+        void convertedInput (std::size_t member, float value, const Converted& held, Boundary now) noexcept
+        {
+            convertedInput (member, value, held, now, restores());
         }
 
         /** A member of the given set took value in the stretch `now`. image
             (converted values) gives the given set as heard while the
-            converted set leads. */
+            converted set leads. `since` as for convertedInput. */
+        template <typename Image>
+        void givenInput (std::size_t member, float value, Boundary now, Image&& image, Restores since) noexcept
+        {
+            const auto state = lead.load();
+            if (member >= GivenCount || state.restores != since)
+                return;
+            if (state.value != 0)
+            {
+                if (! convertedLedFrom.holds (since, stretchBits (now))
+                    && ! storeUnder (givenValues, since, image (converted())))
+                    return;
+                if (! lead.storeUnder (since, 0))
+                    return;
+            }
+            if (givenValues[member].storeUnder (since, bitsOf (value)))
+                givenChangedIn.storeUnder (since, stretchBits (now));
+        }
+
         template <typename Image>
         void givenInput (std::size_t member, float value, Boundary now, Image&& image) noexcept
         {
-            if (member >= GivenCount)
-                return;
-            if (convertedLead.load())
-            {
-                if (convertedLedFrom.load() != now)
-                    store (givenValues, image (converted()));
-                convertedLead.store (false);
-            }
-            givenValues[member].store (value);
-            givenChangedIn.store (now);
+            givenInput (member, value, now, std::forward<Image> (image), restores());
         }
 
-        /** Both sets as a restored state holds them; the given set leads. */
+        /** Both sets as a restored state holds them; the given set leads.
+            One restore at a time. */
         void restore (const Given& given, const Converted& converted) noexcept
         {
-            store (givenValues, given);
-            store (convertedValues, converted);
-            givenChangedIn.store (noBoundary);
-            convertedLedFrom.store (noBoundary);
-            convertedLead.store (false);
+            const Restores count = restores() + 1;
+            restoreAll (givenValues, count, given);
+            restoreAll (convertedValues, count, converted);
+            givenChangedIn.restore (count, noStretch);
+            convertedLedFrom.restore (count, noStretch);
+            lead.restore (count, 0); // last: an input begun from here on is taken
         }
 
-        bool convertedLeads() const noexcept { return convertedLead.load(); }
+        bool convertedLeads() const noexcept { return lead.load().value != 0; }
 
         /** The given set's own values (heard while it leads). */
         Given given() const noexcept { return load (givenValues); }
@@ -172,26 +243,60 @@ namespace qev::lead
         Converted converted() const noexcept { return load (convertedValues); }
 
     private:
-        template <std::size_t N>
-        static void store (std::array<std::atomic<float>, N>& to, const std::array<float, N>& from) noexcept
+        /** A stretch as stored: its low 31 bits and a mark that it is one
+            (stretches are compared modulo 2^31, as far apart as weeks of
+            blocks). */
+        static constexpr std::uint32_t noStretch = 0;
+        static std::uint32_t stretchBits (Boundary now) noexcept
         {
-            for (std::size_t i = 0; i < N; ++i)
-                to[i].store (from[i]);
+            return 0x80000000u | (std::uint32_t) (now & 0x7fffffffu);
+        }
+
+        static std::uint32_t bitsOf (float value) noexcept
+        {
+            std::uint32_t bits = 0;
+            std::memcpy (&bits, &value, sizeof bits);
+            return bits;
+        }
+
+        static float floatOf (std::uint32_t bits) noexcept
+        {
+            float value = 0.0f;
+            std::memcpy (&value, &bits, sizeof value);
+            return value;
         }
 
         template <std::size_t N>
-        static std::array<float, N> load (const std::array<std::atomic<float>, N>& from) noexcept
+        static bool storeUnder (std::array<StampedWord, N>& to, Restores since,
+                                const std::array<float, N>& from) noexcept
+        {
+            for (std::size_t i = 0; i < N; ++i)
+                if (! to[i].storeUnder (since, bitsOf (from[i])))
+                    return false;
+            return true;
+        }
+
+        template <std::size_t N>
+        static void restoreAll (std::array<StampedWord, N>& to, Restores count,
+                                const std::array<float, N>& from) noexcept
+        {
+            for (std::size_t i = 0; i < N; ++i)
+                to[i].restore (count, bitsOf (from[i]));
+        }
+
+        template <std::size_t N>
+        static std::array<float, N> load (const std::array<StampedWord, N>& from) noexcept
         {
             std::array<float, N> values {};
             for (std::size_t i = 0; i < N; ++i)
-                values[i] = from[i].load();
+                values[i] = floatOf (from[i].load().value);
             return values;
         }
 
-        std::array<std::atomic<float>, GivenCount> givenValues {};
-        std::array<std::atomic<float>, ConvertedCount> convertedValues {};
-        std::atomic<Boundary> givenChangedIn { noBoundary };
-        std::atomic<Boundary> convertedLedFrom { noBoundary };
-        std::atomic<bool> convertedLead { false };
+        std::array<StampedWord, GivenCount> givenValues {};
+        std::array<StampedWord, ConvertedCount> convertedValues {};
+        StampedWord givenChangedIn;   // the stretch of the given set's last input
+        StampedWord convertedLedFrom; // the stretch in which the converted set took the lead
+        StampedWord lead;             // 1 while the converted set leads; its count is the restores taken
     };
 }

@@ -3,6 +3,8 @@
 #include "processor/SavedStateReader.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 void VstpluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
@@ -21,16 +23,35 @@ void VstpluginAudioProcessor::setStateInformation (const void* data, int sizeInB
     if (! restored.isValid())
         return;
 
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> stateValues;
+    for (const auto& child : restored)
+        if (auto* parameter = valueTreeState.getParameter (child.getProperty ("id").toString());
+            parameter != nullptr && child.hasProperty ("value"))
+            stateValues.emplace_back (parameter, (float) child.getProperty ("value"));
+
     // Every parameter takes the value the state holds and keeps it: the
     // restore is no input (qev::lead), so it starts no conversion and no
-    // curve, and the given sets (x, y, z; the bands) lead as restored. The
-    // lock keeps the poller's write-backs out while it runs (on whatever
-    // thread the host restores); replaceState takes the tree's lock itself.
+    // curve, and the given sets (x, y, z; the bands) lead as restored; an
+    // input begun before the restore is refused when it is reported after
+    // it. The lock keeps the poller's write-backs out while it runs (on
+    // whatever thread the host restores); replaceState takes the tree's
+    // lock itself.
     {
         const std::lock_guard<std::mutex> lock (writeBackLock);
         const qev::lead::Restoring restoring (*this);
         ++stateRestores;
         valueTreeState.replaceState (restored);
+
+        // The tree leaves a parameter alone whose state value equals the
+        // value it last heard of: one set just before, on a thread still
+        // on its way to its listeners, would keep that value.
+        for (const auto& [parameter, value] : stateValues)
+        {
+            const float normalised = parameter->convertTo0to1 (value);
+            if (parameter->convertFrom0to1 (parameter->getValue())
+                != qev::lead::heldAfterSetting (*parameter, normalised))
+                parameter->setValueNotifyingHost (normalised);
+        }
         --stateRestores;
         sphericalSync.restored();
         boostCurves.restored();

@@ -8,6 +8,7 @@
 #include "ProcessorProbe.h"
 
 #include "processor/LeadingParameters.h"
+#include "processor/ParameterIDs.h"
 #include "shared/RoomFrame.h"
 #include "shared/SourceCoordinates.h"
 #include "tests/support/ParameterTable.h"
@@ -17,6 +18,8 @@
 
 #include <map>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 using namespace processor_test;
@@ -332,4 +335,113 @@ TEST (HeardValues, ARestoredStateKeepsEveryValueAfterTheMessageThreadHasRun)
             for (const auto& [id, value] : restored)
                 EXPECT_EQ (later.at (id), value) << id << " changed after the restore";
         }
+}
+
+namespace
+{
+    /** Restores a state once, from inside the listener calls of the first
+        change of one parameter: the plug-in's own listener hears of that
+        change only after the restore has run, as it does when the host's
+        thread is held up between setting the value and calling the
+        listeners while a restore runs on another thread. (JUCE calls a
+        parameter's newest listener first.) */
+    class RestoreBeforeTheListenersHear : private juce::AudioProcessorParameter::Listener
+    {
+    public:
+        RestoreBeforeTheListenersHear (VstpluginAudioProcessor& p, const char* id, juce::MemoryBlock stateBlock)
+            : processor (p), parameter (*p.valueTreeState.getParameter (id)), block (std::move (stateBlock))
+        {
+            parameter.addListener (this);
+        }
+
+        ~RestoreBeforeTheListenersHear() override { parameter.removeListener (this); }
+
+    private:
+        void parameterValueChanged (int, float) override
+        {
+            if (std::exchange (restored, true))
+                return;
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+        }
+
+        void parameterGestureChanged (int, bool) override {}
+
+        VstpluginAudioProcessor& processor;
+        juce::RangedAudioParameter& parameter;
+        juce::MemoryBlock block;
+        bool restored = false;
+    };
+}
+
+TEST (HeardValues, AChangeMadeBeforeARestoreStartsNothingWhenItsListenersRunAfterIt)
+{
+    // A host's change (a spherical member, a switch, a position, a band),
+    // made on the message thread or on a host thread of its own, blocks
+    // playing or not; the restore runs between the value being set and the
+    // plug-in's listener hearing of it. Nothing derived from the change is
+    // heard or written back after the restore: every value reads back as
+    // restored once the message thread has run.
+    struct Case
+    {
+        const char* what;
+        Change change;
+    };
+    const Case cases[] = {
+        { "azimuth", { "azimuth", -30.0f } },
+        { "elevation", { "elevation", 40.0f } },
+        { "treble boost", { "trebleBoost", 1.0f } },
+        { "bass boost", { "bassBoost", 1.0f } },
+        { "x", { "x", 5.0f } },
+        { "a band", { "eq_band_8", -7.0f } },
+    };
+
+    for (const auto& state : qev::test::restoredStateCases())
+    {
+        // Every value as a fresh instance restores the state.
+        const auto block = stateWith (state.values);
+        VstpluginAudioProcessor fresh;
+        fresh.setStateInformation (block.getData(), (int) block.getSize());
+        const auto expected = savedValues (fresh);
+
+        for (const auto& c : cases)
+            for (const bool onHostThread : { false, true })
+                for (const bool playing : { false, true })
+                {
+                    SCOPED_TRACE (state.what + "; " + c.what + (onHostThread ? ", host thread" : ", message thread")
+                                  + (playing ? ", playing" : ""));
+                    auto processor = playing ? makeReadyProcessor ({}) : std::make_unique<VstpluginAudioProcessor>();
+                    if (playing)
+                        renderBlock (*processor);
+
+                    {
+                        const RestoreBeforeTheListenersHear restore (*processor, c.change.id, block);
+                        if (onHostThread)
+                            std::thread ([&] { setValue (*processor, c.change.id, c.change.value); }).join();
+                        else
+                            setValue (*processor, c.change.id, c.change.value);
+                    }
+                    const auto restored = savedValues (*processor);
+                    for (const auto& [id, value] : expected)
+                        EXPECT_EQ (restored.at (id), value) << id << " as restored";
+
+                    const ProcessorProbe probe (*processor);
+                    const auto heardBands = probe.heardBands();
+                    const auto heardPosition = probe.heardPosition();
+                    for (int round = 0; round < 2; ++round)
+                    {
+                        if (playing)
+                            renderBlock (*processor);
+                        qev::test::runMessageLoop (30);
+                    }
+                    const auto later = savedValues (*processor);
+                    for (const auto& [id, value] : restored)
+                        EXPECT_EQ (later.at (id), value) << id << " changed after the restore";
+                    for (int band = 0; band < 10; ++band)
+                        EXPECT_EQ (heardBands[(size_t) band], (float) restored.at (qev::ids::eqBand[band]))
+                                << "band " << band + 1 << " heard";
+                    EXPECT_EQ (heardPosition.x, raw (*processor, "x"));
+                    EXPECT_EQ (heardPosition.y, raw (*processor, "y"));
+                    EXPECT_EQ (heardPosition.z, raw (*processor, "z"));
+                }
+    }
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -124,6 +126,74 @@ namespace
         Sets sets (startGiven, heldConverted);
         sets.convertedInput (0, 5, { 30, 40 }, 2);
         EXPECT_EQ (sets.converted(), (Sets::Converted { 5, 40 }));
+    }
+
+    TEST (LeadingSets, AnInputBegunBeforeARestoreAndReportedAfterItChangesNothing)
+    {
+        // Its listener read the restores taken before the restore ran on
+        // another thread. Nothing it would set is taken: the lead, the
+        // values, its stretch; an input begun after the restore is taken.
+        struct Case
+        {
+            const char* what;
+            std::function<void (Sets&, qev::lead::Restores before)> inputs;
+            bool convertedLeads;
+            Sets::Given heard;
+            Sets::Converted converted;
+        };
+        const Sets::Converted held { 13, 14 };
+        const std::vector<Case> cases {
+            { "a converted change",
+              [&] (Sets& s, auto before) { s.convertedInput (0, 5, held, 2, before); },
+              false,
+              { 11, 12 },
+              { 13, 14 } },
+            { "a given change",
+              [&] (Sets& s, auto before) { s.givenInput (1, 7, 2, imageOf, before); },
+              false,
+              { 11, 12 },
+              { 13, 14 } },
+            { "a converted change after one begun after the restore",
+              [&] (Sets& s, auto before)
+              {
+                  s.convertedInput (1, 9, held, 2);
+                  s.convertedInput (0, 5, held, 2, before);
+              },
+              true,
+              { 113, 109 },
+              { 13, 9 } },
+            { "a given change after a converted one begun after the restore",
+              [&] (Sets& s, auto before)
+              {
+                  s.convertedInput (1, 9, held, 2);
+                  s.givenInput (0, 7, 4, imageOf, before);
+              },
+              true,
+              { 113, 109 },
+              { 13, 9 } },
+            { "a given change in the stretch of one begun before: the later converted change leads",
+              [&] (Sets& s, auto before)
+              {
+                  s.givenInput (0, 7, 2, imageOf, before);
+                  s.convertedInput (1, 9, held, 2);
+              },
+              true,
+              { 113, 109 },
+              { 13, 9 } },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            Sets sets (startGiven, heldConverted);
+            sets.convertedInput (0, 5, heldConverted, 0); // the converted set leads before the restore
+            const auto before = sets.restores();
+            sets.restore ({ 11, 12 }, held);
+            c.inputs (sets, before);
+            EXPECT_EQ (sets.convertedLeads(), c.convertedLeads);
+            EXPECT_EQ (sets.convertedLeads() ? imageOf (sets.converted()) : sets.given(), c.heard);
+            EXPECT_EQ (sets.converted(), c.converted);
+        }
     }
 
     TEST (LeadingSets, OutOfRangeMembersChangeNothing)

@@ -37,6 +37,9 @@ public:
 
     /** The ten band gains the next block renders with. */
     qev::boost::Curve heardBands() const { return processor.boostCurves.heardBands(); }
+
+    /** The source position the next block renders with, unscaled. */
+    qev::coords::Point heardPosition() const { return processor.sphericalSync.heardPosition(); }
     bool hasRetiredObjects() const { return processor.retiredWaiting.load(); }
     void releaseRetiredObjects() { processor.releaseRetiredObjects(); }
 
