@@ -82,6 +82,7 @@ void VstpluginAudioProcessor::MessageThreadPoller::timerCallback()
         owner.releaseRetiredObjects();
     owner.blockClock.poll();
     owner.writeBackDerivedValues();
+    owner.reportMotionPosition();
 }
 
 void VstpluginAudioProcessor::writeBackDerivedValues()
@@ -93,6 +94,16 @@ void VstpluginAudioProcessor::writeBackDerivedValues()
         return;
     sphericalSync.writeBackGiven();
     boostCurves.writeBackGiven();
+}
+
+void VstpluginAudioProcessor::reportMotionPosition()
+{
+    // The report repeats the values held: no input for the coordinate sets.
+    const std::unique_lock<std::mutex> lock (writeBackLock, std::try_to_lock);
+    if (! lock.owns_lock())
+        return;
+    const qev::lead::WriteBack writeBack (*this);
+    motion->reportWrittenPosition();
 }
 
 void VstpluginAudioProcessor::writeBackHeardBands()

@@ -219,6 +219,12 @@ private:
         window is open and no restore runs. Poller. */
     void writeBackDerivedValues();
 
+    /** Reports the position a motion path wrote to the host as an edit made
+        on the message thread (motionProcessor::reportWrittenPosition), while
+        no restore runs; a running restore leaves it for the next poll. It
+        changes no value. Poller. */
+    void reportMotionPosition();
+
     //==============================================================================
     // The audio callback's steps (AudioCallback.cpp).
 
