@@ -99,8 +99,9 @@ void VstpluginAudioProcessor::writeBackDerivedValues()
 void VstpluginAudioProcessor::reportMotionPosition()
 {
     // The report repeats the values held: no input for the coordinate sets.
+    // An open window leaves the flag for the poll after it closes.
     const std::unique_lock<std::mutex> lock (writeBackLock, std::try_to_lock);
-    if (! lock.owns_lock())
+    if (! lock.owns_lock() || getActiveEditor() != nullptr)
         return;
     const qev::lead::WriteBack writeBack (*this);
     motion->reportWrittenPosition();
