@@ -221,8 +221,8 @@ private:
 
     /** Reports the position a motion path wrote to the host as an edit made
         on the message thread (motionProcessor::reportWrittenPosition), while
-        no restore runs; a running restore leaves it for the next poll. It
-        changes no value. Poller. */
+        no window is open and no restore runs; otherwise it is left for a
+        later poll. It changes no value. Poller. */
     void reportMotionPosition();
 
     //==============================================================================
