@@ -80,4 +80,10 @@ namespace qev::artwork
 
         return images;
     }
+
+    styles::ThumbPictures sliderThumbs()
+    {
+        return { image (Subject::flatThumb, State::single, layout::SizeMode::regular),
+                 image (Subject::uprightThumb, State::single, layout::SizeMode::regular) };
+    }
 }

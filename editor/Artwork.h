@@ -4,6 +4,7 @@
 // once and then shared).
 
 #include "editor/PictureCatalogue.h"
+#include "styles/SliderThumbs.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -38,4 +39,7 @@ namespace qev::artwork
     };
 
     ButtonImages buttonImages (Subject subject, layout::SizeMode mode);
+
+    /** The two slider thumbs, as the window hands them to the styles. */
+    styles::ThumbPictures sliderThumbs();
 }

@@ -1,5 +1,6 @@
 #include "editor/ChoiceGroup.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace qev
@@ -31,17 +32,42 @@ namespace qev
                 toggle->removeListener (this);
     }
 
-    void ChoiceGroup::start()
+    void ChoiceGroup::start (RestoredTest restoredTest)
     {
         jassert (! started);
         started = true;
+        showsRestoredValue = std::move (restoredTest);
         for (auto* toggle : toggles)
+        {
+            seenOn.push_back (toggle->getToggleState());
             toggle->addListener (this);
+        }
+    }
+
+    size_t ChoiceGroup::positionOf (const juce::Button* toggle) const
+    {
+        return (size_t) (std::find (toggles.begin(), toggles.end(), toggle) - toggles.begin());
+    }
+
+    void ChoiceGroup::buttonStateChanged (juce::Button* toggle)
+    {
+        const auto position = positionOf (toggle);
+        if (position < seenOn.size())
+            seenOn[position] = toggle->getToggleState();
     }
 
     void ChoiceGroup::buttonClicked (juce::Button* chosen)
     {
+        const auto position = positionOf (chosen);
+        const bool wasOn = position < seenOn.size() && seenOn[position];
+        buttonStateChanged (chosen);
         if (! chosen->getToggleState())
+            return;
+
+        // The group hears of a click before the attachment writes it, so a
+        // toggle turned on that already matches a restored parameter is its
+        // attachment showing the restore.
+        if (! wasOn && showsRestoredValue && showsRestoredValue (*chosen))
             return;
 
         // A listener of a toggle turned off may delete the window, and the

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -22,7 +23,11 @@ namespace qev
         that their attachments tell the host. start() adds the group as the
         toggles' last listener, which the framework calls first: the others
         are turned off before the chosen toggle's attachment and window hear
-        of it, in the order a radio group keeps. */
+        of it, in the order a radio group keeps.
+
+        A toggle that turns on to show a value a restore set (its attachment
+        showing its parameter) leaves the others as they are: the state reads
+        back as saved. A click, on a toggle that is on too, still ends them. */
     class ChoiceGroup : private juce::Button::Listener
     {
     public:
@@ -30,14 +35,23 @@ namespace qev
         explicit ChoiceGroup (std::initializer_list<juce::Button*> toggles);
         ~ChoiceGroup() override;
 
+        /** Tells whether a toggle shows a value that a restore set. */
+        using RestoredTest = std::function<bool (const juce::Button&)>;
+
         /** Keeps one toggle on from now; call once the toggles' attachments
             and listeners are in place. */
-        void start();
+        void start (RestoredTest showsRestoredValue = {});
 
     private:
         void buttonClicked (juce::Button* chosen) override;
+        void buttonStateChanged (juce::Button* toggle) override;
+        size_t positionOf (const juce::Button* toggle) const;
 
         std::vector<juce::Button*> toggles;
+        /** Each toggle's state when the group last heard of it: a toggle
+            that is on and clicked again is told from one turned on now. */
+        std::vector<bool> seenOn;
+        RestoredTest showsRestoredValue;
         bool started = false;
 
         JUCE_DECLARE_NON_COPYABLE (ChoiceGroup)

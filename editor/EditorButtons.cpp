@@ -7,47 +7,6 @@
 
 namespace
 {
-    using Editor = VstpluginAudioProcessorEditor;
-
-    /** The pictures of each image button of the window. */
-    struct ButtonPictures
-    {
-        juce::ImageButton Editor::*button;
-        qev::artwork::Subject pictures;
-    };
-
-    const ButtonPictures windowButtonPictures[] = {
-        { &Editor::sphericalTab, qev::artwork::Subject::sphericalTab },
-        { &Editor::cartesianTab, qev::artwork::Subject::cartesianTab },
-        { &Editor::motionTab, qev::artwork::Subject::motionTab },
-        { &Editor::sizeTab, qev::artwork::Subject::sizeTab },
-        { &Editor::hrtfTab, qev::artwork::Subject::hrtfTab },
-        { &Editor::roomTab, qev::artwork::Subject::roomTab },
-        { &Editor::filterTab, qev::artwork::Subject::filterTab },
-        { &Editor::threeDViewButton, qev::artwork::Subject::threeDView },
-        { &Editor::sideViewButton, qev::artwork::Subject::sideView },
-        { &Editor::frontViewButton, qev::artwork::Subject::frontView },
-        { &Editor::topViewButton, qev::artwork::Subject::topView },
-        { &Editor::zoomInButton, qev::artwork::Subject::zoomIn },
-        { &Editor::zoomOutButton, qev::artwork::Subject::zoomOut },
-        { &Editor::resetViewButton, qev::artwork::Subject::resetView },
-        { &Editor::enlargeButton, qev::artwork::Subject::enlarge },
-        { &Editor::shrinkButton, qev::artwork::Subject::shrink },
-    };
-
-    /** Every image button of the window that has pictures in the size mode
-        takes them (enlarge has none in high resolution, shrink none in the
-        regular size). */
-    void setWindowButtonPictures (Editor& editor, qev::layout::SizeMode mode)
-    {
-        for (const auto& entry : windowButtonPictures)
-        {
-            const auto pictures = qev::artwork::buttonImages (entry.pictures, mode);
-            if (pictures.normal.isValid())
-                qev::panel::setButtonPictures (editor.*entry.button, pictures.normal, pictures.over, pictures.down);
-        }
-    }
-
     /** A panel's steps on the way to high resolution: its controls'
         high-resolution places and pictures, its size flag, its looks. */
     template <typename Panel>
@@ -81,10 +40,47 @@ namespace
     }
 }
 
-void VstpluginAudioProcessorEditor::setRegularImages()
+using Editor = VstpluginAudioProcessorEditor;
+
+struct VstpluginAudioProcessorEditor::ButtonPictures
 {
-    setWindowButtonPictures (*this, qev::layout::SizeMode::regular);
+    juce::ImageButton Editor::*button;
+    qev::artwork::Subject pictures;
+};
+
+const VstpluginAudioProcessorEditor::ButtonPictures VstpluginAudioProcessorEditor::windowButtonPictures[] = {
+    { &Editor::sphericalTab, qev::artwork::Subject::sphericalTab },
+    { &Editor::cartesianTab, qev::artwork::Subject::cartesianTab },
+    { &Editor::motionTab, qev::artwork::Subject::motionTab },
+    { &Editor::sizeTab, qev::artwork::Subject::sizeTab },
+    { &Editor::hrtfTab, qev::artwork::Subject::hrtfTab },
+    { &Editor::roomTab, qev::artwork::Subject::roomTab },
+    { &Editor::filterTab, qev::artwork::Subject::filterTab },
+    { &Editor::threeDViewButton, qev::artwork::Subject::threeDView },
+    { &Editor::sideViewButton, qev::artwork::Subject::sideView },
+    { &Editor::frontViewButton, qev::artwork::Subject::frontView },
+    { &Editor::topViewButton, qev::artwork::Subject::topView },
+    { &Editor::zoomInButton, qev::artwork::Subject::zoomIn },
+    { &Editor::zoomOutButton, qev::artwork::Subject::zoomOut },
+    { &Editor::resetViewButton, qev::artwork::Subject::resetView },
+    { &Editor::enlargeButton, qev::artwork::Subject::enlarge },
+    { &Editor::shrinkButton, qev::artwork::Subject::shrink },
+};
+
+/** Every image button of the window that has pictures in the size mode
+    takes them (enlarge has none in high resolution, shrink none in the
+    regular size). */
+void VstpluginAudioProcessorEditor::setWindowButtonPictures (qev::layout::SizeMode mode)
+{
+    for (const auto& entry : windowButtonPictures)
+    {
+        const auto pictures = qev::artwork::buttonImages (entry.pictures, mode);
+        if (pictures.normal.isValid())
+            qev::panel::setButtonPictures (this->*entry.button, pictures.normal, pictures.over, pictures.down);
+    }
 }
+
+void VstpluginAudioProcessorEditor::setRegularImages() { setWindowButtonPictures (qev::layout::SizeMode::regular); }
 
 //==============================================================================
 void VstpluginAudioProcessorEditor::buttonClicked (juce::Button* button)
@@ -112,8 +108,8 @@ void VstpluginAudioProcessorEditor::buttonClicked (juce::Button* button)
             return;
         showUpperPanel (motionPanel.get());
         // The view, the quality and the scale are parameters of their own: a
-        // saved motion tab leaves them as they were saved.
-        if (constructionFinished)
+        // saved or restored motion tab leaves them as they were saved.
+        if (constructionFinished && ! showsRestoredValue (motionTab))
         {
             topViewButton.setToggleState (true, juce::sendNotification);
             chooseCamera (SceneEditor::Top);
@@ -218,7 +214,7 @@ void VstpluginAudioProcessorEditor::switchToHighResolution()
     isHiRes = true;
     const auto& l = qev::layout::highResolutionWindow;
     setSize (l.window.width, l.window.height);
-    setWindowButtonPictures (*this, qev::layout::SizeMode::highResolution);
+    setWindowButtonPictures (qev::layout::SizeMode::highResolution);
     enlargeButton.setVisible (false);
 
     switchPanelToHighResolution (sphericalPanel.get());

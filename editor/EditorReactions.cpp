@@ -6,6 +6,7 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/RoomPresets.h"
+#include "processor/HostGesture.h"
 #include "processor/ParameterIDs.h"
 #include "shared/Palette.h"
 #include "shared/SourceCoordinates.h"
@@ -68,9 +69,7 @@ namespace
         const float wanted = parameter->convertTo0to1 ((float) shown);
         if (std::abs (parameter->getValue() - wanted) <= heldResolution)
             return;
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (wanted);
-        parameter->endChangeGesture();
+        qev::writeAsGesture (*parameter, wanted);
     }
 }
 
@@ -252,13 +251,23 @@ void VstpluginAudioProcessorEditor::constrainXYZDistance (bool mayWrite)
             bringParameterToDial (valueTreeState, positionIDs[axis], *position[axis]);
     }
 
-    // The listener's own place has no direction.
-    if (writes && position[0]->getValue() == 0.0 && position[1]->getValue() == 0.0 && position[2]->getValue() == 0.0)
-        write (*position[2], 1.0);
+    // The listener's own place has no direction: once the ranges are the
+    // room's, the window's rule moves it ahead.
+    auto shown = [&position] {
+        return qev::frame::Triple<double> { position[0]->getValue(), position[1]->getValue(), position[2]->getValue() };
+    };
+    if (writes)
+    {
+        const auto kept = qev::coords::clampedIntoRoom (shown(), half);
+        const double values[] = { kept.x, kept.y, kept.z };
+        for (int axis = 0; axis < 3; ++axis)
+            if (values[axis] != position[axis]->getValue())
+                write (*position[axis], values[axis]);
+    }
     for (auto* dial : position)
         dial->repaint();
 
-    const qev::frame::Triple<double> p { position[0]->getValue(), position[1]->getValue(), position[2]->getValue() };
+    const auto p = shown();
     const auto r = (float) (std::sqrt (p.x * p.x + p.y * p.y + p.z * p.z) * scale);
     if (r < qev::coords::shortestDirectedDistance)
         return;
@@ -271,8 +280,8 @@ void VstpluginAudioProcessorEditor::constrainXYZDistance (bool mayWrite)
         if (writes && distance.getValue() > toWall)
             write (distance, toWall);
 
-        // The lower end is 1 m after scaling.
-        const double nearest = 1.0 / scale;
+        // The lower end is the 1 m sphere after scaling.
+        const double nearest = (double) qev::coords::minimumScaledDistance / scale;
         if (nearest < toWall)
             distance.setRange (nearest, toWall, 0.01);
         else

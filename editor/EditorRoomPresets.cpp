@@ -75,9 +75,11 @@ void VstpluginAudioProcessorEditor::comboBoxChanged (juce::ComboBox* box)
     // selects "Custom", and nothing is written (the room holds what was
     // saved). A user's choice changes the parameter: it is no longer the
     // restored value, or still holds another preset.
-    const auto* held = valueTreeState.getRawParameterValue (qev::ids::roomPreset);
+    // The parameter's own value: the state's copy of it may be told of the
+    // change after the menu's attachment.
+    const auto* held = valueTreeState.getParameter (qev::ids::roomPreset);
     const bool restored = pluginProcessor.holdsRestoredValue (qev::ids::roomPresetIndex) && held != nullptr
-            && (int) held->load() == id;
+            && juce::roundToInt (held->convertFrom0to1 (held->getValue())) == id;
     if (! constructionFinished || restored)
     {
         rememberRoomPreset (values);

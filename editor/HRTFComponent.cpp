@@ -72,7 +72,7 @@ namespace qev
     }
 
     //==============================================================================
-    HRTFComponent::HRTFComponent (VstpluginAudioProcessor&, juce::AudioProcessorValueTreeState& state)
+    HRTFComponent::HRTFComponent (VstpluginAudioProcessor& processor, juce::AudioProcessorValueTreeState& state)
         : valueTreeState (state)
     {
         hrtfGainSlider = panel::addDial (*this, "HRTF Gain Slider");
@@ -92,7 +92,13 @@ namespace qev
         hrtfGainAttachment = panel::attach (state, ids::hrtfGain, *hrtfGainSlider);
         highQualityAttachment = panel::attach (state, ids::highQuality, highQualityButton);
         standardQualityAttachment = panel::attach (state, ids::standardQuality, standardQualityButton);
-        qualities.start();
+        qualities.start (
+                [&processor, &state, this] (const juce::Button& toggle)
+                {
+                    return panel::showsRestoredValue (
+                            processor, state, &toggle == &highQualityButton ? ids::highQuality : ids::standardQuality,
+                            toggle);
+                });
     }
 
     HRTFComponent::~HRTFComponent()

@@ -1,5 +1,7 @@
 #include "editor/PanelControls.h"
 
+#include "processor/ParameterIDs.h"
+#include "processor/PluginProcessor.h"
 #include "shared/Palette.h"
 
 namespace qev::panel
@@ -68,6 +70,16 @@ namespace qev::panel
     {
         toggle.setToggleState (plainValue (parameterOf (state, parameterID)) >= 0.5f, juce::sendNotificationSync);
         return std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, parameterID, toggle);
+    }
+
+    bool showsRestoredValue (const VstpluginAudioProcessor& processor, juce::AudioProcessorValueTreeState& state,
+                             const char* parameterID, const juce::Button& toggle)
+    {
+        // The parameter's own value: the state's copy of it may be told of
+        // the change after the toggle's attachment.
+        const auto* parameter = state.getParameter (parameterID);
+        return parameter != nullptr && processor.holdsRestoredValue (ids::indexOf (parameterID))
+                && (parameter->getValue() >= 0.5f) == toggle.getToggleState();
     }
 
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attach (

@@ -11,6 +11,8 @@
 #include <initializer_list>
 #include <memory>
 
+class VstpluginAudioProcessor;
+
 namespace qev::panel
 {
     inline juce::Rectangle<int> bounds (const layout::Box& box)
@@ -73,6 +75,11 @@ namespace qev::panel
         not. */
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attach (
             juce::AudioProcessorValueTreeState& state, const char* parameterID, juce::Button& toggle);
+
+    /** Whether the toggle shows a value a restore set: its parameter holds
+        a restored value, and the toggle shows that value. */
+    bool showsRestoredValue (const VstpluginAudioProcessor& processor, juce::AudioProcessorValueTreeState& state,
+                             const char* parameterID, const juce::Button& toggle);
 
     /** The menu takes the parameter's item the same way. */
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attach (

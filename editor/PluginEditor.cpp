@@ -2,6 +2,7 @@
 
 #include "editor/PanelControls.h"
 #include "editor/RoomPresets.h"
+#include "editor/WindowSceneBindings.h"
 #include "processor/ParameterIDs.h"
 #include "shared/Palette.h"
 
@@ -16,34 +17,6 @@ namespace
         writes, automation) are collected for their reactions. */
     constexpr int reactionIntervalMs = 10;
 
-    using Editor = VstpluginAudioProcessorEditor;
-
-    /** A toggle of the window, its parameter and its attachment, in the
-        order the attachments are made (after the preset menu's and the
-        distance-scale dial's). */
-    struct ToggleBinding
-    {
-        std::unique_ptr<Editor::ButtonAttachment> Editor::*attachment;
-        const char* parameterID;
-        juce::ImageButton Editor::*toggle;
-    };
-
-    const ToggleBinding toggleBindings[] = {
-        { &Editor::hrtfButtonAttachment, qev::ids::hrtfButton, &Editor::hrtfTab },
-        { &Editor::roomButtonAttachment, qev::ids::roomButton, &Editor::roomTab },
-        { &Editor::filterButtonAttachment, qev::ids::filterButton, &Editor::filterTab },
-        { &Editor::sizeButtonAttachment, qev::ids::sizeButton, &Editor::sizeTab },
-        { &Editor::sphericalAttachment, qev::ids::spherical, &Editor::sphericalTab },
-        { &Editor::cartesianAttachment, qev::ids::cartesian, &Editor::cartesianTab },
-        { &Editor::motionAttachment, qev::ids::motion, &Editor::motionTab },
-        { &Editor::threeDAttachment, qev::ids::threeD, &Editor::threeDViewButton },
-        { &Editor::sideAttachment, qev::ids::side, &Editor::sideViewButton },
-        { &Editor::frontButtonAttachment, qev::ids::frontButton, &Editor::frontViewButton },
-        { &Editor::topAttachment, qev::ids::top, &Editor::topViewButton },
-        { &Editor::hiResSizeAttachment, qev::ids::hiResSize, &Editor::shrinkButton },
-        { &Editor::regularSizeAttachment, qev::ids::regularSize, &Editor::enlargeButton },
-    };
-
     /** A toggle of one of the window's choices, reporting to the window. */
     void setUpToggle (juce::Component& window, juce::Button& button, juce::Button::Listener* listener)
     {
@@ -51,6 +24,31 @@ namespace
         button.addListener (listener);
     }
 }
+
+using Editor = VstpluginAudioProcessorEditor;
+
+struct VstpluginAudioProcessorEditor::ToggleBinding
+{
+    std::unique_ptr<Editor::ButtonAttachment> Editor::*attachment;
+    const char* parameterID;
+    juce::ImageButton Editor::*toggle;
+};
+
+const VstpluginAudioProcessorEditor::ToggleBinding VstpluginAudioProcessorEditor::toggleBindings[] = {
+    { &Editor::hrtfButtonAttachment, qev::ids::hrtfButton, &Editor::hrtfTab },
+    { &Editor::roomButtonAttachment, qev::ids::roomButton, &Editor::roomTab },
+    { &Editor::filterButtonAttachment, qev::ids::filterButton, &Editor::filterTab },
+    { &Editor::sizeButtonAttachment, qev::ids::sizeButton, &Editor::sizeTab },
+    { &Editor::sphericalAttachment, qev::ids::spherical, &Editor::sphericalTab },
+    { &Editor::cartesianAttachment, qev::ids::cartesian, &Editor::cartesianTab },
+    { &Editor::motionAttachment, qev::ids::motion, &Editor::motionTab },
+    { &Editor::threeDAttachment, qev::ids::threeD, &Editor::threeDViewButton },
+    { &Editor::sideAttachment, qev::ids::side, &Editor::sideViewButton },
+    { &Editor::frontButtonAttachment, qev::ids::frontButton, &Editor::frontViewButton },
+    { &Editor::topAttachment, qev::ids::top, &Editor::topViewButton },
+    { &Editor::hiResSizeAttachment, qev::ids::hiResSize, &Editor::shrinkButton },
+    { &Editor::regularSizeAttachment, qev::ids::regularSize, &Editor::enlargeButton },
+};
 
 //==============================================================================
 VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProcessor& owner,
@@ -65,6 +63,7 @@ VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProc
         std::lock_guard<std::mutex> lock (instancesMutex);
         instances.insert (this);
     }
+    qev::styles::handOverThumbs (qev::artwork::sliderThumbs());
     juce::LookAndFeel::setDefaultLookAndFeel (&modifiedLookAndFeel);
 
     // The panels, each shown as soon as it exists; the tabs below hide the
@@ -93,11 +92,11 @@ VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProc
     toolbar->setBounds (0, 0, qev::layout::regularWindow.window.width, qev::layout::regularWindow.toolbar.bottom());
 
     addAndMakeVisible (roomPresetSelector);
-    roomPresetSelector.setColour (juce::ComboBox::textColourId, juce::Colour (0xffe9e9e9));
-    roomPresetSelector.setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff231f20));
-    roomPresetSelector.setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff929292));
-    roomPresetSelector.setColour (juce::ComboBox::arrowColourId, juce::Colour (0xff231f20));
-    roomPresetSelector.setColour (juce::PopupMenu::backgroundColourId, juce::Colours::yellow);
+    roomPresetSelector.setColour (juce::ComboBox::textColourId, qev::colours::menu::text);
+    roomPresetSelector.setColour (juce::ComboBox::backgroundColourId, qev::colours::menu::selectorBackground);
+    roomPresetSelector.setColour (juce::ComboBox::outlineColourId, qev::colours::menu::selectorOutline);
+    roomPresetSelector.setColour (juce::ComboBox::arrowColourId, qev::colours::menu::selectorArrow);
+    roomPresetSelector.setColour (juce::PopupMenu::backgroundColourId, qev::colours::menu::selectorList);
     roomPresetSelector.setJustificationType (juce::Justification::centredLeft);
     for (int id = 1; id <= qev::roomPresets::count; ++id)
         roomPresetSelector.addItem (qev::roomPresets::names[id - 1], id);
@@ -128,10 +127,11 @@ VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProc
     distanceScalerDial->setColour (juce::Slider::backgroundColourId, qev::colours::qevBlue);
     distanceScalerDial->setColour (juce::Slider::thumbColourId, qev::colours::qevBlue);
     distanceScalerDial->setLookAndFeel (&modifiedLookAndFeel2);
+    distanceScalerDial->onGestureEnding = [this] { cartesianPanel->distanceScaleGestureEnded(); };
 
     // The scene view gets its place from the first layout and joins the
     // window 100 ms later.
-    sceneEditor = std::make_unique<SceneEditor> (owner, *this);
+    sceneEditor = std::make_unique<SceneEditor> (qev::windowSceneBindings (owner, *this));
     delayedInitializer = std::make_unique<DelayedEditorInitializer> (this, sceneEditor.get());
     delayedInitializer->startTimer (timerIntervalMs);
 
@@ -172,10 +172,18 @@ VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProc
     distanceScalerDial->addListener (this);
     startTimer (timerIntervalMs);
     for (auto* group : { &upperTabs, &lowerTabs, &views, &sizeSwitch })
-        group->start();
+        group->start ([this] (const juce::Button& toggle) { return showsRestoredValue (toggle); });
     constructionFinished = true;
     publishDistanceBound();
     reactionQueue.start (reactionIntervalMs);
+}
+
+bool VstpluginAudioProcessorEditor::showsRestoredValue (const juce::Button& toggle) const
+{
+    for (const auto& binding : toggleBindings)
+        if (&(this->*binding.toggle) == &toggle)
+            return qev::panel::showsRestoredValue (pluginProcessor, valueTreeState, binding.parameterID, toggle);
+    return false;
 }
 
 void VstpluginAudioProcessorEditor::makeAttachments()

@@ -7,6 +7,7 @@
 #include "editor/EditorLayout.h"
 #include "editor/HRTFComponent.h"
 #include "editor/ParameterReactionQueue.h"
+#include "editor/WindowSceneBindings.h"
 #include "editor/cartesianComponent.h"
 #include "editor/distanceScalerSlider.h"
 #include "editor/filterComponent.h"
@@ -38,6 +39,23 @@
     parameterValueChanged and audioProcessorParameterChanged, which any
     thread may call and which only mark a reaction for the window's timer.
 
+    Its public face is what the processor, the host and the framework call:
+    construction and destruction (the processor's createEditor and the
+    host's closing), and the framework's component, timer, control and
+    parameter callbacks. The scene is given what it reads of the window by
+    windowSceneBindings (WindowSceneBindings.cpp), on the window's side of
+    the seam. Everything else is the window's own; tests reach it through
+    their probe. Each group of private declarations names the file that
+    holds it:
+      PluginEditor.cpp       construction, the attachments, destruction,
+                             paint, layout and the timer
+      EditorButtons.cpp      the tabs, the view, zoom and reset buttons and
+                             the switch between the two sizes
+      EditorReactions.cpp    the reactions to parameter changes: the two
+                             coordinate sets, the room's bounds on the
+                             source, the distance scale
+      EditorRoomPresets.cpp  the room-preset menu and applying a room
+
     The members are declared in the order they are built; destruction runs
     backwards, and the destructor takes the scene view, the attachments and
     the installed styles down first (see there). */
@@ -50,6 +68,7 @@ class VstpluginAudioProcessorEditor
     , public juce::Timer
 {
 public:
+    // PluginEditor.cpp
     VstpluginAudioProcessorEditor (VstpluginAudioProcessor& processor, juce::AudioProcessorValueTreeState& state);
     ~VstpluginAudioProcessorEditor() override;
 
@@ -59,28 +78,76 @@ public:
     /** Every 100 ms: keeps the scene view at its place of the size mode. */
     void timerCallback() override;
 
-    /** The regular pictures of every image button of the window but the
-        shrink button. */
-    void setRegularImages();
-
+    // EditorButtons.cpp
     /** Tabs, view buttons, zoom, reset and the size switch. */
     void buttonClicked (juce::Button* button) override;
-    void comboBoxChanged (juce::ComboBox* box) override;
-    void sliderValueChanged (juce::Slider* slider) override;
 
-    /** Marks the parameter for its reaction on the message thread; any
-        thread, the audio thread included: nothing is allocated, locked or
-        posted here. The reaction does nothing unless the window still exists
-        and has finished its construction. */
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue);
+    // EditorRoomPresets.cpp
+    void comboBoxChanged (juce::ComboBox* box) override;
+
+    // EditorReactions.cpp
+    void sliderValueChanged (juce::Slider* slider) override;
 
     /** The window listens to each parameter rather than to the processor:
         a parameter calls its listeners under its own lock, which removing a
         listener also takes, so a window never goes while the audio thread
         is telling it of a change (the processor hands its listeners out of
-        its lock before calling them). Marks, as above. */
+        its lock before calling them). Marks the parameter for its reaction
+        on the message thread; any thread, the audio thread included:
+        nothing is allocated, locked or posted here. */
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
+
+private:
+    friend class EditorProbe; // the tests' view of the inside
+    friend SceneBindings qev::windowSceneBindings (VstpluginAudioProcessor&, VstpluginAudioProcessorEditor&);
+
+    //==============================================================================
+    // PluginEditor.cpp: construction, destruction, layout.
+
+    /** The window's size mode. */
+    qev::layout::SizeMode sizeMode() const noexcept;
+
+    /** True once construction has ended; reactions wait for it. */
+    bool isFullyConstructed() const noexcept { return constructionFinished; }
+
+    void makeAttachments();
+
+    /** A toggle of the window, its parameter and its attachment, in the
+        order the attachments are made (after the preset menu's and the
+        distance-scale dial's). */
+    struct ToggleBinding;
+    static const ToggleBinding toggleBindings[];
+
+    //==============================================================================
+    // EditorButtons.cpp: the buttons and the size switch.
+
+    /** The regular pictures of every image button of the window but the
+        shrink button. */
+    void setRegularImages();
+
+    /** Every image button of the window that has pictures in the size mode
+        takes them. */
+    void setWindowButtonPictures (qev::layout::SizeMode mode);
+
+    /** The pictures of each image button of the window. */
+    struct ButtonPictures;
+    static const ButtonPictures windowButtonPictures[];
+
+    void showUpperPanel (juce::Component* shown);
+    void showLowerPanel (juce::Component* shown);
+    void chooseCamera (int index);
+    void switchToHighResolution();
+    void switchToRegularSize();
+    void finishSizeSwitch();
+
+    //==============================================================================
+    // EditorReactions.cpp: the reactions to parameter changes.
+
+    /** Marks the parameter for its reaction, as parameterValueChanged. The
+        reaction does nothing unless the window still exists and has
+        finished its construction. */
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue);
 
     /** Keeps the source inside the room divided by the distance scale.
         While the window is built, or with mayWrite false (values a restore
@@ -91,6 +158,36 @@ public:
     /** Sets azimuth, elevation and distance from x, y and z. */
     void syncCartesianToSpherical();
 
+    enum class ReactionOutcome
+    {
+        ran,
+        windowGone,
+        windowNotBuilt
+    };
+
+    /** Runs the reaction for `editor` if it is still live and built. */
+    static ReactionOutcome runPostedReaction (VstpluginAudioProcessorEditor* editor, int parameterIndex);
+
+    /** Runs the marked reactions, lowest index first; returns those that
+        wait for the end of construction. */
+    std::uint64_t runMarkedReactions (std::uint64_t marked);
+
+    void reactToParameterChange (int parameterIndex);
+
+    /** Both source panels and their six dials exist. */
+    bool hasBothCoordinateSets() const;
+    /** Whether a toggle of the window shows a value a restore set. */
+    bool showsRestoredValue (const juce::Button& toggle) const;
+    void syncSphericalToCartesian();
+    /** A room value changed: "Custom" asks for a new room, a preset that
+        no longer matches becomes "Custom". Nothing for a restored value. */
+    void reactToRoomChange (bool restored);
+    void recolourPositionReadouts();
+    void publishDistanceBound();
+
+    //==============================================================================
+    // EditorRoomPresets.cpp: the room presets.
+
     /** Applies a room: the twelve controls take the values (their
         parameters follow at once), and the processor rebuilds the room when
         the preset or a room value changed. */
@@ -98,17 +195,20 @@ public:
                            double back, double ceiling, double floor, double roomGain, double highShelfGain,
                            double cutOff_freq);
 
-    /** The window's size mode. */
-    qev::layout::SizeMode sizeMode() const noexcept;
+    /** The twelve controls of the room values in preset order; null where
+        a panel is missing. */
+    std::array<juce::Slider*, 12> roomControls() const;
 
-    /** True once construction has ended; reactions wait for it. */
-    bool isFullyConstructed() const noexcept { return constructionFinished; }
+    /** Keeps the twelve values of the preset last applied. */
+    void rememberRoomPreset (const std::array<double, 12>& values);
+
+    //==============================================================================
+    // Data, in the order in which it is built (and destroyed in reverse).
 
     /** The live windows of the process, guarded by instancesMutex. */
     static std::unordered_set<VstpluginAudioProcessorEditor*> instances;
     static std::mutex instancesMutex;
 
-    //==============================================================================
     std::unique_ptr<DelayedEditorInitializer> delayedInitializer;
     std::unique_ptr<qev::sphericalComponent> sphericalPanel;
     std::unique_ptr<qev::cartesianComponent> cartesianPanel;
@@ -169,47 +269,6 @@ public:
     juce::Array<double> roomPresetValues;
 
     bool isHiRes = false;
-
-private:
-    enum class ReactionOutcome
-    {
-        ran,
-        windowGone,
-        windowNotBuilt
-    };
-
-    /** Runs the reaction for `editor` if it is still live and built. */
-    static ReactionOutcome runPostedReaction (VstpluginAudioProcessorEditor* editor, int parameterIndex);
-
-    /** Runs the marked reactions, lowest index first; returns those that
-        wait for the end of construction. */
-    std::uint64_t runMarkedReactions (std::uint64_t marked);
-
-    void reactToParameterChange (int parameterIndex);
-
-    /** Both source panels and their six dials exist. */
-    bool hasBothCoordinateSets() const;
-    void syncSphericalToCartesian();
-    /** A room value changed: "Custom" asks for a new room, a preset that
-        no longer matches becomes "Custom". Nothing for a restored value. */
-    void reactToRoomChange (bool restored);
-    void recolourPositionReadouts();
-    void publishDistanceBound();
-
-    /** The twelve controls of the room values in preset order; null where
-        a panel is missing. */
-    std::array<juce::Slider*, 12> roomControls() const;
-
-    /** Keeps the twelve values of the preset last applied. */
-    void rememberRoomPreset (const std::array<double, 12>& values);
-
-    void makeAttachments();
-    void showUpperPanel (juce::Component* shown);
-    void showLowerPanel (juce::Component* shown);
-    void chooseCamera (int index);
-    void switchToHighResolution();
-    void switchToRegularSize();
-    void finishSizeSwitch();
 
     bool constructionFinished = false;
 

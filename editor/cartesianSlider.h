@@ -2,18 +2,25 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace qev
 {
     /** A dial of the cartesian panel (x, y or z of the source, in metres).
         At the end of every user gesture on it (a drag, a wheel step, a typed
-        value, a double-click back to the default) it keeps the scaled source
-        at least the panel's minimum distance from the listener. */
+        value, a double-click back to the default) it tells its owner, which
+        keeps the scaled source at least its minimum distance from the
+        listener. */
     class cartesianSlider : public juce::Slider
     {
     public:
         explicit cartesianSlider (const juce::String& name) : juce::Slider (name) {}
 
-        /** The minimum-distance rule; does nothing outside a cartesian panel. */
+        /** Set by the owner; runs as a gesture ends, before the dial's
+            listeners hear of it (its parameter attachment ends the host's
+            gesture there), so what it writes belongs to the gesture. */
+        std::function<void()> onGestureEnding;
+
         void stoppedDragging() override;
     };
 }

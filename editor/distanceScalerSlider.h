@@ -2,14 +2,19 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The window's distance-scale dial, bound to "distScaler". */
+#include <functional>
+
+/** The window's distance-scale dial, bound to "distScaler". At the end of a
+    user gesture on it, it tells its owner, which runs the cartesian dials'
+    minimum-distance rule again for the new scale. */
 class distanceScalerSlider : public juce::Slider
 {
 public:
     explicit distanceScalerSlider (const juce::String& name) : juce::Slider (name) {}
 
-    /** At the end of a user gesture the cartesian dials' minimum-distance
-        rule runs again for the new scale; nothing outside the window or
-        without its cartesian panel. */
+    /** Set by the owner; runs as a gesture ends, before the dial's
+        listeners hear of it. */
+    std::function<void()> onGestureEnding;
+
     void stoppedDragging() override;
 };

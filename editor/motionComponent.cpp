@@ -5,6 +5,7 @@
 #include "processor/PluginProcessor.h"
 #include "scene/SceneEditor.h"
 #include "shared/Palette.h"
+#include "shared/Palette.h"
 
 namespace qev
 {
@@ -32,11 +33,12 @@ namespace qev
         panel::setDialLooks ({ scalerSlider.get() }, dialLookAndFeel, textBox);
 
         addAndMakeVisible (presetSelector);
-        presetSelector.setColour (juce::ComboBox::textColourId, juce::Colour (0xffe9e9e9));
-        presetSelector.setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff231f20));
-        presetSelector.setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff929292));
-        presetSelector.setColour (juce::PopupMenu::backgroundColourId, juce::Colours::yellow);
-        presetSelector.setColour (juce::ComboBox::arrowColourId, juce::Colour (0xff231f20));
+        namespace menu = qev::colours::menu;
+        presetSelector.setColour (juce::ComboBox::textColourId, menu::text);
+        presetSelector.setColour (juce::ComboBox::backgroundColourId, menu::selectorBackground);
+        presetSelector.setColour (juce::ComboBox::outlineColourId, menu::selectorOutline);
+        presetSelector.setColour (juce::PopupMenu::backgroundColourId, menu::selectorList);
+        presetSelector.setColour (juce::ComboBox::arrowColourId, menu::selectorArrow);
         presetSelector.onChange
                 = [this] { chosenPreset.store (presetSelector.getSelectedId(), std::memory_order_relaxed); };
 
@@ -77,7 +79,13 @@ namespace qev
         speedAttachment = panel::attach (valueTreeState, ids::motionSpeed, *speedSlider);
         presetAttachment = panel::attach (valueTreeState, ids::motionPreset, presetSelector);
         beatsAttachment = panel::attach (valueTreeState, ids::motionBeatSpeed, beatsDial);
-        timings.start();
+        timings.start (
+                [this] (const juce::Button& toggle)
+                {
+                    return panel::showsRestoredValue (pluginProcessor, valueTreeState,
+                                                      &toggle == &syncButton ? ids::motionSync : ids::motionFree,
+                                                      toggle);
+                });
 
         // A saved beat value between whole bars stays as it was saved.
         beatsDial.addListener (this);

@@ -4,6 +4,7 @@
 #include "editor/Artwork.h"
 #include "editor/PanelControls.h"
 #include "editor/UrlLauncher.h"
+#include "shared/Palette.h"
 
 const char* const toolbarComponent::homePage = "https://www.trellaxo.com/";
 const char* const toolbarComponent::productPage = "https://www.trellaxo.com/products/qev-sonarith/";
@@ -18,9 +19,10 @@ toolbarComponent::toolbarComponent()
     }
 
     helpMenuLookAndFeel = std::make_shared<juce::LookAndFeel_V4>();
-    helpMenuLookAndFeel->setColour (juce::PopupMenu::textColourId, juce::Colour (0xffe9e9e9));
-    helpMenuLookAndFeel->setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xff414141));
-    helpMenuLookAndFeel->setColour (juce::PopupMenu::backgroundColourId, juce::Colours::darkgrey);
+    namespace menu = qev::colours::menu;
+    helpMenuLookAndFeel->setColour (juce::PopupMenu::textColourId, menu::text);
+    helpMenuLookAndFeel->setColour (juce::PopupMenu::highlightedBackgroundColourId, menu::helpHighlight);
+    helpMenuLookAndFeel->setColour (juce::PopupMenu::backgroundColourId, menu::helpBackground);
 
     helpMenu.addItem (openManual, "Open Manual...");
     helpMenu.addSeparator();

@@ -660,7 +660,9 @@ ZQENGINE_MUST_USE int32_t _zqengine_produce_support(zqengine_config* cfg, zqengi
  * share of the next block can be summed before that block's input arrives.
  * A caller whose host calls it k times per block of N samples (host buffers
  * shorter than N) calls this once per host callback with slices = k, also in
- * the callback that completes a block (after its _zqengine_produce_odata).
+ * the callback that completes a block (after its _zqengine_produce_odata),
+ * or, to leave that callback to the block's own work, only in the k - 1
+ * callbacks between two blocks, with slices = k - 1.
  * Each call adds the next ceil(present / slices) present partitions (present
  * = support_ahead_present) into S4, in the order _zqengine_produce_support
  * sums them; that call then adds only what is left and the newest partition.

@@ -1,8 +1,8 @@
-// HRTF bank reader: entry choice, payload restoring, bzip2 and the inner
-// container's header checks. Every size taken from the bank is checked in
-// 64-bit arithmetic before anything is allocated or read. The payload is read
-// where it lies in the caller's bank (never copied whole) and decompressed in
-// a single pass.
+// HRTF bank reader: entry choice, payload restoring, bzip2, the inner
+// container's header checks and the head taps the working rate gives. Every
+// size taken from the bank is checked in 64-bit arithmetic before anything is
+// allocated or read. The payload is read where it lies in the caller's bank
+// (never copied whole) and decompressed in a single pass.
 #include "zqengine_bank_reader.h"
 
 #include "zqengine_bank_format.h"
@@ -256,6 +256,15 @@ int32_t check_container_header(zqengine_restored_set* set, int32_t sample_rate) 
 }
 
 }  // namespace
+
+extern "C" int32_t _get_tdcl(int32_t rate) {
+  if (rate <= 16000) return 12;
+  if (rate <= 24000) return 16;
+  if (rate <= 32000) return 24;
+  if (rate <= 48000) return 32;
+  if (rate <= 96000) return 56;
+  return 80;
+}
 
 int32_t _bzip2_restore(const uint8_t* payload, int64_t payload_size, int64_t max_size, uint8_t** output,
                        int64_t* output_size) {

@@ -1,5 +1,6 @@
-// Complex multiply-accumulate over interleaved complex floats, in groups of
-// four values (2N is a multiple of four whenever N is even).
+// Complex products over interleaved complex floats: the multiply-accumulates
+// in groups of four values (2N is a multiple of four whenever N is even), and
+// the output filter applied to a spectrum in place.
 #include "zqengine_internal.h"
 
 namespace {
@@ -24,4 +25,13 @@ extern "C" void _cpxcma(const float* x, const float* y, float* acc, int32_t coun
 
 extern "C" void _cpxcmc(const float* x, const float* y, float* acc, int32_t count) {
   multiply_accumulate<true>(x, y, acc, count);
+}
+
+void _apply_output_filter(float* __restrict spectrum, const float* __restrict filter, int32_t points) {
+  const int32_t floats = 2 * points;
+  for (int32_t n = 0; n < floats; n += 2) {
+    const float sr = spectrum[n], si = spectrum[n + 1], fr = filter[n], fi = filter[n + 1];
+    spectrum[n] = sr * fr - si * fi;
+    spectrum[n + 1] = sr * fi + si * fr;
+  }
 }

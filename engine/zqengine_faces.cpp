@@ -1,7 +1,7 @@
-// Planar faces: the caller-side check of face records, the tests a face list
-// must pass before a search uses it, and the planar-face rooms' part of a
-// response build. The occluder check is in zqengine_occluders.cpp; the
-// search in zqengine_planar_faces.cpp.
+// Planar faces: the caller-side check of face records and the tests a face
+// list must pass before a search uses it. The occluder check is in
+// zqengine_occluders.cpp; the search in zqengine_planar_faces.cpp; the
+// planar-face rooms' part of a response build in zqengine_image_sources.cpp.
 #include "zqengine_planar_faces.h"
 
 #include <cmath>
@@ -87,18 +87,4 @@ extern "C" int32_t _zqengine_assign_normal(zqengine_face* face) {
   *face->normal = normal;
   face->plane_offset = offset;
   return ZQENGINE_OK;
-}
-
-// A face list that a search cannot use (a face never checked, a cycle) adds
-// nothing: the build then has no direct path, which rendering reports as
-// ZQENGINE_ERR_PROCESSING. Memory running out mid-search likewise adds
-// nothing rather than a part of the room.
-void _add_planar_face_images(const zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
-                             const zqengine_hrtf_hash* hash, const double source_point[3], int32_t first_order,
-                             int32_t order_bound) {
-  if (_face_list_usable(cfg->faces) == 0) return;
-  if (_mkup_visibility_chain(cfg, work, source_point, first_order, order_bound) == 0) {
-    _brir_visibility_chain(cfg, work, hrtf, hash);
-  }
-  _free_visibility_chain(work);
 }

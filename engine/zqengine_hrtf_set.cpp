@@ -1,5 +1,5 @@
-// HRTF set: query, prepare and cleanup, with the onset, head-tap and CRC
-// helpers they use.
+// HRTF set: query, prepare and cleanup, with the onset and CRC helpers they
+// use (the head taps by rate are the bank reader's).
 //
 // Without a pool the set's arrays are allocated one by one: elevations,
 // azimuths, the two HRIR pointer tables, each HRIR and direction_table with
@@ -173,15 +173,6 @@ void _release_hrtf_data(zqengine_hrtf_data* hrtf) {
     hrtf->elevations = nullptr;
     hrtf->azimuths = nullptr;
   }
-}
-
-extern "C" int32_t _get_tdcl(int32_t rate) {
-  if (rate <= 16000) return 12;
-  if (rate <= 24000) return 16;
-  if (rate <= 32000) return 24;
-  if (rate <= 48000) return 32;
-  if (rate <= 96000) return 56;
-  return 80;
 }
 
 extern "C" uint32_t _csi(const void* data, int32_t length) {

@@ -1,12 +1,14 @@
 // Response construction: the direct path and the reflections of a shoebox
-// room as image sources on a lattice, each written into the work area's
+// room as image sources on a lattice, or the visible images of a
+// planar-face room's search, each written into the work area's
 // time-reversed binaural response as an HRIR pair delayed by its path,
 // scaled by its distance, its order's gain and any occlusion, and filtered by
 // the walls it met (and the source's directivity).
 //
 // Builds run on the audio thread for the dynamic part: nothing here
-// allocates, locks or prints. Events are counted (_diag_count).
-#include "zqengine_internal.h"
+// allocates, locks or prints (the planar-face search it calls allocates its
+// chain). Events are counted (_diag_count).
+#include "zqengine_planar_faces.h"
 
 #include <cmath>
 #include <cstring>
@@ -95,31 +97,6 @@ void mark_partitions(zqengine_work_area* work, int32_t hrir_length, int32_t dela
 }
 
 }  // namespace
-
-void _pose_rotate_transposed(const double angles[3], const double vector[3], double out[3]) {
-  const double c0 = std::cos(angles[0]), s0 = std::sin(angles[0]);
-  const double c1 = std::cos(angles[1]), s1 = std::sin(angles[1]);
-  const double c2 = std::cos(angles[2]), s2 = std::sin(angles[2]);
-  const double r[3][3] = {{c0 * c1, c0 * s1 * s2 - s0 * c2, c0 * s1 * c2 + s0 * s2},
-                          {s0 * c1, s0 * s1 * s2 + c0 * c2, s0 * s1 * c2 - c0 * s2},
-                          {-s1, c1 * s2, c1 * c2}};
-  const double x = vector[0], y = vector[1], z = vector[2];
-  for (int column = 0; column < 3; ++column) out[column] = r[0][column] * x + r[1][column] * y + r[2][column] * z;
-}
-
-void _listener_point(const zqengine_work_area* work, double point[3]) {
-  const zqengine_geometry& g = *work->current_geometry;
-  for (int axis = 0; axis < 3; ++axis) {
-    point[axis] = g.listener_position[axis] + (work->listener_pose_mode == 2 ? g.listener_offset[axis] : 0.0);
-  }
-}
-
-void _pose_into_listener_frame(const zqengine_geometry* geometry, const double point[3], double out[3]) {
-  const double relative[3] = {point[0] - geometry->listener_offset[0], point[1] - geometry->listener_offset[1],
-                              point[2] - geometry->listener_offset[2]};
-  _pose_rotate_transposed(geometry->pose_rotation, relative, out);
-  for (int axis = 0; axis < 3; ++axis) out[axis] += geometry->pose_translation[axis];
-}
 
 double _distance_gain(double distance_softening, double min_distance, double path_length) {
   const double length = min_distance > path_length ? min_distance : path_length;
@@ -287,6 +264,32 @@ void _add_one_virtual_source(const zqengine_config* cfg, zqengine_work_area* wor
     _add_one_virtual_source(cfg, work, hrtf, hash, child_bands, order + 1, child, room, first_order, order_bound);
     work->source_heading = heading;
   }
+}
+
+void _brir_visibility_chain(const zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
+                            const zqengine_hrtf_hash* hash) {
+  double bands[ZQENGINE_BANDS];
+  for (const zqengine_chain_entry* entry = work->visible_images; entry != nullptr; entry = entry->next) {
+    // order_gain has ZQENGINE_MAX_ORDERS entries; searches and loads stay
+    // below the configuration's top order, but a list from elsewhere might not.
+    if (entry->order < 0 || entry->order >= ZQENGINE_MAX_ORDERS) continue;
+    _compute_strength(entry, bands);
+    _add_one_ir(cfg, work, hrtf, hash, entry->order, bands, entry->image->x, entry->image->y, entry->image->z);
+  }
+}
+
+// A face list that a search cannot use (a face never checked, a cycle) adds
+// nothing: the build then has no direct path, which rendering reports as
+// ZQENGINE_ERR_PROCESSING. Memory running out mid-search likewise adds
+// nothing rather than a part of the room.
+void _add_planar_face_images(const zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
+                             const zqengine_hrtf_hash* hash, const double source_point[3], int32_t first_order,
+                             int32_t order_bound) {
+  if (_face_list_usable(cfg->faces) == 0) return;
+  if (_mkup_visibility_chain(cfg, work, source_point, first_order, order_bound) == 0) {
+    _brir_visibility_chain(cfg, work, hrtf, hash);
+  }
+  _free_visibility_chain(work);
 }
 
 void _make_hrir_with_reflections(const zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,

@@ -108,20 +108,31 @@ void _fft_destroy_plan(fftwf_plan* plan);
 void _fft_forget_wisdom();
 
 // ---------------------------------------------------------------------------
-// Work-area streaming helpers (zqengine_static_convolution.cpp)
+// Work-area streaming helpers, inline: the static-part convolution, both
+// rendering roads and the direct path's kernels index their rings with them.
 // ---------------------------------------------------------------------------
 // Non-negative remainder of position modulo length (length > 0). The work
 // area keeps samples_in in 0..ring_length-1 and spectrum_slot in
 // 0..spectra-1 so that neither ever overflows; every ring or delay-line index,
 // including one taken before the write position (a negative offset), goes
 // through this.
-int32_t _ring_position(int64_t position, int32_t length);
+inline int32_t _ring_position(int64_t position, int32_t length) {
+  const int64_t remainder = position % length;
+  return static_cast<int32_t>(remainder < 0 ? remainder + length : remainder);
+}
 
 // Bytes of one 2N-point complex frame (scratch, input, support or free-field
 // frame) for the work area's block size N.
 inline size_t _frame_bytes(const zqengine_work_area* work) {
   return 2 * static_cast<size_t>(work->block_size) * sizeof(zqengine_complex);
 }
+
+// ---------------------------------------------------------------------------
+// Spectrum products (zqengine_complex_mac.cpp)
+// ---------------------------------------------------------------------------
+// spectrum[n] *= filter[n] over points interleaved complex floats: the
+// caller's output filter on both rendering roads. Straight loop: vectorises.
+void _apply_output_filter(float* __restrict spectrum, const float* __restrict filter, int32_t points);
 
 // ---------------------------------------------------------------------------
 // Vector kernels (zqengine_vector_kernels.cpp): the baseline build and an
@@ -336,6 +347,21 @@ int32_t _check_configuration_for(zqengine_config* cfg, const zqengine_work_area*
 int32_t _open_work_area_call(zqengine_config* cfg, const zqengine_work_area* work);
 
 // ---------------------------------------------------------------------------
+// The listener's frame (zqengine_listener_frame.cpp), for every response
+// build and the direct path.
+// ---------------------------------------------------------------------------
+// The point where paths end, in the coordinates of the image points:
+// listener_position + listener_offset in pose mode 2, listener_position
+// otherwise (work's current geometry and mode).
+void _listener_point(const zqengine_work_area* work, double point[3]);
+// out = R^T vector for the pose rotation R of the three angles (radians).
+void _pose_rotate_transposed(const double angles[3], const double vector[3], double out[3]);
+// A room point moved into the listener's frame, as pose mode 0 moves the
+// source and the occluders: out = R^T (point - listener_offset) +
+// pose_translation. out may be point.
+void _pose_into_listener_frame(const zqengine_geometry* geometry, const double point[3], double out[3]);
+
+// ---------------------------------------------------------------------------
 // Response construction (zqengine_image_sources.cpp, zqengine_occluders.cpp,
 // zqengine_delay_jitter.cpp, zqengine_directivity.cpp). Builds run inside
 // set-up and block rendering: no allocation, no lock, no I/O (a shoebox room;
@@ -373,22 +399,21 @@ void _add_one_virtual_source(const zqengine_config* cfg, zqengine_work_area* wor
 void _add_one_ir(const zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
                  const zqengine_hrtf_hash* hash, int32_t order, const double* bands, double image_x, double image_y,
                  double image_z);
-// The planar-face rooms' search and response (zqengine_faces.cpp): adds every
-// visible image of order first_order..order_bound-1 for the pose-transformed
-// source point through _add_one_ir.
+// The planar-face rooms' search and response: adds every visible image of
+// order first_order..order_bound-1 for the pose-transformed source point
+// through _add_one_ir. A face list the search cannot use adds nothing.
 void _add_planar_face_images(const zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
                              const zqengine_hrtf_hash* hash, const double source_point[3], int32_t first_order,
                              int32_t order_bound);
+// Adds every entry of visible_images to the response through _add_one_ir.
+void _brir_visibility_chain(const zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
+                            const zqengine_hrtf_hash* hash);
 // Clears the partitions of response_left/right that touched_partitions marks
 // (forward-time partition k is stored partition P-1-k) and the marks.
 void _clear_touched_response(zqengine_work_area* work);
 // Bytes of lattice_bits a build of this order bound uses: (2b+1)^3 div 8 + 1.
 int32_t _lattice_bytes_for_bound(int32_t bound);
 
-// The point where paths end, in the coordinates of the image points:
-// listener_position + listener_offset in pose mode 2, listener_position
-// otherwise (work's current geometry and mode).
-void _listener_point(const zqengine_work_area* work, double point[3]);
 // Distance law: 1 / sqrt(softening^2 + max(min_distance, d)^2), with the
 // denominator never below 1 mm, so a zero-length path stays finite. The
 // sample-by-sample direct path uses it too.
@@ -408,12 +433,6 @@ void _point_reflect_shoebox(zqengine_vecpnt* out, int32_t wall, zqengine_vecpnt 
 // order bound `bound`: 0 = newly marked, 1 = refused (no set, invalid image,
 // cell outside -bound..bound exclusive, or already marked).
 int32_t _add_to_lattice(int32_t bound, uint8_t* bits, zqengine_vecpnt image, zqengine_vecpnt room);
-// out = R^T vector for the pose rotation R of the three angles (radians).
-void _pose_rotate_transposed(const double angles[3], const double vector[3], double out[3]);
-// A room point moved into the listener's frame, as pose mode 0 moves the
-// source and the occluders: out = R^T (point - listener_offset) +
-// pose_translation. out may be point.
-void _pose_into_listener_frame(const zqengine_geometry* geometry, const double point[3], double out[3]);
 
 // Delay-jitter generator: multiplicative congruential (16807 mod 2^31 - 1)
 // behind a 32-entry shuffle table, in 64-bit arithmetic. seed_now non-zero

@@ -218,15 +218,3 @@ void _compute_strength(const zqengine_chain_entry* entry, double bands[ZQENGINE_
     for (int32_t i = 0; i < ZQENGINE_BANDS; ++i) bands[i] *= step->face->bands[i];
   }
 }
-
-void _brir_visibility_chain(const zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
-                            const zqengine_hrtf_hash* hash) {
-  double bands[ZQENGINE_BANDS];
-  for (const zqengine_chain_entry* entry = work->visible_images; entry != nullptr; entry = entry->next) {
-    // order_gain has ZQENGINE_MAX_ORDERS entries; searches and loads stay
-    // below the configuration's top order, but a list from elsewhere might not.
-    if (entry->order < 0 || entry->order >= ZQENGINE_MAX_ORDERS) continue;
-    _compute_strength(entry, bands);
-    _add_one_ir(cfg, work, hrtf, hash, entry->order, bands, entry->image->x, entry->image->y, entry->image->z);
-  }
-}

@@ -148,9 +148,6 @@ int32_t _test_node_visibility(const zqengine_config* cfg, const zqengine_image_n
 int32_t _add_to_visibility_chain(zqengine_work_area* work, const zqengine_image_node* node, int32_t first_order);
 // bands[i] = product of the entry's path faces' bands[i] (1 for no path).
 void _compute_strength(const zqengine_chain_entry* entry, double bands[ZQENGINE_BANDS]);
-// Adds every entry of visible_images to the response through _add_one_ir.
-void _brir_visibility_chain(const zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
-                            const zqengine_hrtf_hash* hash);
 // Releases the entries, their images and paths; visible_images becomes null.
 void _free_visibility_chain(zqengine_work_area* work);
 // Releases a node, its image and its whole subtree.

@@ -33,15 +33,6 @@ void clear_block(float* samples, int32_t count) {
 
 }  // namespace
 
-void _apply_output_filter(float* __restrict spectrum, const float* __restrict filter, int32_t points) {
-  const int32_t floats = 2 * points;
-  for (int32_t n = 0; n < floats; n += 2) {
-    const float sr = spectrum[n], si = spectrum[n + 1], fr = filter[n], fi = filter[n + 1];
-    spectrum[n] = sr * fr - si * fi;
-    spectrum[n + 1] = sr * fi + si * fr;
-  }
-}
-
 extern "C" int32_t _zqengine_setup_source(zqengine_config* cfg, zqengine_work_area* work,
                                           const zqengine_hrtf_data* hrtf, const void* tail_bank,
                                           int32_t tail_bank_size) {

@@ -48,10 +48,4 @@ int32_t _render_free_field_sample_by_sample(zqengine_config* cfg, zqengine_work_
 int32_t _render_room(zqengine_config* cfg, zqengine_work_area* work, const zqengine_hrtf_data* hrtf,
                      const zqengine_hrtf_hash* hash, float* left, float* right, zqengine_info* info);
 
-// --- Shared by the roads (zqengine_render.cpp) --------------------------------
-
-// spectrum[n] *= filter[n] over points interleaved complex floats: the
-// caller's output filter. Straight loop: vectorises.
-void _apply_output_filter(float* __restrict spectrum, const float* __restrict filter, int32_t points);
-
 #endif  // ZQENGINE_RENDER_INTERNAL_H

@@ -22,11 +22,6 @@
 
 #include <cstring>
 
-int32_t _ring_position(int64_t position, int32_t length) {
-  const int64_t remainder = position % length;
-  return static_cast<int32_t>(remainder < 0 ? remainder + length : remainder);
-}
-
 void _clear_input_history(zqengine_work_area* work) {
   const size_t frame_bytes = _frame_bytes(work);
   if (work->input_ring != nullptr) {

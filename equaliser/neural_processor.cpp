@@ -162,13 +162,22 @@ void Process(EQUALIZER* equalizer, float* out, float* scratch, const float* in, 
     CopyAudio(out, in, count);
     return;
   }
+  ProcessPart(equalizer, out, scratch, in, count);
+}
+
+void ProcessPart(EQUALIZER* equalizer, float* out, float* scratch, const float* in, int64_t count) {
+  if (count <= 0) return;
+  if (!equalizer->active) {
+    CopyAudio(out, in, count);
+    return;
+  }
   MultiplyAudio(out, in, count, static_cast<float>(equalizer->overall_gain));
   for (int k = 0; k < kBands; ++k) {
     STATE& state = equalizer->states[k];
     if (IsIdentity(equalizer->factors[k])) {
       // Out of range: the audio passes unchanged; the history follows it.
+      state.x2 = state.y2 = count > 1 ? out[count - 2] : state.x1;
       state.x1 = state.y1 = out[count - 1];
-      state.x2 = state.y2 = out[count - 2];
       continue;
     }
     if (!StateFinite(state)) state = STATE{};

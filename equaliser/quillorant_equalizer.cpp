@@ -15,6 +15,15 @@ constexpr int64_t MaximumCount() {
   return static_cast<int64_t>(PTRDIFF_MAX / sizeof(T));
 }
 
+// A handle and one non-null block per channel in both lists.
+bool ChannelListsValid(const quillorant_equalizer_handle* handle, float* const* outputs, const float* const* inputs) {
+  if (handle == nullptr || outputs == nullptr || inputs == nullptr) return false;
+  for (int64_t c = 0; c < handle->settings.channels; ++c) {
+    if (outputs[c] == nullptr || inputs[c] == nullptr) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -64,17 +73,20 @@ int quillorant_equalizer_Update(quillorant_equalizer_handle* handle, const float
 
 int quillorant_equalizer_Process(quillorant_equalizer_handle* handle, float* const* outputs,
                                  const float* const* inputs) {
-  if (handle == nullptr || outputs == nullptr || inputs == nullptr) {
+  if (!ChannelListsValid(handle, outputs, inputs)) return QUILLORANT_EQUALIZER_INVALID_ARGUMENT;
+  for (int64_t c = 0; c < handle->settings.channels; ++c) {
+    qnp::Process(&handle->equalizers[c], outputs[c], handle->scratch, inputs[c], handle->settings.block_size);
+  }
+  return QUILLORANT_EQUALIZER_OK;
+}
+
+int quillorant_equalizer_ProcessPart(quillorant_equalizer_handle* handle, float* const* outputs,
+                                     const float* const* inputs, int64_t count) {
+  if (!ChannelListsValid(handle, outputs, inputs) || count < 0 || count > handle->settings.block_size) {
     return QUILLORANT_EQUALIZER_INVALID_ARGUMENT;
   }
-  const int64_t channels = handle->settings.channels;
-  for (int64_t c = 0; c < channels; ++c) {
-    if (outputs[c] == nullptr || inputs[c] == nullptr) {
-      return QUILLORANT_EQUALIZER_INVALID_ARGUMENT;
-    }
-  }
-  for (int64_t c = 0; c < channels; ++c) {
-    qnp::Process(&handle->equalizers[c], outputs[c], handle->scratch, inputs[c], handle->settings.block_size);
+  for (int64_t c = 0; c < handle->settings.channels; ++c) {
+    qnp::ProcessPart(&handle->equalizers[c], outputs[c], handle->scratch, inputs[c], count);
   }
   return QUILLORANT_EQUALIZER_OK;
 }

@@ -84,6 +84,17 @@ int quillorant_equalizer_Update(quillorant_equalizer_handle* handle, const float
 int quillorant_equalizer_Process(quillorant_equalizer_handle* handle, float* const* outputs,
                                  const float* const* inputs);
 
+/* ---- ProcessPart: filter the next part of a block ---------------------------------------- */
+
+/* As Process, for count samples per channel (0 .. block_size), every count filtered: a block
+ * processed as parts of any lengths, one to three samples included, gives the same output bit
+ * for bit as the whole block in one Process call, so a caller may filter each part as it is
+ * played. outputs[c] and inputs[c] hold count floats each (the same block, or not overlapping).
+ * Returns OK, or INVALID_ARGUMENT (null handle, list or channel block, count outside
+ * 0 .. block_size: nothing is written). */
+int quillorant_equalizer_ProcessPart(quillorant_equalizer_handle* handle, float* const* outputs,
+                                     const float* const* inputs, int64_t count);
+
 /* ---- Free -------------------------------------------------------------------------------- */
 
 /* Releases the scratch block, the equalisers and the handle. A null handle is ignored. */
@@ -152,6 +163,11 @@ int UpdateKeepingZeros(EQUALIZER* equalizer, const float* gains, int64_t sample_
  * order. A band state that is no longer finite (non-finite audio went through) is cleared
  * before the band runs, so one bad block does not poison later ones. */
 void Process(EQUALIZER* equalizer, float* out, float* scratch, const float* in, int64_t count);
+
+/* As Process, but every count >= 1 is filtered (count <= 0: nothing), and a band outside the
+ * usable range keeps the last two samples that passed it, whatever the count: any split of a
+ * block into parts gives the same output as the whole block, bit for bit. */
+void ProcessPart(EQUALIZER* equalizer, float* out, float* scratch, const float* in, int64_t count);
 
 /* One band over a block, direct form I in float; state carries across blocks. out != in. */
 void ApplyFilter(STATE* state, float* out, const float* in, int64_t count, const FILTERFACTORS* factors);

@@ -1,14 +1,17 @@
 #include "processor/PluginProcessor.h"
 
 #include "processor/AudioMath.h"
+#include "shared/SourceCoordinates.h"
 
 #include <cmath>
 
 // The host's audio callback: meters and down-mixes the input, takes over a
 // rebuilt set, and streams the mono signal through a frame FIFO so that each
 // complete frame of N samples is rendered by the engine; the host hears the
-// rendering exactly N samples late. Audio thread: nothing here allocates,
-// locks or waits.
+// rendering exactly N samples late. For host blocks shorter than a frame the
+// direct path, the gains and the equaliser of a frame are applied as its
+// samples are read out, slice by slice (see ReadOut). Audio thread: nothing
+// here allocates, locks or waits.
 
 namespace
 {
@@ -29,6 +32,20 @@ namespace
     {
         for (int channel = firstChannel; channel < buffer.getNumChannels(); ++channel)
             buffer.clear (channel, start, buffer.getNumSamples() - start);
+    }
+
+    /** Scales count samples of a stereo pair, sample by sample, by the
+        output trim times the next values of two ramps, in that order. */
+    void scaleFrame (float* left, float* right, int count, float trim, LinearGainRamp& first,
+                     LinearGainRamp& second) noexcept
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            const float a = first.next();
+            const float b = second.next();
+            left[j] *= trim * a * b;
+            right[j] *= trim * a * b;
+        }
     }
 
     void clearFrom (juce::AudioBuffer<float>& buffer, int start)
@@ -106,33 +123,43 @@ void VstpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     const float* bandGains = bands.data();
 
     // Frame streaming: each sample enters the frame being collected and the
-    // sample of the frame rendered last leaves.
+    // sample of the frame rendered last leaves, finished as it leaves.
     float* frameIn = engineInput.getWritePointer (0);
     const float* fifoLeft = outputFifo.getReadPointer (0);
     const float* fifoRight = outputFifo.getReadPointer (1);
-    for (int i = 0; i < numSamples; ++i)
+    const bool sliced = sliceAtReadOut && numSamples < frameSize;
+    bool completedFrame = false;
+    for (int i = 0; i < numSamples;)
     {
         const int p = fifoPosition;
-        frameIn[p] = left[i] * inputFadeGain.next();
-        left[i] = fifoLeft[p];
-        right[i] = fifoRight[p];
-
-        if (p + 1 < frameSize)
+        const int count = std::min (numSamples - i, frameSize - p);
+        finishReadOut (p + count);
+        for (int k = 0; k < count; ++k)
         {
-            fifoPosition = p + 1;
+            frameIn[p + k] = left[i + k] * inputFadeGain.next();
+            left[i + k] = fifoLeft[p + k];
+            right[i + k] = fifoRight[p + k];
+        }
+        i += count;
+
+        if (p + count < frameSize)
+        {
+            fifoPosition = p + count;
             continue;
         }
 
         fifoPosition = 0;
-        if (! runFrame (buffer, i, frameSize, bandGains))
+        completedFrame = true;
+        if (! runFrame (buffer, i - 1, frameSize, bandGains, sliced))
         {
             // No engine instances exist: the rest of the block is silent.
-            clearFrom (buffer, i + 1);
+            clearFrom (buffer, i);
             return;
         }
     }
 
-    spreadNextFrame (numSamples, frameSize);
+    if (! completedFrame)
+        spreadNextFrame (numSamples, frameSize);
 
     outputLevelLeft = qev::audio::peakLevelDecibels (left, numSamples);
     outputLevelRight = qev::audio::peakLevelDecibels (right, numSamples);
@@ -140,14 +167,15 @@ void VstpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
 void VstpluginAudioProcessor::spreadNextFrame (int numSamples, int frameSize) noexcept
 {
-    // Blocks of a frame or more complete a frame in every callback: nothing
-    // to spread. Otherwise about ceil (N / block) callbacks share each frame,
-    // the one completing it included (after its render). Only the room
-    // instance has a static part; the direct instance has none.
+    // Called by the callbacks that complete no frame: ceil (N / block) - 1
+    // of them come between two that do (one fewer where the block does not
+    // divide the frame, and the frame's own support call then sums what is
+    // left). The callback that completes a frame renders it and gathers
+    // nothing. Only the room instance has a static part.
     if (numSamples >= frameSize || active.roomConfig == nullptr || active.roomWorkArea == nullptr)
         return;
 
-    const int slices = (frameSize + numSamples - 1) / numSamples;
+    const int slices = (frameSize + numSamples - 1) / numSamples - 1;
     (void) _zqengine_advance_support (active.roomConfig, active.roomWorkArea, slices);
 }
 
@@ -185,7 +213,7 @@ void VstpluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& bu
 }
 
 bool VstpluginAudioProcessor::runFrame (juce::AudioBuffer<float>& buffer, int completingSample, int frameSize,
-                                        const float* bandGains)
+                                        const float* bandGains, bool sliced)
 {
     using qev::audio::decibelsToGain;
 
@@ -216,11 +244,74 @@ bool VstpluginAudioProcessor::runFrame (juce::AudioBuffer<float>& buffer, int co
     active.roomConfig->support_gain = (double) decibelsToGain (roomDecibels);
     const float hrtfGain = decibelsToGain (hrtfGainValue.load());
 
+    // The direct path rendered sample by sample comes in slices at read-out
+    // for blocks shorter than a frame, else with the frame.
+    moving->slice_direct_path = sliced ? 1 : 0;
     if (standardQuality)
-        renderStandardQualityFrame (source, master, hrtfGain, bandGains, frameSize);
+        renderStandardQualityFrame (source, master, hrtfGain);
     else
-        renderHighQualityFrame (master, hrtfGain, bandGains, frameSize);
+        renderHighQualityFrame (master, hrtfGain);
+
+    if (active.equalizer != nullptr)
+        quillorant_equalizer_Update (active.equalizer, bandGains);
+    readOut = { 0, frameSize, sliced, standardQuality, outputTrim.load() };
+    if (! sliced)
+        finishReadOut (frameSize);
     return true;
+}
+
+void VstpluginAudioProcessor::finishReadOut (int end)
+{
+    if (end <= readOut.finished)
+        return;
+    finishFrameSlice (readOut.finished, end);
+    readOut.finished = end;
+}
+
+void VstpluginAudioProcessor::finishFrameSlice (int first, int end)
+{
+    // Samples first..end-1 of the frame in outputFifo: its direct path when
+    // sliced, the gains and the fade, the mix and the equaliser, in the
+    // order the whole frame takes them. The ramps and the equaliser carry
+    // their state from slice to slice, so any slicing gives the same bits.
+    float* outLeft = outputFifo.getWritePointer (0) + first;
+    float* outRight = outputFifo.getWritePointer (1) + first;
+    float* directLeft = directOutput.getWritePointer (0) + first;
+    float* directRight = directOutput.getWritePointer (1) + first;
+    const int count = end - first;
+    const float trim = readOut.trim;
+
+    if (readOut.standardQuality)
+    {
+        if (readOut.sliced)
+            (void) _zqengine_render_direct_slice (active.directConfig, active.directWorkArea, first, end, directLeft,
+                                                  directRight);
+        float* roomLeft = roomOutput.getWritePointer (0) + first;
+        float* roomRight = roomOutput.getWritePointer (1) + first;
+        // Both paths fade alike, sample by sample: the room path steps a
+        // copy of the fade as the slice found it.
+        LinearGainRamp roomFade = fadeGain;
+        scaleFrame (directLeft, directRight, count, trim, directPathGain, fadeGain);
+        scaleFrame (roomLeft, roomRight, count, trim, roomFade, roomPathGain);
+        juce::FloatVectorOperations::add (outLeft, roomLeft, directLeft, count);
+        juce::FloatVectorOperations::add (outRight, roomRight, directRight, count);
+        equaliseOutput (outLeft, outRight, count);
+        return;
+    }
+
+    // High quality: the room instance's direct path joins the rest of its
+    // output, the sum is equalised, and the whole carries the master gain
+    // through the direct path's ramp (see directPathGain) and the fade.
+    if (readOut.sliced)
+    {
+        (void) _zqengine_render_direct_slice (active.roomConfig, active.roomWorkArea, first, end, directLeft,
+                                              directRight);
+        juce::FloatVectorOperations::add (outLeft, directLeft, count);
+        juce::FloatVectorOperations::add (outRight, directRight, count);
+    }
+    equaliseOutput (outLeft, outRight, count);
+    LinearGainRamp& masterGain = directPathGain;
+    scaleFrame (outLeft, outRight, count, trim, masterGain, fadeGain);
 }
 
 void VstpluginAudioProcessor::publishLowFrequencySample (const juce::AudioBuffer<float>& buffer, int frameSize)
@@ -240,30 +331,13 @@ void VstpluginAudioProcessor::publishLowFrequencySample (const juce::AudioBuffer
 
 VstpluginAudioProcessor::Position VstpluginAudioProcessor::sourcePositionForFrame() const noexcept
 {
-    // Scaled and pushed out to the 1 m sphere.
+    // Scaled, pushed out to the 1 m sphere, then kept 1 m inside each wall
+    // of the room of the last rebuild (not the current size parameters).
     const float scale = distScalerValue.load();
     const auto heard = sphericalSync.heardPosition();
-    Position p { heard.x * scale, heard.y * scale, heard.z * scale };
-    const float squared = p.x * p.x + p.y * p.y + p.z * p.z;
-    if (squared < 1.0f)
-    {
-        const float r = std::sqrt (squared);
-        if (r > 1.1920929e-07f)
-        {
-            p.x /= r;
-            p.y /= r;
-            p.z /= r;
-        }
-    }
-
-    // Then 1 m inside each wall of the room of the last rebuild. The push-out
-    // comes first, so a clamped source can lie closer than 1 m.
-    const auto room = qev::frame::pluginExtentsFromEngine (active.roomConfig->geometry.room_size);
-    auto clamp = [] (float c, float h) { return (c < -h || c > h) ? (c < 0.0f ? -h : h) : c; };
-    p.x = clamp (p.x, (float) room.x * 0.5f - 1.0f);
-    p.z = clamp (p.z, (float) room.z * 0.5f - 1.0f);
-    p.y = clamp (p.y, (float) room.y * 0.5f - 1.0f);
-    return p;
+    const auto pushed = qev::coords::scaledPushedOut ({ heard.x * scale, heard.y * scale, heard.z * scale });
+    return qev::coords::clampedInsideWalls (
+            pushed, qev::frame::pluginExtentsFromEngine (active.roomConfig->geometry.room_size));
 }
 
 void VstpluginAudioProcessor::advanceRebuildFade() noexcept
@@ -297,48 +371,26 @@ void VstpluginAudioProcessor::advanceRebuildFade() noexcept
     }
 }
 
-void VstpluginAudioProcessor::renderStandardQualityFrame (const Position& source, float master, float hrtfGain,
-                                                          const float* bandGains, int frameSize)
+void VstpluginAudioProcessor::renderStandardQualityFrame (const Position& source, float master, float hrtfGain)
 {
     using namespace qev::audio;
 
-    float* roomLeft = roomOutput.getWritePointer (0);
-    float* roomRight = roomOutput.getWritePointer (1);
-    float* directLeft = directOutput.getWritePointer (0);
-    float* directRight = directOutput.getWritePointer (1);
     const float* frameIn = engineInput.getReadPointer (0);
-
     roomOutput.clear();
-    renderInstance (active.roomConfig, active.roomWorkArea, frameIn, roomLeft, roomRight);
+    renderInstance (active.roomConfig, active.roomWorkArea, frameIn, roomOutput.getWritePointer (0),
+                    roomOutput.getWritePointer (1));
     directOutput.clear();
-    renderInstance (active.directConfig, active.directWorkArea, frameIn, directLeft, directRight);
+    renderInstance (active.directConfig, active.directWorkArea, frameIn, directOutput.getWritePointer (0),
+                    directOutput.getWritePointer (1));
 
     // The direct instance's HRTF gain applies from the next frame on.
     const float distance = lawDistance (source.x, source.y, source.z);
     directPathGain.setTarget (directPathLaw (master, distance));
     active.directConfig->direct_gain = (double) hrtfGain;
     roomPathGain.setTarget (roomPathLaw (master, distance));
-
-    const float trim = outputTrim.load();
-    for (int j = 0; j < frameSize; ++j)
-    {
-        const float g = directPathGain.next();
-        const float f = fadeGain.next();
-        directLeft[j] *= trim * g * f;
-        directRight[j] *= trim * g * f;
-        const float r = roomPathGain.next();
-        roomLeft[j] *= trim * f * r;
-        roomRight[j] *= trim * f * r;
-    }
-
-    juce::FloatVectorOperations::add (outputFifo.getWritePointer (0), roomLeft, directLeft, frameSize);
-    juce::FloatVectorOperations::add (outputFifo.getWritePointer (1), roomRight, directRight, frameSize);
-
-    equaliseOutputFifo (bandGains);
 }
 
-void VstpluginAudioProcessor::renderHighQualityFrame (float master, float hrtfGain, const float* bandGains,
-                                                      int frameSize)
+void VstpluginAudioProcessor::renderHighQualityFrame (float master, float hrtfGain)
 {
     // The first orders follow the HRTF gain: at 1 they keep full level, at 0
     // they fall to standard quality's fixed values (0, 0.5012, 0.7079).
@@ -349,34 +401,20 @@ void VstpluginAudioProcessor::renderHighQualityFrame (float master, float hrtfGa
 
     // A refused render must not leave the previous frame to be played,
     // equalised and scaled again.
-    float* outLeft = outputFifo.getWritePointer (0);
-    float* outRight = outputFifo.getWritePointer (1);
     outputFifo.clear();
-    renderInstance (room, active.roomWorkArea, engineInput.getReadPointer (0), outLeft, outRight);
+    renderInstance (room, active.roomWorkArea, engineInput.getReadPointer (0), outputFifo.getWritePointer (0),
+                    outputFifo.getWritePointer (1));
 
-    equaliseOutputFifo (bandGains);
-
-    // The whole output carries the master gain, through the direct path's
-    // ramp (see directPathGain).
-    LinearGainRamp& masterGain = directPathGain;
-    masterGain.setTarget (master);
-    const float trim = outputTrim.load();
-    for (int j = 0; j < frameSize; ++j)
-    {
-        const float g = masterGain.next();
-        const float f = fadeGain.next();
-        outLeft[j] *= trim * g * f;
-        outRight[j] *= trim * g * f;
-    }
+    // The whole output carries the master gain (see directPathGain).
+    directPathGain.setTarget (master);
 }
 
-void VstpluginAudioProcessor::equaliseOutputFifo (const float* bandGains)
+void VstpluginAudioProcessor::equaliseOutput (float* left, float* right, int count)
 {
     if (active.equalizer == nullptr)
         return;
-    float* channels[] = { outputFifo.getWritePointer (0), outputFifo.getWritePointer (1) };
-    quillorant_equalizer_Update (active.equalizer, bandGains);
-    quillorant_equalizer_Process (active.equalizer, channels, channels);
+    float* channels[] = { left, right };
+    quillorant_equalizer_ProcessPart (active.equalizer, channels, channels, count);
 }
 
 void VstpluginAudioProcessor::renderInstance (zqengine_config* config, zqengine_work_area* work, const float* input,
@@ -402,6 +440,9 @@ void VstpluginAudioProcessor::takeOverPendingSet (CollectedInput collected)
 
     swapPending.store (false, std::memory_order_relaxed);
 
+    // The frame being read out was rendered by the outgoing set: it is
+    // finished with that set's direct path and equaliser before they go.
+    finishReadOut (readOut.frameSize);
     retired.takeFrom (active);
     active.takeFrom (pending);
 

@@ -53,6 +53,17 @@ namespace qev::engine
         return _zqengine_prepare_hrtf_hash (&hrtf, frameSize, &hash, nullptr);
     }
 
+    /** The start of both instances: every field 0 but the frame length and
+        the first split order, 1 (the direct path sample by sample). */
+    inline zqengine_config zeroedInstance (int32_t frameSize)
+    {
+        zqengine_config c;
+        std::memset (&c, 0, sizeof c);
+        c.block_size = frameSize;
+        c.split_order = 1;
+        return c;
+    }
+
     /** The room instance: the shoebox with its six walls. In standard quality
         it keeps a fixed source and listener and leaves the direct path and
         part of the first orders to the direct instance; in high quality it
@@ -62,10 +73,7 @@ namespace qev::engine
     inline zqengine_config roomInstance (int32_t sampleRate, int32_t frameSize, bool standardQuality,
                                          const RoomSettings& room)
     {
-        zqengine_config c;
-        std::memset (&c, 0, sizeof c);
-        c.block_size = frameSize;
-        c.split_order = 1;
+        zqengine_config c = zeroedInstance (frameSize);
         c.top_order = 48;
         c.max_order = 48;
         // The smallest whole number of frames longer than four seconds.
@@ -108,10 +116,7 @@ namespace qev::engine
         field, sample by sample; its source position is written every frame. */
     inline zqengine_config directInstance (int32_t frameSize, double directGain)
     {
-        zqengine_config c;
-        std::memset (&c, 0, sizeof c);
-        c.block_size = frameSize;
-        c.split_order = 1;
+        zqengine_config c = zeroedInstance (frameSize);
         c.top_order = 1;
         c.max_order = 1;
         c.response_length = 16 * frameSize;

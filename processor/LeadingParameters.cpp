@@ -1,5 +1,7 @@
 #include "processor/LeadingParameters.h"
 
+#include "processor/HostGesture.h"
+
 #include <cstring>
 
 namespace qev::lead
@@ -55,8 +57,6 @@ namespace qev::lead
     {
         const WriteBack scope (owner);
         written.add (normalised, now);
-        parameter.beginChangeGesture();
-        parameter.setValueNotifyingHost (normalised);
-        parameter.endChangeGesture();
+        writeAsGesture (parameter, normalised);
     }
 }

@@ -226,6 +226,7 @@ void VstpluginAudioProcessor::prepareToPlay (double newSampleRate, int samplesPe
 
         lastBlockSize = samplesPerBlock;
         fifoPosition = 0;
+        readOut = {};
         bypassPosition = 0;
 
         const int rampLength = std::isfinite (newSampleRate) ? (int) std::floor (0.01 * newSampleRate) : 0;

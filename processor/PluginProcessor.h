@@ -229,8 +229,19 @@ private:
     // The audio callback's steps (AudioCallback.cpp).
 
     /** One engine frame of frameSize samples, the length the block's
-        buffers were checked against; false when no engine instances exist. */
-    bool runFrame (juce::AudioBuffer<float>& buffer, int completingSample, int frameSize, const float* bandGains);
+        buffers were checked against; false when no engine instances exist.
+        Sliced (host blocks shorter than a frame): the frame is finished at
+        read-out (see ReadOut), else at once. */
+    bool runFrame (juce::AudioBuffer<float>& buffer, int completingSample, int frameSize, const float* bandGains,
+                   bool sliced);
+
+    /** Finishes the frame in outputFifo up to sample end (exclusive), from
+        where it was finished last; nothing once it is finished there. */
+    void finishReadOut (int end);
+
+    /** Samples first..end-1 of the frame in outputFifo: its direct path
+        when sliced, the gains and fade, the mix and the equaliser. */
+    void finishFrameSlice (int first, int end);
 
     /** Filters the half sum of the first frameSize samples of the host
         buffer as they stand and publishes its first sample. */
@@ -247,24 +258,25 @@ private:
     void advanceRebuildFade() noexcept;
 
     /** Standard quality: the room instance (fixed source) and the direct
-        instance (moving source) render; each gets its distance gain and the
-        fade, the sum is equalised into outputFifo. */
-    void renderStandardQualityFrame (const Position& source, float master, float hrtfGain, const float* bandGains,
-                                     int frameSize);
+        instance (moving source) render into roomOutput and directOutput;
+        each path's distance gain is set. finishFrameSlice then applies the
+        gains and the fade and equalises the sum into outputFifo. */
+    void renderStandardQualityFrame (const Position& source, float master, float hrtfGain);
 
     /** High quality: the room instance renders everything with the moving
-        source into outputFifo, which is equalised, then scaled by the master
-        gain and the fade. */
-    void renderHighQualityFrame (float master, float hrtfGain, const float* bandGains, int frameSize);
+        source into outputFifo; finishFrameSlice then equalises it and scales
+        it by the master gain and the fade. */
+    void renderHighQualityFrame (float master, float hrtfGain);
 
-    /** Redesigns the equaliser for the band gains and filters outputFifo in
-        place; nothing while there is no equaliser. */
-    void equaliseOutputFifo (const float* bandGains);
+    /** Filters count samples of each channel in place with the equaliser as
+        last updated; nothing while there is no equaliser. */
+    void equaliseOutput (float* left, float* right, int count);
 
-    /** Host blocks shorter than a frame: sums one slice of the next frame's
-        static part (the partitions that meet input already taken) into the
-        room instance, so that the callback completing the frame does not do
-        it all. The output stays bit for bit the same. */
+    /** Host blocks shorter than a frame, in a callback that completes no
+        frame: sums one slice of the next frame's static part (the
+        partitions that meet input already taken) into the room instance,
+        so that the callback completing the frame has little or none of it
+        left. The output stays bit for bit the same. */
     void spreadNextFrame (int numSamples, int frameSize) noexcept;
 
     /** One engine frame of one instance: submit, support and output. */
@@ -378,6 +390,31 @@ private:
     juce::AudioBuffer<float> engineInput;
     juce::AudioBuffer<float> outputFifo;
     int fifoPosition = 0;
+
+    /** The frame in outputFifo as it is read out. For host blocks shorter
+        than a frame the direct path rendered sample by sample (the direct
+        instance's in standard quality, the room instance's in high quality)
+        is rendered as the host plays it, a block's worth per callback, and
+        the gains, the mix and the equaliser follow it: the callback that
+        completes a frame does only the work that needs the newest input.
+        The output is the same to the bit and the latency still one frame:
+        a frame's input is all there when its first sample is played, and
+        the frame is finished before the next one is submitted (or the set
+        that rendered it is handed over). */
+    struct ReadOut
+    {
+        int finished = 0;            // samples 0..finished-1 are finished
+        int frameSize = 0;           // N of the frame
+        bool sliced = false;         // its direct path comes in slices
+        bool standardQuality = true; // the quality of the set that rendered it
+        float trim = 1.0f;           // outputTrim when it was rendered
+    };
+    ReadOut readOut;
+
+    /** Whether blocks shorter than a frame finish it at read-out; off, they
+        render whole frames as longer blocks do (the same output: the tests
+        compare the two). */
+    bool sliceAtReadOut = true;
 
     /** The rebuild cycle's fade over the whole output. */
     LinearGainRamp fadeGain;

@@ -25,6 +25,6 @@ SphericalPositionSync::Given SphericalPositionSync::image (const Converted& sphe
     const auto p = coords::cartesianFromSpherical ({ spherical[0], spherical[1], spherical[2] });
     const auto half
             = coords::halfRoom (width.load(), height.load(), length.load(), coords::usableScale (distScaler.load()));
-    const auto kept = coords::keptInRoom ({ p.x, p.y, p.z }, half);
+    const auto kept = coords::clampedIntoRoom ({ p.x, p.y, p.z }, half);
     return { (float) kept.x, (float) kept.y, (float) kept.z };
 }

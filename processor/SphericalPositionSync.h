@@ -12,7 +12,7 @@
 
     While the spherical set leads, the position heard is its conversion to
     x, y, z kept in the room of the current size parameters divided by the
-    distance scale (qev::coords::keptInRoom, the constraint the window puts
+    distance scale (qev::coords::clampedIntoRoom, the constraint the window puts
     on x, y, z), as the x, y, z parameters hold those values. The audio path
     then scales it and keeps it in the room of the last rebuild by its own
     rule. The processor's poller writes the converted position back into

@@ -1,5 +1,6 @@
 #include "processor/motionProcessor.h"
 
+#include "processor/HostGesture.h"
 #include "processor/ParameterIDs.h"
 
 #include <cmath>
@@ -136,11 +137,7 @@ void motionProcessor::writePosition (juce::RangedAudioParameter* parameter, floa
     if (parameter == nullptr || ! std::isfinite (value))
         return;
 
-    const auto& range = parameter->getNormalisableRange();
-    const float normalised = (value - range.start) / (range.end - range.start);
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (normalised);
-    parameter->endChangeGesture();
+    qev::writeAsGesture (*parameter, parameter->convertTo0to1 (value));
 }
 
 void motionProcessor::processFrame (juce::AudioPlayHead* playHead, Transport& transport, int frameSize,

@@ -1,8 +1,9 @@
 // What the scene view binds to: the window that carries it, the window's
 // position, distance-scale and room-size controls, the processor's level
-// atomics and the motion path's chain. The plug-in's window fills it from
-// itself and the processor; tests fill it with free controls and their own
-// atomics, so that the scene runs without the whole plug-in.
+// atomics and the motion path's chain. The scene is built from this record
+// alone: the plug-in's window fills it from itself and the processor
+// (editor/WindowSceneBindings.h); tests fill it with free controls and their
+// own atomics, so that the scene runs without the whole plug-in.
 #pragma once
 
 #include "processor/motionPreset.h"
@@ -30,8 +31,8 @@ struct SceneBindings
         bool pathWanted() const noexcept { return exists && linked && ! manualPositionMode && selectedPresetId > 0; }
     };
 
-    /** The component whose own presses at (30..93, 8..34) switch the head
-        model: the plug-in's window. May be null. */
+    /** The window that carries the scene, whose own presses at (30..93,
+        8..34) switch the head model: the plug-in's window. May be null. */
     juce::Component* window = nullptr;
 
     /** Presses on these mark the source as being moved by hand (the wall
@@ -69,4 +70,11 @@ struct SceneBindings
         path draws itself on; called on the render thread. Empty or null: no
         path is drawn. */
     std::function<qev::MotionShapeRenderer*()> findMotionPathScene;
+
+    /** True while the processor shows `window` itself: the path is then
+        drawn on this scene without findMotionPathScene, which reads the
+        window's member that the window's destructor clears while the
+        scene's last frame may still run. Called on the render thread, before
+        findMotionPathScene; empty: never. */
+    std::function<bool()> showsOwnWindow;
 };

@@ -2,7 +2,6 @@
 // controls, the cameras and the mouse presses the frame shows.
 #include "scene/SceneEditor.h"
 
-#include "editor/PluginEditor.h"
 #include "scene/core/CameraNavigation.h"
 #include "scene/core/GizmoHandles.h"
 
@@ -53,76 +52,9 @@ namespace
 } // namespace
 
 //==============================================================================
-SceneBindings SceneEditor::bindingsOf (VstpluginAudioProcessor& processor, VstpluginAudioProcessorEditor& window)
-{
-    SceneBindings b;
-    b.window = &window;
-    if (auto* spherical = window.sphericalPanel.get())
-        b.sphericalSliders
-                = { spherical->azimuthSlider.get(), spherical->elevationSlider.get(), spherical->distanceSlider.get() };
-    b.distanceDial = window.distanceScalerDial.get();
-    if (auto* cartesian = window.cartesianPanel.get())
-    {
-        b.sourceXSlider = cartesian->xSlider.get();
-        b.sourceYSlider = cartesian->ySlider.get();
-        b.sourceZSlider = cartesian->zSlider.get();
-    }
-    if (auto* size = window.sizePanel.get())
-    {
-        b.roomWidthSlider = size->widthSlider.get();
-        b.roomLengthSlider = size->lengthSlider.get();
-        b.roomHeightSlider = size->heightSlider.get();
-    }
-    b.outputLevelLeft = &processor.outputLevelLeft;
-    b.outputLevelRight = &processor.outputLevelRight;
-    b.lowFrequencySample = &processor.lowFrequencySample;
-
-    b.readMotionPanel = [&window]
-    {
-        SceneBindings::MotionPanelState state;
-        if (auto* panel = window.motionPanel.get())
-        {
-            state.exists = true;
-            state.linked
-                    = panel->scene != nullptr && panel->widthSliderRef != nullptr && panel->lengthSliderRef != nullptr;
-            state.manualPositionMode = panel->manualPositionMode;
-            state.selectedPresetId = panel->chosenPresetId();
-        }
-        return state;
-    };
-    b.motion = processor.motion.get();
-    // The window the processor shows (normally this scene's own): its scene
-    // draws the path. The window's scene is set before the window shows it
-    // and stays until the scene's context has been detached.
-    b.findMotionPathScene = [&processor]() -> qev::MotionShapeRenderer*
-    {
-        auto* shown = dynamic_cast<VstpluginAudioProcessorEditor*> (processor.getActiveEditor());
-        return shown != nullptr ? shown->sceneEditor.get() : nullptr;
-    };
-    return b;
-}
-
-SceneEditor::SceneEditor (VstpluginAudioProcessor& processor, VstpluginAudioProcessorEditor& owner)
-    : SceneEditor (bindingsOf (processor, owner))
-{
-    editor = &owner;
-
-    // The processor shows this scene's own window: the frame then draws the
-    // path on this scene without reading the window's `sceneEditor`, which
-    // the window's destructor clears while the last frame may still run.
-    // The context is not created before the window shows the scene.
-    bindings.findMotionPathScene
-            = [this, &processor, &owner,
-               shownWindowsScene = std::move (bindings.findMotionPathScene)]() -> qev::MotionShapeRenderer*
-    {
-        if (processor.getActiveEditor() == &owner)
-            return this;
-        return shownWindowsScene != nullptr ? shownWindowsScene() : nullptr;
-    };
-}
-
 SceneEditor::SceneEditor (SceneBindings b) : bindings (std::move (b))
 {
+    editor = bindings.window;
     sphericalSliders = bindings.sphericalSliders;
     distanceDial = bindings.distanceDial;
     sourceXSlider = bindings.sourceXSlider;
@@ -221,8 +153,12 @@ SceneControls::Frame SceneEditor::readControlsOnMessageThread() const
 
 void SceneEditor::readControls() { controls->read(); }
 
-qev::MotionShapeRenderer* SceneEditor::motionPathScene() const
+qev::MotionShapeRenderer* SceneEditor::motionPathScene()
 {
+    // The processor shows this scene's own window: the path is drawn here
+    // without asking for the shown window's scene.
+    if (bindings.showsOwnWindow != nullptr && bindings.showsOwnWindow())
+        return this;
     return bindings.findMotionPathScene != nullptr ? bindings.findMotionPathScene() : nullptr;
 }
 
@@ -345,7 +281,7 @@ void SceneEditor::mouseDown (const juce::MouseEvent& e)
 
     // Once per press: the window's own presses reach the scene only as a
     // global listener.
-    if (bindings.window != nullptr && e.eventComponent == bindings.window && headToggleArea.contains (e.getPosition()))
+    if (editor != nullptr && e.eventComponent == editor && headToggleArea.contains (e.getPosition()))
         useCoarseHead = ! useCoarseHead.load();
 
     if (e.eventComponent != this)

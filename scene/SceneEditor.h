@@ -23,6 +23,14 @@
 // for picking) is published as a copy it reads without a lock; the hover
 // pick and the handlers of presses on other components take no lock at all.
 // Flags the message thread sets for the frame are atomics.
+//
+// Its public face is what the window, the motion paths and the framework
+// call: construction from the bindings (SceneBindings.h, which the window
+// fills), the zoom, reset and camera calls and the cameras the window reads,
+// the motion path's drawing, the registry of live scenes, and the
+// framework's component, mouse, timer and OpenGL callbacks. Everything else
+// is the scene's own; each group of declarations below names the file that
+// holds it.
 #pragma once
 
 #include "processor/motionPreset.h"
@@ -55,9 +63,6 @@
 #include <unordered_set>
 #include <vector>
 
-class VstpluginAudioProcessor;
-class VstpluginAudioProcessorEditor;
-
 class SceneEditor
     : public juce::Component
     , public juce::OpenGLRenderer
@@ -75,28 +80,30 @@ public:
         Top
     };
 
-    /** The names of the five programs in `shaderPrograms`. */
-    static const juce::String& unlitShaderName;
-    static const juce::String& unlitSphereShaderName;
-    static const juce::String& litShaderName;
-    static const juce::String& litHeadShaderName;
-    static const juce::String& billboardShaderName;
+    //==============================================================================
+    // Construction, the window's calls, layout and the mouse (SceneEditor.cpp;
+    // message thread).
 
-    /** Binds the scene to the window's panels and dial (which must exist)
-        and to the processor's levels and motion state. The scene does not
-        add itself to the window; its context can be created once the window
+    /** Binds the scene to what the record names (the window fills it from
+        its panels, its dial and the processor). The scene does not add
+        itself to the window; its context can be created once the window
         shows it. */
-    SceneEditor (VstpluginAudioProcessor& processor, VstpluginAudioProcessorEditor& editor);
-
-    /** Binds the scene to what the record names. */
     explicit SceneEditor (SceneBindings bindings);
 
     /** Stops listening to the mouse, then detaches the context (which
         closes on this thread and releases every GL object). */
     ~SceneEditor() override;
 
-    /** What the plug-in's window and processor give the scene. */
-    static SceneBindings bindingsOf (VstpluginAudioProcessor& processor, VstpluginAudioProcessorEditor& editor);
+    /** Moves the current camera one step closer or further away. */
+    void zoomIn();
+    void zoomOut();
+
+    /** Puts one camera back to its default place for the current room. */
+    void resetCameraPosition (CameraPositions position);
+
+    /** Makes cameras[position] the current camera, and the handle's (the
+        window's view buttons and motion tab). */
+    void setCurrentCamera (CameraPositions position);
 
     /** Draws nothing: everything visible comes from the OpenGL frame. */
     void paint (juce::Graphics& g) override;
@@ -135,23 +142,70 @@ public:
         published view, takes no lock and asks the window system nothing. */
     void timerCallback() override;
 
-    void newOpenGLContextCreated() override;
-    void renderOpenGL() override;
-    void openGLContextClosing() override;
-
     /** The hidden view selector: ids 1..4 choose the camera; others are ignored. */
     void comboBoxChanged (juce::ComboBox* box) override;
 
-    /** Moves the current camera one step closer or further away. */
-    void zoomIn();
-    void zoomOut();
+    //==============================================================================
+    // The OpenGL context's life (SceneContext.cpp): the programs, meshes,
+    // icon, grid and handle made on the render thread when a context is
+    // created, and released when it closes.
+    void newOpenGLContextCreated() override;
+    void openGLContextClosing() override;
 
-    /** Puts one camera back to its default place for the current room. */
-    void resetCameraPosition (CameraPositions position);
+    //==============================================================================
+    // Frames (SceneFrame.cpp; render thread).
+    void renderOpenGL() override;
 
-    /** Makes cameras[position] the current camera, and the handle's (the
-        window's view buttons and motion tab). */
-    void setCurrentCamera (CameraPositions position);
+    /** Draws one strip of the motion path in the plane of the head (render
+        thread, during a frame's motion path step); points are (scene x,
+        scene z). An empty list draws nothing. */
+    void drawMotionShape (const std::vector<juce::Point<float>>& points) override;
+
+    //==============================================================================
+    /** Every live scene, inserted at construction and erased at destruction. */
+    static std::unordered_set<SceneEditor*> sceneEditorinstances;
+    static std::mutex sceneEditorinstancesMutex;
+
+private:
+    friend class SceneProbe; // the tests' view of the inside
+
+    /** What picking needs of the last frame: the camera it drew with and the
+        handles as it placed them. */
+    struct PickView
+    {
+        bool valid = false; // a frame with the handle has been set up
+        Camera camera;
+        sonarith::scene::GizmoHandles handles;
+    };
+
+    /** The names of the five programs in `shaderPrograms`. */
+    static const juce::String& unlitShaderName;
+    static const juce::String& unlitSphereShaderName;
+    static const juce::String& litShaderName;
+    static const juce::String& litHeadShaderName;
+    static const juce::String& billboardShaderName;
+
+    //==============================================================================
+    // SceneEditor.cpp: the controls' copy, the cameras' limits, picking and
+    // the source drag (message thread), and the room and grid the frame
+    // asks for (render thread).
+
+    /** Copies the window's controls for the frames now rather than at the
+        next 10 ms tick (message thread). */
+    void readControls();
+    SceneControls::Frame readControlsOnMessageThread() const;
+
+    /** The scene the selected motion path draws itself on: that of the
+        window the processor shows, normally this one; null when none is
+        shown. The render thread asks before each frame takes sceneLock: the
+        processor answers under its callback lock, which a host holds while
+        it builds a window (and the window's scene takes sceneLock then). */
+    qev::MotionShapeRenderer* motionPathScene();
+
+    /** Called at the end of each frame on the render thread, with the
+        context current and the frame in the back buffer, no lock of the
+        scene's held: for reading frames back. Set on the message thread. */
+    void setFrameObserver (std::function<void (juce::OpenGLContext&)> observer);
 
     /** Shortens a proposed move of the current camera to its view's limits. */
     void limitZoomTranslation (juce::Vector3D<float>& translation);
@@ -167,36 +221,63 @@ public:
     /** Fills the twelve grid line sets (render thread, at context creation). */
     void initGrid();
 
-    /** Draws one strip of the motion path in the plane of the head (render
-        thread, during a frame's motion path step); points are (scene x,
-        scene z). An empty list draws nothing. */
-    void drawMotionShape (const std::vector<juce::Point<float>>& points) override;
+    /** The handle under a point of the scene in the last frame's view (-1
+        for none); message thread, no lock. */
+    int pickHandle (juce::Point<int> position);
 
-    /** Copies the window's controls for the frames now rather than at the
-        next 10 ms tick (message thread). */
-    void readControls();
-
-    /** One frame for a scene of width x height component pixels at the
-        rendering scale (render thread, context current; renderOpenGL calls
-        it with the scene's size and the scene found for the motion path;
-        called directly it draws no path). It holds sceneLock only while it
-        sets itself up. A frame without a size or a current camera only
-        clears. */
-    void drawFrame (int width, int height, double renderingScale);
-
-    /** The scene the selected motion path draws itself on: that of the
-        window the processor shows, normally this one; null when none is
-        shown. The render thread asks before each frame takes sceneLock: the
-        processor answers under its callback lock, which a host holds while
-        it builds a window (and the window's scene takes sceneLock then). */
-    qev::MotionShapeRenderer* motionPathScene() const;
-
-    /** Called at the end of each frame on the render thread, with the
-        context current and the frame in the back buffer, no lock of the
-        scene's held: for reading frames back. Set on the message thread. */
-    void setFrameObserver (std::function<void (juce::OpenGLContext&)> observer);
+    sonarith::scene::RoomBox frameRoom() const;
+    sonarith::scene::GridFrame gridFrame() const;
+    int currentCameraIndex() const;
+    bool isPositionSlider (const juce::Component* component) const;
+    bool isManualPositionMode() const;
+    juce::Point<int> pointerOnScreen() const;
+    void warpPointerTo (juce::Point<int> screenPosition);
+    bool dragSource (juce::Point<int> delta, sonarith::scene::Vec3& sliderValues);
+    void writeSource (sonarith::scene::Vec3 sliderValues);
 
     //==============================================================================
+    // SceneContext.cpp: the GL objects of one context.
+    void buildMeshes();
+    void releaseGLObjects();
+    void drawLoudspeakerIcon();
+
+    //==============================================================================
+    // SceneFrame.cpp: one frame (render thread).
+
+    /** One frame for a scene of width x height component pixels at the
+        rendering scale (context current; renderOpenGL calls it with the
+        scene's size and the scene found for the motion path; called directly
+        it draws no path). It holds sceneLock only while it sets itself up. A
+        frame without a size or a current camera only clears. */
+    void drawFrame (int width, int height, double renderingScale);
+
+    /** A frame's set-up under sceneLock: the current camera's viewport and
+        flight, the handle's place, fade and marks, and the frame's copies of
+        them. False when the frame has nothing to project. */
+    bool setUpFrame (int width, int height);
+
+    /** Waits, with no lock held, until 33 ms after the previous frame ended
+        (none before the first). */
+    void pauseAfterPreviousFrame();
+
+    /** The source placed in the frame's room. */
+    juce::Vector3D<float> placedSource() const;
+
+    // The frame's steps, drawn from the frame's copies with no lock held.
+    void drawGrid();
+    void drawRoomBox();
+    void drawScaleLabels();
+    void drawLoudspeaker (juce::Vector3D<float> source);
+    void drawMotionPath();
+    void drawHead (juce::Vector3D<float> source);
+    void drawProximitySphere (juce::Vector3D<float> source);
+    void drawWallMarkers (juce::Vector3D<float> source);
+
+    //==============================================================================
+    // Data, in the order in which it is made (and released in reverse). The
+    // window reads currentCamera and cameras and names the gizmo's camera:
+    // those three are public.
+
     const std::atomic<float>* outputLevelLeft = nullptr;
     const std::atomic<float>* outputLevelRight = nullptr;
     const std::atomic<float>* lowFrequencySample = nullptr;
@@ -223,8 +304,8 @@ public:
     sonarith::scene::GridLineSets gridLineSets;
     const std::array<float, 4> orthoGridThresholds = sonarith::scene::RoomGrid::orthoGridThresholds;
 
-    /** The owning window (null when bound through a record). */
-    VstpluginAudioProcessorEditor* editor = nullptr;
+    /** The window that carries the scene (the bindings' window; may be null). */
+    juce::Component* editor = nullptr;
     std::array<juce::Slider*, 3> sphericalSliders {};
     juce::Slider* distanceDial = nullptr;
 
@@ -243,7 +324,11 @@ public:
     juce::Image billboardImage;
     juce::OpenGLTexture billboardTexture;
 
+public:
+    /** The camera the frames draw with and picking uses; one of `cameras`. */
     Camera* currentCamera = nullptr;
+
+private:
     bool cameraDragActive = false;
 
     /** What a press in the scene captured for its drag (message thread). */
@@ -258,8 +343,12 @@ public:
         bool captured = false; // this press captured a drag (only then does the release warp)
     } dragState;
 
-    /** The drag handle; exists while a context does. */
+public:
+    /** The drag handle; exists while a context does. Its camera follows
+        currentCamera. */
     std::unique_ptr<TranslateGizmo> gizmo;
+
+private:
     /** What the frame and the mouse use of it; null without a context. */
     std::atomic<Gizmo*> activeGizmo { nullptr };
 
@@ -268,9 +357,11 @@ public:
 
     juce::ComboBox viewSelector;
 
+public:
     /** Perspective, Side, Front, Top; made at construction, never changed. */
     juce::OwnedArray<Camera> cameras;
 
+private:
     /** The handle the hover pick found under the pointer (a
         GizmoHandles::Handle, -1 for none); the next frame marks it. */
     std::atomic<int> hoveredHandle { -1 };
@@ -295,60 +386,6 @@ public:
     std::atomic<bool> useCoarseHead { false };
 
     juce::CriticalSection sceneLock;
-
-    /** Every live scene, inserted at construction and erased at destruction. */
-    static std::unordered_set<SceneEditor*> sceneEditorinstances;
-    static std::mutex sceneEditorinstancesMutex;
-
-private:
-    /** What picking needs of the last frame: the camera it drew with and the
-        handles as it placed them. */
-    struct PickView
-    {
-        bool valid = false; // a frame with the handle has been set up
-        Camera camera;
-        sonarith::scene::GizmoHandles handles;
-    };
-
-    /** The handle under a point of the scene in the last frame's view (-1
-        for none); message thread, no lock. */
-    int pickHandle (juce::Point<int> position);
-
-    /** A frame's set-up under sceneLock: the current camera's viewport and
-        flight, the handle's place, fade and marks, and the frame's copies of
-        them. False when the frame has nothing to project. */
-    bool setUpFrame (int width, int height);
-
-    /** Waits, with no lock held, until 33 ms after the previous frame ended
-        (none before the first). */
-    void pauseAfterPreviousFrame();
-
-    /** The source placed in the frame's room (render thread). */
-    juce::Vector3D<float> placedSource() const;
-
-    SceneControls::Frame readControlsOnMessageThread() const;
-    sonarith::scene::RoomBox frameRoom() const;
-    sonarith::scene::GridFrame gridFrame() const;
-    int currentCameraIndex() const;
-    bool isPositionSlider (const juce::Component* component) const;
-    bool isManualPositionMode() const;
-    juce::Point<int> pointerOnScreen() const;
-    void warpPointerTo (juce::Point<int> screenPosition);
-    bool dragSource (juce::Point<int> delta, sonarith::scene::Vec3& sliderValues);
-    void writeSource (sonarith::scene::Vec3 sliderValues);
-    void buildMeshes();
-    void releaseGLObjects();
-    void drawLoudspeakerIcon();
-
-    // The frame's steps (render thread, sceneLock held).
-    void drawGrid();
-    void drawRoomBox();
-    void drawScaleLabels();
-    void drawLoudspeaker (juce::Vector3D<float> source);
-    void drawMotionPath();
-    void drawHead (juce::Vector3D<float> source);
-    void drawProximitySphere (juce::Vector3D<float> source);
-    void drawWallMarkers (juce::Vector3D<float> source);
 
     SceneBindings bindings;
     std::unique_ptr<SceneControls> controls;

@@ -41,6 +41,17 @@ namespace qev
         const juce::Colour qevBlue { plain::colours::qevBlue };
         const juce::Colour distanceScalerActive { plain::colours::distanceScalerActive };
 
+        namespace menu
+        {
+            const juce::Colour text { plain::colours::menu::text };
+            const juce::Colour selectorBackground { plain::colours::menu::selectorBackground };
+            const juce::Colour selectorArrow { plain::colours::menu::selectorArrow };
+            const juce::Colour selectorOutline { plain::colours::menu::selectorOutline };
+            const juce::Colour selectorList { plain::colours::menu::selectorList };
+            const juce::Colour helpBackground { plain::colours::menu::helpBackground };
+            const juce::Colour helpHighlight { plain::colours::menu::helpHighlight };
+        } // namespace menu
+
         namespace gl
         {
             namespace base

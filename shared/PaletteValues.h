@@ -79,6 +79,19 @@ namespace qev::plain
         // Distance and position read-outs while the distance scaler is not 1.
         constexpr Argb distanceScalerActive = 0xffee3e41;
 
+        // The menus: the room and motion path selectors (each a box that opens
+        // a list) and the toolbar's help menu.
+        namespace menu
+        {
+            constexpr Argb text = 0xffe9e9e9; // a selector's text and the help menu's items
+            constexpr Argb selectorBackground = 0xff231f20;
+            constexpr Argb selectorArrow = 0xff231f20; // the box's own colour: the arrow does not stand out
+            constexpr Argb selectorOutline = 0xff929292;
+            constexpr Argb selectorList = 0xffffff00;   // the framework's "yellow": the list a selector opens
+            constexpr Argb helpBackground = 0xff555555; // the framework's "darkgrey"
+            constexpr Argb helpHighlight = 0xff414141;  // the item under the pointer
+        }
+
         namespace gl
         {
             namespace base

@@ -1,17 +1,37 @@
 #pragma once
 
-// The source position's two sets of coordinates and the rules that keep it
-// in the room. No JUCE: the window's reactions, the processor's follower for
-// a closed window and their tests share it.
+// The source position's two sets of coordinates and every rule that places
+// it: the push-out to the 1 m sphere and the three ways of keeping it in the
+// room. No JUCE: the audio path, the window, the processor's follower for a
+// closed window, the scene and their tests share it.
 //
 //   cartesian  "x", "y", "z" in metres, plug-in frame (see RoomFrame.h).
 //   spherical  "azimuth" in degrees (0 ahead along +z, +90 towards +x),
 //              "elevation" in degrees (+90 straight up), "distance" in metres.
 //
-// Everything is single precision, as the parameters hold their values.
+// A position is unscaled as the parameters hold it, or scaled (multiplied
+// by the distance scale) as it is heard and drawn. The rules differ in what
+// they are given and in how they move a point:
+//
+//   pushedToMinimumDistance   unscaled in, unscaled out: the window's end of
+//                             a gesture; scaled closer than the minimum, the
+//                             point moves out along its direction.
+//   scaledPushedOut           the same rule on a scaled point at 1 m: the
+//                             audio path.
+//   clampedIntoRoom           unscaled, axis by axis into the room divided by
+//                             the scale, the listener's place moved ahead:
+//                             the window and the follower of the spherical set.
+//   clampedInsideWalls        scaled, axis by axis to 1 m inside the walls of
+//                             a room: the audio path, in the room last built.
+//   pulledIntoRoom            scaled, along its direction towards the
+//                             listener into a room: the scene's drawing.
+//
+// Everything is single precision, as the parameters hold their values, but
+// the window's room, which it keeps in double as its dials do.
 
 #include "shared/RoomFrame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -86,18 +106,30 @@ namespace qev::coords
         greater than 0. */
     inline float usableScale (float distanceScale) noexcept { return distanceScale > 0.0f ? distanceScale : 1.0f; }
 
-    inline double clampToHalf (double value, double half) noexcept
+    /** value kept within -half .. half (half not negative); a value that is
+        not a number stays as it is. */
+    template <typename T>
+    T clampToHalf (T value, T half) noexcept
     {
         return value < -half ? -half : (value > half ? half : value);
     }
 
-    /** The position kept inside the half extents, axis by axis; a position
-        that ends at the listener itself moves 1 m ahead (z = 1, or the front
-        wall if that is nearer), since the listener's own place gives no
-        direction. */
-    inline frame::Triple<double> keptInRoom (const frame::Triple<double>& p, const frame::Triple<double>& half) noexcept
+    /** Each coordinate of p kept within its half extent (see clampToHalf). */
+    template <typename T>
+    frame::Triple<T> clampedToHalf (const frame::Triple<T>& p, const frame::Triple<T>& half) noexcept
     {
-        frame::Triple<double> kept { clampToHalf (p.x, half.x), clampToHalf (p.y, half.y), clampToHalf (p.z, half.z) };
+        return { clampToHalf (p.x, half.x), clampToHalf (p.y, half.y), clampToHalf (p.z, half.z) };
+    }
+
+    /** The window's constraint, on an unscaled position: kept inside the half
+        extents of the room divided by the distance scale (halfRoom), axis by
+        axis; a position that ends at the listener itself moves 1 m ahead
+        (z = 1, or the front wall if that is nearer), since the listener's own
+        place gives no direction. */
+    inline frame::Triple<double> clampedIntoRoom (const frame::Triple<double>& p,
+                                                  const frame::Triple<double>& half) noexcept
+    {
+        auto kept = clampedToHalf (p, half);
         if (kept.x == 0.0 && kept.y == 0.0 && kept.z == 0.0)
             kept.z = clampToHalf (1.0, half.z);
         return kept;
@@ -115,10 +147,14 @@ namespace qev::coords
         return d < dz ? d : dz;
     }
 
+    /** The radius of the sphere around the listener that a scaled source
+        stays out of, in metres. */
+    inline constexpr float minimumScaledDistance = 1.0f;
+
     /** The minimum-distance rule: a position whose scaled distance from the
         listener is below minimumDistance moves outwards along its direction
-        to exactly that scaled distance. The listener's own place (no
-        direction) stays as it is. */
+        to exactly that scaled distance. The position given and returned is
+        unscaled. The listener's own place (no direction) stays as it is. */
     inline Point pushedToMinimumDistance (const Point& p, float distanceScale, float minimumDistance) noexcept
     {
         const float s = distanceScale;
@@ -131,5 +167,49 @@ namespace qev::coords
             return p;
 
         return { p.x / r * minimumDistance, p.y / r * minimumDistance, p.z / r * minimumDistance };
+    }
+
+    /** The same rule on a position already scaled, at the 1 m sphere: the
+        audio path's push-out. */
+    inline Point scaledPushedOut (const Point& scaled) noexcept
+    {
+        return pushedToMinimumDistance (scaled, 1.0f, minimumScaledDistance);
+    }
+
+    /** How far inside each wall the audio path keeps a source, in metres. */
+    inline constexpr float wallMargin = 1.0f;
+
+    /** The audio path's room clamp, on a scaled position: each coordinate kept
+        wallMargin inside the walls of a room of the given full extents
+        (plug-in axes, metres), axis by axis. It follows the push-out, so a
+        clamped source can lie closer than 1 m. */
+    inline Point clampedInsideWalls (const Point& scaled, const frame::Triple<double>& room) noexcept
+    {
+        return clampedToHalf (scaled,
+                              Point { (float) room.x * 0.5f - wallMargin, (float) room.y * 0.5f - wallMargin,
+                                      (float) room.z * 0.5f - wallMargin });
+    }
+
+    /** The scene's pull, on a scaled position: a point outside the half
+        extents moves along its direction towards the listener until it lies
+        on the nearest wall it crosses; a point inside stays where it is. */
+    inline Point pulledIntoRoom (const Point& p, const Point& half) noexcept
+    {
+        float f = 1.0f;
+        if (p.x < -half.x)
+            f = -half.x / p.x;
+        else if (p.x > half.x)
+            f = half.x / p.x;
+
+        auto limit = [&f] (float v, float h)
+        {
+            if (v < -h)
+                f = std::min (f, -h / v);
+            else if (v > h)
+                f = std::min (f, h / v);
+        };
+        limit (p.y, half.y);
+        limit (p.z, half.z);
+        return { p.x * f, p.y * f, p.z * f };
     }
 }

@@ -1,26 +1,7 @@
 #include "styles/ControlDrawing.h"
 
-#include "editor/Artwork.h"
-
 namespace qev::styles
 {
-    // The artwork keeps every picture decoded once, the thumbs among them.
-    juce::Image flatThumbSource()
-    {
-        return artwork::image (artwork::Subject::flatThumb, artwork::State::single, layout::SizeMode::regular);
-    }
-
-    juce::Image uprightThumbSource()
-    {
-        return artwork::image (artwork::Subject::uprightThumb, artwork::State::single, layout::SizeMode::regular);
-    }
-
-    juce::Image scaledThumb (const juce::Image& source, float scale, juce::Graphics::ResamplingQuality quality)
-    {
-        return source.rescaled ((int) (scale * (float) source.getWidth()), (int) (scale * (float) source.getHeight()),
-                                quality);
-    }
-
     void drawThumbLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                 float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
                                 juce::Slider& slider, const juce::Image& verticalThumb,

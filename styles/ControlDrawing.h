@@ -1,22 +1,13 @@
 // Drawing that the base and panel control styles share besides the dial
-// (linear sliders with thumb pictures, shaded buttons and their text), the
-// thumb pictures themselves, and the larger slider text box of the
-// high-resolution twins.
+// (linear sliders with thumb pictures, shaded buttons and their text), and
+// the larger slider text box of the high-resolution twins. The thumb
+// pictures are in styles/SliderThumbs.h.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace qev::styles
 {
-    /** The 40 x 40 capsule lying flat: the thumb of vertical sliders. */
-    juce::Image flatThumbSource();
-
-    /** The 40 x 40 capsule standing upright: the thumb of horizontal sliders. */
-    juce::Image uprightThumbSource();
-
-    /** The thumb at scale times its size, whole pixels (0.45 of 40 -> 18). */
-    juce::Image scaledThumb (const juce::Image& source, float scale, juce::Graphics::ResamplingQuality quality);
-
     /** Bar styles: a track-colour rectangle up to the value. Other styles: a
         dark round-ended track and the thumb picture centred on the value
         point, unscaled (verticalThumb on vertical sliders). */

@@ -7,14 +7,7 @@
 
 namespace juce
 {
-    Modified_LookAndFeel::Modified_LookAndFeel()
-        : verticalThumbSource (qev::styles::flatThumbSource()),
-          horizontalThumbSource (qev::styles::uprightThumbSource()),
-          verticalThumb (qev::styles::scaledThumb (verticalThumbSource, verticalThumbScale, thumbResamplingQuality)),
-          horizontalThumb (
-                  qev::styles::scaledThumb (horizontalThumbSource, horizontalThumbScale, thumbResamplingQuality))
-    {
-    }
+    Modified_LookAndFeel::Modified_LookAndFeel() = default;
 
     void Modified_LookAndFeel::drawRotarySlider (Graphics& g, int x, int y, int width, int height,
                                                  float sliderPosProportional, float rotaryStartAngle,
@@ -28,8 +21,9 @@ namespace juce
                                                  float minSliderPos, float maxSliderPos, Slider::SliderStyle style,
                                                  Slider& slider)
     {
+        thumbs.takeHandedOver();
         qev::styles::drawThumbLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style,
-                                            slider, verticalThumb, horizontalThumb);
+                                            slider, thumbs.vertical(), thumbs.horizontal());
     }
 
     void Modified_LookAndFeel::drawButtonBackground (Graphics& g, Button& button, const Colour& backgroundColour,

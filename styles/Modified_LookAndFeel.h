@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "styles/SliderThumbs.h"
+
 namespace juce
 {
     /** The base control style of the regular window size, and the default
@@ -40,12 +42,6 @@ namespace juce
         static void drawButtonShape (Graphics&, const Path& outline, Colour baseColour, float height);
 
     private:
-        Image verticalThumbSource;
-        Image horizontalThumbSource;
-        Graphics::ResamplingQuality thumbResamplingQuality = Graphics::highResamplingQuality;
-        float verticalThumbScale = 0.45f;
-        float horizontalThumbScale = 0.45f;
-        Image verticalThumb;
-        Image horizontalThumb;
+        qev::styles::StyleThumbs thumbs { 0.45f, 0.45f };
     };
 }

@@ -5,14 +5,7 @@
 
 namespace juce
 {
-    Modified_LookAndFeel2::Modified_LookAndFeel2()
-        : verticalThumbSource (qev::styles::flatThumbSource()),
-          horizontalThumbSource (qev::styles::uprightThumbSource()),
-          verticalThumb (qev::styles::scaledThumb (verticalThumbSource, verticalThumbScale, thumbResamplingQuality)),
-          horizontalThumb (
-                  qev::styles::scaledThumb (horizontalThumbSource, horizontalThumbScale, thumbResamplingQuality))
-    {
-    }
+    Modified_LookAndFeel2::Modified_LookAndFeel2() = default;
 
     void Modified_LookAndFeel2::drawRotarySlider (Graphics& g, int x, int y, int width, int height,
                                                   float sliderPosProportional, float rotaryStartAngle,
@@ -38,7 +31,8 @@ namespace juce
                                                   float minSliderPos, float maxSliderPos, Slider::SliderStyle style,
                                                   Slider& slider)
     {
+        thumbs.takeHandedOver();
         qev::styles::drawThumbLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style,
-                                            slider, verticalThumb, horizontalThumb);
+                                            slider, thumbs.vertical(), thumbs.horizontal());
     }
 }

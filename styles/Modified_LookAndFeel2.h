@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "styles/SliderThumbs.h"
+
 namespace juce
 {
     /** The panel control style of the regular window size: the thin panel
@@ -31,12 +33,6 @@ namespace juce
                                float maxSliderPos, Slider::SliderStyle, Slider&) override;
 
     private:
-        Image verticalThumbSource;
-        Image horizontalThumbSource;
-        Graphics::ResamplingQuality thumbResamplingQuality = Graphics::highResamplingQuality;
-        float verticalThumbScale = 0.45f;
-        float horizontalThumbScale = 0.6f;
-        Image verticalThumb;
-        Image horizontalThumb;
+        qev::styles::StyleThumbs thumbs { 0.45f, 0.6f };
     };
 }

@@ -1,6 +1,7 @@
 #include "FrameMaths.h"
 
 #include "shared/RoomFrame.h"
+#include "shared/SourceCoordinates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,23 +36,9 @@ namespace sonarith::scene
 
     void FrameMaths::constrainToRoom (Vec3& p, const RoomBox& room)
     {
-        const float hx = room.width * 0.5f, hy = room.height * 0.5f, hz = room.length * 0.5f;
-        float f = 1.0f;
-        if (p.x < -hx)
-            f = -hx / p.x;
-        else if (p.x > hx)
-            f = hx / p.x;
-
-        auto limit = [&f] (float v, float h)
-        {
-            if (v < -h)
-                f = std::min (f, -h / v);
-            else if (v > h)
-                f = std::min (f, h / v);
-        };
-        limit (p.y, hy);
-        limit (p.z, hz);
-        p = p * f;
+        const auto pulled = qev::coords::pulledIntoRoom ({ p.x, p.y, p.z },
+                                                         { room.width * 0.5f, room.height * 0.5f, room.length * 0.5f });
+        p = { pulled.x, pulled.y, pulled.z };
     }
 
     Vec3 FrameMaths::sourcePosition (float x, float y, float z, float distanceScale, const RoomBox& room)

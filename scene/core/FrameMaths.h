@@ -27,7 +27,7 @@ namespace sonarith::scene
     {
         // Scales p towards the origin until it lies inside the box of half
         // extents (W/2, H/2, L/2); p keeps its direction, and a point inside
-        // stays where it is.
+        // stays where it is (qev::coords::pulledIntoRoom).
         void constrainToRoom (Vec3& p, const RoomBox& room);
 
         // The source in scene coordinates for the parameter position (x, y, z)

@@ -1,5 +1,4 @@
 #include "editor/Artwork.h"
-#include "styles/ControlDrawing.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <functional>
@@ -298,7 +297,7 @@ namespace
                                                 { 20, 27, body } };
 
         const std::pair<juce::Image, const std::vector<ThumbProbe>*> thumbs[]
-                = { { qev::styles::flatThumbSource(), &flat }, { qev::styles::uprightThumbSource(), &upright } };
+                = { { qev::artwork::sliderThumbs().flat, &flat }, { qev::artwork::sliderThumbs().upright, &upright } };
 
         for (const auto& [image, probes] : thumbs)
             for (const auto& probe : *probes)

@@ -1,5 +1,4 @@
 #include "editor/Artwork.h"
-#include "styles/ControlDrawing.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <set>
@@ -129,7 +128,7 @@ namespace
             EXPECT_EQ (image.getHeight(), row.height);
         }
 
-        for (const auto& thumb : { qev::styles::flatThumbSource(), qev::styles::uprightThumbSource() })
+        for (const auto& thumb : { qev::artwork::sliderThumbs().flat, qev::artwork::sliderThumbs().upright })
         {
             ASSERT_TRUE (thumb.isValid());
             EXPECT_EQ (thumb.getWidth(), 40);
@@ -163,7 +162,7 @@ namespace
         EXPECT_FALSE (qev::artwork::image (Subject::enlarge, State::normal, SizeMode::highResolution).isValid());
     }
 
-    TEST (PictureSizes, TheThumbsAreTheSymbolsTheStylesLoad)
+    TEST (PictureSizes, TheThumbsAreTheSymbolsTheWindowHandsToTheStyles)
     {
         EXPECT_EQ (qev::artwork::findBySymbol ("flatThumbPng")->subject, Subject::flatThumb);
         EXPECT_EQ (qev::artwork::findBySymbol ("uprightThumbPng")->subject, Subject::uprightThumb);

@@ -247,10 +247,10 @@ TEST (BundleWindow, AStateRestoredWhileTheWindowIsOpenReadsBackAsSaved)
             expectKeptWithTheWindowOpen (state);
 }
 
-// Not yet kept: with every tab, view and size switch on at once, the
-// window's radio groups turn all but one off, the motion tab sets the scale
-// to 1 and a room preset is written over the room values.
-TEST (BundleWindow, DISABLED_EveryParameterAtItsMaximumRestoredWhileTheWindowIsOpenReadsBackAsSaved)
+// Every tab, view and size switch on at once: the window's choice groups
+// leave them all on, the motion tab leaves the scale, and no room preset is
+// written over the room values.
+TEST (BundleWindow, EveryParameterAtItsMaximumRestoredWhileTheWindowIsOpenReadsBackAsSaved)
 {
     if (! haveDisplay())
         GTEST_SKIP() << "needs an X display (test.sh runs the tests under xvfb-run)";

@@ -4,6 +4,7 @@
 // any thread, a host closing the window from its own thread, a state
 // restore, and the processor's own follow-up once the window is closed.
 
+#include "EditorProbe.h"
 #include "EditorTestFixture.h"
 
 #include "tests/processor/EqualiserBands.h"
@@ -32,7 +33,7 @@ namespace
                 setParameter (band, value);
         }
 
-        masterControlComponent& panel() { return *editor->masterPanel; }
+        masterControlComponent& panel() { return *EditorProbe (*editor).masterPanel(); }
 
         /** A toggle's click notification as a click or a host change
             delivers it. Returns false if a message was dispatched meanwhile
@@ -108,7 +109,7 @@ namespace
         EXPECT_EQ (parameter (qev::ids::trebleBoost), 1.0f);
         EXPECT_TRUE (bandsAre (qev::boost::treble));
         EXPECT_FALSE (edits.modalSeen);
-        EXPECT_FALSE (e.hrtfTab.isCurrentlyBlockedByAnotherModalComponent());
+        EXPECT_FALSE (EditorProbe (e).hrtfTab().isCurrentlyBlockedByAnotherModalComponent());
         // Bands 7..10 move (the others hold 0 dB already), each in a gesture of its own.
         const auto& parameters = processor->getParameters();
         for (int band = 0; band < 10; ++band)
@@ -211,8 +212,8 @@ namespace
                 qev::test::pump (1);
             host.join();
             EXPECT_EQ (watch, nullptr);
-            std::lock_guard<std::mutex> lock (VstpluginAudioProcessorEditor::instancesMutex);
-            EXPECT_TRUE (VstpluginAudioProcessorEditor::instances.empty());
+            std::lock_guard<std::mutex> lock (EditorProbe::instancesMutex());
+            EXPECT_TRUE (EditorProbe::instances().empty());
         }
         qev::test::pump (50);
     }

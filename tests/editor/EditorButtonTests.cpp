@@ -1,7 +1,10 @@
 // The window's buttons: the tabs of both slots, the motion tab's effects,
 // the view buttons and the scene's cameras, zoom and reset, and the logo.
 
+#include "EditorProbe.h"
 #include "EditorTestFixture.h"
+
+#include "tests/scene/SceneProbe.h"
 
 #include <map>
 
@@ -24,30 +27,30 @@ namespace
     struct TabCase
     {
         const char* tab;
-        juce::ImageButton Editor::*button;
+        juce::ImageButton& (EditorProbe::*button)();
         const char* parameterId;
         const char* upperShown;
         const char* lowerShown;
     };
 
     const TabCase tabCases[] = {
-        { "spherical", &Editor::sphericalTab, "spherical", "spherical", "size" },
-        { "cartesian", &Editor::cartesianTab, "cartesian", "cartesian", "size" },
-        { "motion", &Editor::motionTab, "motion", "motion", "size" },
-        { "size", &Editor::sizeTab, "sizeButton", "cartesian", "size" },
-        { "hrtf", &Editor::hrtfTab, "hrtfButton", "cartesian", "hrtf" },
-        { "room", &Editor::roomTab, "roomButton", "cartesian", "gain" },
-        { "filter", &Editor::filterTab, "filterButton", "cartesian", "filter" },
+        { "spherical", &EditorProbe::sphericalTab, "spherical", "spherical", "size" },
+        { "cartesian", &EditorProbe::cartesianTab, "cartesian", "cartesian", "size" },
+        { "motion", &EditorProbe::motionTab, "motion", "motion", "size" },
+        { "size", &EditorProbe::sizeTab, "sizeButton", "cartesian", "size" },
+        { "hrtf", &EditorProbe::hrtfTab, "hrtfButton", "cartesian", "hrtf" },
+        { "room", &EditorProbe::roomTab, "roomButton", "cartesian", "gain" },
+        { "filter", &EditorProbe::filterTab, "filterButton", "cartesian", "filter" },
     };
 
     std::map<juce::String, juce::Component*> slotPanels (Editor& e)
     {
-        return { { "spherical", e.sphericalPanel.get() },
-                 { "cartesian", e.cartesianPanel.get() },
+        return { { "spherical", EditorProbe (e).sphericalPanel().get() },
+                 { "cartesian", EditorProbe (e).cartesianPanel().get() },
                  // clang-format off
-                 { "motion", e.motionPanel.get() },       { "size", e.sizePanel.get() },
-                 { "hrtf", e.hrtfPanel.get() },           { "gain", e.gainPanel.get() },
-                 { "filter", e.filterPanel.get() } };
+                 { "motion", EditorProbe (e).motionPanel().get() },       { "size", EditorProbe (e).sizePanel().get() },
+                 { "hrtf", EditorProbe (e).hrtfPanel().get() },           { "gain", EditorProbe (e).gainPanel().get() },
+                 { "filter", EditorProbe (e).filterPanel().get() } };
         // clang-format on
     }
 
@@ -68,12 +71,12 @@ namespace
             // A click on a tab that is already on shows its panel again.
             for (int clicks = 0; clicks < 2; ++clicks)
             {
-                click (e.*c.button);
-                EXPECT_TRUE ((e.*c.button).getToggleState());
+                click ((EditorProbe (e).*c.button)());
+                EXPECT_TRUE ((EditorProbe (e).*c.button)().getToggleState());
                 EXPECT_EQ (parameter (c.parameterId), 1.0f);
                 for (const auto& [name, panel] : slotPanels (e))
                     EXPECT_EQ (panel->isVisible(), name == c.upperShown || name == c.lowerShown) << name;
-                EXPECT_EQ (e.roomPresetSelector.isVisible(), juce::String (c.lowerShown) == "size");
+                EXPECT_EQ (EditorProbe (e).roomPresetSelector().isVisible(), juce::String (c.lowerShown) == "size");
             }
         }
     }
@@ -86,11 +89,11 @@ namespace
         setParameter ("filterButton", 1.0f);
         setParameter ("sizeButton", 0.0f);
         auto& e = open();
-        EXPECT_TRUE (e.sphericalPanel->isVisible());
-        EXPECT_FALSE (e.cartesianPanel->isVisible());
-        EXPECT_TRUE (e.filterPanel->isVisible());
-        EXPECT_FALSE (e.sizePanel->isVisible());
-        EXPECT_FALSE (e.roomPresetSelector.isVisible());
+        EXPECT_TRUE (EditorProbe (e).sphericalPanel()->isVisible());
+        EXPECT_FALSE (EditorProbe (e).cartesianPanel()->isVisible());
+        EXPECT_TRUE (EditorProbe (e).filterPanel()->isVisible());
+        EXPECT_FALSE (EditorProbe (e).sizePanel()->isVisible());
+        EXPECT_FALSE (EditorProbe (e).roomPresetSelector().isVisible());
     }
 
     /** The motion tab's effects, whether or not the top view was already
@@ -105,34 +108,35 @@ namespace
             setParameter ("top", topAlreadyOn ? 1.0f : 0.0f);
             setParameter ("threeD", topAlreadyOn ? 0.0f : 1.0f);
             auto& e = open();
-            auto& scene = *e.sceneEditor;
-            ASSERT_EQ (e.topViewButton.getToggleState(), topAlreadyOn);
+            auto& scene = *EditorProbe (e).sceneEditor();
+            ASSERT_EQ (EditorProbe (e).topViewButton().getToggleState(), topAlreadyOn);
             // The scene's own selector may have moved the camera elsewhere.
             scene.currentCamera = scene.cameras[SceneEditor::Front];
             scene.gizmo = std::make_unique<TranslateGizmo>();
-            e.hrtfPanel->highQualityButton.setToggleState (true, juce::sendNotification);
-            ASSERT_EQ (e.distanceScalerDial->getValue(), 2.0);
+            EditorProbe (e).hrtfPanel()->highQualityButton.setToggleState (true, juce::sendNotification);
+            ASSERT_EQ (EditorProbe (e).distanceScalerDial()->getValue(), 2.0);
 
             // What a click on the tab does, without running the message loop.
-            e.motionTab.setToggleState (true, juce::sendNotification);
-            EXPECT_TRUE (e.motionPanel->isVisible());
-            EXPECT_FALSE (e.sphericalPanel->isVisible());
-            EXPECT_FALSE (e.cartesianPanel->isVisible());
-            EXPECT_TRUE (e.topViewButton.getToggleState());
-            EXPECT_FALSE (e.threeDViewButton.getToggleState());
+            EditorProbe (e).motionTab().setToggleState (true, juce::sendNotification);
+            EXPECT_TRUE (EditorProbe (e).motionPanel()->isVisible());
+            EXPECT_FALSE (EditorProbe (e).sphericalPanel()->isVisible());
+            EXPECT_FALSE (EditorProbe (e).cartesianPanel()->isVisible());
+            EXPECT_TRUE (EditorProbe (e).topViewButton().getToggleState());
+            EXPECT_FALSE (EditorProbe (e).threeDViewButton().getToggleState());
             EXPECT_EQ (scene.currentCamera, scene.cameras[SceneEditor::Top]);
             EXPECT_EQ (scene.gizmo->camera, scene.currentCamera);
-            EXPECT_TRUE (e.hrtfPanel->standardQualityButton.getToggleState());
-            EXPECT_FALSE (e.hrtfPanel->highQualityButton.getToggleState());
-            EXPECT_FALSE (e.hrtfPanel->highQualityButton.isEnabled());
-            for (auto* view : { &e.threeDViewButton, &e.sideViewButton, &e.frontViewButton })
+            EXPECT_TRUE (EditorProbe (e).hrtfPanel()->standardQualityButton.getToggleState());
+            EXPECT_FALSE (EditorProbe (e).hrtfPanel()->highQualityButton.getToggleState());
+            EXPECT_FALSE (EditorProbe (e).hrtfPanel()->highQualityButton.isEnabled());
+            for (auto* view : { &EditorProbe (e).threeDViewButton(), &EditorProbe (e).sideViewButton(),
+                                &EditorProbe (e).frontViewButton() })
                 EXPECT_FALSE (view->isEnabled());
-            EXPECT_TRUE (e.topViewButton.isEnabled());
-            EXPECT_FALSE (e.motionPanel->manualPositionMode);
+            EXPECT_TRUE (EditorProbe (e).topViewButton().isEnabled());
+            EXPECT_FALSE (EditorProbe (e).motionPanel()->manualPositionMode);
 
             // The dial reads 1 at once; its parameter follows when the
             // asynchronous notification is delivered.
-            EXPECT_EQ (e.distanceScalerDial->getValue(), 1.0);
+            EXPECT_EQ (EditorProbe (e).distanceScalerDial()->getValue(), 1.0);
             EXPECT_EQ (parameter ("distScaler"), 2.0f);
             qev::test::pump (50);
             EXPECT_EQ (parameter ("distScaler"), 1.0f);
@@ -140,102 +144,104 @@ namespace
 
             // Leaving through the spherical tab keeps the view, the quality
             // and the scale, and makes the buttons usable again.
-            click (e.sphericalTab);
-            EXPECT_TRUE (e.sphericalPanel->isVisible());
-            EXPECT_FALSE (e.motionPanel->isVisible());
+            click (EditorProbe (e).sphericalTab());
+            EXPECT_TRUE (EditorProbe (e).sphericalPanel()->isVisible());
+            EXPECT_FALSE (EditorProbe (e).motionPanel()->isVisible());
             EXPECT_EQ (scene.currentCamera, scene.cameras[SceneEditor::Top]);
-            EXPECT_TRUE (e.hrtfPanel->standardQualityButton.getToggleState());
-            EXPECT_TRUE (e.hrtfPanel->highQualityButton.isEnabled());
-            for (auto* view : { &e.threeDViewButton, &e.sideViewButton, &e.frontViewButton })
+            EXPECT_TRUE (EditorProbe (e).hrtfPanel()->standardQualityButton.getToggleState());
+            EXPECT_TRUE (EditorProbe (e).hrtfPanel()->highQualityButton.isEnabled());
+            for (auto* view : { &EditorProbe (e).threeDViewButton(), &EditorProbe (e).sideViewButton(),
+                                &EditorProbe (e).frontViewButton() })
                 EXPECT_TRUE (view->isEnabled());
-            EXPECT_TRUE (e.motionPanel->manualPositionMode);
-            EXPECT_EQ (e.distanceScalerDial->getValue(), 1.0);
+            EXPECT_TRUE (EditorProbe (e).motionPanel()->manualPositionMode);
+            EXPECT_EQ (EditorProbe (e).distanceScalerDial()->getValue(), 1.0);
         }
     }
 
     struct ViewCase
     {
         const char* name;
-        juce::ImageButton Editor::*button;
+        juce::ImageButton& (EditorProbe::*button)();
         const char* parameterId;
         SceneEditor::CameraPositions camera;
     };
 
     const ViewCase viewCases[] = {
-        { "side", &Editor::sideViewButton, "side", SceneEditor::Side },
-        { "front", &Editor::frontViewButton, "frontButton", SceneEditor::Front },
-        { "top", &Editor::topViewButton, "top", SceneEditor::Top },
-        { "perspective", &Editor::threeDViewButton, "threeD", SceneEditor::Perspective },
+        { "side", &EditorProbe::sideViewButton, "side", SceneEditor::Side },
+        { "front", &EditorProbe::frontViewButton, "frontButton", SceneEditor::Front },
+        { "top", &EditorProbe::topViewButton, "top", SceneEditor::Top },
+        { "perspective", &EditorProbe::threeDViewButton, "threeD", SceneEditor::Perspective },
     };
 
     TEST_F (EditorButtons, EachViewButtonChoosesItsCameraForTheSceneAndTheHandle)
     {
         auto& e = *editor;
-        auto& scene = *e.sceneEditor;
+        auto& scene = *EditorProbe (e).sceneEditor();
         scene.gizmo = std::make_unique<TranslateGizmo>();
         for (const auto& c : viewCases)
         {
             SCOPED_TRACE (c.name);
-            click (e.*c.button);
+            click ((EditorProbe (e).*c.button)());
             EXPECT_EQ (scene.currentCamera, scene.cameras[c.camera]);
             EXPECT_EQ (scene.gizmo->camera, scene.cameras[c.camera]);
             for (const auto& other : viewCases)
                 EXPECT_EQ (parameter (other.parameterId), other.camera == c.camera ? 1.0f : 0.0f) << other.name;
-            EXPECT_EQ (scene.viewSelector.getSelectedId(), 1) << "the scene's own selector is left alone";
+            EXPECT_EQ (SceneProbe (scene).viewSelector().getSelectedId(), 1)
+                    << "the scene's own selector is left alone";
         }
     }
 
     TEST_F (EditorButtons, AButtonTurnedOffByItsRadioGroupChangesNothing)
     {
         auto& e = *editor;
-        auto& scene = *e.sceneEditor;
+        auto& scene = *EditorProbe (e).sceneEditor();
 
         // The framework notifies the button it turns off before the one it
         // turns on; here that notification arrives on its own.
         scene.currentCamera = scene.cameras[SceneEditor::Front];
-        ASSERT_FALSE (e.sideViewButton.getToggleState());
-        e.buttonClicked (&e.sideViewButton);
+        ASSERT_FALSE (EditorProbe (e).sideViewButton().getToggleState());
+        e.buttonClicked (&EditorProbe (e).sideViewButton());
         EXPECT_EQ (scene.currentCamera, scene.cameras[SceneEditor::Front]);
 
-        ASSERT_FALSE (e.sphericalTab.getToggleState());
-        e.buttonClicked (&e.sphericalTab);
-        EXPECT_FALSE (e.sphericalPanel->isVisible());
-        EXPECT_TRUE (e.cartesianPanel->isVisible());
+        ASSERT_FALSE (EditorProbe (e).sphericalTab().getToggleState());
+        e.buttonClicked (&EditorProbe (e).sphericalTab());
+        EXPECT_FALSE (EditorProbe (e).sphericalPanel()->isVisible());
+        EXPECT_TRUE (EditorProbe (e).cartesianPanel()->isVisible());
 
-        ASSERT_FALSE (e.motionTab.getToggleState());
-        e.buttonClicked (&e.motionTab);
-        EXPECT_FALSE (e.motionPanel->isVisible());
+        ASSERT_FALSE (EditorProbe (e).motionTab().getToggleState());
+        e.buttonClicked (&EditorProbe (e).motionTab());
+        EXPECT_FALSE (EditorProbe (e).motionPanel()->isVisible());
         EXPECT_EQ (scene.currentCamera, scene.cameras[SceneEditor::Front]);
 
-        ASSERT_FALSE (e.hrtfTab.getToggleState());
-        e.buttonClicked (&e.hrtfTab);
-        EXPECT_FALSE (e.hrtfPanel->isVisible());
-        EXPECT_TRUE (e.sizePanel->isVisible());
+        ASSERT_FALSE (EditorProbe (e).hrtfTab().getToggleState());
+        e.buttonClicked (&EditorProbe (e).hrtfTab());
+        EXPECT_FALSE (EditorProbe (e).hrtfPanel()->isVisible());
+        EXPECT_TRUE (EditorProbe (e).sizePanel()->isVisible());
     }
 
     TEST_F (EditorButtons, ZoomActsOnTheCurrentCameraAndResetOnTheOneInUse)
     {
         auto& e = *editor;
-        auto& scene = *e.sceneEditor;
+        auto& scene = *EditorProbe (e).sceneEditor();
         auto* perspective = scene.cameras[SceneEditor::Perspective];
         auto* side = scene.cameras[SceneEditor::Side];
         const auto perspectiveStart = perspective->position, sideStart = side->position;
 
         // Two steps in and one out: one step of 2 units along the view.
-        click (e.zoomInButton);
-        click (e.zoomInButton);
-        click (e.zoomOutButton);
+        click (EditorProbe (e).zoomInButton());
+        click (EditorProbe (e).zoomInButton());
+        click (EditorProbe (e).zoomOutButton());
         const auto moved = perspective->position - perspectiveStart;
         EXPECT_NEAR (moved.length(), 2.0f, 1.0e-4f);
         EXPECT_NEAR (moved.dot (perspective->getForward()), 2.0f, 1.0e-4f);
-        EXPECT_FALSE (e.zoomInButton.getToggleState()) << "zoom and reset are plain buttons";
+        EXPECT_FALSE (EditorProbe (e).zoomInButton().getToggleState()) << "zoom and reset are plain buttons";
 
         // The side view steps out to the next of its levels and is reset
         // alone; the perspective camera keeps its step.
-        click (e.sideViewButton);
-        click (e.zoomOutButton);
+        click (EditorProbe (e).sideViewButton());
+        click (EditorProbe (e).zoomOutButton());
         EXPECT_GT (side->position.x, sideStart.x);
-        click (e.resetViewButton);
+        click (EditorProbe (e).resetViewButton());
         EXPECT_FLOAT_EQ (side->position.x, sideStart.x);
         EXPECT_NEAR ((perspective->position - perspectiveStart).length(), 2.0f, 1.0e-4f);
 
@@ -243,7 +249,7 @@ namespace
         Camera stray;
         stray.position = { 1.0f, 2.0f, 3.0f };
         scene.currentCamera = &stray;
-        click (e.resetViewButton);
+        click (EditorProbe (e).resetViewButton());
         EXPECT_EQ (stray.position.x, 1.0f);
         EXPECT_EQ (stray.position.z, 3.0f);
         EXPECT_NEAR ((perspective->position - perspectiveStart).length(), 2.0f, 1.0e-4f);
@@ -253,7 +259,7 @@ namespace
     TEST_F (EditorButtons, TheLogoOpensTheMakersHomePageThroughTheLauncher)
     {
         const auto before = qev::test::launchedUrls().size();
-        click (editor->toolbar->logoButton);
+        click (EditorProbe (*editor).toolbar()->logoButton);
         const auto urls = qev::test::launchedUrls();
         ASSERT_EQ (urls.size(), before + 1);
         EXPECT_EQ (urls[before], toolbarComponent::homePage);

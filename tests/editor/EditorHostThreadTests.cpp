@@ -3,6 +3,7 @@
 // from the message thread. Whichever thread builds it, the window shows the
 // parameters from the start and writes none of them.
 
+#include "EditorProbe.h"
 #include "EditorTestFixture.h"
 
 #include "processor/BoostCurves.h"
@@ -55,38 +56,38 @@ namespace
     struct Shown
     {
         const char* id;
-        double (*read) (const Editor&);
+        double (*read) (Editor&);
     };
 
     double dial (const juce::Slider* s) { return s != nullptr ? s->getValue() : -1.0e9; }
 
     const Shown shownValues[] = {
         // clang-format off
-        { "x",               [] (const Editor& e) { return dial (e.cartesianPanel->xSlider.get()); } },
-        { "y",               [] (const Editor& e) { return dial (e.cartesianPanel->ySlider.get()); } },
-        { "z",               [] (const Editor& e) { return dial (e.cartesianPanel->zSlider.get()); } },
-        { "azimuth",         [] (const Editor& e) { return dial (e.sphericalPanel->azimuthSlider.get()); } },
-        { "elevation",       [] (const Editor& e) { return dial (e.sphericalPanel->elevationSlider.get()); } },
-        { "distance",        [] (const Editor& e) { return dial (e.sphericalPanel->distanceSlider.get()); } },
-        { "distScaler",      [] (const Editor& e) { return dial (e.distanceScalerDial.get()); } },
-        { "width",           [] (const Editor& e) { return dial (e.sizePanel->widthSlider.get()); } },
-        { "motionScaler",    [] (const Editor& e) { return dial (e.motionPanel->scalerSlider.get()); } },
-        { "motionBeatSpeed", [] (const Editor& e) { return dial (&e.motionPanel->beatsDial); } },
-        { "master_gain",     [] (const Editor& e) { return dial (e.masterPanel->masterGainDial.get()); } },
-        { "input_balance",   [] (const Editor& e) { return dial (e.masterPanel->inputBalanceSlider.get()); } },
-        { "HRTFGain",        [] (const Editor& e) { return dial (e.hrtfPanel->hrtfGainSlider.get()); } },
-        { "roomGain",        [] (const Editor& e) { return dial (e.gainPanel->roomGainDial.get()); } },
-        { "trebleBoost",     [] (const Editor& e) { return e.masterPanel->trebleBoostButton.getToggleState() ? 1.0 : 0.0; } },
-        { "bassBoost",       [] (const Editor& e) { return e.masterPanel->bassBoostButton.getToggleState() ? 1.0 : 0.0; } },
-        { "motionSync",      [] (const Editor& e) { return e.motionPanel->syncButton.getToggleState() ? 1.0 : 0.0; } },
-        { "highQuality",     [] (const Editor& e) { return e.hrtfPanel->highQualityButton.getToggleState() ? 1.0 : 0.0; } },
-        { "regularSize",     [] (const Editor& e) { return e.enlargeButton.getToggleState() ? 1.0 : 0.0; } },
-        { "roomPreset",      [] (const Editor& e) { return (double) e.roomPresetSelector.getSelectedId(); } },
+        { "x",               [] (Editor& e) { return dial (EditorProbe (e).cartesianPanel()->xSlider.get()); } },
+        { "y",               [] (Editor& e) { return dial (EditorProbe (e).cartesianPanel()->ySlider.get()); } },
+        { "z",               [] (Editor& e) { return dial (EditorProbe (e).cartesianPanel()->zSlider.get()); } },
+        { "azimuth",         [] (Editor& e) { return dial (EditorProbe (e).sphericalPanel()->azimuthSlider.get()); } },
+        { "elevation",       [] (Editor& e) { return dial (EditorProbe (e).sphericalPanel()->elevationSlider.get()); } },
+        { "distance",        [] (Editor& e) { return dial (EditorProbe (e).sphericalPanel()->distanceSlider.get()); } },
+        { "distScaler",      [] (Editor& e) { return dial (EditorProbe (e).distanceScalerDial().get()); } },
+        { "width",           [] (Editor& e) { return dial (EditorProbe (e).sizePanel()->widthSlider.get()); } },
+        { "motionScaler",    [] (Editor& e) { return dial (EditorProbe (e).motionPanel()->scalerSlider.get()); } },
+        { "motionBeatSpeed", [] (Editor& e) { return dial (&EditorProbe (e).motionPanel()->beatsDial); } },
+        { "master_gain",     [] (Editor& e) { return dial (EditorProbe (e).masterPanel()->masterGainDial.get()); } },
+        { "input_balance",   [] (Editor& e) { return dial (EditorProbe (e).masterPanel()->inputBalanceSlider.get()); } },
+        { "HRTFGain",        [] (Editor& e) { return dial (EditorProbe (e).hrtfPanel()->hrtfGainSlider.get()); } },
+        { "roomGain",        [] (Editor& e) { return dial (EditorProbe (e).gainPanel()->roomGainDial.get()); } },
+        { "trebleBoost",     [] (Editor& e) { return EditorProbe (e).masterPanel()->trebleBoostButton.getToggleState() ? 1.0 : 0.0; } },
+        { "bassBoost",       [] (Editor& e) { return EditorProbe (e).masterPanel()->bassBoostButton.getToggleState() ? 1.0 : 0.0; } },
+        { "motionSync",      [] (Editor& e) { return EditorProbe (e).motionPanel()->syncButton.getToggleState() ? 1.0 : 0.0; } },
+        { "highQuality",     [] (Editor& e) { return EditorProbe (e).hrtfPanel()->highQualityButton.getToggleState() ? 1.0 : 0.0; } },
+        { "regularSize",     [] (Editor& e) { return EditorProbe (e).enlargeButton().getToggleState() ? 1.0 : 0.0; } },
+        { "roomPreset",      [] (Editor& e) { return (double) EditorProbe (e).roomPresetSelector().getSelectedId(); } },
         // clang-format on
     };
 
     /** What the window shows against what the parameters hold. */
-    std::string shownApart (const Editor& e, const VstpluginAudioProcessor& p)
+    std::string shownApart (Editor& e, const VstpluginAudioProcessor& p)
     {
         std::string apart;
         for (const auto& shown : shownValues)
@@ -177,13 +178,14 @@ namespace
             EXPECT_EQ (changedSince (before), "") << "the controls' first values and the reactions";
             EXPECT_EQ (shownApart (e, *processor), "");
 
-            EXPECT_EQ (e.isHiRes, c.highResolution);
+            EXPECT_EQ (EditorProbe (e).isHiRes(), c.highResolution);
             EXPECT_EQ (e.getWidth(), c.highResolution ? 1727 : 1150);
             const bool motion = juce::String (c.tab) == "motion";
-            EXPECT_EQ (e.motionPanel->isVisible(), motion);
-            EXPECT_EQ (e.sphericalPanel->isVisible(), ! motion);
-            EXPECT_TRUE (e.hrtfPanel->isVisible());
-            EXPECT_TRUE (e.motionPanel->beatsDial.isVisible() || ! motion) << "sync shows the beats dial";
+            EXPECT_EQ (EditorProbe (e).motionPanel()->isVisible(), motion);
+            EXPECT_EQ (EditorProbe (e).sphericalPanel()->isVisible(), ! motion);
+            EXPECT_TRUE (EditorProbe (e).hrtfPanel()->isVisible());
+            EXPECT_TRUE (EditorProbe (e).motionPanel()->beatsDial.isVisible() || ! motion)
+                    << "sync shows the beats dial";
         }
     }
 
@@ -202,23 +204,23 @@ namespace
 
     const ChoiceSet choiceSets[] = {
         // clang-format off
-        { "upper tabs", { { "spherical",   [] (Editor& e) -> juce::Button& { return e.sphericalTab; } },
-                          { "cartesian",   [] (Editor& e) -> juce::Button& { return e.cartesianTab; } },
-                          { "motion",      [] (Editor& e) -> juce::Button& { return e.motionTab; } } } },
-        { "lower tabs", { { "hrtfButton",  [] (Editor& e) -> juce::Button& { return e.hrtfTab; } },
-                          { "roomButton",  [] (Editor& e) -> juce::Button& { return e.roomTab; } },
-                          { "filterButton",[] (Editor& e) -> juce::Button& { return e.filterTab; } },
-                          { "sizeButton",  [] (Editor& e) -> juce::Button& { return e.sizeTab; } } } },
-        { "views",      { { "side",        [] (Editor& e) -> juce::Button& { return e.sideViewButton; } },
-                          { "top",         [] (Editor& e) -> juce::Button& { return e.topViewButton; } },
-                          { "threeD",      [] (Editor& e) -> juce::Button& { return e.threeDViewButton; } },
-                          { "frontButton", [] (Editor& e) -> juce::Button& { return e.frontViewButton; } } } },
-        { "size",       { { "regularSize", [] (Editor& e) -> juce::Button& { return e.enlargeButton; } },
-                          { "HiResSize",   [] (Editor& e) -> juce::Button& { return e.shrinkButton; } } } },
-        { "quality",    { { "highQuality", [] (Editor& e) -> juce::Button& { return e.hrtfPanel->highQualityButton; } },
-                          { "standardQuality", [] (Editor& e) -> juce::Button& { return e.hrtfPanel->standardQualityButton; } } } },
-        { "timing",     { { "motionSync",  [] (Editor& e) -> juce::Button& { return e.motionPanel->syncButton; } },
-                          { "motionFree",  [] (Editor& e) -> juce::Button& { return e.motionPanel->freeButton; } } } },
+        { "upper tabs", { { "spherical",   [] (Editor& e) -> juce::Button& { return EditorProbe (e).sphericalTab(); } },
+                          { "cartesian",   [] (Editor& e) -> juce::Button& { return EditorProbe (e).cartesianTab(); } },
+                          { "motion",      [] (Editor& e) -> juce::Button& { return EditorProbe (e).motionTab(); } } } },
+        { "lower tabs", { { "hrtfButton",  [] (Editor& e) -> juce::Button& { return EditorProbe (e).hrtfTab(); } },
+                          { "roomButton",  [] (Editor& e) -> juce::Button& { return EditorProbe (e).roomTab(); } },
+                          { "filterButton",[] (Editor& e) -> juce::Button& { return EditorProbe (e).filterTab(); } },
+                          { "sizeButton",  [] (Editor& e) -> juce::Button& { return EditorProbe (e).sizeTab(); } } } },
+        { "views",      { { "side",        [] (Editor& e) -> juce::Button& { return EditorProbe (e).sideViewButton(); } },
+                          { "top",         [] (Editor& e) -> juce::Button& { return EditorProbe (e).topViewButton(); } },
+                          { "threeD",      [] (Editor& e) -> juce::Button& { return EditorProbe (e).threeDViewButton(); } },
+                          { "frontButton", [] (Editor& e) -> juce::Button& { return EditorProbe (e).frontViewButton(); } } } },
+        { "size",       { { "regularSize", [] (Editor& e) -> juce::Button& { return EditorProbe (e).enlargeButton(); } },
+                          { "HiResSize",   [] (Editor& e) -> juce::Button& { return EditorProbe (e).shrinkButton(); } } } },
+        { "quality",    { { "highQuality", [] (Editor& e) -> juce::Button& { return EditorProbe (e).hrtfPanel()->highQualityButton; } },
+                          { "standardQuality", [] (Editor& e) -> juce::Button& { return EditorProbe (e).hrtfPanel()->standardQualityButton; } } } },
+        { "timing",     { { "motionSync",  [] (Editor& e) -> juce::Button& { return EditorProbe (e).motionPanel()->syncButton; } },
+                          { "motionFree",  [] (Editor& e) -> juce::Button& { return EditorProbe (e).motionPanel()->freeButton; } } } },
         // clang-format on
     };
 
@@ -309,6 +311,51 @@ namespace
                 }
     }
 
+    TEST_F (HostThreadWindow, ChoicesARestoreLeavesOnTogetherStayOnInTheOpenWindowAndAClickEndsThat)
+    {
+        // Restored while the window is open, a state with every choice of a
+        // group on reads back so. A click on a choice that is on, while the
+        // restored values are held, and a host's later change each leave
+        // one on.
+        for (const auto& set : choiceSets)
+        {
+            SCOPED_TRACE (set.name);
+            close();
+            processor = std::make_unique<VstpluginAudioProcessor>();
+            for (const auto& c : set.choices)
+                setParameter (c.id, 1.0f);
+            const auto allOn = savedState (*processor);
+            for (size_t i = 0; i < set.choices.size(); ++i)
+                setParameter (set.choices[i].id, i == 0 ? 1.0f : 0.0f);
+            qev::test::pump (20);
+
+            auto& e = open();
+            qev::test::pump (50);
+            processor->setStateInformation (allOn.getData(), (int) allOn.getSize());
+            qev::test::pump (150);
+            for (const auto& c : set.choices)
+                EXPECT_EQ (parameter (c.id), 1.0f) << "after the restore, " << c.id;
+            EXPECT_EQ (choicesApart (e, set, *processor), "") << "after the restore";
+            EXPECT_TRUE (savedState (*processor) == allOn);
+
+            const auto& clicked = set.choices[1];
+            click (clicked.toggle (e));
+            for (const auto& c : set.choices)
+                EXPECT_EQ (parameter (c.id), &c == &clicked ? 1.0f : 0.0f) << "after the click, " << c.id;
+            EXPECT_EQ (choicesApart (e, set, *processor), "") << "after the click";
+
+            processor->setStateInformation (allOn.getData(), (int) allOn.getSize());
+            qev::test::pump (150);
+            const auto& chosen = set.choices[0];
+            setParameter (chosen.id, 0.0f);
+            setParameter (chosen.id, 1.0f);
+            qev::test::pump (20);
+            for (const auto& c : set.choices)
+                EXPECT_EQ (parameter (c.id), &c == &chosen ? 1.0f : 0.0f) << "after the host's change, " << c.id;
+            EXPECT_EQ (choicesApart (e, set, *processor), "") << "after the host's change";
+        }
+    }
+
     TEST_F (HostThreadWindow, AWindowClosedBeforeItsControlsFirstValuesArriveIsNeverTouchedAgain)
     {
         // A JUCE host's hasEditor() makes a window and drops it at once; the
@@ -330,8 +377,8 @@ namespace
             qev::test::pump (50);
         }
         EXPECT_EQ (changedSince (before), "");
-        std::lock_guard<std::mutex> lock (Editor::instancesMutex);
-        EXPECT_TRUE (Editor::instances.empty());
+        std::lock_guard<std::mutex> lock (EditorProbe::instancesMutex());
+        EXPECT_TRUE (EditorProbe::instances().empty());
     }
 
     TEST_F (HostThreadWindow, AHostsChangeWhileTheWindowIsBuiltHasItsReactionOnceBuilt)
@@ -346,8 +393,8 @@ namespace
                     for (;;)
                     {
                         {
-                            std::lock_guard<std::mutex> lock (Editor::instancesMutex);
-                            if (! Editor::instances.empty())
+                            std::lock_guard<std::mutex> lock (EditorProbe::instancesMutex());
+                            if (! EditorProbe::instances().empty())
                                 break;
                         }
                         std::this_thread::yield();
@@ -358,7 +405,7 @@ namespace
         auto& e = openOnHostThread();
         automation.join();
         ASSERT_TRUE (changed.load());
-        EXPECT_TRUE (e.isFullyConstructed());
+        EXPECT_TRUE (EditorProbe (e).isFullyConstructed());
         EXPECT_TRUE (processor_test::pumpUntil ([&] { return parameter ("x") <= 6.0f; }, 2000))
                 << "x is kept to half the 12 m width";
         EXPECT_NEAR (parameter ("x"), 6.0f, 1e-3);

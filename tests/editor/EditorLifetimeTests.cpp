@@ -2,6 +2,7 @@
 // process, the order in which a window takes itself down, reactions that
 // arrive late, and opening and closing while the audio runs.
 
+#include "EditorProbe.h"
 #include "EditorTestFixture.h"
 
 #include "tests/processor/ProcessorAudioSupport.h"
@@ -15,14 +16,14 @@ namespace
 
     bool isRegistered (Editor* editor)
     {
-        std::lock_guard<std::mutex> lock (Editor::instancesMutex);
-        return Editor::instances.count (editor) != 0;
+        std::lock_guard<std::mutex> lock (EditorProbe::instancesMutex());
+        return EditorProbe::instances().count (editor) != 0;
     }
 
     size_t registeredCount()
     {
-        std::lock_guard<std::mutex> lock (Editor::instancesMutex);
-        return Editor::instances.size();
+        std::lock_guard<std::mutex> lock (EditorProbe::instancesMutex());
+        return EditorProbe::instances().size();
     }
 
     class EditorLifetime : public qev::test::EditorFixture
@@ -41,7 +42,7 @@ namespace
         EXPECT_TRUE (isRegistered (&first));
         EXPECT_TRUE (isRegistered (second.get()));
         EXPECT_EQ (registeredCount(), 2u);
-        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &second->modifiedLookAndFeel)
+        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &EditorProbe (*second).modifiedLookAndFeel())
                 << "the newest window's style is the process's default";
 
         secondProcessor->editorBeingDeleted (second.get());
@@ -53,11 +54,12 @@ namespace
                 << "the framework's own style takes over, not the older window's";
 
         // The remaining window still works: a tab, a view and the size switch.
-        click (first.hrtfTab);
-        EXPECT_TRUE (first.hrtfPanel->isVisible());
-        click (first.topViewButton);
-        EXPECT_EQ (first.sceneEditor->currentCamera, first.sceneEditor->cameras[SceneEditor::Top]);
-        click (first.enlargeButton);
+        click (EditorProbe (first).hrtfTab());
+        EXPECT_TRUE (EditorProbe (first).hrtfPanel()->isVisible());
+        click (EditorProbe (first).topViewButton());
+        EXPECT_EQ (EditorProbe (first).sceneEditor()->currentCamera,
+                   EditorProbe (first).sceneEditor()->cameras[SceneEditor::Top]);
+        click (EditorProbe (first).enlargeButton());
         EXPECT_EQ (first.getWidth(), qev::layout::highResolutionWindow.window.width);
         qev::test::saveScreenshot (snapshot(), "remaining-window");
 
@@ -78,16 +80,18 @@ namespace
             {
                 called = true;
                 stillRegistered = isRegistered (&window);
-                panelsAlive = window.cartesianPanel != nullptr && window.sizePanel != nullptr
-                        && window.sphericalPanel != nullptr && window.distanceScalerDial != nullptr;
-                attachmentsAlive = window.distScalerAttachment != nullptr;
+                panelsAlive = EditorProbe (window).cartesianPanel() != nullptr
+                        && EditorProbe (window).sizePanel() != nullptr
+                        && EditorProbe (window).sphericalPanel() != nullptr
+                        && EditorProbe (window).distanceScalerDial() != nullptr;
+                attachmentsAlive = EditorProbe (window).distScalerAttachment() != nullptr;
                 timerRunning = window.isTimerRunning();
             }
             Editor& window;
             bool called = false, stillRegistered = true, panelsAlive = false, attachmentsAlive = false,
                  timerRunning = true;
         } witness (e);
-        e.sceneEditor->addComponentListener (&witness);
+        EditorProbe (e).sceneEditor()->addComponentListener (&witness);
 
         close();
         ASSERT_TRUE (witness.called);
@@ -151,7 +155,7 @@ namespace
         {
             auto& e = open();
             qev::test::pump (random.nextInt (160));
-            EXPECT_TRUE (e.motionPanel->isVisible());
+            EXPECT_TRUE (EditorProbe (e).motionPanel()->isVisible());
             EXPECT_TRUE (isRegistered (&e));
             close();
             qev::test::pump (random.nextInt (30));

@@ -3,6 +3,7 @@
 // dials show; the minimum-distance rule at the end of a gesture; the quality
 // toggles; the information icon and its tooltip; pictures of every panel.
 
+#include "EditorProbe.h"
 #include "EditorTestFixture.h"
 
 #include "editor/PanelControls.h"
@@ -37,11 +38,11 @@ namespace
     };
 
     template <typename Panel>
-    std::function<juce::LookAndFeel*(Editor&, SizeMode)> dialLooks (std::unique_ptr<Panel> Editor::*panel)
+    std::function<juce::LookAndFeel*(Editor&, SizeMode)> dialLooks (std::unique_ptr<Panel>& (EditorProbe::*panel)())
     {
         return [panel] (Editor& e, SizeMode mode) -> juce::LookAndFeel*
         {
-            auto& p = *(e.*panel);
+            auto& p = *(EditorProbe (e).*panel)();
             return mode == SizeMode::highResolution ? static_cast<juce::LookAndFeel*> (&p.dialLookHiRes) : &p.dialLook;
         };
     }
@@ -62,55 +63,56 @@ namespace
         const Size dial { 60, 20 }, dialHigh { 85, 20 }, wall { 40, 15 };
         auto walls = [] (Editor& e, SizeMode mode) -> juce::LookAndFeel*
         {
-            return mode == SizeMode::highResolution ? static_cast<juce::LookAndFeel*> (&e.gainPanel->wallDialLookHiRes)
-                                                    : &e.gainPanel->wallDialLook;
+            return mode == SizeMode::highResolution
+                    ? static_cast<juce::LookAndFeel*> (&EditorProbe (e).gainPanel()->wallDialLookHiRes)
+                    : &EditorProbe (e).gainPanel()->wallDialLook;
         };
-        const auto spherical = dialLooks (&Editor::sphericalPanel);
-        const auto cartesian = dialLooks (&Editor::cartesianPanel);
-        const auto size = dialLooks (&Editor::sizePanel);
-        const auto gain = dialLooks (&Editor::gainPanel);
-        const auto filter = dialLooks (&Editor::filterPanel);
-        const auto hrtf = dialLooks (&Editor::hrtfPanel);
+        const auto spherical = dialLooks (&EditorProbe::sphericalPanel);
+        const auto cartesian = dialLooks (&EditorProbe::cartesianPanel);
+        const auto size = dialLooks (&EditorProbe::sizePanel);
+        const auto gain = dialLooks (&EditorProbe::gainPanel);
+        const auto filter = dialLooks (&EditorProbe::filterPanel);
+        const auto hrtf = dialLooks (&EditorProbe::hrtfPanel);
 
         return {
-            { "Azimuth Slider", [] (Editor& e) { return e.sphericalPanel->azimuthSlider.get(); }, "azimuth", " deg",
-              rp.dials[0], hp.dials[0], dial, dialHigh, spherical, false },
-            { "Elevation Slider", [] (Editor& e) { return e.sphericalPanel->elevationSlider.get(); }, "elevation",
-              " deg", rp.dials[1], hp.dials[1], dial, dialHigh, spherical, false },
-            { "Distance Slider", [] (Editor& e) { return e.sphericalPanel->distanceSlider.get(); }, "distance", " m",
-              rp.dials[2], hp.dials[2], dial, dialHigh, spherical, false },
-            { "X Slider", [] (Editor& e) { return (juce::Slider*) e.cartesianPanel->xSlider.get(); }, "x", " m",
-              rp.dials[0], hp.dials[0], dial, dialHigh, cartesian, false },
-            { "Y Slider", [] (Editor& e) { return (juce::Slider*) e.cartesianPanel->ySlider.get(); }, "y", " m",
-              rp.dials[1], hp.dials[1], dial, dialHigh, cartesian, false },
-            { "Z Slider", [] (Editor& e) { return (juce::Slider*) e.cartesianPanel->zSlider.get(); }, "z", " m",
-              rp.dials[2], hp.dials[2], dial, dialHigh, cartesian, false },
-            { "Width Slider", [] (Editor& e) { return e.sizePanel->widthSlider.get(); }, "width", " m", rs.dials[0],
-              hs.dials[0], dial, dialHigh, size, false },
-            { "Length Slider", [] (Editor& e) { return e.sizePanel->lengthSlider.get(); }, "length", " m", rs.dials[1],
-              hs.dials[1], dial, dialHigh, size, false },
-            { "Height Slider", [] (Editor& e) { return e.sizePanel->heightSlider.get(); }, "height", " m", rs.dials[2],
-              hs.dials[2], dial, dialHigh, size, false },
-            { "Reverb Gain Dial", [] (Editor& e) { return e.gainPanel->roomGainDial.get(); }, "roomGain", " dB",
-              rg.roomGainDial, hg.roomGainDial, dial, dialHigh, gain, false },
-            { "Left Dial", [] (Editor& e) { return e.gainPanel->leftDial.get(); }, "left", "", rg.leftDial, hg.leftDial,
-              wall, wall, walls, true },
-            { "Front Dial", [] (Editor& e) { return e.gainPanel->frontDial.get(); }, "front", "", rg.frontDial,
-              hg.frontDial, wall, wall, walls, true },
-            { "Ceiling Dial", [] (Editor& e) { return e.gainPanel->ceilingDial.get(); }, "ceiling", "", rg.ceilingDial,
-              hg.ceilingDial, wall, wall, walls, true },
-            { "Right Dial", [] (Editor& e) { return e.gainPanel->rightDial.get(); }, "right", "", rg.rightDial,
-              hg.rightDial, wall, wall, walls, true },
-            { "Back Dial", [] (Editor& e) { return e.gainPanel->backDial.get(); }, "back", "", rg.backDial, hg.backDial,
-              wall, wall, walls, true },
-            { "Floor Dial", [] (Editor& e) { return e.gainPanel->floorDial.get(); }, "floor", "", rg.floorDial,
-              hg.floorDial, wall, wall, walls, true },
-            { "Bypass Slider", [] (Editor& e) { return e.filterPanel->highShelfGainSlider.get(); }, "highShelfGain",
-              " dB", rf.highShelfGainSlider, hf.highShelfGainSlider, dial, dialHigh, filter, false },
-            { "Cutoff Slider", [] (Editor& e) { return e.filterPanel->cutoffSlider.get(); }, "cutOff_freq", " Hz",
-              rf.cutoffSlider, hf.cutoffSlider, dial, dialHigh, filter, false },
-            { "HRTF Gain Slider", [] (Editor& e) { return e.hrtfPanel->hrtfGainSlider.get(); }, "HRTFGain", " dB",
-              rh.hrtfGainSlider, hh.hrtfGainSlider, dial, dialHigh, hrtf, false },
+            { "Azimuth Slider", [] (Editor& e) { return EditorProbe (e).sphericalPanel()->azimuthSlider.get(); },
+              "azimuth", " deg", rp.dials[0], hp.dials[0], dial, dialHigh, spherical, false },
+            { "Elevation Slider", [] (Editor& e) { return EditorProbe (e).sphericalPanel()->elevationSlider.get(); },
+              "elevation", " deg", rp.dials[1], hp.dials[1], dial, dialHigh, spherical, false },
+            { "Distance Slider", [] (Editor& e) { return EditorProbe (e).sphericalPanel()->distanceSlider.get(); },
+              "distance", " m", rp.dials[2], hp.dials[2], dial, dialHigh, spherical, false },
+            { "X Slider", [] (Editor& e) { return (juce::Slider*) EditorProbe (e).cartesianPanel()->xSlider.get(); },
+              "x", " m", rp.dials[0], hp.dials[0], dial, dialHigh, cartesian, false },
+            { "Y Slider", [] (Editor& e) { return (juce::Slider*) EditorProbe (e).cartesianPanel()->ySlider.get(); },
+              "y", " m", rp.dials[1], hp.dials[1], dial, dialHigh, cartesian, false },
+            { "Z Slider", [] (Editor& e) { return (juce::Slider*) EditorProbe (e).cartesianPanel()->zSlider.get(); },
+              "z", " m", rp.dials[2], hp.dials[2], dial, dialHigh, cartesian, false },
+            { "Width Slider", [] (Editor& e) { return EditorProbe (e).sizePanel()->widthSlider.get(); }, "width", " m",
+              rs.dials[0], hs.dials[0], dial, dialHigh, size, false },
+            { "Length Slider", [] (Editor& e) { return EditorProbe (e).sizePanel()->lengthSlider.get(); }, "length",
+              " m", rs.dials[1], hs.dials[1], dial, dialHigh, size, false },
+            { "Height Slider", [] (Editor& e) { return EditorProbe (e).sizePanel()->heightSlider.get(); }, "height",
+              " m", rs.dials[2], hs.dials[2], dial, dialHigh, size, false },
+            { "Reverb Gain Dial", [] (Editor& e) { return EditorProbe (e).gainPanel()->roomGainDial.get(); },
+              "roomGain", " dB", rg.roomGainDial, hg.roomGainDial, dial, dialHigh, gain, false },
+            { "Left Dial", [] (Editor& e) { return EditorProbe (e).gainPanel()->leftDial.get(); }, "left", "",
+              rg.leftDial, hg.leftDial, wall, wall, walls, true },
+            { "Front Dial", [] (Editor& e) { return EditorProbe (e).gainPanel()->frontDial.get(); }, "front", "",
+              rg.frontDial, hg.frontDial, wall, wall, walls, true },
+            { "Ceiling Dial", [] (Editor& e) { return EditorProbe (e).gainPanel()->ceilingDial.get(); }, "ceiling", "",
+              rg.ceilingDial, hg.ceilingDial, wall, wall, walls, true },
+            { "Right Dial", [] (Editor& e) { return EditorProbe (e).gainPanel()->rightDial.get(); }, "right", "",
+              rg.rightDial, hg.rightDial, wall, wall, walls, true },
+            { "Back Dial", [] (Editor& e) { return EditorProbe (e).gainPanel()->backDial.get(); }, "back", "",
+              rg.backDial, hg.backDial, wall, wall, walls, true },
+            { "Floor Dial", [] (Editor& e) { return EditorProbe (e).gainPanel()->floorDial.get(); }, "floor", "",
+              rg.floorDial, hg.floorDial, wall, wall, walls, true },
+            { "Bypass Slider", [] (Editor& e) { return EditorProbe (e).filterPanel()->highShelfGainSlider.get(); },
+              "highShelfGain", " dB", rf.highShelfGainSlider, hf.highShelfGainSlider, dial, dialHigh, filter, false },
+            { "Cutoff Slider", [] (Editor& e) { return EditorProbe (e).filterPanel()->cutoffSlider.get(); },
+              "cutOff_freq", " Hz", rf.cutoffSlider, hf.cutoffSlider, dial, dialHigh, filter, false },
+            { "HRTF Gain Slider", [] (Editor& e) { return EditorProbe (e).hrtfPanel()->hrtfGainSlider.get(); },
+              "HRTFGain", " dB", rh.hrtfGainSlider, hh.hrtfGainSlider, dial, dialHigh, hrtf, false },
         };
     }
 
@@ -160,9 +162,9 @@ namespace
             {
                 SCOPED_TRACE (qev::test::modeName (mode));
                 if (mode == SizeMode::highResolution)
-                    click (e.enlargeButton);
-                else if (e.isHiRes)
-                    click (e.shrinkButton);
+                    click (EditorProbe (e).enlargeButton());
+                else if (EditorProbe (e).isHiRes())
+                    click (EditorProbe (e).shrinkButton());
                 check (mode);
             }
         }
@@ -218,17 +220,17 @@ namespace
     {
         auto& e = open();
         setAndSettle ({ { "distScaler", 2.0f }, { "x", 1.5f } });
-        EXPECT_EQ (shownText (*e.cartesianPanel->xSlider), "3.00 m") << "the scaled position";
+        EXPECT_EQ (shownText (*EditorProbe (e).cartesianPanel()->xSlider), "3.00 m") << "the scaled position";
 
         setAndSettle ({ { "left", 0.62f }, { "roomGain", -3.5f }, { "cutOff_freq", 8000.0f } });
-        for (auto* wall : { e.gainPanel->leftDial.get(), e.gainPanel->floorDial.get() })
+        for (auto* wall : { EditorProbe (e).gainPanel()->leftDial.get(), EditorProbe (e).gainPanel()->floorDial.get() })
         {
             const auto text = shownText (*wall);
             EXPECT_FALSE (text.containsAnyOf ("mdBHz ")) << "walls show no unit: \"" << text << "\"";
         }
-        EXPECT_TRUE (shownText (*e.gainPanel->leftDial).startsWith ("0.62"));
-        EXPECT_TRUE (shownText (*e.gainPanel->roomGainDial).endsWith (" dB"));
-        EXPECT_TRUE (shownText (*e.filterPanel->cutoffSlider).endsWith (" Hz"));
+        EXPECT_TRUE (shownText (*EditorProbe (e).gainPanel()->leftDial).startsWith ("0.62"));
+        EXPECT_TRUE (shownText (*EditorProbe (e).gainPanel()->roomGainDial).endsWith (" dB"));
+        EXPECT_TRUE (shownText (*EditorProbe (e).filterPanel()->cutoffSlider).endsWith (" Hz"));
     }
 
     /** The text as the dial's text box draws it: the framework squeezes a
@@ -252,7 +254,7 @@ namespace
     TEST_F (EditorPanels, EveryDialShowsItsWholeTextInBothSizes)
     {
         auto& e = open();
-        click (e.sphericalTab);
+        click (EditorProbe (e).sphericalTab());
         setAndSettle ({ { "azimuth", -135.0f } });
         const auto rows = panelDials();
         inEverySize (e,
@@ -314,8 +316,9 @@ namespace
             for (const auto& [id, value] : c.at)
                 setAndSettle ({ { id, value } });
 
-            juce::Slider* dials[] = { e.cartesianPanel->xSlider.get(), e.cartesianPanel->ySlider.get(),
-                                      e.cartesianPanel->zSlider.get() };
+            juce::Slider* dials[] = { EditorProbe (e).cartesianPanel()->xSlider.get(),
+                                      EditorProbe (e).cartesianPanel()->ySlider.get(),
+                                      EditorProbe (e).cartesianPanel()->zSlider.get() };
             gesture (*dials[c.dial], c.to);
             EXPECT_NEAR (dials[0]->getValue(), c.x, 1e-6);
             EXPECT_NEAR (dials[1]->getValue(), c.y, 1e-6);
@@ -336,8 +339,8 @@ namespace
         auto& e = open();
         setAndSettle ({ { "x", 0.0f }, { "z", 1.5f } });
 
-        gesture (*e.distanceScalerDial, 0.5);
-        EXPECT_NEAR (e.cartesianPanel->zSlider->getValue(), 2.0, 1e-6);
+        gesture (*EditorProbe (e).distanceScalerDial(), 0.5);
+        EXPECT_NEAR (EditorProbe (e).cartesianPanel()->zSlider->getValue(), 2.0, 1e-6);
         qev::test::pump (300);
         EXPECT_FLOAT_EQ (parameter ("distScaler"), 0.5f);
         EXPECT_NEAR (parameter ("z"), 2.0f, 1e-5) << "the reaction to the new scale leaves the pushed source";
@@ -350,7 +353,7 @@ namespace
         setAndSettle ({ { "distScaler", 1.0f }, { "z", 1.2f } });
         auto* textBox = [&]() -> juce::Label*
         {
-            for (auto* child : e.distanceScalerDial->getChildren())
+            for (auto* child : EditorProbe (e).distanceScalerDial()->getChildren())
                 if (auto* label = dynamic_cast<juce::Label*> (child))
                     return label;
             return nullptr;
@@ -364,14 +367,14 @@ namespace
         qev::test::pump (300);
         EXPECT_FLOAT_EQ (parameter ("distScaler"), 0.5f);
         EXPECT_NEAR (parameter ("z"), 2.0f, 1e-5);
-        EXPECT_EQ (e.distanceScalerDial->findColour (juce::Slider::textBoxTextColourId),
+        EXPECT_EQ (EditorProbe (e).distanceScalerDial()->findColour (juce::Slider::textBoxTextColourId),
                    qev::colours::distanceScalerActive);
     }
 
     TEST_F (EditorPanels, TheQualityTogglesFormOneChoice)
     {
         auto& e = open();
-        auto& hrtf = *e.hrtfPanel;
+        auto& hrtf = *EditorProbe (e).hrtfPanel();
         EXPECT_TRUE (hrtf.standardQualityButton.getToggleState());
         EXPECT_FALSE (hrtf.highQualityButton.getToggleState());
 
@@ -384,7 +387,7 @@ namespace
         EXPECT_TRUE (hrtf.standardQualityButton.getToggleState());
         EXPECT_EQ (parameter ("highQuality"), 0.0f);
 
-        click (e.hrtfTab);
+        click (EditorProbe (e).hrtfTab());
         click (hrtf.highQualityButton);
         EXPECT_EQ (parameter ("highQuality"), 1.0f);
         EXPECT_EQ (parameter ("standardQuality"), 0.0f);
@@ -400,13 +403,13 @@ namespace
         setParameter ("standardQuality", 0.0f);
         setParameter ("highQuality", 1.0f);
         auto& e = open();
-        EXPECT_TRUE (e.hrtfPanel->highQualityButton.getToggleState());
-        EXPECT_FALSE (e.hrtfPanel->standardQualityButton.getToggleState());
+        EXPECT_TRUE (EditorProbe (e).hrtfPanel()->highQualityButton.getToggleState());
+        EXPECT_FALSE (EditorProbe (e).hrtfPanel()->standardQualityButton.getToggleState());
     }
 
     TEST_F (EditorPanels, TheInformationIconDrawsItsGlyphCentredWithTheLetterCutOut)
     {
-        auto& icon = open().hrtfPanel->infoIcon;
+        auto& icon = EditorProbe (open()).hrtfPanel()->infoIcon;
         EXPECT_EQ (icon.getName(), "Info");
         EXPECT_EQ (icon.getBounds(), rect (qev::layout::regularHrtfPanel.infoIcon));
 
@@ -450,7 +453,7 @@ namespace
 
     TEST_F (EditorPanels, TheTooltipExplainsBothQualities)
     {
-        auto& hrtf = *open().hrtfPanel;
+        auto& hrtf = *EditorProbe (open()).hrtfPanel();
         const auto tip = hrtf.infoIcon.getTooltip();
         EXPECT_EQ (tip.length(), 264);
         EXPECT_EQ (tip, qev::HRTFComponent::qualityTooltip);
@@ -480,12 +483,12 @@ namespace
         auto& e = open();
         e.addToDesktop (0);
         e.setVisible (true);
-        click (e.hrtfTab);
+        click (EditorProbe (e).hrtfTab());
         const int desktopBefore = juce::Desktop::getInstance().getNumComponents();
 
         // The tip is shown at the icon and the window closes before the
         // tip's own timer could take it down.
-        auto& hrtf = *e.hrtfPanel;
+        auto& hrtf = *EditorProbe (e).hrtfPanel();
         hrtf.tooltipWindow.displayTip (hrtf.infoIcon.getScreenBounds().getCentre(), hrtf.infoIcon.getTooltip());
         ASSERT_TRUE (hrtf.tooltipWindow.isOnDesktop());
         EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopBefore + 1);
@@ -494,7 +497,7 @@ namespace
 
         // The tip draws with the window's look, the process's default while
         // the window lives; closing hands the default back before that look dies.
-        const auto* windowLook = &e.modifiedLookAndFeel;
+        const auto* windowLook = &EditorProbe (e).modifiedLookAndFeel();
         EXPECT_EQ (&hrtf.tooltipWindow.getLookAndFeel(), windowLook);
         close();
         qev::test::pump (50);
@@ -516,14 +519,14 @@ namespace
             juce::Button* upper;
             juce::Button* lower;
         };
-        const Shot shots[] = { { "spherical-size", &e.sphericalTab, &e.sizeTab },
-                               { "cartesian-room", &e.cartesianTab, &e.roomTab },
-                               { "cartesian-filter", &e.cartesianTab, &e.filterTab },
-                               { "spherical-hrtf", &e.sphericalTab, &e.hrtfTab } };
+        const Shot shots[] = { { "spherical-size", &EditorProbe (e).sphericalTab(), &EditorProbe (e).sizeTab() },
+                               { "cartesian-room", &EditorProbe (e).cartesianTab(), &EditorProbe (e).roomTab() },
+                               { "cartesian-filter", &EditorProbe (e).cartesianTab(), &EditorProbe (e).filterTab() },
+                               { "spherical-hrtf", &EditorProbe (e).sphericalTab(), &EditorProbe (e).hrtfTab() } };
         for (auto mode : { SizeMode::regular, SizeMode::highResolution })
         {
             if (mode == SizeMode::highResolution)
-                click (e.enlargeButton);
+                click (EditorProbe (e).enlargeButton());
             for (const auto& shot : shots)
             {
                 SCOPED_TRACE (shot.name);

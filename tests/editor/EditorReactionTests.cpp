@@ -3,6 +3,7 @@
 // read-outs' colour, reactions for a window that is gone, and a motion path
 // running on the audio thread with the window open.
 
+#include "EditorProbe.h"
 #include "EditorTestFixture.h"
 #include "ThreadAllocationCounter.h"
 
@@ -139,8 +140,8 @@ namespace
             EXPECT_NEAR (parameter ("distance"), c.distance, 1e-4);
             // The dials show what the parameters hold, up to half of the grid
             // on which x is held (a float share of 300 m: 1.8e-5 m).
-            EXPECT_NEAR (e.cartesianPanel->xSlider->getValue(), parameter ("x"), 1e-5);
-            EXPECT_NEAR (e.sphericalPanel->azimuthSlider->getValue(), parameter ("azimuth"), 1e-4);
+            EXPECT_NEAR (EditorProbe (e).cartesianPanel()->xSlider->getValue(), parameter ("x"), 1e-5);
+            EXPECT_NEAR (EditorProbe (e).sphericalPanel()->azimuthSlider->getValue(), parameter ("azimuth"), 1e-4);
 
             // The exchange between the two sets has ended.
             ChangeCounter counter;
@@ -157,19 +158,19 @@ namespace
         setAndSettle ({ { "width", 4.0f }, { "distScaler", 2.0f } });
         setAndSettle ({ { "x", 1.8f } });
         EXPECT_FLOAT_EQ (parameter ("x"), 1.0f) << "the parameter, not only the dial, keeps to the room";
-        EXPECT_DOUBLE_EQ (e.cartesianPanel->xSlider->getValue(), 1.0);
-        EXPECT_DOUBLE_EQ (e.cartesianPanel->xSlider->getMinimum(), -1.0);
-        EXPECT_DOUBLE_EQ (e.cartesianPanel->xSlider->getMaximum(), 1.0);
+        EXPECT_DOUBLE_EQ (EditorProbe (e).cartesianPanel()->xSlider->getValue(), 1.0);
+        EXPECT_DOUBLE_EQ (EditorProbe (e).cartesianPanel()->xSlider->getMinimum(), -1.0);
+        EXPECT_DOUBLE_EQ (EditorProbe (e).cartesianPanel()->xSlider->getMaximum(), 1.0);
         // Height 8 and length 18 at scale 2.
-        EXPECT_DOUBLE_EQ (e.cartesianPanel->ySlider->getMaximum(), 2.0);
-        EXPECT_DOUBLE_EQ (e.cartesianPanel->zSlider->getMaximum(), 4.5);
+        EXPECT_DOUBLE_EQ (EditorProbe (e).cartesianPanel()->ySlider->getMaximum(), 2.0);
+        EXPECT_DOUBLE_EQ (EditorProbe (e).cartesianPanel()->zSlider->getMaximum(), 4.5);
 
         // On the spherical tab the distance runs from 1 m scaled (1/s) to
         // the wall ahead: the source at (1, 0, 2) looks towards the front
         // wall first, 4.5 m away along z.
-        click (e.sphericalTab);
+        click (EditorProbe (e).sphericalTab());
         setAndSettle ({ { "x", 0.0f } });
-        auto& distance = *e.sphericalPanel->distanceSlider;
+        auto& distance = *EditorProbe (e).sphericalPanel()->distanceSlider;
         EXPECT_DOUBLE_EQ (distance.getMinimum(), 0.5);
         EXPECT_NEAR (distance.getMaximum(), 4.5, 1e-9);
         EXPECT_FLOAT_EQ (processor->editorDistanceSliderMaximum.load(), 4.5f);
@@ -200,16 +201,16 @@ namespace
         {
             SCOPED_TRACE (c.scale);
             setAndSettle ({ { "distScaler", c.scale } });
-            for (const juce::Slider* s : { (const juce::Slider*) e.sphericalPanel->distanceSlider.get(),
-                                           (const juce::Slider*) e.cartesianPanel->xSlider.get(),
-                                           (const juce::Slider*) e.cartesianPanel->ySlider.get(),
-                                           (const juce::Slider*) e.cartesianPanel->zSlider.get(),
-                                           (const juce::Slider*) e.distanceScalerDial.get() })
+            for (const juce::Slider* s : { (const juce::Slider*) EditorProbe (e).sphericalPanel()->distanceSlider.get(),
+                                           (const juce::Slider*) EditorProbe (e).cartesianPanel()->xSlider.get(),
+                                           (const juce::Slider*) EditorProbe (e).cartesianPanel()->ySlider.get(),
+                                           (const juce::Slider*) EditorProbe (e).cartesianPanel()->zSlider.get(),
+                                           (const juce::Slider*) EditorProbe (e).distanceScalerDial().get() })
                 EXPECT_EQ (textColour (*s), c.colour)
                         << s->getName() << " 0x" << textColour (*s).toDisplayString (true);
         }
         // The angles are never scaled.
-        EXPECT_NE (textColour (*e.sphericalPanel->azimuthSlider), qev::colours::distanceScalerActive);
+        EXPECT_NE (textColour (*EditorProbe (e).sphericalPanel()->azimuthSlider), qev::colours::distanceScalerActive);
     }
 
     TEST_F (EditorReactions, AReactionForAWindowMissingFromTheRegistryDoesNothing)
@@ -217,16 +218,16 @@ namespace
         auto& e = open();
         qev::test::pump (150);
         {
-            std::lock_guard<std::mutex> lock (Editor::instancesMutex);
-            Editor::instances.erase (&e);
+            std::lock_guard<std::mutex> lock (EditorProbe::instancesMutex());
+            EditorProbe::instances().erase (&e);
         }
         setAndSettle ({ { "x", 1.0f }, { "z", 1.0f } });
         EXPECT_FLOAT_EQ (parameter ("azimuth"), 0.0f);
         EXPECT_FLOAT_EQ (parameter ("distance"), 2.0f);
 
         {
-            std::lock_guard<std::mutex> lock (Editor::instancesMutex);
-            Editor::instances.insert (&e);
+            std::lock_guard<std::mutex> lock (EditorProbe::instancesMutex());
+            EditorProbe::instances().insert (&e);
         }
         setAndSettle ({ { "x", 2.0f } });
         // atan2 (2, 1), on the azimuth's 0.01 step.
@@ -239,17 +240,17 @@ namespace
         // a window that does not react (gone from the registry) leaves x as
         // it is, although the spherical tab is on.
         auto& e = open();
-        click (e.sphericalTab);
+        click (EditorProbe (e).sphericalTab());
         qev::test::pump (100);
         {
-            std::lock_guard<std::mutex> lock (Editor::instancesMutex);
-            Editor::instances.erase (&e);
+            std::lock_guard<std::mutex> lock (EditorProbe::instancesMutex());
+            EditorProbe::instances().erase (&e);
         }
         setAndSettle ({ { "azimuth", 90.0f } });
         EXPECT_FLOAT_EQ (parameter ("x"), 0.0f);
         {
-            std::lock_guard<std::mutex> lock (Editor::instancesMutex);
-            Editor::instances.insert (&e);
+            std::lock_guard<std::mutex> lock (EditorProbe::instancesMutex());
+            EditorProbe::instances().insert (&e);
         }
 
         // Closed, the processor converts.
@@ -273,7 +274,7 @@ namespace
                 });
         auto& e = open();
         qev::test::pump (150);
-        ASSERT_TRUE (e.motionPanel->isVisible());
+        ASSERT_TRUE (EditorProbe (e).motionPanel()->isVisible());
 
         std::atomic<bool> running { true };
         std::atomic<long> blocks { 0 }, allocations { -1 }, selfCheck { -1 };
@@ -311,7 +312,7 @@ namespace
         while (juce::Time::getMillisecondCounter() < end)
         {
             qev::test::pump (250);
-            const double shown = e.cartesianPanel->xSlider->getValue();
+            const double shown = EditorProbe (e).cartesianPanel()->xSlider->getValue();
             shownX.push_back (shown);
             ++samples;
             // The path moves about 3 m a second; the dial trails the
@@ -328,7 +329,7 @@ namespace
         EXPECT_GE (following, samples - 1);
         const auto [lowest, highest] = std::minmax_element (shownX.begin(), shownX.end());
         EXPECT_GT (*highest - *lowest, 1.0) << "the x dial moved with the source";
-        EXPECT_TRUE (e.motionPanel->isVisible());
+        EXPECT_TRUE (EditorProbe (e).motionPanel()->isVisible());
     }
 }
 
@@ -380,7 +381,8 @@ namespace
             SCOPED_TRACE (c.what);
             auto& e = reopenFresh();
             qev::test::pump (150);
-            juce::Button* const tabs[] = { &e.cartesianTab, &e.sphericalTab, &e.motionTab };
+            juce::Button* const tabs[] = { &EditorProbe (e).cartesianTab(), &EditorProbe (e).sphericalTab(),
+                                           &EditorProbe (e).motionTab() };
             click (*tabs[c.tab]);
 
             const auto parameters = randomlyAutomated (*processor);

@@ -3,6 +3,7 @@
 // preset switches the menu to "Custom"; opening the window shows the saved
 // preset and keeps the room it opens over.
 
+#include "EditorProbe.h"
 #include "EditorTestFixture.h"
 
 #include "editor/RoomPresets.h"
@@ -97,7 +98,7 @@ namespace
             hear of it as of a click. */
         void choose (Editor& e, int id)
         {
-            e.roomPresetSelector.setSelectedId (id, juce::sendNotificationSync);
+            EditorProbe (e).roomPresetSelector().setSelectedId (id, juce::sendNotificationSync);
             qev::test::pump (100);
         }
     };
@@ -117,11 +118,12 @@ namespace
             expectRoom (expectedValuesOf (id));
             EXPECT_EQ (processor->fadeState.load(), 0) << "a rebuild is requested";
             EXPECT_EQ ((int) parameter ("roomPreset"), id);
-            EXPECT_EQ (e.lastRoomPresetId, id);
-            EXPECT_EQ (e.roomPresetSelector.getSelectedId(), id) << "the room's own writes leave the preset chosen";
-            ASSERT_EQ (e.roomPresetValues.size(), presets::valueCount);
+            EXPECT_EQ (EditorProbe (e).lastRoomPresetId(), id);
+            EXPECT_EQ (EditorProbe (e).roomPresetSelector().getSelectedId(), id)
+                    << "the room's own writes leave the preset chosen";
+            ASSERT_EQ (EditorProbe (e).roomPresetValues().size(), presets::valueCount);
             for (int i = 0; i < presets::valueCount; ++i)
-                EXPECT_EQ (e.roomPresetValues[i], expectedValuesOf (id)[(size_t) i]);
+                EXPECT_EQ (EditorProbe (e).roomPresetValues()[i], expectedValuesOf (id)[(size_t) i]);
         }
     }
 
@@ -134,14 +136,14 @@ namespace
         processor->fadeState = 2;
         choose (e, presets::customId);
         expectRoom (bathroom);
-        EXPECT_EQ (e.lastRoomPresetId, presets::customId);
+        EXPECT_EQ (EditorProbe (e).lastRoomPresetId(), presets::customId);
         EXPECT_EQ (processor->fadeState.load(), 0) << "the processor's preset is not yet Custom";
 
         choose (e, 1);
         processor->fadeState = 2;
-        e.roomPresetSelector.setSelectedId (0, juce::sendNotificationSync);
+        EditorProbe (e).roomPresetSelector().setSelectedId (0, juce::sendNotificationSync);
         qev::test::pump (100);
-        EXPECT_EQ (e.lastRoomPresetId, 0);
+        EXPECT_EQ (EditorProbe (e).lastRoomPresetId(), 0);
         expectRoom (expectedValuesOf (1));
         EXPECT_EQ (processor->fadeState.load(), 2);
     }
@@ -155,13 +157,13 @@ namespace
         // keep to 0.01 steps: 0.804 is stored as the preset's own 0.8.)
         setParameter ("left", 0.804f);
         qev::test::pump (200);
-        EXPECT_EQ (e.roomPresetSelector.getSelectedId(), 2);
+        EXPECT_EQ (EditorProbe (e).roomPresetSelector().getSelectedId(), 2);
         EXPECT_EQ ((int) parameter ("roomPreset"), 2);
 
         processor->fadeState = 2;
         setParameter ("left", 0.85f);
         qev::test::pump (200);
-        EXPECT_EQ (e.roomPresetSelector.getSelectedId(), presets::customId);
+        EXPECT_EQ (EditorProbe (e).roomPresetSelector().getSelectedId(), presets::customId);
         EXPECT_EQ ((int) parameter ("roomPreset"), presets::customId);
         EXPECT_NEAR (parameter ("left"), 0.85f, 1e-6) << "Custom keeps the value";
         EXPECT_EQ (processor->fadeState.load(), 0);
@@ -171,7 +173,7 @@ namespace
         processor->fadeState = 2;
         setParameter ("left", 0.8f);
         qev::test::pump (200);
-        EXPECT_EQ (e.roomPresetSelector.getSelectedId(), presets::customId);
+        EXPECT_EQ (EditorProbe (e).roomPresetSelector().getSelectedId(), presets::customId);
         EXPECT_EQ (processor->fadeState.load(), 0);
     }
 
@@ -191,7 +193,7 @@ namespace
             qev::test::pump (200);
             expectRoom (room);
             EXPECT_FLOAT_EQ (parameter ("width"), 20.0f);
-            EXPECT_EQ (e.roomPresetSelector.getSelectedId(), 12);
+            EXPECT_EQ (EditorProbe (e).roomPresetSelector().getSelectedId(), 12);
             EXPECT_EQ ((int) parameter ("roomPreset"), 12);
             EXPECT_EQ (processor->fadeState.load(), 2) << "the room the processor built is the one it holds";
             close();
@@ -202,7 +204,7 @@ namespace
         auto& e = open();
         setParameter ("left", 0.9f);
         qev::test::pump (200);
-        EXPECT_EQ (e.roomPresetSelector.getSelectedId(), presets::customId);
+        EXPECT_EQ (EditorProbe (e).roomPresetSelector().getSelectedId(), presets::customId);
         EXPECT_EQ ((int) parameter ("roomPreset"), presets::customId);
         EXPECT_FLOAT_EQ (parameter ("width"), 20.0f);
         EXPECT_FLOAT_EQ (parameter ("left"), 0.9f);

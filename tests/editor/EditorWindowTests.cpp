@@ -2,6 +2,7 @@
 // modes, the scene's place, every child's bounds, and the switch between the
 // two sizes there and back.
 
+#include "EditorProbe.h"
 #include "EditorTestFixture.h"
 
 #include "editor/PanelControls.h"
@@ -31,49 +32,60 @@ namespace
     const std::vector<ChildPlace>& windowChildren()
     {
         static const std::vector<ChildPlace> children {
-            { "toolbar", [] (Editor& e) { return (juce::Component*) e.toolbar.get(); }, &WindowLayout::toolbar },
-            { "masterPanel", [] (Editor& e) { return (juce::Component*) e.masterPanel.get(); },
+            { "toolbar", [] (Editor& e) { return (juce::Component*) EditorProbe (e).toolbar().get(); },
+              &WindowLayout::toolbar },
+            { "masterPanel", [] (Editor& e) { return (juce::Component*) EditorProbe (e).masterPanel().get(); },
               &WindowLayout::masterPanel },
-            { "sphericalPanel", [] (Editor& e) { return (juce::Component*) e.sphericalPanel.get(); },
+            { "sphericalPanel", [] (Editor& e) { return (juce::Component*) EditorProbe (e).sphericalPanel().get(); },
               &WindowLayout::upperPanel },
-            { "cartesianPanel", [] (Editor& e) { return (juce::Component*) e.cartesianPanel.get(); },
+            { "cartesianPanel", [] (Editor& e) { return (juce::Component*) EditorProbe (e).cartesianPanel().get(); },
               &WindowLayout::upperPanel },
-            { "motionPanel", [] (Editor& e) { return (juce::Component*) e.motionPanel.get(); },
+            { "motionPanel", [] (Editor& e) { return (juce::Component*) EditorProbe (e).motionPanel().get(); },
               &WindowLayout::upperPanel },
-            { "sphericalTab", [] (Editor& e) { return (juce::Component*) &e.sphericalTab; },
+            { "sphericalTab", [] (Editor& e) { return (juce::Component*) &EditorProbe (e).sphericalTab(); },
               &WindowLayout::sphericalTab },
-            { "cartesianTab", [] (Editor& e) { return (juce::Component*) &e.cartesianTab; },
+            { "cartesianTab", [] (Editor& e) { return (juce::Component*) &EditorProbe (e).cartesianTab(); },
               &WindowLayout::cartesianTab },
-            { "motionTab", [] (Editor& e) { return (juce::Component*) &e.motionTab; }, &WindowLayout::motionTab },
-            { "sizePanel", [] (Editor& e) { return (juce::Component*) e.sizePanel.get(); }, &WindowLayout::lowerPanel },
-            { "hrtfPanel", [] (Editor& e) { return (juce::Component*) e.hrtfPanel.get(); }, &WindowLayout::lowerPanel },
-            { "gainPanel", [] (Editor& e) { return (juce::Component*) e.gainPanel.get(); }, &WindowLayout::lowerPanel },
-            { "filterPanel", [] (Editor& e) { return (juce::Component*) e.filterPanel.get(); },
+            { "motionTab", [] (Editor& e) { return (juce::Component*) &EditorProbe (e).motionTab(); },
+              &WindowLayout::motionTab },
+            { "sizePanel", [] (Editor& e) { return (juce::Component*) EditorProbe (e).sizePanel().get(); },
               &WindowLayout::lowerPanel },
-            { "roomPresetSelector", [] (Editor& e) { return (juce::Component*) &e.roomPresetSelector; },
+            { "hrtfPanel", [] (Editor& e) { return (juce::Component*) EditorProbe (e).hrtfPanel().get(); },
+              &WindowLayout::lowerPanel },
+            { "gainPanel", [] (Editor& e) { return (juce::Component*) EditorProbe (e).gainPanel().get(); },
+              &WindowLayout::lowerPanel },
+            { "filterPanel", [] (Editor& e) { return (juce::Component*) EditorProbe (e).filterPanel().get(); },
+              &WindowLayout::lowerPanel },
+            { "roomPresetSelector", [] (Editor& e) { return (juce::Component*) &EditorProbe (e).roomPresetSelector(); },
               &WindowLayout::roomPresetSelector },
-            { "hrtfTab", [] (Editor& e) { return (juce::Component*) &e.hrtfTab; }, &WindowLayout::hrtfTab },
-            { "sizeTab", [] (Editor& e) { return (juce::Component*) &e.sizeTab; }, &WindowLayout::sizeTab },
-            { "roomTab", [] (Editor& e) { return (juce::Component*) &e.roomTab; }, &WindowLayout::roomTab },
-            { "filterTab", [] (Editor& e) { return (juce::Component*) &e.filterTab; }, &WindowLayout::filterTab },
-            { "sceneEditor", [] (Editor& e) { return (juce::Component*) e.sceneEditor.get(); }, &WindowLayout::scene },
-            { "threeDViewButton", [] (Editor& e) { return (juce::Component*) &e.threeDViewButton; },
+            { "hrtfTab", [] (Editor& e) { return (juce::Component*) &EditorProbe (e).hrtfTab(); },
+              &WindowLayout::hrtfTab },
+            { "sizeTab", [] (Editor& e) { return (juce::Component*) &EditorProbe (e).sizeTab(); },
+              &WindowLayout::sizeTab },
+            { "roomTab", [] (Editor& e) { return (juce::Component*) &EditorProbe (e).roomTab(); },
+              &WindowLayout::roomTab },
+            { "filterTab", [] (Editor& e) { return (juce::Component*) &EditorProbe (e).filterTab(); },
+              &WindowLayout::filterTab },
+            { "sceneEditor", [] (Editor& e) { return (juce::Component*) EditorProbe (e).sceneEditor().get(); },
+              &WindowLayout::scene },
+            { "threeDViewButton", [] (Editor& e) { return (juce::Component*) &EditorProbe (e).threeDViewButton(); },
               &WindowLayout::threeDViewButton },
-            { "sideViewButton", [] (Editor& e) { return (juce::Component*) &e.sideViewButton; },
+            { "sideViewButton", [] (Editor& e) { return (juce::Component*) &EditorProbe (e).sideViewButton(); },
               &WindowLayout::sideViewButton },
-            { "frontViewButton", [] (Editor& e) { return (juce::Component*) &e.frontViewButton; },
+            { "frontViewButton", [] (Editor& e) { return (juce::Component*) &EditorProbe (e).frontViewButton(); },
               &WindowLayout::frontViewButton },
-            { "topViewButton", [] (Editor& e) { return (juce::Component*) &e.topViewButton; },
+            { "topViewButton", [] (Editor& e) { return (juce::Component*) &EditorProbe (e).topViewButton(); },
               &WindowLayout::topViewButton },
-            { "zoomInButton", [] (Editor& e) { return (juce::Component*) &e.zoomInButton; },
+            { "zoomInButton", [] (Editor& e) { return (juce::Component*) &EditorProbe (e).zoomInButton(); },
               &WindowLayout::zoomInButton },
-            { "resetViewButton", [] (Editor& e) { return (juce::Component*) &e.resetViewButton; },
+            { "resetViewButton", [] (Editor& e) { return (juce::Component*) &EditorProbe (e).resetViewButton(); },
               &WindowLayout::resetViewButton },
-            { "zoomOutButton", [] (Editor& e) { return (juce::Component*) &e.zoomOutButton; },
+            { "zoomOutButton", [] (Editor& e) { return (juce::Component*) &EditorProbe (e).zoomOutButton(); },
               &WindowLayout::zoomOutButton },
-            { "versionLabel", [] (Editor& e) { return (juce::Component*) &e.versionLabel; },
+            { "versionLabel", [] (Editor& e) { return (juce::Component*) &EditorProbe (e).versionLabel(); },
               &WindowLayout::versionLabel },
-            { "distanceScalerDial", [] (Editor& e) { return (juce::Component*) e.distanceScalerDial.get(); },
+            { "distanceScalerDial",
+              [] (Editor& e) { return (juce::Component*) EditorProbe (e).distanceScalerDial().get(); },
               &WindowLayout::distanceScalerDial },
         };
         return children;
@@ -117,15 +129,17 @@ namespace
             const bool high = mode == SizeMode::highResolution;
             EXPECT_EQ (editor->getWidth(), l.window.width);
             EXPECT_EQ (editor->getHeight(), l.window.height);
-            EXPECT_EQ (editor->isHiRes, high);
+            EXPECT_EQ (EditorProbe (*editor).isHiRes(), high);
             for (bool panelFlag :
-                 { editor->sphericalPanel->isHiRes, editor->cartesianPanel->isHiRes, editor->motionPanel->isHiRes,
-                   editor->hrtfPanel->isHiRes, editor->sizePanel->isHiRes, editor->gainPanel->isHiRes,
-                   editor->filterPanel->isHiRes, editor->masterPanel->isHiRes, editor->toolbar->isHiRes })
+                 { EditorProbe (*editor).sphericalPanel()->isHiRes, EditorProbe (*editor).cartesianPanel()->isHiRes,
+                   EditorProbe (*editor).motionPanel()->isHiRes, EditorProbe (*editor).hrtfPanel()->isHiRes,
+                   EditorProbe (*editor).sizePanel()->isHiRes, EditorProbe (*editor).gainPanel()->isHiRes,
+                   EditorProbe (*editor).filterPanel()->isHiRes, EditorProbe (*editor).masterPanel()->isHiRes,
+                   EditorProbe (*editor).toolbar()->isHiRes })
                 EXPECT_EQ (panelFlag, high);
-            EXPECT_EQ (editor->enlargeButton.isVisible(), ! high);
-            EXPECT_EQ (editor->distanceScalerDial->getTextBoxWidth(), l.distanceScalerTextBox.width);
-            EXPECT_EQ (editor->distanceScalerDial->getTextBoxHeight(), l.distanceScalerTextBox.height);
+            EXPECT_EQ (EditorProbe (*editor).enlargeButton().isVisible(), ! high);
+            EXPECT_EQ (EditorProbe (*editor).distanceScalerDial()->getTextBoxWidth(), l.distanceScalerTextBox.width);
+            EXPECT_EQ (EditorProbe (*editor).distanceScalerDial()->getTextBoxHeight(), l.distanceScalerTextBox.height);
         }
     };
 
@@ -133,40 +147,41 @@ namespace
     {
         auto& e = open();
         expectMode (SizeMode::regular);
-        EXPECT_TRUE (e.isFullyConstructed());
+        EXPECT_TRUE (EditorProbe (e).isFullyConstructed());
         {
-            std::lock_guard<std::mutex> lock (Editor::instancesMutex);
-            EXPECT_EQ (Editor::instances.count (&e), 1u);
+            std::lock_guard<std::mutex> lock (EditorProbe::instancesMutex());
+            EXPECT_EQ (EditorProbe::instances().count (&e), 1u);
         }
-        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &e.modifiedLookAndFeel);
+        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &EditorProbe (e).modifiedLookAndFeel());
 
         // Upper slot: the cartesian panel; lower slot: the size panel under
         // the preset menu; the perspective view.
-        EXPECT_FALSE (e.sphericalPanel->isVisible());
-        EXPECT_TRUE (e.cartesianPanel->isVisible());
-        EXPECT_FALSE (e.motionPanel->isVisible());
-        EXPECT_TRUE (e.sizePanel->isVisible());
-        EXPECT_TRUE (e.roomPresetSelector.isVisible());
-        EXPECT_FALSE (e.hrtfPanel->isVisible());
-        EXPECT_FALSE (e.gainPanel->isVisible());
-        EXPECT_FALSE (e.filterPanel->isVisible());
-        EXPECT_TRUE (e.cartesianTab.getToggleState());
-        EXPECT_TRUE (e.sizeTab.getToggleState());
-        EXPECT_TRUE (e.threeDViewButton.getToggleState());
-        EXPECT_EQ (e.roomPresetSelector.getSelectedId(), 1);
-        EXPECT_EQ (e.roomPresetSelector.getText(), "factory");
-        ASSERT_EQ (e.sceneEditor->cameras.size(), 4);
-        EXPECT_EQ (e.sceneEditor->currentCamera, e.sceneEditor->cameras[SceneEditor::Perspective]);
-        EXPECT_TRUE (e.motionPanel->manualPositionMode);
-        EXPECT_EQ (e.motionPanel->scene, e.sceneEditor.get());
-        EXPECT_EQ (e.motionPanel->widthSliderRef, e.sizePanel->widthSlider.get());
-        EXPECT_EQ (e.motionPanel->lengthSliderRef, e.sizePanel->lengthSlider.get());
+        EXPECT_FALSE (EditorProbe (e).sphericalPanel()->isVisible());
+        EXPECT_TRUE (EditorProbe (e).cartesianPanel()->isVisible());
+        EXPECT_FALSE (EditorProbe (e).motionPanel()->isVisible());
+        EXPECT_TRUE (EditorProbe (e).sizePanel()->isVisible());
+        EXPECT_TRUE (EditorProbe (e).roomPresetSelector().isVisible());
+        EXPECT_FALSE (EditorProbe (e).hrtfPanel()->isVisible());
+        EXPECT_FALSE (EditorProbe (e).gainPanel()->isVisible());
+        EXPECT_FALSE (EditorProbe (e).filterPanel()->isVisible());
+        EXPECT_TRUE (EditorProbe (e).cartesianTab().getToggleState());
+        EXPECT_TRUE (EditorProbe (e).sizeTab().getToggleState());
+        EXPECT_TRUE (EditorProbe (e).threeDViewButton().getToggleState());
+        EXPECT_EQ (EditorProbe (e).roomPresetSelector().getSelectedId(), 1);
+        EXPECT_EQ (EditorProbe (e).roomPresetSelector().getText(), "factory");
+        ASSERT_EQ (EditorProbe (e).sceneEditor()->cameras.size(), 4);
+        EXPECT_EQ (EditorProbe (e).sceneEditor()->currentCamera,
+                   EditorProbe (e).sceneEditor()->cameras[SceneEditor::Perspective]);
+        EXPECT_TRUE (EditorProbe (e).motionPanel()->manualPositionMode);
+        EXPECT_EQ (EditorProbe (e).motionPanel()->scene, EditorProbe (e).sceneEditor().get());
+        EXPECT_EQ (EditorProbe (e).motionPanel()->widthSliderRef, EditorProbe (e).sizePanel()->widthSlider.get());
+        EXPECT_EQ (EditorProbe (e).motionPanel()->lengthSliderRef, EditorProbe (e).sizePanel()->lengthSlider.get());
 
         // Before the first tick the scene is not in the window and its place
         // shows the scene's clear colour.
         const auto scene = qev::layout::regularWindow.scene;
-        EXPECT_EQ (e.sceneEditor->getParentComponent(), nullptr);
-        EXPECT_EQ (e.sceneEditor->getBounds(), rect (scene));
+        EXPECT_EQ (EditorProbe (e).sceneEditor()->getParentComponent(), nullptr);
+        EXPECT_EQ (EditorProbe (e).sceneEditor()->getBounds(), rect (scene));
         const auto before = snapshot();
         EXPECT_TRUE (qev::test::pixelNear (before, (int) scene.centreX(), (int) scene.centreY(),
                                            qev::colours::gl::background, 0));
@@ -174,10 +189,11 @@ namespace
 
         // The delayed initialiser's 100 ms timer adds it; a loaded machine
         // may deliver that tick late.
-        EXPECT_TRUE (qev::test::runMessageLoopUntil ([&] { return e.sceneEditor->getParentComponent() == &e; }, 5000));
-        EXPECT_EQ (e.getIndexOfChildComponent (e.sceneEditor.get()), e.getNumChildComponents() - 1);
-        EXPECT_TRUE (e.sceneEditor->isVisible());
-        EXPECT_EQ (e.sceneEditor->getBounds(), juce::Rectangle<int> (410, 69, 478, 478));
+        EXPECT_TRUE (qev::test::runMessageLoopUntil (
+                [&] { return EditorProbe (e).sceneEditor()->getParentComponent() == &e; }, 5000));
+        EXPECT_EQ (e.getIndexOfChildComponent (EditorProbe (e).sceneEditor().get()), e.getNumChildComponents() - 1);
+        EXPECT_TRUE (EditorProbe (e).sceneEditor()->isVisible());
+        EXPECT_EQ (EditorProbe (e).sceneEditor()->getBounds(), juce::Rectangle<int> (410, 69, 478, 478));
         const auto after = snapshot();
         qev::test::saveScreenshot (after, "window-regular");
         EXPECT_TRUE (qev::test::pixelNear (after, (int) scene.centreX(), (int) scene.centreY(),
@@ -209,7 +225,7 @@ namespace
 
         qev::test::pump (150);
         const auto scene = qev::layout::highResolutionWindow.scene;
-        EXPECT_EQ (editor->sceneEditor->getBounds(), rect (scene));
+        EXPECT_EQ (EditorProbe (*editor).sceneEditor()->getBounds(), rect (scene));
         const auto image = snapshot();
         qev::test::saveScreenshot (image, "window-high-resolution");
         EXPECT_TRUE (qev::test::pixelNear (image, (int) scene.centreX(), (int) scene.centreY(),
@@ -235,29 +251,33 @@ namespace
             // one is hidden (enlarge) or lies outside the window (shrink).
             if (mode == SizeMode::regular)
             {
-                EXPECT_EQ (editor->enlargeButton.getBounds(), rect (l.enlargeButton));
-                EXPECT_FALSE (editor->getLocalBounds().intersects (editor->shrinkButton.getBounds()));
+                EXPECT_EQ (EditorProbe (*editor).enlargeButton().getBounds(), rect (l.enlargeButton));
+                EXPECT_FALSE (editor->getLocalBounds().intersects (EditorProbe (*editor).shrinkButton().getBounds()));
             }
             else
             {
-                EXPECT_EQ (editor->shrinkButton.getBounds(), rect (l.shrinkButton));
-                EXPECT_FALSE (editor->enlargeButton.isVisible());
+                EXPECT_EQ (EditorProbe (*editor).shrinkButton().getBounds(), rect (l.shrinkButton));
+                EXPECT_FALSE (EditorProbe (*editor).enlargeButton().isVisible());
             }
 
             // The panels' own controls of that mode.
             const auto& position = qev::layout::positionPanel (mode);
-            EXPECT_EQ (editor->sphericalPanel->azimuthSlider->getBounds(), rect (position.dials[0]));
-            EXPECT_EQ (editor->cartesianPanel->zSlider->getBounds(), rect (position.dials[2]));
-            EXPECT_EQ (editor->sizePanel->heightSlider->getBounds(), rect (qev::layout::sizePanel (mode).dials[2]));
-            EXPECT_EQ (editor->gainPanel->floorDial->getBounds(), rect (qev::layout::gainPanel (mode).floorDial));
-            EXPECT_EQ (editor->filterPanel->cutoffSlider->getBounds(),
+            EXPECT_EQ (EditorProbe (*editor).sphericalPanel()->azimuthSlider->getBounds(), rect (position.dials[0]));
+            EXPECT_EQ (EditorProbe (*editor).cartesianPanel()->zSlider->getBounds(), rect (position.dials[2]));
+            EXPECT_EQ (EditorProbe (*editor).sizePanel()->heightSlider->getBounds(),
+                       rect (qev::layout::sizePanel (mode).dials[2]));
+            EXPECT_EQ (EditorProbe (*editor).gainPanel()->floorDial->getBounds(),
+                       rect (qev::layout::gainPanel (mode).floorDial));
+            EXPECT_EQ (EditorProbe (*editor).filterPanel()->cutoffSlider->getBounds(),
                        rect (qev::layout::filterPanel (mode).cutoffSlider));
-            EXPECT_EQ (editor->hrtfPanel->standardQualityButton.getBounds(),
+            EXPECT_EQ (EditorProbe (*editor).hrtfPanel()->standardQualityButton.getBounds(),
                        rect (qev::layout::hrtfPanel (mode).standardQualityButton));
-            EXPECT_EQ (editor->motionPanel->presetSelector.getBounds(),
+            EXPECT_EQ (EditorProbe (*editor).motionPanel()->presetSelector.getBounds(),
                        rect (qev::layout::motionPanel (mode).presetSelector));
-            EXPECT_EQ (editor->toolbar->helpButton.getBounds(), rect (qev::layout::toolbar (mode).helpButton));
-            EXPECT_EQ (editor->sphericalPanel->azimuthSlider->getTextBoxWidth(), position.textBox.width);
+            EXPECT_EQ (EditorProbe (*editor).toolbar()->helpButton.getBounds(),
+                       rect (qev::layout::toolbar (mode).helpButton));
+            EXPECT_EQ (EditorProbe (*editor).sphericalPanel()->azimuthSlider->getTextBoxWidth(),
+                       position.textBox.width);
             close();
         }
     }
@@ -271,7 +291,8 @@ namespace
         const auto shrinkPath = [&]
         {
             for (const auto& [path, bounds] : regular.bounds)
-                if (path.startsWith ("/" + juce::String (e.getIndexOfChildComponent (&e.shrinkButton)) + ":"))
+                if (path.startsWith ("/" + juce::String (e.getIndexOfChildComponent (&EditorProbe (e).shrinkButton()))
+                                     + ":"))
                     return path;
             return juce::String();
         }();
@@ -281,7 +302,7 @@ namespace
         EXPECT_EQ (parameter ("HiResSize"), 0.0f) << "the radio group turns the other size button off";
         qev::test::saveScreenshot (snapshot(), "round-trip-high-resolution");
 
-        click (e.shrinkButton);
+        click (EditorProbe (e).shrinkButton());
         expectMode (SizeMode::regular);
         EXPECT_EQ (parameter ("regularSize"), 0.0f);
         EXPECT_EQ (parameter ("HiResSize"), 1.0f);
@@ -302,19 +323,32 @@ namespace
             for (size_t state = 0; state < 3; ++state)
                 EXPECT_EQ (back.pictures[path][state], pictures[state]) << path << " picture " << state;
         }
-        EXPECT_FALSE (e.getLocalBounds().intersects (e.shrinkButton.getBounds()));
+        EXPECT_FALSE (e.getLocalBounds().intersects (EditorProbe (e).shrinkButton().getBounds()));
         qev::test::saveScreenshot (snapshot(), "round-trip-regular");
+    }
+
+    TEST_F (EditorWindow, HandsItsDecodedThumbsToTheStyles)
+    {
+        qev::styles::handOverThumbs ({});
+        open();
+        const auto handed = qev::styles::handedOverThumbs();
+        const auto decoded = qev::artwork::sliderThumbs();
+        ASSERT_TRUE (handed.flat.isValid());
+        ASSERT_TRUE (handed.upright.isValid());
+        // The pictures the artwork decoded once, shared rather than copied.
+        EXPECT_EQ (handed.flat.getPixelData(), decoded.flat.getPixelData());
+        EXPECT_EQ (handed.upright.getPixelData(), decoded.upright.getPixelData());
     }
 
     TEST_F (EditorWindow, ClickingEnlargeEndsInHighResolution)
     {
         auto& e = open();
-        click (e.enlargeButton);
+        click (EditorProbe (e).enlargeButton());
         expectMode (SizeMode::highResolution);
         EXPECT_EQ (parameter ("regularSize"), 1.0f);
         EXPECT_EQ (parameter ("HiResSize"), 0.0f);
-        EXPECT_TRUE (e.enlargeButton.getToggleState());
-        EXPECT_FALSE (e.shrinkButton.getToggleState());
+        EXPECT_TRUE (EditorProbe (e).enlargeButton().getToggleState());
+        EXPECT_FALSE (EditorProbe (e).shrinkButton().getToggleState());
     }
 
     TEST_F (EditorWindow, TheHostTurningRegularSizeOffInHighResolutionKeepsHighResolution)

@@ -2,6 +2,7 @@
 // the meters, the peak read-outs' hold and refresh, and the meters' and
 // read-outs' own styles.
 
+#include "EditorProbe.h"
 #include "EditorTestFixture.h"
 
 #include "editor/PanelControls.h"
@@ -48,7 +49,7 @@ namespace
             // since its last refresh.
             close();
             publishLevels (c.inLeft, c.inRight, c.outLeft, c.outRight);
-            auto& panel = *open().masterPanel;
+            auto& panel = *EditorProbe (open()).masterPanel();
             // The meters follow at the next 100 ms tick, a read-out at its
             // next refresh (once a second).
             processor_test::pumpUntil (
@@ -86,8 +87,8 @@ namespace
             processor_test::pumpUntil (
                     [&]
                     {
-                        return e.masterPanel->outputPeakDisplay->getButtonText() == "-1"
-                                && e.masterPanel->inputPeakDisplay->getButtonText() == "-6";
+                        return EditorProbe (e).masterPanel()->outputPeakDisplay->getButtonText() == "-1"
+                                && EditorProbe (e).masterPanel()->inputPeakDisplay->getButtonText() == "-6";
                     },
                     5000);
             const auto image = snapshot();
@@ -96,7 +97,7 @@ namespace
             // Near the bottom every meter with a level above the floor shows
             // its green bar; the silent one shows none.
             const auto& l = qev::layout::masterPanel (mode);
-            const auto origin = e.masterPanel->getPosition();
+            const auto origin = EditorProbe (e).masterPanel()->getPosition();
             const auto probe = [&] (const qev::layout::Box& meter)
             { return juce::Point<int> (origin.x + meter.x + meter.width / 2, origin.y + meter.bottom() - 10); };
             for (const auto& meter : { l.inputMeterLeft, l.inputMeterRight, l.outputMeterLeft })
@@ -119,7 +120,7 @@ namespace
     TEST_F (MasterPanel, ControlsSitAtTheirPlacesInBothSizesAndTheSwitchMovesThem)
     {
         auto& e = open();
-        auto& panel = *e.masterPanel;
+        auto& panel = *EditorProbe (e).masterPanel();
         const auto expectPlaces = [&] (SizeMode mode)
         {
             const auto& l = qev::layout::masterPanel (mode);
@@ -157,7 +158,7 @@ namespace
         EXPECT_EQ (panel.inputPeakDisplay->getPosition(), juce::Point<int> (6, 265));
         EXPECT_EQ (panel.masterGainDial->getTextBoxWidth(), 85);
         expectPlaces (SizeMode::highResolution);
-        click (e.shrinkButton);
+        click (EditorProbe (e).shrinkButton());
         expectPlaces (SizeMode::regular);
     }
 
@@ -165,7 +166,7 @@ namespace
     {
         setParameter ("master_gain", -12.5f);
         setParameter ("input_balance", 0.25f);
-        auto& panel = *open().masterPanel;
+        auto& panel = *EditorProbe (open()).masterPanel();
         EXPECT_EQ (panel.masterGainDial->getName(), "mastergaindial");
         EXPECT_EQ (panel.inputBalanceSlider->getName(), "stereoblendslider");
         EXPECT_DOUBLE_EQ (panel.masterGainDial->getValue(), -12.5);

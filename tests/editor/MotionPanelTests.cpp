@@ -3,11 +3,14 @@
 // sizes, the chosen path's drawing through the scene, and the paths' map,
 // which opening and closing windows never changes.
 
+#include "EditorProbe.h"
 #include "EditorTestFixture.h"
 
 #include "editor/PanelControls.h"
+#include "editor/WindowSceneBindings.h"
 #include "shared/Palette.h"
 #include "tests/processor/ProcessorAudioSupport.h"
+#include "tests/scene/SceneProbe.h"
 
 namespace
 {
@@ -37,7 +40,7 @@ namespace
     class MotionPanel : public qev::test::EditorFixture
     {
     protected:
-        qev::motionComponent& panel() { return *editor->motionPanel; }
+        qev::motionComponent& panel() { return *EditorProbe (*editor).motionPanel(); }
 
         void openInMode (SizeMode mode)
         {
@@ -50,7 +53,7 @@ namespace
         /** The motion tab, as a user chooses it. */
         void showMotionTab()
         {
-            click (editor->motionTab);
+            click (EditorProbe (*editor).motionTab());
             ASSERT_TRUE (panel().isVisible());
         }
 
@@ -387,11 +390,11 @@ namespace
         auto& e = open();
         auto& p = panel();
         showMotionTab();
-        click (e.enlargeButton);
+        click (EditorProbe (e).enlargeButton());
         ASSERT_TRUE (p.isHiRes);
         EXPECT_EQ (&p.scalerSlider->getLookAndFeel(), &p.hiResDialLookAndFeel);
 
-        click (e.shrinkButton);
+        click (EditorProbe (e).shrinkButton());
         const auto& l = qev::layout::regularMotionPanel;
         EXPECT_FALSE (p.isHiRes);
         EXPECT_EQ (p.freeButton.getBounds(), rect (l.freeButton));
@@ -495,8 +498,8 @@ namespace
             path (and fills its drawing cache) in its frames meanwhile. */
         bool drawChosenPath (VstpluginAudioProcessorEditor& window)
         {
-            const juce::ScopedLock noFrame (window.sceneEditor->sceneLock);
-            if (! SceneEditor::bindingsOf (*processor, window).readMotionPanel().pathWanted())
+            const juce::ScopedLock noFrame (SceneProbe (*EditorProbe (window).sceneEditor()).sceneLock());
+            if (! qev::windowSceneBindings (*processor, window).readMotionPanel().pathWanted())
                 return false;
             return processor->motion->drawChosenPath (&recorder);
         }
@@ -541,7 +544,7 @@ namespace
         EXPECT_NEAR (recorder.strips.back().front().x, 3.5f, 1e-5f) << "radius (6 - 1) x 0.5 + 1";
 
         // Back to the spherical tab: nothing drawn.
-        click (e.sphericalTab);
+        click (EditorProbe (e).sphericalTab());
         EXPECT_FALSE (drawChosenPath (e));
         EXPECT_EQ ((int) recorder.strips.size(), 4);
     }

@@ -2,6 +2,7 @@
 // launcher, so no browser starts), the manual's place per system, the
 // menu's style, and the buttons' places.
 
+#include "EditorProbe.h"
 #include "EditorTestFixture.h"
 
 #include "editor/UrlLauncher.h"
@@ -15,7 +16,7 @@ namespace
     protected:
         void SetUp() override { open(); }
 
-        toolbarComponent& toolbar() { return *editor->toolbar; }
+        toolbarComponent& toolbar() { return *EditorProbe (*editor).toolbar(); }
 
         /** The help button's click, delivered at once: the menu window
             exists when this returns. (Left to the message loop, a menu of a
@@ -200,7 +201,7 @@ namespace
         EXPECT_EQ (toolbar().logoButton.getBounds(), juce::Rectangle<int> (5, 0, 180, 36));
         EXPECT_EQ (toolbar().helpButton.getBounds(), juce::Rectangle<int> (1693, 0, 36, 36));
         EXPECT_EQ (toolbar().helpButton.getNormalImage().getWidth(), 36);
-        click (editor->shrinkButton);
+        click (EditorProbe (*editor).shrinkButton());
         EXPECT_FALSE (toolbar().isHiRes);
         EXPECT_EQ (toolbar().helpButton.getBounds(), juce::Rectangle<int> (1123, 0, 24, 24));
         EXPECT_EQ (toolbar().logoButton.getNormalImage().getWidth(), 120);

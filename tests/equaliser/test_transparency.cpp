@@ -70,6 +70,16 @@ class StereoHandle : public ::testing::Test {
     ASSERT_EQ(quillorant_equalizer_Process(handle_, outputs, inputs), QUILLORANT_EQUALIZER_OK);
   }
 
+  // An active handle (kSomeGains) that filters two noise channels (seeds seed and seed + 1).
+  void FilterNoise(uint32_t seed, std::vector<float>* left, std::vector<float>* right, std::vector<float>* out_left,
+                   std::vector<float>* out_right) {
+    Make(0);
+    ASSERT_EQ(quillorant_equalizer_Update(handle_, kSomeGains), QUILLORANT_EQUALIZER_OK);
+    *left = Noise(kBlock, seed);
+    *right = Noise(kBlock, seed + 1);
+    ProcessBoth(*left, *right, out_left, out_right);
+  }
+
   quillorant_equalizer_handle* handle_ = nullptr;
 };
 
@@ -111,11 +121,8 @@ TEST_F(StereoHandle, BypassIgnoresUpdatesAndCopies) {
 }
 
 TEST_F(StereoHandle, ChannelsAreFilteredIndependently) {
-  Make(0);
-  ASSERT_EQ(quillorant_equalizer_Update(handle_, kSomeGains), QUILLORANT_EQUALIZER_OK);
-  const std::vector<float> left = Noise(kBlock, 10), right = Noise(kBlock, 11);
-  std::vector<float> out_left, out_right;
-  ProcessBoth(left, right, &out_left, &out_right);
+  std::vector<float> left, right, out_left, out_right;
+  FilterNoise(10, &left, &right, &out_left, &out_right);
 
   qnp::EQUALIZER single;
   ASSERT_EQ(qnp::Update(&single, kSomeGains, kRate), QUILLORANT_EQUALIZER_OK);
@@ -224,6 +231,66 @@ TEST(Process, BlockSplitsGiveTheSameOutput) {
   }
   ASSERT_EQ(start, 1024);
   EXPECT_TRUE(SameBits(out_whole, out_split));
+}
+
+// Parts of a block as a host plays them, down to single samples, are the whole block to the bit,
+// and leave every band's history as the whole block leaves it; at 32 kHz the top band lies at
+// the Nyquist frequency and passes the audio, its history following it across the parts.
+TEST(ProcessPart, AnySplitOfABlockIsTheWholeBlockToTheBit) {
+  struct Case {
+    const char* what;
+    int64_t rate;
+    std::vector<int64_t> parts;  // lengths, summing to 1024
+  };
+  const std::vector<Case> cases = {
+      {"single samples then the rest", kRate, {1, 1, 1, 2, 3, 1016}},
+      {"host blocks of 100 against frames of 256", kRate, {56, 100, 100, 44, 56, 100, 100, 44, 256, 1, 2, 3, 162}},
+      {"one, two and three samples, top band passing", 32000, {3, 2, 1, 3, 2, 1, 1000, 1, 11}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<float> in = Noise(1024, 21);
+    qnp::EQUALIZER whole, parts;
+    ASSERT_EQ(qnp::Update(&whole, kSomeGains, c.rate), QUILLORANT_EQUALIZER_OK);
+    ASSERT_EQ(qnp::Update(&parts, kSomeGains, c.rate), QUILLORANT_EQUALIZER_OK);
+    std::vector<float> out_whole(1024), out_parts = in, scratch(1024);
+    qnp::Process(&whole, out_whole.data(), scratch.data(), in.data(), 1024);
+    int64_t start = 0;
+    for (int64_t size : c.parts) {
+      qnp::ProcessPart(&parts, out_parts.data() + start, scratch.data(), out_parts.data() + start, size);
+      start += size;
+    }
+    ASSERT_EQ(start, 1024);
+    EXPECT_TRUE(SameBits(out_whole, out_parts));
+    ExpectSameRecord(parts, whole);
+  }
+}
+
+// The handle's parts: each channel filtered as in one Process call; a count beyond the block
+// size or below zero is refused and writes nothing, a count of zero writes nothing.
+TEST_F(StereoHandle, PartsOfABlockAreTheWholeBlockAndCountsOutsideItAreRefused) {
+  std::vector<float> left, right, whole_left, whole_right;
+  FilterNoise(31, &left, &right, &whole_left, &whole_right);
+
+  ASSERT_EQ(quillorant_equalizer_Reset(handle_), QUILLORANT_EQUALIZER_OK);
+  ASSERT_EQ(quillorant_equalizer_Update(handle_, kSomeGains), QUILLORANT_EQUALIZER_OK);
+  std::vector<float> part_left = left, part_right = right;
+  for (const int64_t refused : {int64_t{-1}, kBlock + 1}) {
+    float* outputs[2] = {part_left.data(), part_right.data()};
+    EXPECT_EQ(quillorant_equalizer_ProcessPart(handle_, outputs, outputs, refused),
+              QUILLORANT_EQUALIZER_INVALID_ARGUMENT);
+  }
+  EXPECT_EQ(quillorant_equalizer_ProcessPart(handle_, nullptr, nullptr, 1), QUILLORANT_EQUALIZER_INVALID_ARGUMENT);
+  EXPECT_TRUE(SameBits(part_left, left));
+  int64_t start = 0;
+  for (const int64_t size : {int64_t{0}, int64_t{1}, int64_t{3}, int64_t{100}, int64_t{2}, int64_t{150}}) {
+    float* outputs[2] = {part_left.data() + start, part_right.data() + start};
+    ASSERT_EQ(quillorant_equalizer_ProcessPart(handle_, outputs, outputs, size), QUILLORANT_EQUALIZER_OK);
+    start += size;
+  }
+  ASSERT_EQ(start, kBlock);
+  EXPECT_TRUE(SameBits(part_left, whole_left));
+  EXPECT_TRUE(SameBits(part_right, whole_right));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "ProcessorAudioSupport.h"
 #include "ProcessorProbe.h"
+#include "zqengine_internal.h" // kernel sets
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -101,6 +103,230 @@ TEST (ProcessorAudio, HostBlockSizesGiveTheSameOutput)
     }
 }
 
+namespace
+{
+    /** Makes the engine run a kernel set for as long as it lives, then the
+        best one again. */
+    class KernelSetInUse
+    {
+    public:
+        explicit KernelSetInUse (zqengine_kernel_set set) : available (_use_kernel_set (set)) {}
+        ~KernelSetInUse() { _use_best_kernel_set(); }
+        const bool available;
+    };
+
+    /** Renders the input through the processor in host blocks of the sizes
+        given, cycled through. */
+    juce::AudioBuffer<float> renderInBlocks (VstpluginAudioProcessor& processor, const juce::AudioBuffer<float>& input,
+                                             const std::vector<int>& sizes)
+    {
+        juce::AudioBuffer<float> out (2, input.getNumSamples());
+        juce::MidiBuffer midi;
+        for (int start = 0, k = 0; start < input.getNumSamples(); ++k)
+        {
+            const int block = std::min (sizes[(size_t) k % sizes.size()], input.getNumSamples() - start);
+            juce::AudioBuffer<float> buffer (2, block);
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, input, ch, start, block);
+            processor.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                out.copyFrom (ch, start, buffer, ch, 0, block);
+            start += block;
+        }
+        return out;
+    }
+
+    /** Largest difference between two renders, both channels. */
+    float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        float largest = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                largest = std::max (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+        return largest;
+    }
+}
+
+TEST (ProcessorAudio, FramesFinishedAtReadOutAreWholeFramesToTheBitOnEachKernelSet)
+{
+    // Host blocks shorter than a frame have each frame's direct path, gains,
+    // mix and equaliser applied as the frame is played; blocks of a frame or
+    // more get whole frames, as do blocks that change size from callback to
+    // callback whenever one is a frame or longer. With a moving source, every
+    // way of cutting the frames gives the whole frames' output bit for bit
+    // on each kernel set, and the vector kernels stay within 1e-5 of full
+    // scale of the baseline ones. The reported latency stays one frame.
+    struct Case
+    {
+        double rate;
+        float quality;
+        std::vector<std::vector<int>> blocks; // the first: whole frames, the reference
+    };
+    const std::vector<int> changing { 100, 1024, 37, 256, 1, 333, 64 };
+    const std::vector<Case> cases {
+        { 48000.0, 1.0f, { { 256 }, { 100 }, { 200 }, { 1024 }, changing } },
+        { 48000.0, 0.0f, { { 256 }, { 100 }, { 200 }, { 1024 }, changing } },
+        { 192000.0, 1.0f, { { 1024 }, { 32 }, { 64 }, { 2048 } } },
+        { 192000.0, 0.0f, { { 1024 }, { 32 }, { 64 }, { 2048 } } },
+    };
+    std::vector<juce::AudioBuffer<float>> baseline;
+    for (const auto kernels : { ZQ_KERNELS_BASELINE, ZQ_KERNELS_AVX2_FMA })
+    {
+        const KernelSetInUse inUse (kernels);
+        if (! inUse.available)
+            continue;
+        for (size_t n = 0; n < cases.size(); ++n)
+        {
+            const Case& c = cases[n];
+            SCOPED_TRACE (juce::String (c.rate) + (c.quality > 0.0f ? " standard" : " high")
+                          + (kernels == ZQ_KERNELS_BASELINE ? ", baseline kernels" : ", AVX2/FMA kernels"));
+            const auto input = noise (warmUp + 24000);
+            juce::AudioBuffer<float> reference;
+            for (const auto& blocks : c.blocks)
+            {
+                const int largest = *std::max_element (blocks.begin(), blocks.end());
+                auto processor = makeReadyProcessor ({ c.rate, largest },
+                                                     [&] (VstpluginAudioProcessor& p)
+                                                     {
+                                                         setValue (p, "standardQuality", c.quality);
+                                                         setValue (p, "spherical", 0.0f);
+                                                         setValue (p, "cartesian", 0.0f);
+                                                         setValue (p, "motionPreset", 1.0f);
+                                                         setValue (p, "motionRun", 1.0f);
+                                                     });
+                ASSERT_EQ (processor->getLatencySamples(), ProcessorProbe (*processor).frameSize());
+                const auto out = renderInBlocks (*processor, input, blocks);
+                ASSERT_TRUE (allFinite (out));
+                if (reference.getNumSamples() == 0)
+                {
+                    EXPECT_GT (out.getRMSLevel (0, warmUp, out.getNumSamples() - warmUp), 1e-3f);
+                    reference = out;
+                    continue;
+                }
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < out.getNumSamples(); ++i)
+                        ASSERT_EQ (out.getSample (channel, i), reference.getSample (channel, i))
+                                << "blocks of " << blocks[0] << (blocks.size() > 1 ? " and others" : "") << ", channel "
+                                << channel << ", sample " << i;
+            }
+            if (kernels == ZQ_KERNELS_BASELINE)
+            {
+                baseline.push_back (reference);
+            }
+            else if (n < baseline.size())
+            {
+                EXPECT_LE (largestDifference (reference, baseline[n]), 1e-5f);
+            }
+        }
+    }
+    EXPECT_EQ (baseline.size(), cases.size());
+}
+
+TEST (ProcessorAudio, FramesFinishedAtReadOutAreWholeFramesToTheBitThroughRebuilds)
+{
+    // The same short host blocks, frames finished at read-out or whole,
+    // through a room change and a change of quality while the message
+    // thread keeps up: each new set is handed over at the start of a block
+    // in the middle of a frame being read out, which the outgoing set
+    // finishes (its direct path and its equaliser, active here). Bit for bit.
+    struct Case
+    {
+        double rate;
+        int block;
+    };
+    for (const auto& c : { Case { 48000.0, 100 }, Case { 48000.0, 200 }, Case { 96000.0, 64 } })
+    {
+        SCOPED_TRACE (juce::String (c.rate) + ", " + juce::String (c.block));
+        const auto input = noise (12 * warmUp);
+        std::vector<juce::AudioBuffer<float>> outs;
+        int handOvers = 0;
+        for (const bool sliced : { false, true })
+        {
+            auto processor = makeReadyProcessor ({ c.rate, c.block },
+                                                 [] (VstpluginAudioProcessor& p) { setValue (p, "eq_band_6", 6.0f); });
+            ProcessorProbe probe (*processor);
+            probe.sliceAtReadOut() = sliced;
+            juce::AudioBuffer<float> out (2, input.getNumSamples());
+            juce::AudioBuffer<float> part;
+            for (int piece = 0; piece < 3; ++piece)
+            {
+                if (piece == 1)
+                    setWithGesture (*processor, "width", 9.0f);
+                if (piece == 2)
+                    setWithGesture (*processor, "standardQuality", 0.0f);
+                const zqengine_config* roomBefore = probe.active().roomConfig;
+                const int start = piece * 4 * warmUp;
+                part.setSize (2, 4 * warmUp);
+                for (int ch = 0; ch < 2; ++ch)
+                    part.copyFrom (ch, 0, input, ch, start, 4 * warmUp);
+                const auto rendered = render (*processor, part, c.block, true);
+                for (int ch = 0; ch < 2; ++ch)
+                    out.copyFrom (ch, start, rendered, ch, 0, 4 * warmUp);
+                handOvers += probe.active().roomConfig != roomBefore ? 1 : 0;
+            }
+            ASSERT_TRUE (allFinite (out));
+            outs.push_back (out);
+        }
+        EXPECT_EQ (handOvers, 4); // a room change and a quality change, in each run
+        EXPECT_GT (outs[1].getRMSLevel (0, 9 * warmUp, 3 * warmUp), 1e-3f);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (outs[1].getSample (channel, i), outs[0].getSample (channel, i))
+                        << "channel " << channel << ", sample " << i;
+    }
+}
+
+TEST (ProcessorAudio, ShortHostBlocksRenderTheDirectPathAsItIsPlayed)
+{
+    // After each callback of a block shorter than a frame, the moving
+    // source's direct path (the direct instance's in standard quality, the
+    // room instance's in high quality) is rendered exactly as far as the
+    // frame has been played, and no further: the rest waits for its
+    // callbacks. Blocks of a frame or more render it with the frame.
+    struct Case
+    {
+        double rate;
+        float quality;
+        int block;
+        bool sliced;
+    };
+    for (const auto& c :
+         { Case { 48000.0, 1.0f, 100, true }, Case { 48000.0, 0.0f, 200, true }, Case { 96000.0, 0.0f, 32, true },
+           Case { 96000.0, 1.0f, 64, true }, Case { 48000.0, 1.0f, 256, false }, Case { 48000.0, 0.0f, 1024, false } })
+    {
+        SCOPED_TRACE (juce::String (c.rate) + (c.quality > 0.0f ? " standard, " : " high, ") + juce::String (c.block));
+        auto processor = makeReadyProcessor (
+                { c.rate, c.block }, [&] (VstpluginAudioProcessor& p) { setValue (p, "standardQuality", c.quality); });
+        ProcessorProbe probe (*processor);
+        const auto input = noise (c.block * 200);
+        juce::AudioBuffer<float> buffer (2, c.block);
+        juce::MidiBuffer midi;
+        bool rendered = false; // a frame has been rendered since preparation
+        int checked = 0;
+        for (int k = 0; k < 200; ++k)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, input, ch, k * c.block, c.block);
+            rendered = rendered || probe.fifoPosition() + c.block >= probe.frameSize();
+            processor->processBlock (buffer, midi);
+            if (! rendered)
+                continue;
+            ++checked;
+            const auto& set = probe.active();
+            const zqengine_work_area* moving = c.quality > 0.0f ? set.directWorkArea : set.roomWorkArea;
+            ASSERT_NE (moving, nullptr);
+            if (! c.sliced)
+            {
+                ASSERT_EQ (moving->direct_path.state, ZQENGINE_DIRECT_NONE) << "callback " << k;
+                continue;
+            }
+            ASSERT_EQ (moving->direct_path.state, ZQENGINE_DIRECT_BEGUN) << "callback " << k;
+            ASSERT_EQ (moving->direct_path.next, probe.fifoPosition()) << "callback " << k;
+        }
+        EXPECT_GT (checked, 150);
+    }
+}
+
 TEST (ProcessorAudio, ShortHostBlocksGatherTheNextFramesStaticPartAhead)
 {
     // After a callback that completes no frame, the room instance holds part
@@ -115,8 +341,9 @@ TEST (ProcessorAudio, ShortHostBlocksGatherTheNextFramesStaticPartAhead)
     {
         SCOPED_TRACE (c.block);
         auto processor = makeReadyProcessor ({ 48000.0, c.block });
-        // Whole blocks only: a shorter last block would spread.
-        render (*processor, noise (c.block * (warmUp / c.block + 1)), c.block);
+        // Whole blocks only (a shorter last block would spread), the last of
+        // them completing no frame: 40 frames and one block.
+        render (*processor, noise (40 * 256 + c.block), c.block);
         const zqengine_work_area* room = ProcessorProbe (*processor).active().roomWorkArea;
         ASSERT_NE (room, nullptr);
         ASSERT_GT (room->support_ahead_present, 1);
@@ -134,12 +361,14 @@ TEST (ProcessorAudio, ShortHostBlocksGatherTheNextFramesStaticPartAhead)
 
 TEST (ProcessorAudio, ShortHostBlocksThatDoNotDivideTheFrameShareItsStaticPartCallbackByCallback)
 {
-    // Blocks of 100 and 200 with N = 256: ceil (N / block) callbacks (3 and
-    // 2) share the next frame's static part, the one that completes a frame
-    // included. After the m-th callback since a frame completed, the room
-    // instance has gathered m shares of ceil (present / callbacks) present
-    // partitions (all of them at the most), never more: the share of one
-    // callback stays small however the blocks fall against the frames.
+    // Blocks of 100 and 200 with N = 256. The callback that completes a
+    // frame renders it and gathers none of the next frame's static part;
+    // the callbacks between two frames (ceil (N / block) - 1 of them, one
+    // fewer where the blocks fall so) share it. After the m-th callback
+    // since a frame completed, the room instance has gathered m shares of
+    // ceil (present / (ceil (N / block) - 1)) present partitions (all of
+    // them at the most), never more: the share of one callback stays small
+    // however the blocks fall against the frames.
     const auto check = [] (int block)
     {
         SCOPED_TRACE (block);
@@ -147,36 +376,40 @@ TEST (ProcessorAudio, ShortHostBlocksThatDoNotDivideTheFrameShareItsStaticPartCa
         ProcessorProbe probe (*processor);
         const int frame = probe.frameSize();
         ASSERT_EQ (frame, 256);
-        const int callbacksPerFrame = (frame + block - 1) / block;
+        const int sharing = (frame + block - 1) / block - 1;
         const auto input = noise (block * 300);
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
-        int sinceFrame = 0; // callbacks since the last that completed a frame, that one counted
-        int checked = 0;
+        int sinceFrame = -1; // callbacks since the last that completed a frame
+        int checked = 0, completing = 0;
         for (int c = 0; c < 300; ++c)
         {
             for (int ch = 0; ch < 2; ++ch)
                 buffer.copyFrom (ch, 0, input, ch, c * block, block);
             const bool completes = probe.fifoPosition() + block >= frame;
             processor->processBlock (buffer, midi);
-            sinceFrame = completes ? 1 : (sinceFrame > 0 ? sinceFrame + 1 : 0);
+            sinceFrame = completes ? 0 : (sinceFrame >= 0 ? sinceFrame + 1 : -1);
 
             const zqengine_work_area* room = probe.active().roomWorkArea;
             ASSERT_NE (room, nullptr);
-            if (sinceFrame == 0 || room->support_ahead_state != ZQENGINE_AHEAD_GATHERING)
+            if (sinceFrame < 0)
                 continue;
+            ASSERT_EQ (room->support_ahead_state, ZQENGINE_AHEAD_GATHERING) << "callback " << c;
             const int partitions = room->response_partitions;
             int gathered = 0;
             for (int j = 0; j < room->support_ahead_next; ++j)
                 gathered += room->support_present[partitions - 1 - j] != 0 ? 1 : 0;
             const int present = room->support_ahead_present;
-            const int share = (present + callbacksPerFrame - 1) / callbacksPerFrame;
-            ASSERT_GT (present, callbacksPerFrame);
+            const int share = (present + sharing - 1) / sharing;
+            ASSERT_GT (present, sharing + 1);
             ASSERT_EQ (gathered, std::min (present, sinceFrame * share))
                     << "callback " << c << ", " << sinceFrame << " since a frame completed";
             ++checked;
+            completing += completes ? 1 : 0;
         }
         EXPECT_GT (checked, 200);
+        EXPECT_GT (completing, 50);
+        EXPECT_GT (checked - completing, 50);
     };
     for (int block : { 100, 200 })
         check (block);

@@ -12,6 +12,8 @@
 #include "ProcessorProbe.h"
 
 #include "editor/PluginEditor.h"
+#include "tests/editor/EditorProbe.h"
+#include "tests/scene/SceneProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -324,8 +326,8 @@ TEST (ProcessorConcurrency, WindowsComeAndGoWhileAPathRunsAndTheSceneReadsThePat
     EXPECT_GT (audio.blocks.load(), 100);
     EXPECT_GT (scene.strips.load(), 0);
     EXPECT_NE (processor->valueTreeState.getRawParameterValue ("x")->load(), startX) << "the path moved the source";
-    std::lock_guard<std::mutex> lock (VstpluginAudioProcessorEditor::instancesMutex);
-    EXPECT_TRUE (VstpluginAudioProcessorEditor::instances.empty());
+    std::lock_guard<std::mutex> lock (EditorProbe::instancesMutex());
+    EXPECT_TRUE (EditorProbe::instances().empty());
 }
 
 TEST (ProcessorConcurrency, AWindowOnTheDesktopDrawsTheSceneWhileAPathRunsAndTheWindowIsUsed)
@@ -343,9 +345,9 @@ TEST (ProcessorConcurrency, AWindowOnTheDesktopDrawsTheSceneWhileAPathRunsAndThe
     std::unique_ptr<VstpluginAudioProcessorEditor, decltype (close)> window (
             dynamic_cast<VstpluginAudioProcessorEditor*> (processor->createEditorIfNeeded()), close);
     ASSERT_NE (window, nullptr);
-    ASSERT_NE (window->sceneEditor, nullptr);
-    auto& scene = *window->sceneEditor;
-    scene.setFrameObserver ([&frames] (juce::OpenGLContext&) { ++frames; });
+    ASSERT_NE (EditorProbe (*window).sceneEditor(), nullptr);
+    auto& scene = *EditorProbe (*window).sceneEditor();
+    SceneProbe (scene).setFrameObserver ([&frames] (juce::OpenGLContext&) { ++frames; });
     window->setTopLeftPosition (0, 0);
     window->addToDesktop (0);
     window->setVisible (true);
@@ -355,8 +357,8 @@ TEST (ProcessorConcurrency, AWindowOnTheDesktopDrawsTheSceneWhileAPathRunsAndThe
 
     // The frames draw the running path on this scene: the window shows the
     // motion tab with a path chosen.
-    auto& panel = *window->motionPanel;
-    EXPECT_EQ (scene.motionPathScene(), &scene);
+    auto& panel = *EditorProbe (*window).motionPanel();
+    EXPECT_EQ (SceneProbe (scene).motionPathScene(), &scene);
     EXPECT_FALSE (panel.manualPositionMode.load());
     EXPECT_GT (panel.chosenPresetId(), 0);
     EXPECT_GT (processor->motion->presetIndex.load(), 0);
@@ -396,18 +398,23 @@ TEST (ProcessorConcurrency, AWindowOnTheDesktopDrawsTheSceneWhileAPathRunsAndThe
             scene.mouseExit (sceneEvent ({}));
         },
         [&] { setValue (*processor, "motionPreset", (float) (1 + random.nextInt (16))); },
-        [&] { window->zoomInButton.triggerClick(); },
-        [&] { window->zoomOutButton.triggerClick(); },
-        [&] { window->resetViewButton.triggerClick(); },
+        [&] { EditorProbe (*window).zoomInButton().triggerClick(); },
+        [&] { EditorProbe (*window).zoomOutButton().triggerClick(); },
+        [&] { EditorProbe (*window).resetViewButton().triggerClick(); },
         [&] { setWithGesture (*processor, "width", 6.0f + (float) random.nextInt (6)); },
         [&]
         {
             // Away from the motion tab and back: the cameras change, the path stops drawing.
-            window->cartesianTab.triggerClick();
+            EditorProbe (*window).cartesianTab().triggerClick();
             qev::test::runMessageLoop (60 + random.nextInt (100));
-            window->motionTab.triggerClick();
+            EditorProbe (*window).motionTab().triggerClick();
         },
-        [&] { (window->isHiRes ? window->shrinkButton : window->enlargeButton).triggerClick(); },
+        [&]
+        {
+            (EditorProbe (*window).isHiRes() ? EditorProbe (*window).shrinkButton()
+                                             : EditorProbe (*window).enlargeButton())
+                    .triggerClick();
+        },
     };
 
     const long framesBefore = frames.load();
@@ -419,7 +426,7 @@ TEST (ProcessorConcurrency, AWindowOnTheDesktopDrawsTheSceneWhileAPathRunsAndThe
         ++round;
         qev::test::runMessageLoop (40 + random.nextInt (160));
     }
-    window->motionTab.triggerClick();
+    EditorProbe (*window).motionTab().triggerClick();
     EXPECT_TRUE (pumpUntil ([&] { return frames.load() > framesBefore + 3; }, 10000)) << "the frames went on";
 
     audio.stop();

@@ -25,6 +25,7 @@ public:
     juce::AudioBuffer<float>& lowFrequencyBuffer() { return processor.lowFrequencyBuffer; }
     const LowFrequencyFilter& lowFrequencyFilter() const { return processor.lowFrequencyFilter; }
     int& fifoPosition() { return processor.fifoPosition; }
+    bool& sliceAtReadOut() { return processor.sliceAtReadOut; }
     LinearGainRamp& fadeGain() { return processor.fadeGain; }
 
     Transport& transport() { return processor.transport; }

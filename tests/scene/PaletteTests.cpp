@@ -39,6 +39,10 @@ namespace
             { "light0::ambient", gl::light0::ambient, juce::Colours::whitesmoke,
               qev::plain::colours::gl::light0::ambient },
             { "qevBlue", qev::colours::qevBlue, gl::cube, qev::plain::colours::qevBlue },
+            { "menu::selectorList", qev::colours::menu::selectorList, juce::Colours::yellow,
+              qev::plain::colours::menu::selectorList },
+            { "menu::helpBackground", qev::colours::menu::helpBackground, juce::Colours::darkgrey,
+              qev::plain::colours::menu::helpBackground },
         };
         for (const DerivedCase& c : cases)
         {

@@ -5,8 +5,10 @@
 // through the cartesian slider, and the processor's output leaning towards
 // the side the source went.
 #include "SceneTestWindow.h"
+#include "SceneProbe.h"
 
 #include "editor/PluginEditor.h"
+#include "tests/editor/EditorProbe.h"
 #include "processor/PluginProcessor.h"
 #include "scene/core/GizmoHandles.h"
 #include "tests/processor/ProcessorAudioSupport.h"
@@ -50,7 +52,7 @@ namespace
 
         // The cartesian panel binds its dials to "x", "y" and "z"; where this
         // panel does not yet, the test binds them as the panel would.
-        auto& cartesian = *editor->cartesianPanel;
+        auto& cartesian = *EditorProbe (*editor).cartesianPanel();
         using Attachment = juce::AudioProcessorValueTreeState::SliderAttachment;
         for (auto [attachment, id, slider] : { std::tuple { &cartesian.xAttachment, "x", cartesian.xSlider.get() },
                                                { &cartesian.yAttachment, "y", cartesian.ySlider.get() },
@@ -60,13 +62,13 @@ namespace
         editor->setTopLeftPosition (qev::test::PointerOwnership::windowLeft, qev::test::PointerOwnership::windowTop);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        auto& scene = *editor->sceneEditor;
+        auto& scene = *EditorProbe (*editor).sceneEditor();
         std::atomic<int> frames { 0 };
-        scene.setFrameObserver ([&frames] (juce::OpenGLContext&) { ++frames; });
+        SceneProbe (scene).setFrameObserver ([&frames] (juce::OpenGLContext&) { ++frames; });
         ASSERT_TRUE (processor_test::pumpUntil ([&] { return frames > 3; }, 15000)) << "the scene draws";
 
         // The window's top view button chooses the scene's top camera.
-        editor->topViewButton.triggerClick();
+        EditorProbe (*editor).topViewButton().triggerClick();
         ASSERT_TRUE (
                 processor_test::pumpUntil ([&] { return scene.currentCamera == scene.cameras[SceneEditor::Top]; }));
         const int seen = frames;
@@ -76,7 +78,7 @@ namespace
         juce::Point<int> onArrow;
         float d = 0.0f;
         {
-            const juce::ScopedLock hold (scene.sceneLock);
+            const juce::ScopedLock hold (SceneProbe (scene).sceneLock());
             const auto& camera = *scene.currentCamera;
             const auto p = scene.gizmo->position;
             d = std::abs (camera.getBack().dot (camera.position));
@@ -86,14 +88,14 @@ namespace
 
         const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
         qev::test::sendMouse (*editor, onArrow, left);
-        EXPECT_TRUE (scene.gizmoHooked) << "the press takes the x arrow";
+        EXPECT_TRUE (SceneProbe (scene).gizmoHooked()) << "the press takes the x arrow";
         qev::test::sendMouse (*editor, onArrow + juce::Point<int> (50, 0), left);
         qev::test::sendMouse (*editor, onArrow + juce::Point<int> (100, 0), left);
         qev::test::sendMouse (*editor, onArrow + juce::Point<int> (100, 0), {});
 
         // 100 pixels right in a view 3 d wide: 100 · 0.0025 · 3 d / 2 along the
         // listener's right (the slider keeps it within the room).
-        auto& xSlider = *editor->cartesianPanel->xSlider;
+        auto& xSlider = *EditorProbe (*editor).cartesianPanel()->xSlider;
         const double expected = juce::jmin ((double) startX + 100.0 * 0.0025 * 3.0 * d / 2.0, xSlider.getMaximum());
         EXPECT_NEAR (xSlider.getValue(), expected, 1e-3);
         ASSERT_TRUE (processor_test::pumpUntil (

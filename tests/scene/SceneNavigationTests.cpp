@@ -7,6 +7,7 @@
 // racing the render thread, a cleared view selector and a release without
 // a captured press.
 #include "SceneTestWindow.h"
+#include "SceneProbe.h"
 
 #include "scene/core/GizmoHandles.h"
 #include "shared/Palette.h"
@@ -117,12 +118,13 @@ namespace
         }
 
         SceneEditor& scene() { return *window->scene; }
+        SceneProbe probe() { return SceneProbe (scene()); }
 
         /** How far the current camera has turned about +y since start, radians
         (positive to the left). */
         float yawSince (const Camera& start)
         {
-            const juce::ScopedLock hold (scene().sceneLock);
+            const juce::ScopedLock hold (probe().sceneLock());
             const auto forward = scene().currentCamera->getForward(), before = start.getForward();
             return std::atan2 (forward.x, forward.z) - std::atan2 (before.x, before.z);
         }
@@ -140,7 +142,7 @@ namespace
         /** The current camera as it is now. */
         Camera currentCamera()
         {
-            const juce::ScopedLock hold (scene().sceneLock);
+            const juce::ScopedLock hold (probe().sceneLock());
             return *scene().currentCamera;
         }
 
@@ -174,14 +176,14 @@ namespace
         scene().setCurrentCamera (SceneEditor::Top);
         const auto hidden = window->nextFrame();
         {
-            const juce::ScopedLock hold (scene().sceneLock);
+            const juce::ScopedLock hold (probe().sceneLock());
             EXPECT_EQ (scene().gizmo->opacity, 0.0f) << "the pointer is not over the scene";
         }
 
         const auto frame = topViewWithHandle (0.0f, 0.0f, 1.5f);
         qev::test::saveScreenshot (frame, "top-view-handle");
         {
-            const juce::ScopedLock hold (scene().sceneLock);
+            const juce::ScopedLock hold (probe().sceneLock());
             EXPECT_TRUE (scene().gizmo->shown);
             EXPECT_EQ (scene().gizmo->opacity, 1.0f) << "full within 0.15 s";
         }
@@ -225,7 +227,7 @@ namespace
         qev::test::pump (60);
         window->nextFrame(); // the frame after the pick marks the handle
         {
-            const juce::ScopedLock hold (scene().sceneLock);
+            const juce::ScopedLock hold (probe().sceneLock());
             EXPECT_TRUE (scene().gizmo->isHovered());
             EXPECT_TRUE (scene().gizmo->handles.records[Handles::xArrow].hovered);
         }
@@ -233,12 +235,12 @@ namespace
         // Press on the arrow: it is hooked, drawn in its hooked colour.
         pointer.send (onArrow, leftButton);
         {
-            const juce::ScopedLock hold (scene().sceneLock);
-            EXPECT_TRUE (scene().gizmoHooked);
+            const juce::ScopedLock hold (probe().sceneLock());
+            EXPECT_TRUE (probe().gizmoHooked());
             EXPECT_TRUE (scene().gizmo->handles.hookedX);
             EXPECT_FALSE (scene().gizmo->handles.hookedY || scene().gizmo->handles.hookedZ);
-            EXPECT_FALSE (scene().cameraDragActive);
-            EXPECT_TRUE (scene().sourceControlActive);
+            EXPECT_FALSE (probe().cameraDragActive());
+            EXPECT_TRUE (probe().sourceControlActive());
         }
         const auto held = window->nextFrame();
         qev::test::saveScreenshot (held, "top-view-x-arrow-hooked");
@@ -265,16 +267,16 @@ namespace
         // last seen inside the view.
         pointer.send (onArrow + juce::Point<int> (100, -7), {});
         {
-            const juce::ScopedLock hold (scene().sceneLock);
-            EXPECT_FALSE (scene().gizmoHooked);
+            const juce::ScopedLock hold (probe().sceneLock());
+            EXPECT_FALSE (probe().gizmoHooked());
             EXPECT_FALSE (scene().gizmo->isHooked());
-            EXPECT_FALSE (scene().sourceControlActive);
+            EXPECT_FALSE (probe().sourceControlActive());
         }
         EXPECT_EQ (juce::Desktop::getMousePosition(), pointer.screen (onArrow + juce::Point<int> (100, -7)));
 
         // The next frame puts the handle at the slider's position again.
         window->nextFrame();
-        const juce::ScopedLock hold (scene().sceneLock);
+        const juce::ScopedLock hold (probe().sceneLock());
         EXPECT_NEAR (scene().gizmo->position.x, (float) -moved, 1e-4f);
     }
 
@@ -311,7 +313,7 @@ namespace
             juce::Point<int> onArrow;
             juce::Point<float> along; // unit direction of the x arrow's image, screen pixels
             {
-                const juce::ScopedLock hold (scene().sceneLock);
+                const juce::ScopedLock hold (probe().sceneLock());
                 const auto& camera = *scene().currentCamera;
                 const auto p = scene().gizmo->position;
                 const float f = Handles::sizeFactor (camera, { p.x, p.y, p.z });
@@ -337,7 +339,7 @@ namespace
                 pointer.sendLate (onArrow, path.front(), leftButton);
             else
                 pointer.send (onArrow, leftButton);
-            ASSERT_TRUE (scene().gizmoHooked) << "the press takes the x arrow";
+            ASSERT_TRUE (probe().gizmoHooked()) << "the press takes the x arrow";
             if (c.waitBeforeMoveMs > 0)
                 qev::test::pump (c.waitBeforeMoveMs);
             for (const auto& point : path)
@@ -359,7 +361,7 @@ namespace
 
         // The pointer is already 100 pixels on when the press is handled.
         pointer.sendLate (from, to, leftButton);
-        EXPECT_TRUE (scene().cameraDragActive);
+        EXPECT_TRUE (probe().cameraDragActive());
         pointer.send (to, leftButton);
         EXPECT_NEAR (yawSince (start), -20.0f * 0.017453292f, 1e-4f) << "20 degrees to the right";
         pointer.send (to, {});
@@ -394,8 +396,8 @@ namespace
             { "hover pick", [&] { scene().timerCallback(); }, {} },
             { "view selector",
               [&] {
-                  scene().viewSelector.setSelectedId (scene().viewSelector.getSelectedId() % 4 + 1,
-                                                      juce::sendNotificationSync);
+                  probe().viewSelector().setSelectedId (probe().viewSelector().getSelectedId() % 4 + 1,
+                                                        juce::sendNotificationSync);
               },
               {} },
             { "zoom in", [&] { scene().zoomIn(); }, {} },
@@ -443,7 +445,7 @@ namespace
         window->x.setValue (0.0, juce::dontSendNotification);
         Pointer pointer (*window);
         pointer.send (onArrow, leftButton);
-        ASSERT_TRUE (scene().gizmoHooked);
+        ASSERT_TRUE (probe().gizmoHooked());
         pointer.send (onArrow + juce::Point<int> (0, -40), leftButton);
         pointer.send (onArrow + juce::Point<int> (0, 40), {});
         qev::test::pump (50);
@@ -461,17 +463,17 @@ namespace
         Pointer pointer (*window);
         const juce::Point<int> from { 60, 500 };
         pointer.send (from, leftButton);
-        EXPECT_TRUE (scene().cameraDragActive);
+        EXPECT_TRUE (probe().cameraDragActive());
         pointer.send (from + juce::Point<int> (40, 0), leftButton);
         pointer.send (from + juce::Point<int> (100, 0), leftButton);
         EXPECT_NEAR (yawSince (start), -20.0f * 0.017453292f, 1e-4f) << "20 degrees to the right";
         {
-            const juce::ScopedLock hold (scene().sceneLock);
+            const juce::ScopedLock hold (probe().sceneLock());
             EXPECT_TRUE (scene().gizmo->targetOpacity == 0.4f) << "the handle dims while the camera moves";
         }
         pointer.send (from + juce::Point<int> (100, 0), {});
         EXPECT_EQ (juce::Desktop::getMousePosition(), pointer.screen (from));
-        EXPECT_FALSE (scene().cameraDragActive);
+        EXPECT_FALSE (probe().cameraDragActive());
 
         // With Alt the camera goes 20 degrees round the origin instead, at the
         // same height and distance, and keeps looking at it.
@@ -504,7 +506,7 @@ namespace
         // where the drag began and its travel is kept.
         pointer.send (from + juce::Point<int> (120, 0), leftButton);
         EXPECT_EQ (juce::Desktop::getMousePosition(), pointer.screen (from));
-        EXPECT_TRUE (scene().dragState.pointerWarped);
+        EXPECT_TRUE (probe().dragState().pointerWarped);
         pointer.send (from + juce::Point<int> (30, 0), leftButton);
         EXPECT_NEAR (yawSince (start), -150.0f * 0.2f * 0.017453292f, 1e-4f);
         pointer.send (from + juce::Point<int> (30, 0), {});
@@ -522,7 +524,7 @@ namespace
         window->getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, { 275.0f, 300.0f },
                                              juce::Time::currentTimeMillis(), wheel);
         qev::test::pump (20);
-        const juce::ScopedLock hold (scene().sceneLock);
+        const juce::ScopedLock hold (probe().sceneLock());
         // Once as the scene's own event, once as a global listener's.
         const auto moved = scene().currentCamera->position - start.position;
         EXPECT_NEAR (moved.length(), 0.5f, 1e-5f);
@@ -551,7 +553,10 @@ namespace
             { "mouseExit", {}, [&] { scene().mouseExit (inScene); }, true },
             { "mouseWheelMove", {}, [&] { scene().mouseWheelMove (inScene, {}); }, true },
             { "hover timer", {}, [&] { scene().timerCallback(); }, false },
-            { "view selector", {}, [&] { scene().viewSelector.setSelectedId (2, juce::sendNotificationSync); }, true },
+            { "view selector",
+              {},
+              [&] { probe().viewSelector().setSelectedId (2, juce::sendNotificationSync); },
+              true },
             { "zoom in", {}, [&] { scene().zoomIn(); }, true },
             { "zoom out", {}, [&] { scene().zoomOut(); }, true },
             { "reset", {}, [&] { scene().resetCameraPosition (SceneEditor::Side); }, true },
@@ -565,7 +570,7 @@ namespace
             std::thread holder (
                     [&]
                     {
-                        const juce::ScopedLock hold (scene().sceneLock);
+                        const juce::ScopedLock hold (probe().sceneLock());
                         locked = true;
                         std::this_thread::sleep_for (std::chrono::milliseconds (300));
                     });
@@ -585,17 +590,18 @@ namespace
 
     TEST_F (SceneNavigation, AClearedOrForeignViewSelectorIdKeepsTheCameraAndFramesGoOn)
     {
-        scene().viewSelector.setSelectedId (3, juce::sendNotificationSync);
+        probe().viewSelector().setSelectedId (3, juce::sendNotificationSync);
         ASSERT_EQ (scene().currentCamera, scene().cameras[SceneEditor::Front]);
-        scene().viewSelector.addItem ("Elsewhere", 5);
+        probe().viewSelector().addItem ("Elsewhere", 5);
 
         const struct
         {
             const char* name;
             std::function<void()> select;
         } cases[] = {
-            { "cleared", [&] { scene().viewSelector.setSelectedId (0, juce::sendNotificationSync); } },
-            { "an id it does not offer", [&] { scene().viewSelector.setSelectedId (5, juce::sendNotificationSync); } },
+            { "cleared", [&] { probe().viewSelector().setSelectedId (0, juce::sendNotificationSync); } },
+            { "an id it does not offer",
+              [&] { probe().viewSelector().setSelectedId (5, juce::sendNotificationSync); } },
         };
         for (const auto& c : cases)
         {
@@ -638,7 +644,7 @@ namespace
         unshown.setBounds (0, 0, 200, 200);
         juce::Desktop::setMousePosition (pointer.screen (somewhere));
         unshown.mouseDown (eventFor (unshown, { 50.0f, 50.0f }));
-        EXPECT_FALSE (unshown.dragState.captured);
+        EXPECT_FALSE (SceneProbe (unshown).dragState().captured);
         juce::Desktop::setMousePosition (pointer.screen (elsewhere));
         unshown.mouseUp (eventFor (unshown, { 50.0f, 50.0f }));
         EXPECT_EQ (juce::Desktop::getMousePosition(), pointer.screen (elsewhere));
@@ -649,7 +655,7 @@ namespace
         juce::Desktop::setMousePosition (pointer.screen (elsewhere));
         pointer.send (elsewhere, {});
         EXPECT_EQ (juce::Desktop::getMousePosition(), pointer.screen (somewhere));
-        EXPECT_FALSE (scene().dragState.captured);
+        EXPECT_FALSE (probe().dragState().captured);
         juce::Desktop::setMousePosition (pointer.screen (elsewhere));
         scene().mouseUp (eventFor (scene(), elsewhere.toFloat()));
         EXPECT_EQ (juce::Desktop::getMousePosition(), pointer.screen (elsewhere)) << "a second release does not warp";
@@ -676,8 +682,8 @@ namespace
         for (const auto& c : cases)
         {
             pointer.send (onArrow, c.mods);
-            EXPECT_FALSE (scene().gizmoHooked) << c.name;
-            EXPECT_TRUE (scene().cameraDragActive) << c.name;
+            EXPECT_FALSE (probe().gizmoHooked()) << c.name;
+            EXPECT_TRUE (probe().cameraDragActive()) << c.name;
             pointer.send (onArrow, {});
         }
 
@@ -685,8 +691,8 @@ namespace
         window->motionPanel.exists = true;
         window->motionPanel.manualPositionMode = false;
         pointer.send (onArrow, leftButton);
-        EXPECT_FALSE (scene().gizmoHooked);
-        EXPECT_TRUE (scene().cameraDragActive);
+        EXPECT_FALSE (probe().gizmoHooked());
+        EXPECT_TRUE (probe().cameraDragActive());
         pointer.send (onArrow, {});
     }
 
@@ -698,7 +704,7 @@ namespace
         Pointer pointer (*window);
         const juce::ModifierKeys middle (juce::ModifierKeys::middleButtonModifier);
         pointer.drag ({ 200, 300 }, { { 250, 300 }, { 300, 300 } }, middle);
-        const juce::ScopedLock hold (scene().sceneLock);
+        const juce::ScopedLock hold (probe().sceneLock());
         const auto moved = scene().currentCamera->position - start.position;
         EXPECT_NEAR ((moved - start.getRight() * -1.0f).length(), 0.0f, 1e-5f) << "one unit to the camera's left";
         EXPECT_EQ (scene().currentCamera->orientation.w, start.orientation.w) << "orthographic cameras do not turn";

@@ -1,6 +1,7 @@
 #include "SceneTestWindow.h"
 
 #include "GLTestWindow.h"
+#include "SceneProbe.h"
 
 #include "scene/core/GizmoHandles.h"
 #include "shared/Palette.h"
@@ -40,7 +41,7 @@ namespace qev::test
             extraBindings (b);
 
         scene = std::make_unique<SceneEditor> (std::move (b));
-        scene->setFrameObserver ([this] (juce::OpenGLContext& context) { frameEnded (context); });
+        SceneProbe (*scene).setFrameObserver ([this] (juce::OpenGLContext& context) { frameEnded (context); });
 
         setSize (sceneWidth, stripHeight + sceneHeight);
         // The x slider sits in the strip, where a press reaches it.
@@ -86,7 +87,7 @@ namespace qev::test
     juce::Image SceneTestWindow::nextFrame (bool readControlsFirst, bool pumpMessages)
     {
         if (readControlsFirst)
-            scene->readControls();
+            SceneProbe (*scene).readControls();
         {
             std::lock_guard<std::mutex> guard (lock);
             captureAt = ended + 2;
@@ -211,7 +212,7 @@ namespace qev::test
 
     juce::Point<int> scenePixel (SceneEditor& scene, juce::Vector3D<float> p)
     {
-        const juce::ScopedLock hold (scene.sceneLock);
+        const juce::ScopedLock hold (SceneProbe (scene).sceneLock());
         const auto ndc = sonarith::scene::GizmoHandles::onScreen (*scene.currentCamera, { p.x, p.y, p.z });
         return { juce::roundToInt ((ndc.x + 1.0f) * 0.5f * (float) scene.getWidth()),
                  juce::roundToInt ((1.0f - ndc.y) * 0.5f * (float) scene.getHeight()) };

@@ -5,8 +5,11 @@
 // 4 m wide and 5 m long), the mirrored source, the head's light, the head
 // model switch, the motion path, and a context made anew.
 #include "SceneTestWindow.h"
+#include "SceneProbe.h"
 
 #include "editor/PluginEditor.h"
+#include "tests/editor/EditorProbe.h"
+#include "editor/WindowSceneBindings.h"
 #include "processor/PluginProcessor.h"
 #include "scene/core/CameraNavigation.h"
 #include "shared/Palette.h"
@@ -66,6 +69,7 @@ namespace
         void TearDown() override { window.reset(); }
 
         SceneEditor& scene() { return *window->scene; }
+        SceneProbe probe() { return SceneProbe (scene()); }
 
         juce::Image topView (float x, float y, float z, float scale = 1.0f)
         {
@@ -95,11 +99,12 @@ namespace
         b.roomLengthSlider = &length;
         b.roomHeightSlider = &height;
         SceneEditor scene (b);
+        SceneProbe probe (scene);
 
         EXPECT_EQ (scene.gizmo, nullptr);
-        EXPECT_EQ (scene.activeGizmo, nullptr);
-        EXPECT_EQ (scene.shaderPrograms.size(), 0);
-        EXPECT_EQ (scene.cubeShape, nullptr);
+        EXPECT_EQ (probe.activeGizmo(), nullptr);
+        EXPECT_EQ (probe.shaderPrograms().size(), 0);
+        EXPECT_EQ (probe.cubeShape(), nullptr);
 
         ASSERT_EQ (scene.cameras.size(), 4);
         EXPECT_EQ (scene.currentCamera, scene.cameras[SceneEditor::Perspective]);
@@ -115,9 +120,9 @@ namespace
         EXPECT_NEAR (scene.cameras[SceneEditor::Side]->position.x, 2.2f, 1e-5f);
         EXPECT_NEAR (scene.cameras[SceneEditor::Front]->position.z, 1.4666667f, 1e-5f);
         EXPECT_NEAR (scene.cameras[SceneEditor::Top]->position.y, 2.2f, 1e-5f);
-        EXPECT_EQ (scene.viewSelector.getSelectedId(), 1);
-        EXPECT_EQ (scene.viewSelector.getNumItems(), 4);
-        EXPECT_EQ (scene.viewSelector.getParentComponent(), nullptr) << "never shown";
+        EXPECT_EQ (probe.viewSelector().getSelectedId(), 1);
+        EXPECT_EQ (probe.viewSelector().getNumItems(), 4);
+        EXPECT_EQ (probe.viewSelector().getParentComponent(), nullptr) << "never shown";
 
         // A press on the window's head switch does nothing yet.
         const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), { 30.0f, 8.0f },
@@ -125,12 +130,12 @@ namespace
                                       &window, juce::Time::getCurrentTime(), { 30.0f, 8.0f },
                                       juce::Time::getCurrentTime(), 1, false);
         scene.mouseDown (press);
-        EXPECT_FALSE (scene.useCoarseHead);
+        EXPECT_FALSE (probe.useCoarseHead());
 
         // The hidden selector switches the camera; ids it does not offer change nothing.
-        scene.viewSelector.setSelectedId (4, juce::sendNotificationSync);
+        probe.viewSelector().setSelectedId (4, juce::sendNotificationSync);
         EXPECT_EQ (scene.currentCamera, scene.cameras[SceneEditor::Top]);
-        scene.viewSelector.setSelectedId (0, juce::sendNotificationSync);
+        probe.viewSelector().setSelectedId (0, juce::sendNotificationSync);
         EXPECT_EQ (scene.currentCamera, scene.cameras[SceneEditor::Top]);
     }
 
@@ -140,58 +145,64 @@ namespace
         std::unique_ptr<VstpluginAudioProcessorEditor> window (
                 dynamic_cast<VstpluginAudioProcessorEditor*> (processor.createEditorIfNeeded()));
         ASSERT_NE (window, nullptr);
-        auto& scene = *window->sceneEditor;
+        auto& scene = *EditorProbe (*window).sceneEditor();
+        SceneProbe probe (scene);
 
-        EXPECT_EQ (scene.editor, window.get());
-        EXPECT_EQ (scene.sourceXSlider, window->cartesianPanel->xSlider.get());
-        EXPECT_EQ (scene.sourceYSlider, window->cartesianPanel->ySlider.get());
-        EXPECT_EQ (scene.sourceZSlider, window->cartesianPanel->zSlider.get());
-        EXPECT_EQ (scene.distanceDial, window->distanceScalerDial.get());
-        EXPECT_EQ (scene.sphericalSliders[0], window->sphericalPanel->azimuthSlider.get());
-        EXPECT_EQ (scene.sphericalSliders[2], window->sphericalPanel->distanceSlider.get());
-        EXPECT_EQ (scene.outputLevelLeft, &processor.outputLevelLeft);
-        EXPECT_EQ (scene.outputLevelRight, &processor.outputLevelRight);
-        EXPECT_EQ (scene.lowFrequencySample, &processor.lowFrequencySample);
-        EXPECT_TRUE (scene.roomWidthValue.refersToSameSourceAs (window->sizePanel->widthSlider->getValueObject()));
-        EXPECT_TRUE (scene.roomLengthValue.refersToSameSourceAs (window->sizePanel->lengthSlider->getValueObject()));
-        EXPECT_TRUE (scene.roomHeightValue.refersToSameSourceAs (window->sizePanel->heightSlider->getValueObject()));
-        EXPECT_TRUE (scene.distanceScalerValue.refersToSameSourceAs (window->distanceScalerDial->getValueObject()));
-        EXPECT_TRUE (scene.sourceZValue.refersToSameSourceAs (window->cartesianPanel->zSlider->getValueObject()));
+        EXPECT_EQ (probe.editor(), window.get());
+        EXPECT_EQ (probe.sourceXSlider(), EditorProbe (*window).cartesianPanel()->xSlider.get());
+        EXPECT_EQ (probe.sourceYSlider(), EditorProbe (*window).cartesianPanel()->ySlider.get());
+        EXPECT_EQ (probe.sourceZSlider(), EditorProbe (*window).cartesianPanel()->zSlider.get());
+        EXPECT_EQ (probe.distanceDial(), EditorProbe (*window).distanceScalerDial().get());
+        EXPECT_EQ (probe.sphericalSliders()[0], EditorProbe (*window).sphericalPanel()->azimuthSlider.get());
+        EXPECT_EQ (probe.sphericalSliders()[2], EditorProbe (*window).sphericalPanel()->distanceSlider.get());
+        EXPECT_EQ (probe.outputLevelLeft(), &processor.outputLevelLeft);
+        EXPECT_EQ (probe.outputLevelRight(), &processor.outputLevelRight);
+        EXPECT_EQ (probe.lowFrequencySample(), &processor.lowFrequencySample);
+        EXPECT_TRUE (probe.roomWidthValue().refersToSameSourceAs (
+                EditorProbe (*window).sizePanel()->widthSlider->getValueObject()));
+        EXPECT_TRUE (probe.roomLengthValue().refersToSameSourceAs (
+                EditorProbe (*window).sizePanel()->lengthSlider->getValueObject()));
+        EXPECT_TRUE (probe.roomHeightValue().refersToSameSourceAs (
+                EditorProbe (*window).sizePanel()->heightSlider->getValueObject()));
+        EXPECT_TRUE (probe.distanceScalerValue().refersToSameSourceAs (
+                EditorProbe (*window).distanceScalerDial()->getValueObject()));
+        EXPECT_TRUE (probe.sourceZValue().refersToSameSourceAs (
+                EditorProbe (*window).cartesianPanel()->zSlider->getValueObject()));
 
         // The motion panel as the scene's copy sees it, and the scene the
         // processor's shown window draws the path on.
-        const auto bindings = SceneEditor::bindingsOf (processor, *window);
+        const auto bindings = qev::windowSceneBindings (processor, *window);
         EXPECT_EQ (bindings.window, window.get());
         EXPECT_EQ (bindings.motion, processor.motion.get());
         ASSERT_TRUE (bindings.readMotionPanel != nullptr);
-        window->motionPanel->manualPositionMode = false;
+        EditorProbe (*window).motionPanel()->manualPositionMode = false;
         const auto panel = bindings.readMotionPanel();
         EXPECT_TRUE (panel.exists);
         EXPECT_TRUE (panel.linked);
         EXPECT_FALSE (panel.manualPositionMode);
-        EXPECT_EQ (panel.selectedPresetId, window->motionPanel->presetSelector.getSelectedId());
+        EXPECT_EQ (panel.selectedPresetId, EditorProbe (*window).motionPanel()->presetSelector.getSelectedId());
         ASSERT_TRUE (bindings.findMotionPathScene != nullptr);
         EXPECT_EQ (bindings.findMotionPathScene(), static_cast<qev::MotionShapeRenderer*> (&scene));
 
         // The scene's frames find it for the motion path without reading the
         // window's member, which the window's destructor clears before the
         // scene's last frame has ended.
-        EXPECT_EQ (scene.motionPathScene(), static_cast<qev::MotionShapeRenderer*> (&scene));
-        std::unique_ptr<SceneEditor> held (window->sceneEditor.release());
-        EXPECT_EQ (held->motionPathScene(), static_cast<qev::MotionShapeRenderer*> (held.get()))
+        EXPECT_EQ (probe.motionPathScene(), static_cast<qev::MotionShapeRenderer*> (&scene));
+        std::unique_ptr<SceneEditor> held (EditorProbe (*window).sceneEditor().release());
+        EXPECT_EQ (SceneProbe (*held).motionPathScene(), static_cast<qev::MotionShapeRenderer*> (held.get()))
                 << "while the window's member is cleared";
-        window->sceneEditor = std::move (held);
+        EditorProbe (*window).sceneEditor() = std::move (held);
 
         // The room the window's dials hold places the cameras.
-        const float width = window->sizePanel->widthSlider->getValue(),
-                    length = window->sizePanel->lengthSlider->getValue();
-        const float height = window->sizePanel->heightSlider->getValue();
+        const float width = EditorProbe (*window).sizePanel()->widthSlider->getValue(),
+                    length = EditorProbe (*window).sizePanel()->lengthSlider->getValue();
+        const float height = EditorProbe (*window).sizePanel()->heightSlider->getValue();
         ASSERT_GT (width * length * height, 0.0f);
         for (auto which : { SceneEditor::Perspective, SceneEditor::Side, SceneEditor::Front, SceneEditor::Top })
             expectCameraAtReset (scene, which, width, length, height);
 
         processor.editorBeingDeleted (window.get());
-        EXPECT_EQ (scene.motionPathScene(), nullptr) << "no window shown";
+        EXPECT_EQ (probe.motionPathScene(), nullptr) << "no window shown";
         window.reset();
         EXPECT_EQ (bindings.findMotionPathScene(), nullptr) << "no window shown";
     }
@@ -203,35 +214,36 @@ namespace
         window->afterNextFrame ([&samples] (juce::OpenGLContext&)
                                 { juce::gl::glGetIntegerv (juce::gl::GL_SAMPLES, &samples); });
         EXPECT_EQ (samples, 4);
-        EXPECT_TRUE (scene().openGLContext.isAttached());
-        const juce::ScopedLock hold (scene().sceneLock);
-        EXPECT_EQ (scene().shaderPrograms.size(), 5);
+        EXPECT_TRUE (probe().openGLContext().isAttached());
+        const juce::ScopedLock hold (probe().sceneLock());
+        EXPECT_EQ (probe().shaderPrograms().size(), 5);
         for (const auto* name : { "unlitShader", "unlitSphereShader", "litShader", "litHeadShader", "billboardShader" })
-            EXPECT_NE (scene().shaderPrograms.get (name), nullptr) << name;
+            EXPECT_NE (probe().shaderPrograms().get (name), nullptr) << name;
         EXPECT_NE (scene().gizmo, nullptr);
-        EXPECT_EQ (scene().activeGizmo, scene().gizmo.get());
+        EXPECT_EQ (probe().activeGizmo(), scene().gizmo.get());
         EXPECT_EQ (scene().gizmo->camera, scene().currentCamera);
         EXPECT_FALSE (scene().gizmo->shown) << "the pointer is not over the scene";
-        for (const void* shape : { (const void*) scene().billboardShape.get(), (const void*) scene().lineShape.get(),
-                                   (const void*) scene().cubeShape.get(), (const void*) scene().fineHeadShape.get(),
-                                   (const void*) scene().coarseHeadShape.get(), (const void*) scene().quadShape.get(),
-                                   (const void*) scene().sphereShape.get(), (const void*) scene().motionShape.get() })
+        for (const void* shape :
+             { (const void*) probe().billboardShape().get(), (const void*) probe().lineShape().get(),
+               (const void*) probe().cubeShape().get(), (const void*) probe().fineHeadShape().get(),
+               (const void*) probe().coarseHeadShape().get(), (const void*) probe().quadShape().get(),
+               (const void*) probe().sphereShape().get(), (const void*) probe().motionShape().get() })
             EXPECT_NE (shape, nullptr);
-        for (const auto& label : scene().scaleLabelShapes)
+        for (const auto& label : probe().scaleLabelShapes())
             EXPECT_NE (label, nullptr);
-        for (const auto& ring : scene().speaker.rings)
+        for (const auto& ring : probe().speaker().rings)
             EXPECT_NE (ring, nullptr);
-        EXPECT_TRUE (scene().gridLineSets[0].isFilled());
+        EXPECT_TRUE (probe().gridLineSets()[0].isFilled());
 
         // The loudspeaker icon: white box and cone at the left, the waves at
         // the right, transparent around them.
-        const auto& icon = scene().billboardImage;
+        const auto& icon = probe().billboardImage();
         ASSERT_EQ (icon.getWidth(), 128);
         ASSERT_EQ (icon.getHeight(), 128);
         EXPECT_EQ (icon.getPixelAt (64 - 20, 64).getARGB(), 0xffffffffu) << "inside the box";
         EXPECT_EQ (icon.getPixelAt (2, 2).getAlpha(), 0) << "a corner";
         EXPECT_EQ (icon.getPixelAt (125, 64).getAlpha(), 0) << "beyond the outer wave";
-        EXPECT_NE (scene().billboardTexture.getTextureID(), 0u);
+        EXPECT_NE (probe().billboardTexture().getTextureID(), 0u);
     }
 
     TEST_F (SceneView, TopViewShowsBackgroundRoomEdgeAndBothGridColoursAtTheirPixels)
@@ -357,28 +369,28 @@ TEST_F (SceneViewHead, TheHeadBrightensWithTheOutputLevel)
 TEST_F (SceneViewHead, APressOnTheWindowAt30By8SwitchesTheHeadModelAndAt29By8DoesNot)
 {
     const auto fine = perspectiveView();
-    ASSERT_FALSE (scene().useCoarseHead);
+    ASSERT_FALSE (probe().useCoarseHead());
     ASSERT_EQ (compare (fine, perspectiveView(), headArea).differing, 0) << "frames repeat exactly";
 
     // Just outside the switch: nothing.
     window->click ({ 29, 8 });
-    EXPECT_FALSE (scene().useCoarseHead);
+    EXPECT_FALSE (probe().useCoarseHead());
     EXPECT_EQ (compare (fine, perspectiveView(), headArea).differing, 0);
 
     // Its corners switch, once per press: the coarse model's facets shade
     // the head differently.
     window->click ({ 30, 8 });
-    EXPECT_TRUE (scene().useCoarseHead);
+    EXPECT_TRUE (probe().useCoarseHead());
     const auto coarse = perspectiveView();
     qev::test::saveScreenshot (fine, "head-fine");
     qev::test::saveScreenshot (coarse, "head-coarse");
     EXPECT_GT (compare (fine, coarse, headArea).differing, 200);
 
     window->click ({ 93, 34 });
-    EXPECT_FALSE (scene().useCoarseHead);
+    EXPECT_FALSE (probe().useCoarseHead());
     EXPECT_EQ (compare (fine, perspectiveView(), headArea).differing, 0);
     window->click ({ 94, 34 });
-    EXPECT_FALSE (scene().useCoarseHead);
+    EXPECT_FALSE (probe().useCoarseHead());
 }
 
 //==============================================================================
@@ -393,8 +405,8 @@ TEST_F (SceneView, AContextMadeAnewRebuildsEverythingAndResetsTheCameras)
     const Recreation ways[] = {
         { "hidden and shown", [] (SceneTestWindow& w) { w.scene->setVisible (false); },
           [] (SceneTestWindow& w) { w.scene->setVisible (true); } },
-        { "detached and attached", [] (SceneTestWindow& w) { w.scene->openGLContext.detach(); },
-          [] (SceneTestWindow& w) { w.scene->openGLContext.attachTo (*w.scene); } },
+        { "detached and attached", [] (SceneTestWindow& w) { SceneProbe (*w.scene).openGLContext().detach(); },
+          [] (SceneTestWindow& w) { SceneProbe (*w.scene).openGLContext().attachTo (*w.scene); } },
     };
     for (const auto& way : ways)
     {
@@ -410,22 +422,22 @@ TEST_F (SceneView, AContextMadeAnewRebuildsEverythingAndResetsTheCameras)
 
         way.close (*window);
         // Closed: every GL object went with its context.
-        EXPECT_EQ (scene().shaderPrograms.size(), 0);
+        EXPECT_EQ (probe().shaderPrograms().size(), 0);
         EXPECT_EQ (scene().gizmo, nullptr);
-        EXPECT_EQ (scene().activeGizmo, nullptr);
-        EXPECT_EQ (scene().cubeShape, nullptr);
-        EXPECT_EQ (scene().fineHeadShape, nullptr);
-        EXPECT_EQ (scene().motionShape, nullptr);
-        EXPECT_EQ (scene().speaker.rings[4], nullptr);
-        EXPECT_EQ (scene().billboardTexture.getTextureID(), 0u);
+        EXPECT_EQ (probe().activeGizmo(), nullptr);
+        EXPECT_EQ (probe().cubeShape(), nullptr);
+        EXPECT_EQ (probe().fineHeadShape(), nullptr);
+        EXPECT_EQ (probe().motionShape(), nullptr);
+        EXPECT_EQ (probe().speaker().rings[4], nullptr);
+        EXPECT_EQ (probe().billboardTexture().getTextureID(), 0u);
 
         way.open (*window);
         const int before = window->framesEnded();
         const auto frame = topView (1.5f, 0.0f, 1.5f);
         ASSERT_GT (window->framesEnded(), before);
         {
-            const juce::ScopedLock hold (scene().sceneLock);
-            EXPECT_EQ (scene().shaderPrograms.size(), 5);
+            const juce::ScopedLock hold (probe().sceneLock());
+            EXPECT_EQ (probe().shaderPrograms().size(), 5);
             EXPECT_NE (scene().gizmo, nullptr);
             for (auto which : { SceneEditor::Perspective, SceneEditor::Side, SceneEditor::Front, SceneEditor::Top })
                 expectCameraAtReset (scene(), which, 4.0f, 5.0f, 3.0f);
@@ -460,7 +472,7 @@ TEST_F (SceneView, AFrameWithoutASizeOnlyClears)
     for (auto size : { juce::Point<int> (0, 550), juce::Point<int> (550, 0), juce::Point<int> (-3, -3) })
     {
         const auto frame = window->afterNextFrame ([this, size] (juce::OpenGLContext&)
-                                                   { scene().drawFrame (size.x, size.y, 1.0); });
+                                                   { probe().drawFrame (size.x, size.y, 1.0); });
         ASSERT_TRUE (frame.isValid());
         EXPECT_TRUE (qev::test::pixelNear (frame, 275, 275, palette::background, 2)) << size.toString();
         EXPECT_EQ (qev::test::brightnessOfDrawnPixels (frame, wholeScene).pixels, 0) << size.toString();
@@ -508,7 +520,7 @@ TEST_F (SceneView, WallMarkersShowInThePerspectiveViewWhileAPositionSliderIsPres
 
         window->press (onTheXSlider, true);
         qev::test::pump (30);
-        EXPECT_TRUE (scene().sourceControlActive);
+        EXPECT_TRUE (probe().sourceControlActive());
         const auto pressed = window->nextFrame();
         if (view == SceneEditor::Perspective)
         {
@@ -522,7 +534,7 @@ TEST_F (SceneView, WallMarkersShowInThePerspectiveViewWhileAPositionSliderIsPres
 
         window->press (onTheXSlider, false);
         qev::test::pump (30);
-        EXPECT_FALSE (scene().sourceControlActive);
+        EXPECT_FALSE (probe().sourceControlActive());
         EXPECT_EQ (markerPixels (window->nextFrame()), 0);
     }
 }
@@ -626,7 +638,7 @@ TEST_F (SceneView, FramesComeAtMostAbout30ASecondEachSetUpUnderTheSceneLock)
     // it (as a drag step does), no frame starts; only one already drawing
     // may end.
     {
-        const juce::ScopedLock hold (scene().sceneLock);
+        const juce::ScopedLock hold (probe().sceneLock());
         const int held = window->framesEnded();
         juce::Thread::sleep (200);
         EXPECT_LE (window->framesEnded(), held + 1);

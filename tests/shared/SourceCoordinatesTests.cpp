@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 using namespace qev::coords;
@@ -147,14 +148,14 @@ TEST (SourceCoordinates, TheRoomDividedByTheScaleHoldsThePosition)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto kept = keptInRoom (c.p, half);
+        const auto kept = clampedIntoRoom (c.p, half);
         EXPECT_DOUBLE_EQ (kept.x, c.expected.x);
         EXPECT_DOUBLE_EQ (kept.y, c.expected.y);
         EXPECT_DOUBLE_EQ (kept.z, c.expected.z);
     }
 
     // A room so short that 1 m ahead lies beyond its front wall.
-    const auto tiny = keptInRoom ({ 0, 0, 0 }, halfRoom (2.0, 2.0, 2.0, 4.0f));
+    const auto tiny = clampedIntoRoom ({ 0, 0, 0 }, halfRoom (2.0, 2.0, 2.0, 4.0f));
     EXPECT_DOUBLE_EQ (tiny.z, 0.25);
 
     EXPECT_EQ (usableScale (0.0f), 1.0f);
@@ -197,5 +198,130 @@ TEST (SourceCoordinates, TheMinimumDistanceRuleKeepsTheDirection)
         EXPECT_NEAR (p.x, c.expected.x, 1e-6) << describe (p);
         EXPECT_NEAR (p.y, c.expected.y, 1e-6) << describe (p);
         EXPECT_NEAR (p.z, c.expected.z, 1e-6) << describe (p);
+    }
+}
+
+TEST (SourceCoordinates, TheAudioPathPushesAScaledSourceOutToTheOneMetreSphere)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* what;
+        Point scaled, expected;
+    };
+    const Case cases[] = {
+        { "half a metre to the right", { 0.5f, 0, 0 }, { 1, 0, 0 } },
+        { "a diagonal keeps its direction", { 0.3f, -0.4f, 0 }, { 0.6f, -0.8f, 0 } },
+        { "just inside, above and ahead", { 0, 0.6f, 0.79f }, { 0, 0.6048276f, 0.7963564f } },
+        { "on the sphere stays", { 0, 0, 1 }, { 0, 0, 1 } },
+        { "outside stays", { -3, 1, 2 }, { -3, 1, 2 } },
+        { "the listener's place stays", { 0, 0, 0 }, { 0, 0, 0 } },
+        { "closer than the direction can tell stays", { 1.0e-8f, 0, 0 }, { 1.0e-8f, 0, 0 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto p = scaledPushedOut (c.scaled);
+        EXPECT_NEAR (p.x, c.expected.x, 1e-6) << describe (p);
+        EXPECT_NEAR (p.y, c.expected.y, 1e-6) << describe (p);
+        EXPECT_NEAR (p.z, c.expected.z, 1e-6) << describe (p);
+
+        // Never inside the sphere but at the listener; a point moved lies on it.
+        const float distance = std::sqrt (p.x * p.x + p.y * p.y + p.z * p.z);
+        if (! (p == c.scaled))
+            EXPECT_NEAR (distance, minimumScaledDistance, 1e-6);
+        else
+            EXPECT_TRUE (distance >= minimumScaledDistance || distance < 1.0e-7f) << distance;
+    }
+
+    // Not a number moves nowhere.
+    EXPECT_TRUE (std::isnan (scaledPushedOut ({ nan, 0, 0.5f }).x));
+
+    // The arithmetic as heard: |p|^2 summed x, y, z and each coordinate
+    // divided by |p|, to the bit, over a grid inside the sphere.
+    for (int i = -9; i <= 9; ++i)
+        for (int j = -9; j <= 9; ++j)
+            for (int k = -9; k <= 9; ++k)
+            {
+                const Point q { (float) i * 0.057f, (float) j * 0.031f, (float) k * 0.043f };
+                const float squared = q.x * q.x + q.y * q.y + q.z * q.z;
+                const float r = std::sqrt (squared);
+                const Point expected = squared < 1.0f && r > std::numeric_limits<float>::epsilon()
+                        ? Point { q.x / r, q.y / r, q.z / r }
+                        : q;
+                ASSERT_TRUE (scaledPushedOut (q) == expected) << describe (q);
+            }
+}
+
+TEST (SourceCoordinates, TheAudioPathKeepsAScaledSourceOneMetreInsideTheWalls)
+{
+    struct Case
+    {
+        const char* what;
+        Doubles room; // width (x), height (y), length (z) in metres
+        Point scaled, expected;
+    };
+    const Case cases[] = {
+        { "inside stays", { 12, 8, 18 }, { 4.5f, -2.5f, 7.5f }, { 4.5f, -2.5f, 7.5f } },
+        { "beyond the right wall", { 12, 8, 18 }, { 7, 0, 2 }, { 5, 0, 2 } },
+        { "beyond every wall at once", { 12, 8, 18 }, { -40, -4, -9 }, { -5, -3, -8 } },
+        { "on the margin stays", { 12, 8, 18 }, { -5, 3, 8 }, { -5, 3, 8 } },
+        { "a room of 2 m holds the listener's plane", { 2, 2, 2 }, { 1, -0.5f, 1 }, { 0, 0, 0 } },
+        { "the largest room", { 30, 30, 30 }, { 150, -150, 14 }, { 14, -14, 14 } },
+        { "uneven sides", { 3, 5, 30 }, { 1, 1.6f, -20 }, { 0.5f, 1.5f, -14 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto p = clampedInsideWalls (c.scaled, c.room);
+        EXPECT_FLOAT_EQ (p.x, c.expected.x) << describe (p);
+        EXPECT_FLOAT_EQ (p.y, c.expected.y) << describe (p);
+        EXPECT_FLOAT_EQ (p.z, c.expected.z) << describe (p);
+
+        // Within the margin of every wall.
+        EXPECT_LE (std::abs (p.x), c.room.x / 2 - wallMargin);
+        EXPECT_LE (std::abs (p.y), c.room.y / 2 - wallMargin);
+        EXPECT_LE (std::abs (p.z), c.room.z / 2 - wallMargin);
+    }
+
+    // After the push-out: a clamped source can lie closer than 1 m.
+    const auto near = clampedInsideWalls (scaledPushedOut ({ 0.2f, 0, 0.1f }), { 2.5, 4, 4 });
+    EXPECT_FLOAT_EQ (near.x, 0.25f);
+    EXPECT_LT (std::sqrt (near.x * near.x + near.z * near.z), minimumScaledDistance);
+}
+
+TEST (SourceCoordinates, TheScenePullsAPointAlongItsDirectionIntoTheRoom)
+{
+    const Point half { 2, 1.5f, 2.5f }; // a room 4 m wide, 3 m high, 5 m long
+    struct Case
+    {
+        const char* what;
+        Point p, expected;
+    };
+    const Case cases[] = {
+        { "beyond the front wall", { 0, 0, 5 }, { 0, 0, 2.5f } },
+        { "beyond a side wall and the ceiling together", { 4, 3, 0 }, { 2, 1.5f, 0 } },
+        { "inside stays", { 1, 1, 1 }, { 1, 1, 1 } },
+        { "beyond the other side wall", { -6, 0, 1 }, { -2, 0, 1.0f / 3.0f } },
+        { "the wall crossed first wins", { 0, -3, -10 }, { 0, -0.75f, -2.5f } },
+        { "on the corner stays", { 2, 1.5f, 2.5f }, { 2, 1.5f, 2.5f } },
+        { "the listener stays", { 0, 0, 0 }, { 0, 0, 0 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto p = pulledIntoRoom (c.p, half);
+        EXPECT_NEAR (p.x, c.expected.x, 1e-6) << describe (p);
+        EXPECT_NEAR (p.y, c.expected.y, 1e-6) << describe (p);
+        EXPECT_NEAR (p.z, c.expected.z, 1e-6) << describe (p);
+
+        // Inside the room, on the same ray from the listener, no further out.
+        EXPECT_LE (std::abs (p.x), half.x * (1 + 1e-6f));
+        EXPECT_LE (std::abs (p.y), half.y * (1 + 1e-6f));
+        EXPECT_LE (std::abs (p.z), half.z * (1 + 1e-6f));
+        const Point cross { p.y * c.p.z - p.z * c.p.y, p.z * c.p.x - p.x * c.p.z, p.x * c.p.y - p.y * c.p.x };
+        EXPECT_NEAR (cross.x * cross.x + cross.y * cross.y + cross.z * cross.z, 0.0f, 1e-9);
+        EXPECT_GE (p.x * c.p.x + p.y * c.p.y + p.z * c.p.z, 0.0f);
+        EXPECT_LE (p.x * p.x + p.y * p.y + p.z * p.z, c.p.x * c.p.x + c.p.y * c.p.y + c.p.z * c.p.z);
     }
 }

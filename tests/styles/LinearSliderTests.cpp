@@ -1,6 +1,8 @@
 #include "tests/styles/StyleTestSupport.h"
 
+#include "editor/Artwork.h"
 #include "styles/ControlDrawing.h"
+#include "styles/Modified_LookAndFeel.h"
 
 #include <vector>
 
@@ -17,8 +19,7 @@ namespace
 
     TEST (Thumbs, EmbeddedPicturesAreFortyPixelsSquare)
     {
-        const auto flat = qev::styles::flatThumbSource();
-        const auto upright = qev::styles::uprightThumbSource();
+        const auto [flat, upright] = qev::artwork::sliderThumbs();
         for (const auto& thumb : { flat, upright })
         {
             ASSERT_TRUE (thumb.isValid());
@@ -42,6 +43,39 @@ namespace
     TEST (Thumbs, AMissingPictureGivesNoThumb)
     {
         EXPECT_FALSE (qev::styles::scaledThumb (juce::Image(), 0.45f, juce::Graphics::highResamplingQuality).isValid());
+    }
+
+    TEST (Thumbs, AStyleMadeBeforeTheHandOverDrawsTheThumbsHandedOverLater)
+    {
+        // The window's own styles are made before it hands the thumbs over.
+        qev::styles::handOverThumbs ({});
+        juce::Modified_LookAndFeel style;
+        juce::Slider slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+        const auto draw = [&]
+        {
+            return qev::test::drawInto (200, 40,
+                                        [&] (juce::Graphics& g) {
+                                            style.drawLinearSlider (g, 0, 0, 200, 40, 100.0f, 0.0f, 0.0f,
+                                                                    juce::Slider::LinearHorizontal, slider);
+                                        });
+        };
+        // The 18 x 18 thumb square of the base style at the value point (100, 20).
+        const auto thumbPixels = [] (const juce::Image& image)
+        {
+            int drawn = 0;
+            for (int y = 11; y < 29; ++y)
+                for (int x = 91; x < 109; ++x)
+                    drawn += image.getPixelAt (x, y).getAlpha() == 255
+                            && qev::test::channelDistance (image.getPixelAt (x, y), trackColour) > 3;
+            return drawn;
+        };
+        EXPECT_EQ (thumbPixels (draw()), 0) << "nothing handed over: no thumb";
+
+        const auto pictures = qev::artwork::sliderThumbs();
+        qev::styles::handOverThumbs (pictures);
+        EXPECT_GT (thumbPixels (draw()), 40);
+        // The same decoded picture, not a second decoding.
+        EXPECT_EQ (qev::styles::handedOverThumbs().upright.getPixelData(), pictures.upright.getPixelData());
     }
 
     //==============================================================================
@@ -86,7 +120,8 @@ namespace
                 << c.thumb.toString();
 
         const bool horizontal = c.sliderStyle == juce::Slider::LinearHorizontal;
-        const auto source = horizontal ? qev::styles::uprightThumbSource() : qev::styles::flatThumbSource();
+        const auto pictures = qev::artwork::sliderThumbs();
+        const auto source = horizontal ? pictures.upright : pictures.flat;
         const auto thumb = qev::styles::scaledThumb (source, (float) c.thumb.getWidth() / 40.0f,
                                                      juce::Graphics::highResamplingQuality);
         ASSERT_EQ (thumb.getBounds(), c.thumb.withZeroOrigin());

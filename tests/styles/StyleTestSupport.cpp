@@ -1,5 +1,6 @@
 #include "tests/styles/StyleTestSupport.h"
 
+#include "editor/Artwork.h"
 #include "styles/Meters_LookAndFeel.h"
 #include "styles/Modified_LookAndFeel.h"
 #include "styles/Modified_LookAndFeel2.h"
@@ -29,6 +30,8 @@ namespace qev::test
 
     std::unique_ptr<juce::LookAndFeel> makeStyle (StyleId id)
     {
+        // The slider thumbs as the window hands them over before it draws.
+        qev::styles::handOverThumbs (qev::artwork::sliderThumbs());
         switch (id)
         {
             // clang-format off

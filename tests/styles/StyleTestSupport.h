@@ -22,6 +22,8 @@ namespace qev::test
     };
 
     const char* styleName (StyleId);
+
+    /** The style, after the slider thumbs have been handed over as the window does. */
     std::unique_ptr<juce::LookAndFeel> makeStyle (StyleId);
 
     /** The framework's default rotary range, which the window's dials keep. */

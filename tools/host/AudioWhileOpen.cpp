@@ -10,12 +10,12 @@ namespace sonarith::host
     NoiseBlocks::NoiseBlocks (juce::AudioPluginInstance& p, int blockSize)
         : instance (p), buffer (juce::jmax (1, p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()), blockSize)
     {
-        SignalSpec spec;
-        spec.kind = SignalKind::noise;
-        spec.channels = p.getTotalNumInputChannels();
-        spec.samples = blockSize;
-        spec.amplitude = 0.05;
-        noise = generateSignal (spec);
+        SignalSpec noiseSignal;
+        noiseSignal.kind = SignalKind::noise;
+        noiseSignal.channels = p.getTotalNumInputChannels();
+        noiseSignal.samples = blockSize;
+        noiseSignal.amplitude = 0.05;
+        noise = generateSignal (noiseSignal);
     }
 
     bool NoiseBlocks::processOne()
