@@ -42,7 +42,8 @@ public:
         value, so the host would keep reading the value from before the
         path moved. Each report sets the value the parameter holds now (a
         restore in between is reported as restored, never written over).
-        Message thread, inside the caller's write-back scope. */
+        The poller, or the host's thread saving the state, inside the
+        caller's write-back scope. */
     void reportWrittenPosition();
 
     /** Fills presetMap (index 1..16) and presetNames from presets and
