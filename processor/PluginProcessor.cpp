@@ -81,18 +81,26 @@ void VstpluginAudioProcessor::MessageThreadPoller::timerCallback()
     if (owner.retiredWaiting.load())
         owner.releaseRetiredObjects();
     owner.blockClock.poll();
-    owner.writeBackDerivedValues();
+
+    // A restore running on another thread goes first; this poll's writes
+    // wait for the next one.
+    const std::unique_lock<std::mutex> lock (owner.writeBackLock, std::try_to_lock);
+    if (lock.owns_lock())
+        owner.writeBackHeardValues();
 }
 
-void VstpluginAudioProcessor::writeBackDerivedValues()
+void VstpluginAudioProcessor::writeBackHeardValues()
 {
-    // A restore running on another thread goes first; this poll's writes
-    // wait for the next one. An open window converts and writes by itself.
-    const std::unique_lock<std::mutex> lock (writeBackLock, std::try_to_lock);
-    if (! lock.owns_lock() || getActiveEditor() != nullptr)
+    // An open window converts and writes by itself, and a motion report waits
+    // until it closes.
+    if (getActiveEditor() != nullptr)
         return;
     sphericalSync.writeBackGiven();
     boostCurves.writeBackGiven();
+
+    // The report repeats the values held: no input for the coordinate sets.
+    const qev::lead::WriteBack writeBack (*this);
+    motion->reportWrittenPosition();
 }
 
 void VstpluginAudioProcessor::writeBackHeardBands()

@@ -215,9 +215,13 @@ private:
     void fetchParameterPointers();
 
     /** Writes the converted position into x, y, z and the boost curve into
-        the bands where they hold other values than those heard, while no
-        window is open and no restore runs. Poller. */
-    void writeBackDerivedValues();
+        the bands where they hold other values than those heard, and reports
+        the position a motion path wrote to the host as an edit made here
+        (motionProcessor::reportWrittenPosition), while no window is open; an
+        open window leaves the report for a call after it closes. The caller
+        holds writeBackLock (so no restore runs). The poller, and
+        getStateInformation before it copies the state. */
+    void writeBackHeardValues();
 
     //==============================================================================
     // The audio callback's steps (AudioCallback.cpp).

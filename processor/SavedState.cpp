@@ -8,6 +8,14 @@
 
 void VstpluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // What the host changed since the last poll is written back first, so
+    // that the state holds what is heard and the host has been told of it
+    // before it reads its own values back to compare or show.
+    {
+        const std::lock_guard<std::mutex> lock (writeBackLock);
+        writeBackHeardValues();
+    }
+
     // copyState flushes every parameter into the tree and deep-copies it
     // under the tree's lock.
     const auto tree = valueTreeState.copyState();

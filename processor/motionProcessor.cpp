@@ -195,4 +195,19 @@ void motionProcessor::processFrame (juce::AudioPlayHead* playHead, Transport& tr
                                 roomLength.load (std::memory_order_relaxed), scale.load (std::memory_order_relaxed));
     writePosition (xParameter, position.x);
     writePosition (zParameter, position.y);
+    positionWritten.store (true, std::memory_order_release);
+}
+
+void motionProcessor::reportWrittenPosition()
+{
+    if (! positionWritten.exchange (false, std::memory_order_acquire))
+        return;
+    for (auto* parameter : { xParameter, zParameter })
+    {
+        if (parameter == nullptr)
+            continue;
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (parameter->getValue());
+        parameter->endChangeGesture();
+    }
 }

@@ -30,9 +30,21 @@ public:
         completingSampleIndex completed, at hostSampleRate (Hz, as last
         prepared): copies the parameters, follows the host tempo when locked,
         advances the selected path and writes "x" and "z" as host parameter
-        changes wrapped in gestures. Audio thread. */
+        changes wrapped in gestures (reported to the host again by
+        reportWrittenPosition). Audio thread. */
     void processFrame (juce::AudioPlayHead* playHead, Transport& transport, int frameSize, int hostBlockSamples,
                        int completingSampleIndex, double hostSampleRate);
+
+    /** Tells the host, on the message thread, the values "x" and "z" hold
+        when a path has written them since the last call: a VST3 host hears
+        of an audio-thread write only as an output change, which JUCE hands
+        to the edit controller but never to the host's own copy of the
+        value, so the host would keep reading the value from before the
+        path moved. Each report sets the value the parameter holds now (a
+        restore in between is reported as restored, never written over).
+        The poller, or the host's thread saving the state, inside the
+        caller's write-back scope. */
+    void reportWrittenPosition();
 
     /** Fills presetMap (index 1..16) and presetNames from presets and
         publishes them; later calls find them filled and change nothing.
@@ -75,6 +87,10 @@ public:
     std::vector<std::shared_ptr<qev::motionPreset>> presets;
     std::unordered_map<int, std::shared_ptr<qev::motionPreset>> presetMap;
     std::atomic<bool> presetMapReady { false };
+
+    /** Set by the audio thread when a path wrote "x" and "z"; cleared by
+        reportWrittenPosition. */
+    std::atomic<bool> positionWritten { false };
 
     juce::AudioProcessorValueTreeState& valueTreeState;
 

@@ -2,7 +2,8 @@
 // careless or hostile host sends (not a number, infinities, values outside
 // 0..1) through the edit controller and through process calls, with and
 // without the window; and the host's view of the values the plug-in sets
-// itself when the host switches a tab or a view.
+// itself when the host switches a tab or a view, or a motion path moves the
+// source.
 #include "BundleTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -103,16 +104,16 @@ namespace
         expectEveryValueKeptOrClamped (true);
     }
 
-    // A parameter of one step's report: the host's normalised value and the
+    // A parameter of a report's list: the host's normalised value and the
     // plug-in's saved value.
     struct Seen
     {
         double host = NAN, plugin = NAN;
     };
 
-    Seen seen (const JsonValue& step, const std::string& id)
+    Seen seen (const JsonValue& parameters, const std::string& id)
     {
-        for (const auto& p : step["parameters"].items())
+        for (const auto& p : parameters.items())
             if (p["id"].isString() && p["id"].asString() == id)
                 return { p["value"]["normalised"].asNumber (NAN), p["value"]["plain"].asNumber (NAN) };
         return {};
@@ -152,7 +153,7 @@ namespace
 
             for (const auto& [id, value] : expected[i].values)
             {
-                const auto s = seen (step, id);
+                const auto s = seen (step["parameters"], id);
                 EXPECT_EQ (s.plugin, value) << id << " as the plug-in holds it";
                 EXPECT_EQ (s.host, value) << id << " as the host holds it";
             }
@@ -160,6 +161,43 @@ namespace
 
         EXPECT_GT (report["audio"]["blocks"].asInt(), 0);
         EXPECT_EQ (report["audio"]["nonFiniteBlocks"].asInt (-1), 0);
+    }
+
+    // A motion path writes x and z on the audio thread, which a VST3 host
+    // hears of only through its process calls; the host's own view of the
+    // values (what it reads back, records, and compares after a restore)
+    // must still follow the path. A tempo-locked path on a stopped transport
+    // holds one position; a free-running one moves slowly (30 s a cycle).
+    TEST (BundleHostValues, TheHostSeesWhereAPathMovedTheSource)
+    {
+        struct Case
+        {
+            const char* name;
+            std::vector<std::string> args;
+        };
+        const Case cases[] = {
+            { "tempo-locked, stopped", { "--stopped", "motionSync=1", "motionFree=0" } },
+            { "free-running", { "motionSpeed=30", "motionPreset=1" } },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            std::vector<std::string> args { "render",      bundlePath(), "--signal",   "silence",
+                                            "--rate",      "48000",      "--length",   "0.5",
+                                            "--block",     "480",        "--realtime", "motionRun=1",
+                                            "cartesian=0", "x=-5",       "z=-5",       "--json" };
+            args.insert (args.end(), c.args.begin(), c.args.end());
+            const auto report = runHostJson (args);
+
+            for (const char* id : { "x", "z" })
+            {
+                // Both range over -150..150 m.
+                const auto s = seen (report["parametersAfter"], id);
+                EXPECT_GT (std::abs (s.plugin + 5.0), 1.0) << id << ": the path did not move it";
+                EXPECT_NEAR (-150.0 + 300.0 * s.host, s.plugin, 0.5) << id << " as the host holds it";
+            }
+        }
     }
 
 } // namespace

@@ -304,3 +304,42 @@ TEST (SavedState, OnlyWhatThePluginWritesIsKept)
         EXPECT_NE (child->getStringAttribute ("id"), "bogus");
     }
 }
+
+// A host that saves right after changing the spherical set or a boost switch
+// (before the message thread's poll has written the derived x, y, z or the
+// band curve back) must save what is heard, as a save a moment later would,
+// and the parameters must already read those values.
+TEST (SavedState, AStateSavedBeforeThePollHoldsWhatIsHeard)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, float>> change;
+    };
+    const Case cases[] = {
+        { "a spherical move", { { "azimuth", 90.0f }, { "distance", 2.5f } } },
+        { "the treble boost on", { { "trebleBoost", 1.0f } } },
+        { "the bass boost on", { { "bassBoost", 1.0f } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VstpluginAudioProcessor atOnce, later;
+        for (auto* p : { &atOnce, &later })
+        {
+            setValue (*p, "spherical", 1.0f);
+            setValue (*p, "cartesian", 0.0f);
+        }
+        qev::test::runMessageLoop (30);
+
+        for (auto* p : { &atOnce, &later })
+            for (const auto& [id, v] : c.change)
+                setValue (*p, id, v);
+        const auto savedAtOnce = savedText (atOnce);
+        const auto valuesAtOnce = valuesOf (atOnce);
+        qev::test::runMessageLoop (60);
+
+        EXPECT_EQ (savedAtOnce, savedText (later));
+        EXPECT_EQ (valuesAtOnce, valuesOf (later));
+    }
+}
