@@ -52,6 +52,12 @@ namespace qev::lead
         return false;
     }
 
+    void WrittenValues::forget() noexcept
+    {
+        for (auto& entry : entries)
+            entry.store (0);
+    }
+
     void writeBack (const juce::AudioProcessor& owner, juce::RangedAudioParameter& parameter, WrittenValues& written,
                     float normalised, Boundary now)
     {

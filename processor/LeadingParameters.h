@@ -72,6 +72,11 @@ namespace qev::lead
             `echoStretches` stretches before `now`. */
         bool holds (float normalised, Boundary now) const noexcept;
 
+        /** Forgets every value noted: a host hands back only the latest
+            value it holds, so once it has set one of its own, no earlier
+            write can come back. Any thread. */
+        void forget() noexcept;
+
         /** Block boundaries within which a host is taken to hand a written
             value back: eight blocks, or 0.8 s while no block runs. */
         static constexpr Boundary echoStretches = 16;
@@ -276,9 +281,11 @@ namespace qev::lead
             const float value = heldAfterSetting (parameter, normalised);
             if (member < GivenCount)
             {
-                if (! (mayBeEcho() && written[member].holds (normalised, now)))
-                    sets.givenInput (
-                            member, value, now, [this] (const Converted& c) { return heldImage (c); }, since);
+                if (mayBeEcho() && written[member].holds (normalised, now))
+                    return;
+                written[member].forget();
+                sets.givenInput (
+                        member, value, now, [this] (const Converted& c) { return heldImage (c); }, since);
                 return;
             }
             sets.convertedInput (member - GivenCount, value, heldConverted(), now, since);

@@ -227,6 +227,30 @@ TEST (HeardValues, TheBandsFollowASwitchFromItsBlockOnAndABandSetAfterwardsFromI
     EXPECT_EQ (bandsOf (*processor), qev::boost::treble);
 }
 
+// A host hands back what the plug-in wrote, and its own later value replaces
+// that: once the host has set a band to something else, setting it back to
+// the value written earlier is the host's own change, heard and kept.
+TEST (HeardValues, AHostValueEqualToAnEarlierWriteBackIsHeardOnceTheHostSetAnother)
+{
+    auto processor = makeReadyProcessor ({});
+    renderBlock (*processor);
+    setValue (*processor, "trebleBoost", 1.0f);
+    renderBlock (*processor);
+    ASSERT_TRUE (pumpUntil ([&] { return bool (bandsAre (*processor, qev::boost::treble)); }, 2000));
+
+    const float written = qev::boost::treble[9];
+    ASSERT_NE (written, 0.0f);
+    for (const float v : { 0.0f, written })
+    {
+        std::thread ([&] { setValue (*processor, "eq_band_10", v); }).join();
+        renderBlock (*processor);
+    }
+    EXPECT_EQ (ProcessorProbe (*processor).heardBands(), qev::boost::treble);
+    qev::test::runMessageLoop (60);
+    EXPECT_EQ (raw (*processor, "eq_band_10"), written);
+    EXPECT_EQ (bandsOf (*processor), qev::boost::treble);
+}
+
 TEST (HeardValues, TheOutputIsTheSameWhetherOrNotTheMessageThreadHasWrittenBack)
 {
     // Automation of both coordinate sets and both switches, block by block:
