@@ -1,6 +1,6 @@
 # JUCE 7.0.5's VST3 client, built from a patched copy.
 #
-# Eight faults of the installed client are mended by the patch files in
+# Nine faults of the installed client are mended by the patch files in
 # cmake/patches/ (nothing else of JUCE is kept in the repository), applied in
 # this order:
 #   - juce-vst3-bus-mapping-by-reference.patch: the process call copied a
@@ -35,7 +35,12 @@
 #   - juce-vst3-edits-while-saving.patch: a change the plug-in made while the
 #     host saved its state on its own thread (on Linux, before a window opens,
 #     not the plug-in's message thread) reached the host only through a later
-#     process call; it is now told to the host at once with performEdit.
+#     process call; it is now told to the host at once with performEdit;
+#   - juce-vst3-resize-only-when-attached.patch (Linux): a view made but not yet
+#     attached resized the host's frame from the plug-in's own message thread
+#     (a size parameter arriving through a process call), racing with the
+#     host's work on the same window; it now tells the host its size only once
+#     attached, from the host's thread.
 # The shared/ code the patches call is linked into the shared code.
 #
 # At configure time the installed client module and the one VST3 header of
@@ -59,7 +64,8 @@ set(_juce_client_patches
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-block-size-guard.patch"
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-host-value-guard.patch"
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-plugin-changes-during-host-changes.patch"
-  "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-edits-while-saving.patch")
+  "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-edits-while-saving.patch"
+  "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-resize-only-when-attached.patch")
 set(_juce_patched_header "juce_audio_processors/format_types/juce_VST3Common.h")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${_juce_client_patches} "${JUCE_MODULES_DIR}/${_juce_patched_header}"

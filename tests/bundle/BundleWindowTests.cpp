@@ -213,6 +213,30 @@ namespace
 
     INSTANTIATE_TEST_SUITE_P (Seeds, BundleWindowCycles, testing::Values (1, 2, 3));
 
+    // A busy host made the view and attached it half a second later, running
+    // no messages meanwhile, while values reached the plug-in through its
+    // audio (a thread writes the size switches among them). The plug-in
+    // resized its view in that time from a thread that was not the host's,
+    // racing with the host's own work on the same components: a loaded
+    // machine saw the host die. It now tells the host its size once
+    // attached; the host fails the run on any move of the view from another
+    // thread.
+    TEST (BundleWindow, AViewNotYetAttachedNeverResizesItsFrameOffTheHostsThread)
+    {
+        if (! haveDisplay())
+            GTEST_SKIP() << "needs an X display (test.sh runs the tests under xvfb-run)";
+
+        for (const bool probeFirst : { true, false })
+        {
+            SCOPED_TRACE (probeFirst ? "after the hasEditor() probe" : "without the probe");
+            std::vector<std::string> args { "--random-writes", "--attach-delay-ms", "500", "--settle-ms", "200" };
+            if (! probeFirst)
+                args.push_back ("--no-probe");
+            const auto report = runWindow (args);
+            EXPECT_TRUE (report["closed"].asBool());
+        }
+    }
+
 } // namespace
 
 namespace

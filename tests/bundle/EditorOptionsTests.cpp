@@ -40,23 +40,24 @@ namespace
         {
             std::vector<std::string> args;
             bool probeFirst, randomWrites, restoreWhileOpen, reportState;
-            int cycles;
+            int attachDelayMs, cycles;
             std::uint32_t seed;
             std::string restoreFile;
         };
         const Case cases[] = {
-            { { "b.vst3" }, true, false, false, false, 0, 1u, "" }, // the defaults
-            { { "b.vst3", "--no-probe", "--random-writes", "--restore", "--report-state", "--cycles", "12", "--seed",
-                "4294967295" },
+            { { "b.vst3" }, true, false, false, false, 0, 0, 1u, "" }, // the defaults
+            { { "b.vst3", "--no-probe", "--random-writes", "--restore", "--report-state", "--attach-delay-ms", "500",
+                "--cycles", "12", "--seed", "4294967295" },
               false,
               true,
               true,
               true,
+              500,
               12,
               4294967295u,
               "" },
             // A given state restored while open.
-            { { "b.vst3", "--restore-file", "state.bin" }, true, false, true, false, 0, 1u, "state.bin" },
+            { { "b.vst3", "--restore-file", "state.bin" }, true, false, true, false, 0, 0, 1u, "state.bin" },
         };
         for (const auto& c : cases)
         {
@@ -67,6 +68,7 @@ namespace
             EXPECT_EQ (o.randomWrites, c.randomWrites);
             EXPECT_EQ (o.restoreWhileOpen, c.restoreWhileOpen);
             EXPECT_EQ (o.reportState, c.reportState);
+            EXPECT_EQ (o.attachDelayMs, c.attachDelayMs);
             EXPECT_EQ (o.cycles, c.cycles);
             EXPECT_EQ (o.seed, c.seed);
             EXPECT_EQ (o.restoreFile, c.restoreFile);
@@ -145,7 +147,10 @@ namespace
             { "b.vst3", "--cycles" },       // no value
             { "b.vst3", "--cycles", "-1" }, // negative
             { "b.vst3", "--cycles", "1001" },
-            { "b.vst3", "--seed", "4294967296" }, // beyond 32 bits
+            { "b.vst3", "--attach-delay-ms" },          // no value
+            { "b.vst3", "--attach-delay-ms", "-5" },    // negative
+            { "b.vst3", "--attach-delay-ms", "10001" }, // beyond ten seconds
+            { "b.vst3", "--seed", "4294967296" },       // beyond 32 bits
             { "b.vst3", "--seed", "one" },
         };
         for (const auto& args : wrong)

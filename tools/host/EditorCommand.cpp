@@ -280,7 +280,7 @@ namespace sonarith::host
             // Timed from the moment the window shows to the plug-in's first
             // OpenGL frame (if it draws any).
             glFrames::mark();
-            const OpenWindow window (instance, options.probeFirst);
+            const OpenWindow window (instance, options.probeFirst, options.attachDelayMs);
 
             if (window.editor() == nullptr)
             {
@@ -325,7 +325,7 @@ namespace sonarith::host
             }
 
             writer.reset();
-            return true;
+            return checkHostThreadMoves (window, error);
         }
 
         bool runCycles (PluginLoader& loader, HostedPlugin& plugin, const EditorOptions& options,

@@ -39,15 +39,26 @@ namespace sonarith::host
         }
     }
 
-    OpenWindow::OpenWindow (juce::AudioPluginInstance& instance, bool probeFirst)
+    void OpenWindow::OffThreadMoves::componentMovedOrResized (juce::Component&, bool, bool)
+    {
+        if (! juce::MessageManager::existsAndIsCurrentThread())
+            ++moves;
+    }
+
+    OpenWindow::OpenWindow (juce::AudioPluginInstance& instance, bool probeFirst, int attachDelayMs)
     {
         if (probeFirst && ! instance.hasEditor())
             return;
 
         view.reset (instance.createEditorIfNeeded());
 
-        if (view != nullptr)
-            window = std::make_unique<HostWindow> (*view);
+        if (view == nullptr)
+            return;
+
+        view->addComponentListener (&offThread);
+        if (attachDelayMs > 0)
+            juce::Thread::sleep (attachDelayMs);
+        window = std::make_unique<HostWindow> (*view);
     }
 
     OpenWindow::~OpenWindow()
@@ -61,8 +72,21 @@ namespace sonarith::host
             window->clearContentComponent();
 
         window.reset();
+        if (view != nullptr)
+            view->removeComponentListener (&offThread);
         view.reset();
         runPendingMessages();
+    }
+
+    bool checkHostThreadMoves (const OpenWindow& window, std::string& error)
+    {
+        if (const int moves = window.movesOffHostThread(); moves > 0)
+        {
+            error = "the plug-in moved or resized its view " + std::to_string (moves)
+                    + " time(s) from a thread other than the host's";
+            return false;
+        }
+        return true;
     }
 
     RandomWriter::RandomWriter (juce::AudioPluginInstance& instance, std::uint32_t seed)
@@ -153,7 +177,7 @@ namespace sonarith::host
 
         settleMessages (cycle.openMs - cycle.openMs / 2);
         writer.reset();
-        return true;
+        return checkHostThreadMoves (window, error);
     }
 
 } // namespace sonarith::host

@@ -27,19 +27,41 @@ namespace sonarith::host
     // loop the view joins. The destructor closes it once the view's size has
     // held still: JUCE 7.0.5's hosting posts a message for each resize of the
     // plug-in's X window that must run while the view exists.
+    //
+    // A busy host may take a while between making the view and attaching it
+    // (`attachDelayMs`, during which it runs no messages). The view's moves
+    // and resizes are counted when they come from another thread: a plug-in
+    // may call its frame only on the host's thread, and JUCE's host changes
+    // its components there without a lock, so such a call races with the
+    // host's own work on the same components (whose listener lists it
+    // corrupts).
     class OpenWindow
     {
     public:
-        OpenWindow (juce::AudioPluginInstance& instance, bool probeFirst);
+        OpenWindow (juce::AudioPluginInstance& instance, bool probeFirst, int attachDelayMs = 0);
         ~OpenWindow();
 
         // Null when the plug-in made no editor.
         juce::AudioProcessorEditor* editor() const noexcept { return view.get(); }
 
+        // Moves and resizes of the view made off the host's message thread so far.
+        int movesOffHostThread() const noexcept { return offThread.moves.load(); }
+
     private:
+        struct OffThreadMoves : juce::ComponentListener
+        {
+            void componentMovedOrResized (juce::Component&, bool, bool) override;
+            std::atomic<int> moves { 0 };
+        };
+
+        OffThreadMoves offThread;
         std::unique_ptr<juce::AudioProcessorEditor> view;
         std::unique_ptr<juce::DocumentWindow> window;
     };
+
+    // Fails with a message when the plug-in moved or resized an open window's
+    // view from a thread other than the host's.
+    bool checkHostThreadMoves (const OpenWindow& window, std::string& error);
 
     // While it lives, a thread of its own sets every parameter to a random
     // value every 10 ms, as the validator's editor automation does.

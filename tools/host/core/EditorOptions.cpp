@@ -67,6 +67,12 @@ namespace sonarith::host
                     return false;
                 out.settleMs = (int) n;
             }
+            else if (arg == "--attach-delay-ms")
+            {
+                if (! parseBounded (arg, text, 0, 10000, "milliseconds", n, error))
+                    return false;
+                out.attachDelayMs = (int) n;
+            }
             else if (arg == "--cycles")
             {
                 if (! parseBounded (arg, text, 0, 1000, "a count", n, error))
@@ -94,7 +100,8 @@ namespace sonarith::host
         for (size_t i = 0; i < args.size(); ++i)
         {
             const std::string& arg = args[i];
-            const bool takesNumber = arg == "--settle-ms" || arg == "--cycles" || arg == "--seed";
+            const bool takesNumber
+                    = arg == "--settle-ms" || arg == "--attach-delay-ms" || arg == "--cycles" || arg == "--seed";
             const bool takesValue = takesNumber || arg == "--screenshots" || arg == "--probe" || arg == "--switch"
                     || arg == "--restore-file";
 
@@ -191,11 +198,14 @@ namespace sonarith::host
                "                      'state --save' writes it) instead, on the message thread\n"
                "    --report-state    report the saved parameters before and after opening (and,\n"
                "                      with a restore, once the window has settled after it)\n"
+               "    --attach-delay-ms MS  wait MS between making the view and attaching it, running\n"
+               "                      no messages, as a busy host does\n"
                "    --cycles N        then open and close the window N more times, each with a size,\n"
                "                      boosts, probe, writes and restore drawn from --seed\n"
                "    --seed N          seed of the random values and the cycles (default 1)\n"
                "    --json            machine-readable output\n"
-               "  The command fails when the plug-in logs a JUCE assertion.\n";
+               "  The command fails when the plug-in logs a JUCE assertion, or moves or resizes\n"
+               "  its view from a thread other than the host's.\n";
     }
 
 } // namespace sonarith::host

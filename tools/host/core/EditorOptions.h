@@ -33,6 +33,7 @@ namespace sonarith::host
         bool restoreWhileOpen = false; // the state saved before opening is restored on the message thread
         std::string restoreFile;       // restored instead while open: a component state ("state --save")
         bool reportState = false;      // the saved parameters before and after opening
+        int attachDelayMs = 0;         // the host's pause between making the view and attaching it
         int cycles = 0;                // further open/close cycles, drawn from `seed` (EditorCycles.h)
         std::uint32_t seed = 1;
     };
