@@ -72,6 +72,11 @@ namespace sonarith::host
             window->clearContentComponent();
 
         window.reset();
+
+        // JUCE's embedding answers each configure event of the plug-in's
+        // window with a posted call that holds a raw pointer to the embedding;
+        // those posted until now run while the view still lives.
+        runPendingMessages();
         if (view != nullptr)
             view->removeComponentListener (&offThread);
         view.reset();
