@@ -118,6 +118,12 @@ namespace bundletest
         run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
         run.out = readFile (outPath);
         run.err = readFile (errPath);
+
+        // A host ended by a signal prints nothing itself: name the signal
+        // where every failing check shows the host's stderr.
+        if (WIFSIGNALED (status) && ! run.timedOut)
+            run.err += "\n[the host was ended by signal " + std::to_string (WTERMSIG (status)) + " ("
+                    + strsignal (WTERMSIG (status)) + ")]\n";
         return run;
     }
 

@@ -20,7 +20,7 @@ namespace bundletest
 
     struct HostRun
     {
-        int exitCode = -1; // -1 when the host did not exit normally
+        int exitCode = -1; // -1 when the host did not exit normally (err then names a signal)
         bool timedOut = false;
         std::string out, err;
     };
