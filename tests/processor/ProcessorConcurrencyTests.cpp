@@ -14,6 +14,7 @@
 #include "editor/PluginEditor.h"
 #include "tests/editor/EditorProbe.h"
 #include "tests/scene/SceneProbe.h"
+#include "tests/support/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -382,7 +383,10 @@ TEST (ProcessorConcurrency, AWindowOnTheDesktopDrawsTheSceneWhileAPathRunsAndThe
         {
             // The pointer over the scene, its hover pick, a press, a drag
             // and the release: picks on the frames' published views, the
-            // camera and the handle changed under the scene lock.
+            // camera and the handle changed under the scene lock. A drag's
+            // release puts the display's pointer back, so the pointer is
+            // held from the tests that move it.
+            const qev::test::PointerOwnership pointer;
             const auto left = sceneEvent (juce::ModifierKeys::leftButtonModifier);
             scene.mouseEnter (sceneEvent ({}));
             scene.mouseMove (sceneEvent ({}));

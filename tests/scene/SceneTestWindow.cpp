@@ -172,30 +172,6 @@ namespace qev::test
         pump (20);
     }
 
-    //==============================================================================
-    namespace
-    {
-        juce::String pointerLockName()
-        {
-            const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", "none");
-            return "SonarithTestPointer" + juce::String::toHexString (display.hashCode());
-        }
-
-        void parkPointer() { juce::Desktop::setMousePosition ({ 1915, 5 }); }
-    }
-
-    PointerOwnership::PointerOwnership() : lock (pointerLockName())
-    {
-        EXPECT_TRUE (lock.enter (120000)) << "another test held the pointer for two minutes";
-        parkPointer();
-    }
-
-    PointerOwnership::~PointerOwnership()
-    {
-        parkPointer();
-        lock.exit();
-    }
-
     void sendMouse (juce::Component& window, juce::Point<int> windowPosition, juce::ModifierKeys mods, int pumpMs,
                     std::optional<juce::Point<int>> pointerNow)
     {

@@ -8,6 +8,7 @@
 // scene's back buffer at the end of a frame.
 
 #include "scene/SceneEditor.h"
+#include "tests/support/GuiTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -79,25 +80,6 @@ namespace qev::test
         juce::Image captured;
         bool capturedReady = false;
         std::function<void (juce::OpenGLContext&)> workAtCapture;
-    };
-
-    /** The display's pointer held for one test: tests that move it wait for
-        one another across test processes (ctest runs several at once on one
-        display), and park it in the top right corner, away from every test
-        window. */
-    class PointerOwnership
-    {
-    public:
-        PointerOwnership();
-        ~PointerOwnership();
-
-        /** Where tests that move the pointer place their windows: clear of
-            the windows other tests open at the display's top left. */
-        static constexpr int windowLeft = 770, windowTop = 456;
-
-    private:
-        juce::InterProcessLock lock;
-        JUCE_DECLARE_NON_COPYABLE (PointerOwnership)
     };
 
     /** A mouse event as the window system delivers it to a window on the

@@ -44,4 +44,23 @@ namespace qev::test
         for lines and edges whose exact rasterisation may shift by one. */
     ::testing::AssertionResult pixelNearAround (const juce::Image& image, int x, int y, juce::Colour expected,
                                                 int tolerance = 8);
+
+    /** The display's pointer held for one test: tests that move it wait for
+        one another across test processes (ctest runs several at once on one
+        display), and park it in the top right corner, away from every test
+        window. */
+    class PointerOwnership
+    {
+    public:
+        PointerOwnership();
+        ~PointerOwnership();
+
+        /** Where tests that move the pointer place their windows: clear of
+            the windows other tests open at the display's top left. */
+        static constexpr int windowLeft = 770, windowTop = 456;
+
+    private:
+        juce::InterProcessLock lock;
+        JUCE_DECLARE_NON_COPYABLE (PointerOwnership)
+    };
 }
