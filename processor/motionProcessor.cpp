@@ -203,11 +203,6 @@ void motionProcessor::reportWrittenPosition()
     if (! positionWritten.exchange (false, std::memory_order_acquire))
         return;
     for (auto* parameter : { xParameter, zParameter })
-    {
-        if (parameter == nullptr)
-            continue;
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (parameter->getValue());
-        parameter->endChangeGesture();
-    }
+        if (parameter != nullptr)
+            qev::writeAsGesture (*parameter, parameter->getValue());
 }
