@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <iterator>
 #include <numeric>
 
 using namespace sonarith::host;
@@ -106,6 +107,31 @@ TEST (HostCommandLine, RenderRestoresStatesAtTheirTimes)
     EXPECT_EQ (c.render.stateLoads[1].path, "first.bin");
 }
 
+TEST (HostCommandLine, RenderTakesHostEventsInTheOrderGiven)
+{
+    const auto c = parseOk ({ "render", "a.vst3", "--stop-at", "1", "--reset-at=0.5", "--play-at", "1.5", "--locate-at",
+                              "2", "8", "--locate-at=3", "-4" });
+    struct Expected
+    {
+        HostEventKind kind;
+        double atSeconds, ppq;
+    };
+    const Expected expected[] = { { HostEventKind::stop, 1.0, 0.0 },
+                                  { HostEventKind::reset, 0.5, 0.0 },
+                                  { HostEventKind::play, 1.5, 0.0 },
+                                  { HostEventKind::locate, 2.0, 8.0 },
+                                  { HostEventKind::locate, 3.0, -4.0 } };
+    ASSERT_EQ (c.render.hostEvents.size(), std::size (expected));
+    for (size_t i = 0; i < std::size (expected); ++i)
+    {
+        EXPECT_EQ (c.render.hostEvents[i].kind, expected[i].kind) << i;
+        EXPECT_EQ (c.render.hostEvents[i].atSeconds, expected[i].atSeconds) << i;
+        EXPECT_EQ (c.render.hostEvents[i].ppq, expected[i].ppq) << i;
+    }
+    EXPECT_STREQ (hostEventName (HostEventKind::locate), "locate");
+    EXPECT_STREQ (hostEventName (HostEventKind::reset), "reset");
+}
+
 TEST (HostCommandLine, NormalisedFlagAppliesToEveryAssignmentWhereverItStands)
 {
     const auto c = parseOk ({ "render", "b.vst3", "x=0.25", "--at", "1", "y=1", "--normalised" });
@@ -156,6 +182,13 @@ TEST (HostCommandLine, RefusesWrongCommandLines)
         { "render", "a.vst3", "--load-at", "1" },    // --load-at without a file
         { "render", "a.vst3", "--load-at", "x", "s.bin" },
         { "state", "a.vst3", "--load-at", "1", "s.bin" }, // render only
+        { "render", "a.vst3", "--reset-at", "-1" },       // negative time
+        { "render", "a.vst3", "--stop-at", "soon" },
+        { "render", "a.vst3", "--play-at" },
+        { "render", "a.vst3", "--locate-at", "1" },       // --locate-at without a position
+        { "render", "a.vst3", "--locate-at", "1", "nan" },
+        { "render", "a.vst3", "--locate-at", "-1", "4" },
+        { "state", "a.vst3", "--reset-at", "1" },         // render only
         { "render", "a.vst3", "--loop", "8:4" },          // empty loop
         { "render", "a.vst3", "--random-blocks", "9:3" },
         { "render", "a.vst3", "--length", "1", "--samples", "5" },
@@ -502,6 +535,26 @@ TEST (HostPlayHeadClock, AdvancesWhilePlayingAndWrapsInsideTheLoop)
     noTempo.advance (480);
     EXPECT_EQ (noTempo.samples(), 480);
     EXPECT_DOUBLE_EQ (noTempo.ppq(), 5.5);
+}
+
+TEST (HostPlayHeadClock, StopsStartsAndJumpsWhenTheHostSays)
+{
+    PlayHeadOptions o;
+    o.bpm = 120.0;
+    PlayHeadClock clock (o, 48000.0);
+    EXPECT_TRUE (clock.isPlaying());
+    clock.setPlaying (false);
+    clock.advance (480);
+    EXPECT_EQ (clock.samples(), 0);
+    clock.setPlaying (true);
+    clock.advance (480);
+    EXPECT_EQ (clock.samples(), 480);
+
+    clock.locate (3.0); // 1.5 s at 2 quarter notes per second
+    EXPECT_EQ (clock.samples(), 72000);
+    EXPECT_DOUBLE_EQ (clock.ppq(), 3.0);
+    clock.advance (24000);
+    EXPECT_DOUBLE_EQ (clock.ppq(), 4.0);
 }
 
 TEST (HostPlayHeadClock, BarStartFollowsTheTimeSignature)

@@ -22,7 +22,8 @@ namespace sonarith::host
     {
 
         // The transport a DAW would report: tempo, musical position, playing and
-        // looping, advanced by the host after every processed block.
+        // looping, advanced by the host after every processed block; the host
+        // stops, starts and moves it.
         class HostPlayHead : public juce::AudioPlayHead
         {
         public:
@@ -41,7 +42,7 @@ namespace sonarith::host
                 info.setTimeInSeconds (clock.seconds());
                 info.setPpqPosition (clock.ppq());
                 info.setPpqPositionOfLastBarStart (clock.lastBarStartPpq());
-                info.setIsPlaying (o.playing);
+                info.setIsPlaying (clock.isPlaying());
                 info.setIsRecording (false);
                 info.setIsLooping (o.looping);
 
@@ -52,6 +53,9 @@ namespace sonarith::host
             }
 
             void advance (int samples) { clock.advance (samples); }
+            void setPlaying (bool playing) { clock.setPlaying (playing); }
+            bool isPlaying() const { return clock.isPlaying(); }
+            void locate (double ppq) { clock.locate (ppq); }
 
         private:
             PlayHeadClock clock;
@@ -146,6 +150,24 @@ namespace sonarith::host
                 ch.resize (ch.size() + tail, 0.0f);
 
             return true;
+        }
+
+        struct ScheduledHostEvent
+        {
+            std::int64_t sample = 0;
+            TimedHostEvent event;
+        };
+
+        // The host events in the order they fall (those at one sample in the
+        // order given).
+        std::vector<ScheduledHostEvent> timedHostEvents (const RenderOptions& o, double rate)
+        {
+            std::vector<ScheduledHostEvent> events;
+            for (const auto& e : o.hostEvents)
+                events.push_back ({ (std::int64_t) std::llround (e.atSeconds * rate), e });
+            std::stable_sort (events.begin(), events.end(),
+                              [] (const ScheduledHostEvent& a, const ScheduledHostEvent& b) { return a.sample < b.sample; });
+            return events;
         }
 
         struct TimedChange
@@ -291,11 +313,15 @@ namespace sonarith::host
             return true;
         }
 
-        // Preroll: silent blocks before the render proper; the play head stays at
-        // the start. Waits between them let a plug-in finish work that it runs on
-        // its own message thread.
-        void preroll (juce::AudioPluginInstance& instance, const RenderOptions& o, int maxBlock)
+        // Preroll: silent blocks before the render proper, with the transport
+        // stopped at the start as a DAW's stands before it plays; it starts with
+        // the render proper. Waits between them let a plug-in finish work that it
+        // runs on its own message thread.
+        void preroll (juce::AudioPluginInstance& instance, const RenderOptions& o, int maxBlock, HostPlayHead& playHead)
         {
+            playHead.setPlaying (false);
+            const juce::ScopeGuard start { [&] { playHead.setPlaying (o.playHead.playing); } };
+
             if (o.prerollBlocks == 0 && o.settleMs > 0)
                 juce::Thread::sleep (o.settleMs);
 
@@ -376,6 +402,7 @@ namespace sonarith::host
             int blocks = 0;
             std::vector<std::int64_t> appliedAt; // per change, -1 when never applied
             std::vector<std::int64_t> loadedAt;  // per state load, -1 when never applied
+            std::vector<std::int64_t> eventAt;   // per host event, -1 when never applied
 
             // Heap allocations made inside the plug-in's process calls (on the
             // thread that calls them) with the plug-in's code on the stack, and
@@ -385,14 +412,42 @@ namespace sonarith::host
             int blocksWithAllocations = 0;
             int firstBlockWithAllocation = -1;
             long hostAllocations = 0;
+            long resetAllocations = 0; // the plug-in's, inside the host's reset calls
         };
+
+        // A host event before a block: the plug-in's reset (the host's flush) or a
+        // move of the transport.
+        void applyHostEvent (juce::AudioPluginInstance& instance, const TimedHostEvent& event,
+                             HostPlayHead& playHead, RenderRun& run)
+        {
+            switch (event.kind)
+            {
+                case HostEventKind::reset:
+                {
+                    const ScopedAllocationCount allocationsOfReset;
+                    instance.reset();
+                    run.resetAllocations += allocationsOfReset.countInWatchedModule();
+                    break;
+                }
+                case HostEventKind::stop:
+                    playHead.setPlaying (false);
+                    break;
+                case HostEventKind::play:
+                    playHead.setPlaying (true);
+                    break;
+                case HostEventKind::locate:
+                    playHead.locate (event.ppq);
+                    break;
+            }
+        }
 
         // The render proper: block by block as the plan cuts them, each change set
         // at the start of the first block at or after its sample, the play head
         // advanced and the host's messages run after every block.
         RenderRun renderBlocks (juce::AudioPluginInstance& instance, const RenderOptions& o, const InputAudio& input,
                                 BlockPlan& plan, const std::vector<TimedChange>& changes,
-                                const std::vector<TimedLoad>& loads, HostPlayHead& playHead, ParameterTraces& traces)
+                                const std::vector<TimedLoad>& loads, const std::vector<ScheduledHostEvent>& events,
+                                HostPlayHead& playHead, ParameterTraces& traces)
         {
             const double rate = input.sampleRate;
             const auto total = input.channels.empty() ? (std::int64_t) 0 : (std::int64_t) input.channels.front().size();
@@ -407,14 +462,22 @@ namespace sonarith::host
             run.output.assign ((size_t) outputChannels, std::vector<float> ((size_t) total, 0.0f));
             run.appliedAt.assign (changes.size(), -1);
             run.loadedAt.assign (loads.size(), -1);
+            run.eventAt.assign (events.size(), -1);
             juce::AudioBuffer<float> io (bufferChannels, maxBlock);
             juce::MidiBuffer midi;
 
             std::int64_t position = 0;
-            size_t nextChange = 0, nextLoad = 0;
+            size_t nextChange = 0, nextLoad = 0, nextEvent = 0;
 
             while (position < total)
             {
+                while (nextEvent < events.size() && events[nextEvent].sample <= position)
+                {
+                    applyHostEvent (instance, events[nextEvent].event, playHead, run);
+                    run.eventAt[nextEvent] = position;
+                    ++nextEvent;
+                }
+
                 while (nextLoad < loads.size() && loads[nextLoad].sample <= position)
                 {
                     applyComponentState (instance, loads[nextLoad].bytes);
@@ -493,6 +556,7 @@ namespace sonarith::host
             const HostedPlugin& plugin; // the initial assignments
             const std::vector<TimedChange>& changes;
             const std::vector<TimedLoad>& loads;
+            const std::vector<ScheduledHostEvent>& events;
             const RenderRun& run;
             const ParameterTraces& traces;
             std::vector<ParamSnapshot> parametersAfter;
@@ -538,6 +602,7 @@ namespace sonarith::host
             json.key ("blocks").value (run.blocksWithAllocations);
             json.key ("firstBlock").value (run.firstBlockWithAllocation);
             json.key ("hostTotal").value ((std::int64_t) run.hostAllocations);
+            json.key ("inResets").value ((std::int64_t) run.resetAllocations);
             json.endObject();
         }
 
@@ -656,6 +721,22 @@ namespace sonarith::host
             }
 
             json.endArray();
+
+            json.key ("hostEvents").beginArray();
+
+            for (size_t i = 0; i < r.events.size(); ++i)
+            {
+                const auto& e = r.events[i];
+                json.beginObject();
+                json.key ("kind").value (hostEventName (e.event.kind));
+                json.key ("sample").value (e.sample);
+                json.key ("appliedAtSample").value (r.run.eventAt[i]);
+                json.key ("ppq");
+                e.event.kind == HostEventKind::locate ? json.value (e.event.ppq) : json.null();
+                json.endObject();
+            }
+
+            json.endArray();
         }
 
         void writeTracesJson (JsonWriter& json, const ParameterTraces& traces)
@@ -738,6 +819,10 @@ namespace sonarith::host
                 line ("  state loaded: " + juce::String (r.loads[i].path) + " at sample "
                       + juce::String (r.run.loadedAt[i]));
 
+            for (size_t i = 0; i < r.events.size(); ++i)
+                line ("  host event: " + juce::String (hostEventName (r.events[i].event.kind)) + " at sample "
+                      + juce::String (r.run.eventAt[i]));
+
             line ("");
             line ("  channel  peak           peak dB   RMS            RMS dB    first sound  non-finite");
 
@@ -779,6 +864,11 @@ namespace sonarith::host
         for (const auto& l : loads)
             splitSamples.push_back (l.sample);
 
+        const auto events = timedHostEvents (o, rate);
+
+        for (const auto& e : events)
+            splitSamples.push_back (e.sample);
+
         BlockPlan plan (o.blocks, o.splitAtChanges ? splitSamples : std::vector<std::int64_t> {});
         const int maxBlock = plan.maximumBlockSize();
 
@@ -809,7 +899,7 @@ namespace sonarith::host
         instance.prepareToPlay (rate, preparedBlock);
         waitForLatencyReport (instance);
         const int latency = instance.getLatencySamples();
-        preroll (instance, o, maxBlock);
+        preroll (instance, o, maxBlock, playHead);
 
         ParameterTraces traces;
 
@@ -821,7 +911,7 @@ namespace sonarith::host
         // on the stack.
         const bool allocationsCounted = allocationCountingWorks()
                 && watchModuleAllocations (loader.bundle().getFullPathName().toStdString() + "/");
-        auto run = renderBlocks (instance, o, input, plan, changes, loads, playHead, traces);
+        auto run = renderBlocks (instance, o, input, plan, changes, loads, events, playHead, traces);
         run.allocationsCounted = allocationsCounted;
 
         instance.releaseResources();
@@ -830,8 +920,8 @@ namespace sonarith::host
 
         // The results: the WAV file and the report.
         RenderReport report {
-            o,       loader, instance, directory, input, maxBlock, preparedBlock,
-            latency, plugin, changes,  loads,     run,   traces,   snapshotParameters (instance, directory),
+            o,       loader,  instance, directory, input,  maxBlock, preparedBlock, latency,
+            plugin,  changes, loads,    events,    run,    traces,   snapshotParameters (instance, directory),
             {},      true
         };
 

@@ -259,6 +259,28 @@ namespace sonarith::host
             table["--trace-every"] = intValue (o.traceEvery, 1, 1000000, "a number of blocks (1..1000000)");
         }
 
+        // Flushes and transport moves during the render, each at a time in seconds.
+        void addHostEventOptions (OptionTable& table, RenderOptions& o)
+        {
+            auto at = [&o] (HostEventKind kind)
+            {
+                return value (
+                        [&o, kind] (const std::string& s)
+                        {
+                            TimedHostEvent event;
+                            event.kind = kind;
+                            if (! parseFiniteDouble (s, event.atSeconds) || event.atSeconds < 0.0)
+                                return false;
+                            o.hostEvents.push_back (event);
+                            return true;
+                        },
+                        "a time in seconds >= 0");
+            };
+            table["--reset-at"] = at (HostEventKind::reset);
+            table["--stop-at"] = at (HostEventKind::stop);
+            table["--play-at"] = at (HostEventKind::play);
+        }
+
         void addPlayHeadOptions (OptionTable& table, PlayHeadOptions& ph)
         {
             table["--tempo"] = doubleValue (ph.bpm, 0.0, 10000.0, "a tempo in beats per minute");
@@ -305,6 +327,7 @@ namespace sonarith::host
             addInputOptions (table, o);
             addRunOptions (table, o);
             addPlayHeadOptions (table, o.playHead);
+            addHostEventOptions (table, o);
         }
 
         void addStateOptions (OptionTable& table, StateOptions& o)
@@ -429,6 +452,29 @@ namespace sonarith::host
                     return false;
                 }
                 out.render.stateLoads.push_back (load);
+                return true;
+            }
+
+            if (out.command == Command::render && arg == "--locate-at")
+            {
+                if (hasInline ? i + 1 >= args.size() : i + 2 >= args.size())
+                {
+                    error = "--locate-at needs a time and a position, e.g. --locate-at 1.5 8";
+                    return false;
+                }
+
+                TimedHostEvent locate;
+                locate.kind = HostEventKind::locate;
+                const std::string when = hasInline ? inlineValue : args[++i];
+                const std::string where = args[++i];
+                if (! parseFiniteDouble (when, locate.atSeconds) || locate.atSeconds < 0.0
+                    || ! parseFiniteDouble (where, locate.ppq))
+                {
+                    error = "--locate-at needs a time in seconds >= 0 and a position in quarter notes, got '" + when
+                            + "' and '" + where + "'";
+                    return false;
+                }
+                out.render.hostEvents.push_back (locate);
                 return true;
             }
 
@@ -705,6 +751,21 @@ namespace sonarith::host
         return "silence";
     }
 
+    const char* hostEventName (HostEventKind kind)
+    {
+        switch (kind)
+        {
+                // clang-format off
+        case HostEventKind::reset:  return "reset";
+        case HostEventKind::stop:   return "stop";
+        case HostEventKind::play:   return "play";
+        case HostEventKind::locate: break;
+                // clang-format on
+        }
+
+        return "locate";
+    }
+
     std::string commandUsage (Command command)
     {
         switch (command)
@@ -742,7 +803,8 @@ namespace sonarith::host
                        "                      largest block (a host breaking the contract: longer\n"
                        "                      blocks follow)\n"
                        "    --offline         process in the host's offline (non-realtime) mode\n"
-                       "    --preroll-blocks N  process N silent blocks first and discard them\n"
+                       "    --preroll-blocks N  process N silent blocks first and discard them; the\n"
+                       "                      transport stands stopped at the start meanwhile\n"
                        "    --settle-ms MS    wait MS after each preroll block (work a plug-in does\n"
                        "                      on its own message thread, e.g. a rebuild, can finish)\n"
                        "    --realtime        pace the blocks at the speed of the audio, as a DAW plays\n"
@@ -754,6 +816,11 @@ namespace sonarith::host
                        "    --at SECONDS ID=VALUE   change during the render (repeatable)\n"
                        "    --at-sample N ID=VALUE  same, at a sample index\n"
                        "    --load-at SECONDS FILE  restore a state saved by 'state --save' during the render\n"
+                       "  Host events before the block at a time (repeatable; blocks are cut there):\n"
+                       "    --reset-at SECONDS      flush the plug-in (reset), as a host stopping processing\n"
+                       "    --stop-at SECONDS       the transport stops; the position stands\n"
+                       "    --play-at SECONDS       the transport starts from where it stands\n"
+                       "    --locate-at SECONDS PPQ the play head jumps to PPQ quarter notes\n"
                        "    --normalised      every VALUE is the host's 0..1 form instead\n"
                        "    --no-split        apply changes at the next block instead of splitting it\n"
                        "  Play head supplied by the host:\n"

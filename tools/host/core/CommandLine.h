@@ -46,6 +46,25 @@ namespace sonarith::host
         std::string path;
     };
 
+    // What a host does to the plug-in's transport or history during a render,
+    // before the block at its time: a flush (the plug-in's reset, as a host
+    // stops processing and starts again), the transport stopping or starting,
+    // or a jump of the play head (a locate).
+    enum class HostEventKind
+    {
+        reset,
+        stop,
+        play,
+        locate
+    };
+
+    struct TimedHostEvent
+    {
+        double atSeconds = 0.0;
+        HostEventKind kind = HostEventKind::reset;
+        double ppq = 0.0; // locate: the position moved to, in quarter notes
+    };
+
     enum class SignalKind
     {
         impulse,
@@ -124,6 +143,7 @@ namespace sonarith::host
         std::vector<Assignment> assignments;
         std::vector<TimedAssignment> changes;
         std::vector<TimedStateLoad> stateLoads;
+        std::vector<TimedHostEvent> hostEvents; // in the order given
     };
 
     struct StateOptions
@@ -186,5 +206,6 @@ namespace sonarith::host
     std::string commandUsage (Command command);
     const char* commandName (Command command);
     const char* signalName (SignalKind kind);
+    const char* hostEventName (HostEventKind kind);
 
 } // namespace sonarith::host

@@ -6,8 +6,14 @@ namespace sonarith::host
 {
 
     PlayHeadClock::PlayHeadClock (const PlayHeadOptions& options, double sampleRate)
-        : settings (options), rate (sampleRate), ppqPosition (options.ppqStart)
+        : settings (options), rate (sampleRate), ppqPosition (options.ppqStart), playing (options.playing)
     {
+        locate (options.ppqStart);
+    }
+
+    void PlayHeadClock::locate (double ppq)
+    {
+        ppqPosition = ppq;
         if (settings.bpm > 0.0)
             samplePosition = (std::int64_t) std::llround (ppqPosition * 60.0 * rate / settings.bpm);
     }
@@ -20,7 +26,7 @@ namespace sonarith::host
 
     void PlayHeadClock::advance (int numSamples)
     {
-        if (! settings.playing)
+        if (! playing)
             return;
 
         samplePosition += numSamples;
@@ -33,8 +39,7 @@ namespace sonarith::host
         if (settings.looping && ppqPosition >= settings.loopEndPpq)
         {
             const double length = settings.loopEndPpq - settings.loopStartPpq;
-            ppqPosition = settings.loopStartPpq + std::fmod (ppqPosition - settings.loopStartPpq, length);
-            samplePosition = (std::int64_t) std::llround (ppqPosition * 60.0 * rate / settings.bpm);
+            locate (settings.loopStartPpq + std::fmod (ppqPosition - settings.loopStartPpq, length));
         }
     }
 

@@ -1,5 +1,6 @@
 // The transport position a host reports: samples and quarter notes since
-// the start, advancing while playing and wrapping inside a loop.
+// the start, advancing while playing and wrapping inside a loop; the host
+// may stop and start it and move it elsewhere.
 #pragma once
 
 #include "CommandLine.h"
@@ -22,6 +23,13 @@ namespace sonarith::host
         // Moves on by a processed block (nothing while stopped).
         void advance (int numSamples);
 
+        bool isPlaying() const { return playing; }
+        void setPlaying (bool shouldPlay) { playing = shouldPlay; }
+
+        // Jumps to a position in quarter notes (its sample position follows the
+        // tempo; without one the sample position stays).
+        void locate (double ppq);
+
         const PlayHeadOptions& options() const { return settings; }
 
     private:
@@ -29,6 +37,7 @@ namespace sonarith::host
         double rate;
         double ppqPosition;
         std::int64_t samplePosition = 0;
+        bool playing;
     };
 
 } // namespace sonarith::host
