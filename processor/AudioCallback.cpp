@@ -10,8 +10,10 @@
 // complete frame of N samples is rendered by the engine; the host hears the
 // rendering exactly N samples late. For host blocks shorter than a frame the
 // direct path, the gains and the equaliser of a frame are applied as its
-// samples are read out, slice by slice (see ReadOut). Audio thread: nothing
-// here allocates, locks or waits.
+// samples are read out, slice by slice (see ReadOut). A reset or the host's
+// transport starting or jumping clears the history at a block's start and
+// places the frame grid on the timeline. Audio thread: nothing here
+// allocates, locks or waits.
 
 namespace
 {
@@ -67,6 +69,8 @@ void VstpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (inputChannels == 0 || numSamples <= 0 || buffer.getNumChannels() < 2)
         return;
 
+    followTimeline (numSamples);
+
     if (isNonRealtime())
         finishRebuildBeforeBlock();
 
@@ -93,6 +97,9 @@ void VstpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         buffer.clear();
         return;
     }
+
+    if (restartPending)
+        restartHistory (frameSize);
 
     // Input levels and down-mix to channel 0.
     float* left = buffer.getWritePointer (0);
@@ -186,6 +193,15 @@ void VstpluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& bu
     // leaves them.
     const BlockBoundaries boundaries (blockClock);
     const int numSamples = buffer.getNumSamples();
+    if (numSamples > 0)
+        followTimeline (numSamples);
+    if (bypassRestartPending)
+    {
+        bypassDelay.clear();
+        bypassPosition = 0;
+        bypassRestartPending = false;
+    }
+
     const int frameSize = engineFrameSize.load();
     const int inputChannels = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
     if (bypassDelay.getNumSamples() < frameSize || bypassDelay.getNumChannels() < inputChannels || frameSize <= 0)
@@ -459,10 +475,16 @@ void VstpluginAudioProcessor::takeOverPendingSet (CollectedInput collected)
 
     retiredWaiting.store (true, std::memory_order_release);
 
-    // A new set starts from silence and fades the input in. The frame being
-    // collected at a block's start still holds input from before the rebuild
-    // suspended processing, and is dropped; a frame about to render is faded
-    // in from its first sample.
+    // The frame being collected at a block's start still holds input from
+    // before the rebuild suspended processing, and is dropped; a frame about
+    // to render is faded in from its first sample.
+    startFromSilence (collected);
+}
+
+void VstpluginAudioProcessor::startFromSilence (CollectedInput collected)
+{
+    // Without history the input would begin with a step that every
+    // reflection repeats as a click: it fades in.
     inputFadeGain.setImmediate (0.0f);
     inputFadeGain.setTarget (1.0f);
     if (collected == CollectedInput::discard)
@@ -476,12 +498,75 @@ void VstpluginAudioProcessor::takeOverPendingSet (CollectedInput collected)
             frameIn[i] *= inputFadeGain.next();
     }
 
-    // Prime the new direct instance with one silent frame. In high quality
+    // Prime the direct instance with one silent frame. In high quality
     // the direct instance is unprepared and the engine refuses these calls.
     primingInput.clear();
     primingOutput.clear();
     renderInstance (active.directConfig, active.directWorkArea, primingInput.getReadPointer (0),
                     primingOutput.getWritePointer (0), primingOutput.getWritePointer (1));
+}
+
+void VstpluginAudioProcessor::reset()
+{
+    // Any thread, a block or a rebuild may be running: only the count moves.
+    resetRequests.fetch_add (1, std::memory_order_release);
+}
+
+void VstpluginAudioProcessor::followTimeline (int numSamples)
+{
+    const auto requests = resetRequests.load (std::memory_order_acquire);
+    if (requests != resetsTaken)
+    {
+        resetsTaken = requests;
+        timeline.forget();
+        restartPending = bypassRestartPending = true;
+    }
+
+    TimelineAnchor::HostPosition where;
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+        {
+            where.playing = position->getIsPlaying();
+            if (const auto samples = position->getTimeInSamples())
+            {
+                where.known = true;
+                where.samples = *samples;
+            }
+        }
+    if (timeline.startsAfresh (where, numSamples))
+        restartPending = bypassRestartPending = true;
+}
+
+void VstpluginAudioProcessor::restartHistory (int frameSize)
+{
+    // What a freshly prepared plug-in starts from, but for the frame grid:
+    // the block's first sample takes its place on the timeline.
+    restartPending = false;
+    bypassRestartPending = false;
+    fifoPosition = timeline.phaseIn (frameSize);
+    readOut = {};
+    for (auto* buffer : { &engineInput, &outputFifo, &roomOutput, &directOutput, &bypassDelay, &lowFrequencyBuffer })
+        buffer->clear();
+    bypassPosition = 0;
+    lowFrequencyFilter.clearState();
+
+    fadeGain.setImmediate (0.0f);
+    directPathGain.setImmediate (0.0f);
+    roomPathGain.setImmediate (0.0f);
+
+    if (active.equalizer != nullptr)
+        (void) quillorant_equalizer_Reset (active.equalizer);
+    if (active.hasInstances())
+    {
+        (void) _zqengine_flush_source (active.roomConfig, active.roomWorkArea);
+        (void) _zqengine_flush_source (active.directConfig, active.directWorkArea);
+
+        // The direct instance as a rebuild leaves it, before its priming.
+        for (double& axis : active.directConfig->geometry.source_position)
+            axis = 0.0;
+        active.directConfig->direct_gain = (double) qev::audio::decibelsToGain (hrtfGainValue.load());
+    }
+    startFromSilence (CollectedInput::discard);
 }
 
 void VstpluginAudioProcessor::finishRebuildBeforeBlock()

@@ -50,6 +50,13 @@ public:
             s2 = 0.0f;
     }
 
+    /** Forgets the signal: both state values become 0. */
+    void clearState() noexcept
+    {
+        s1 = 0.0f;
+        s2 = 0.0f;
+    }
+
     bool isActive() const noexcept { return active; }
 
     float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;

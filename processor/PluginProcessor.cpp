@@ -225,6 +225,11 @@ void VstpluginAudioProcessor::prepareToPlay (double newSampleRate, int samplesPe
         readOut = {};
         bypassPosition = 0;
 
+        // The first block that rolls places the frame grid on the timeline.
+        timeline.forget();
+        restartPending = false;
+        bypassRestartPending = false;
+
         const int rampLength = std::isfinite (newSampleRate) ? (int) std::floor (0.01 * newSampleRate) : 0;
         fadeGain.reset (rampLength);
         directPathGain.reset (rampLength);

@@ -15,6 +15,7 @@
 #include "processor/Transport.h"
 #include "processor/SavedStateReader.h"
 #include "processor/SphericalPositionSync.h"
+#include "processor/TimelineAnchor.h"
 #include "processor/motionProcessor.h"
 #include "shared/RoomFrame.h"
 #include "shared/StateRestoreOutcome.h"
@@ -31,7 +32,19 @@
     on the message thread; processBlock runs on the host's audio thread and
     never allocates, locks or waits. Everything both threads touch is atomic.
     prepareToPlay resizes the frame buffers and relies on no block running
-    while it does.
+    while it does. reset may come from any thread at any time: it only asks,
+    and the next block clears the history (see restartHistory).
+
+    History and timeline. What the plug-in carries from earlier audio (the
+    frames being gathered and read out, the engine instances' input and
+    output history, the equaliser's, the low-frequency filter's, the ramps
+    and fades in progress, the bypass's delay line) is cleared at the start
+    of a block when the host asked for it (reset, as JUCE's VST3 layer calls
+    it when a host stops processing) or when the host's transport started or
+    its position jumped. Where the host gives a position in samples, that
+    block also places the frame grid on the timeline: frames begin at
+    multiples of the frame length, so that a render does not depend on how
+    many blocks were processed before it. The latency stays one frame.
 
     The rebuild cycle. Three engine sets take part: `active` (rendered by the
     audio thread), `pending` (finished by a rebuild, not yet taken over) and
@@ -87,6 +100,13 @@ public:
         host's latency compensation keeps it aligned with the other tracks. */
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlockBypassed;
+
+    /** Clears what the plug-in carries from earlier audio, from the next
+        block on, which also starts a frame grid of its own (placed on the
+        timeline where the host gives a position). Any thread; allocates,
+        locks and waits for nothing, and never touches what a block or a
+        rebuild uses. */
+    void reset() override;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -241,6 +261,15 @@ private:
         when sliced, the gains and fade, the mix and the equaliser. */
     void finishFrameSlice (int first, int end);
 
+    /** Takes a reset asked for since the last block and the host's play
+        head for this block: either marks the history to be cleared. */
+    void followTimeline (int numSamples);
+
+    /** Clears the history for a block that renders (see "History and
+        timeline" above): a freshly prepared plug-in's state, with the
+        frame grid placed on the timeline where the transport rolls. */
+    void restartHistory (int frameSize);
+
     /** Filters the half sum of the first frameSize samples of the host
         buffer as they stand and publishes its first sample. */
     void publishLowFrequencySample (const juce::AudioBuffer<float>& buffer, int frameSize);
@@ -290,6 +319,11 @@ private:
 
     /** Takes the pending set over as the active one and retires the old. */
     void takeOverPendingSet (CollectedInput collected = CollectedInput::discard);
+
+    /** The active set starting from silence: the input fades in from its
+        first sample, the frame being collected is dropped or faded in, and
+        the direct instance is primed with one silent frame. */
+    void startFromSilence (CollectedInput collected);
 
     /** Non-realtime only, at a block's start: performs a rebuild that was
         requested or posted, or waits for the one the message thread runs,
@@ -436,6 +470,20 @@ private:
     int lastBlockSize = 2048;
 
     Transport transport;
+
+    /** Counts reset calls; a block that finds a count it has not seen clears
+        the history. */
+    std::atomic<std::uint32_t> resetRequests { 0 };
+    std::uint32_t resetsTaken = 0;
+
+    /** The host's transport as the blocks saw it (audio thread). */
+    TimelineAnchor timeline;
+
+    /** The history is to be cleared: by the next block that renders, and
+        the bypass's delay line by the next bypassed block (audio thread;
+        set by followTimeline). */
+    bool restartPending = false;
+    bool bypassRestartPending = false;
 
     // The engine sets of the rebuild cycle (see the table above).
     EngineSet active;

@@ -58,7 +58,7 @@ namespace
     Render render (const TempDir& dir, const std::string& input, int rate, const std::string& name,
                    const std::vector<std::string>& extra)
     {
-        std::vector<std::string> args { "render",   bundlePath(), "--input", input, "--rate", std::to_string (rate),
+        std::vector<std::string> args { "render",   bundlePath(),    "--input",  input, "--rate", std::to_string (rate),
                                         "--output", dir.file (name), "--offline" };
         args.insert (args.end(), extra.begin(), extra.end());
         Render r;
@@ -98,9 +98,9 @@ namespace
 
     // Spherical steps and boost switches (seconds into the render proper).
     const std::vector<std::string> automation {
-        "azimuth=90",   "distance=2",        "--at", "0.06", "azimuth=-90",    "--at", "0.09", "trebleBoost=1",
-        "--at", "0.12", "elevation=40",      "--at", "0.15", "bassBoost=1",    "--at", "0.18", "distance=5",
-        "--at", "0.21", "trebleBoost=0",     "--at", "0.24", "azimuth=30",     "--at", "0.27", "trebleBoost=1",
+        "azimuth=90", "distance=2",    "--at", "0.06", "azimuth=-90", "--at", "0.09", "trebleBoost=1", "--at",
+        "0.12",       "elevation=40",  "--at", "0.15", "bassBoost=1", "--at", "0.18", "distance=5",    "--at",
+        "0.21",       "trebleBoost=0", "--at", "0.24", "azimuth=30",  "--at", "0.27", "trebleBoost=1",
     };
 
     class BundleTimelineAtRate : public ::testing::TestWithParam<int>
@@ -200,7 +200,9 @@ TEST (BundleTimeline, ABoostSwitchedOnAgainAfterTheHistoryWasClearedSoundsAsIfSw
         std::vector<std::string> common { "--block", "256", "--at", "0.3", "trebleBoost=1" };
         common.insert (common.end(), c.events.begin(), c.events.end());
         auto twice = common;
-        twice.insert (twice.end(), { "trebleBoost=1", "--at", "0.1", "trebleBoost=0" });
+        // Off on a block's edge: the host's loop wraps at the end of a block,
+        // which then falls at the same place in both renders.
+        twice.insert (twice.end(), { "trebleBoost=1", "--at-sample", "4864", "trebleBoost=0" });
         const auto onTwice = render (dir, input, rate, "twice.wav", twice);
         const auto onOnce = render (dir, input, rate, "once.wav", common);
         expectNoAllocations (onTwice.json, c.what);

@@ -185,11 +185,11 @@ TEST (HostCommandLine, RefusesWrongCommandLines)
         { "render", "a.vst3", "--reset-at", "-1" },       // negative time
         { "render", "a.vst3", "--stop-at", "soon" },
         { "render", "a.vst3", "--play-at" },
-        { "render", "a.vst3", "--locate-at", "1" },       // --locate-at without a position
+        { "render", "a.vst3", "--locate-at", "1" }, // --locate-at without a position
         { "render", "a.vst3", "--locate-at", "1", "nan" },
         { "render", "a.vst3", "--locate-at", "-1", "4" },
-        { "state", "a.vst3", "--reset-at", "1" },         // render only
-        { "render", "a.vst3", "--loop", "8:4" },          // empty loop
+        { "state", "a.vst3", "--reset-at", "1" }, // render only
+        { "render", "a.vst3", "--loop", "8:4" },  // empty loop
         { "render", "a.vst3", "--random-blocks", "9:3" },
         { "render", "a.vst3", "--length", "1", "--samples", "5" },
         { "render", "a.vst3", "--normalised", "x=1.5" },

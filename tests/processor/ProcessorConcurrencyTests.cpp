@@ -1,6 +1,7 @@
 // Two plug-in instances in one process, each rebuilding its room again and
 // again on the message thread while the other keeps processing on its own
-// audio thread, as a host with several tracks does; a host restoring states
+// audio thread, as a host with several tracks does, and the host's thread
+// resetting both meanwhile; a host restoring states
 // on its own thread while the message thread writes values back; windows
 // opening and closing while a motion path runs and a scene reads the paths;
 // and one
@@ -99,6 +100,21 @@ TEST (ProcessorConcurrency, TwoInstancesRebuildWhileTheOtherPlays)
 
     AudioThread firstAudio (*first), secondAudio (*second);
 
+    // The host's own thread resets both now and then, as it does when it
+    // stops processing while the audio threads still run (JUCE's VST3 layer
+    // takes no lock for it).
+    std::atomic<bool> resetting { true };
+    std::thread host (
+            [&]
+            {
+                while (resetting)
+                {
+                    first->reset();
+                    second->reset();
+                    std::this_thread::sleep_for (std::chrono::milliseconds (7));
+                }
+            });
+
     juce::MemoryBlock otherRoom;
     {
         VstpluginAudioProcessor other;
@@ -125,6 +141,8 @@ TEST (ProcessorConcurrency, TwoInstancesRebuildWhileTheOtherPlays)
         qev::test::runMessageLoop (150);
     }
 
+    resetting = false;
+    host.join();
     firstAudio.stop();
     secondAudio.stop();
     EXPECT_EQ (firstAudio.nonFinite.load(), 0);

@@ -166,7 +166,8 @@ namespace sonarith::host
             for (const auto& e : o.hostEvents)
                 events.push_back ({ (std::int64_t) std::llround (e.atSeconds * rate), e });
             std::stable_sort (events.begin(), events.end(),
-                              [] (const ScheduledHostEvent& a, const ScheduledHostEvent& b) { return a.sample < b.sample; });
+                              [] (const ScheduledHostEvent& a, const ScheduledHostEvent& b)
+                              { return a.sample < b.sample; });
             return events;
         }
 
@@ -417,8 +418,8 @@ namespace sonarith::host
 
         // A host event before a block: the plug-in's reset (the host's flush) or a
         // move of the transport.
-        void applyHostEvent (juce::AudioPluginInstance& instance, const TimedHostEvent& event,
-                             HostPlayHead& playHead, RenderRun& run)
+        void applyHostEvent (juce::AudioPluginInstance& instance, const TimedHostEvent& event, HostPlayHead& playHead,
+                             RenderRun& run)
         {
             switch (event.kind)
             {
@@ -429,15 +430,9 @@ namespace sonarith::host
                     run.resetAllocations += allocationsOfReset.countInWatchedModule();
                     break;
                 }
-                case HostEventKind::stop:
-                    playHead.setPlaying (false);
-                    break;
-                case HostEventKind::play:
-                    playHead.setPlaying (true);
-                    break;
-                case HostEventKind::locate:
-                    playHead.locate (event.ppq);
-                    break;
+                case HostEventKind::stop: playHead.setPlaying (false); break;
+                case HostEventKind::play: playHead.setPlaying (true); break;
+                case HostEventKind::locate: playHead.locate (event.ppq); break;
             }
         }
 
@@ -919,11 +914,10 @@ namespace sonarith::host
         instance.setPlayHead (nullptr);
 
         // The results: the WAV file and the report.
-        RenderReport report {
-            o,       loader,  instance, directory, input,  maxBlock, preparedBlock, latency,
-            plugin,  changes, loads,    events,    run,    traces,   snapshotParameters (instance, directory),
-            {},      true
-        };
+        RenderReport report { o,        loader,        instance, directory, input,
+                              maxBlock, preparedBlock, latency,  plugin,    changes,
+                              loads,    events,        run,      traces,    snapshotParameters (instance, directory),
+                              {},       true };
 
         if (! o.outputPath.empty()
             && ! writeWav (juce::File::getCurrentWorkingDirectory().getChildFile (o.outputPath), run.output, rate,
