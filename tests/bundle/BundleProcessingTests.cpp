@@ -208,12 +208,13 @@ TEST (BundleProcessing, BlocksLongerThanPreparedAreRefusedWithSilence)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        std::vector<std::string> args {
-            "render",   bundlePath(),          "--signal",        "noise",
-            "--rate",   std::to_string (rate), "--samples",       std::to_string (samples),
-            "--output", dir.file ("out.wav"),  "--prepare-block", std::to_string (c.prepared),
-            "--offline"
-        };
+        std::vector<std::string> args { "render", bundlePath(), "--signal", "noise", "--rate", std::to_string (rate),
+                                        "--samples", std::to_string (samples), "--output", dir.file ("out.wav"),
+                                        "--prepare-block", std::to_string (c.prepared), "--offline",
+                                        // With a play head the plug-in, which never sees a refused block,
+                                        // finds the timeline moved on by it and starts afresh (a jump);
+                                        // here the ordinary blocks play straight on.
+                                        "--no-playhead" };
         args.insert (args.end(), c.blockArgs.begin(), c.blockArgs.end());
         const auto json = runHostJson (args);
         EXPECT_EQ (json["preparedBlockSize"].asInt (-1), c.prepared);

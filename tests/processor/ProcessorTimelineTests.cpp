@@ -125,8 +125,8 @@ TEST (ProcessorTimeline, ResetClearsWhatEarlierAudioLeftAndAllocatesNothing)
     // frames, the equaliser's history and the ramps start afresh there, and
     // neither the call nor that block allocates; nor does a block in which
     // the transport jumps.
-    auto processor = makeReadyProcessor ({ 48000.0, 100 }, [] (VstpluginAudioProcessor& p)
-                                         { setValue (p, "trebleBoost", 1.0f); });
+    auto processor = makeReadyProcessor ({ 48000.0, 100 },
+                                         [] (VstpluginAudioProcessor& p) { setValue (p, "trebleBoost", 1.0f); });
     ProcessorProbe probe (*processor);
     TestPlayHead head;
     processor->setPlayHead (&head);
