@@ -9,7 +9,8 @@
 //      callbacks' shares, how long each new instance takes until it can
 //      sound (preparation and first rebuild) and how much heap it adds.
 //   3. Room rebuilds: the rebuild that a room change asks for, on the
-//      message thread, at each rate.
+//      message thread, at each rate; and the callback that clears the
+//      history after a reset (or a transport start or jump).
 //   4. Saved states: a restore of the plug-in's own state and of the
 //      costliest states its reader accepts (the most elements, the longest
 //      text, the most references in one long value), and of deep ones it
@@ -130,6 +131,31 @@ Shares playCallbacks(std::vector<std::unique_ptr<VstpluginAudioProcessor>>& inst
   s.mean /= (double)times.size() * period;
   std::sort(times.begin(), times.end());
   s.p99 = times[(size_t)(0.99 * (double)(times.size() - 1))] / period;
+  s.max = times.back() / period;
+  return s;
+}
+
+/** The callback that takes up a reset (a transport start or a jump of the
+        play head clears the same history): its thread CPU time as a share
+        of the period, the median and the largest of 20, each after a
+        second of noise. */
+Shares resetCallbacks(VstpluginAudioProcessor& processor, double rate, int block) {
+  NoiseBlocks input(block);
+  juce::MidiBuffer midi;
+  const double period = (double)block / rate;
+  std::vector<double> times(20);
+  for (auto& t : times) {
+    for (int b = 0; b < (int)(rate / block); ++b) processor.processBlock(input.next(), midi);
+    auto& buffer = input.next();
+    processor.reset();
+    const double start = threadCpuSeconds();
+    processor.processBlock(buffer, midi);
+    t = threadCpuSeconds() - start;
+  }
+  std::sort(times.begin(), times.end());
+  Shares s;
+  s.mean = times[times.size() / 2] / period;
+  s.p99 = s.mean;
   s.max = times.back() / period;
   return s;
 }
@@ -287,6 +313,19 @@ int main(int argc, char** argv) {
     std::printf("%-8.0f %12.3f %12.3f\n", rate, first, second);
     std::fflush(stdout);
   }
+
+  std::printf(
+      "\nThe callback that clears the history after a reset, a transport start or a jump\n%-8s %-6s %-9s %10s %10s\n",
+      "rate", "block", "quality", "median", "max");
+  for (double rate : {48000.0, 96000.0, 192000.0})
+    for (bool standard : {true, false}) {
+      std::unique_ptr<VstpluginAudioProcessor> processor;
+      makeReady(processor, rate, 64, standard);
+      const Shares s = resetCallbacks(*processor, rate, 64);
+      std::printf("%-8.0f %-6d %-9s %9.1f%% %9.1f%%\n", rate, 64, standard ? "standard" : "high", 100.0 * s.mean,
+                  100.0 * s.max);
+      std::fflush(stdout);
+    }
 
   savedStates();
   return 0;
