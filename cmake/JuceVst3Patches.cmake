@@ -28,9 +28,10 @@
 #     0..1 is clamped, on both ways a host sets a parameter (setParamNormalized
 #     and the parameter changes of a process call);
 #   - juce-vst3-text-of-a-host-value.patch: a host asking for the text of a
-#     normalised value that is not a number (or outside 0..1) reached the
-#     parameter's range, which asserts; it now gets the text of the current
-#     value (or of the range's end), as setParamNormalized takes such values;
+#     normalised value that is not a number reached the parameter's range,
+#     which asserts; it now gets the text of the current value (and for a
+#     value outside 0..1 that of the range's end), as setParamNormalized
+#     takes such values;
 #   - juce-vst3-plugin-changes-during-host-changes.patch: every change the
 #     plug-in made while a host set a parameter was kept from the host (a radio
 #     group's other buttons, a constraint), so the host's view went stale and
