@@ -669,6 +669,36 @@ TEST (BundleState, ATrailerWithoutRoomForItsZeroWordIsRefused)
     expectHealthyAfterwards (r.json);
 }
 
+TEST (BundleState, AStateSavedRightAfterAHostChangeHoldsWhatTheHostReadsBack)
+{
+    // The host sets the spherical set and a boost switch and saves at once,
+    // on its own thread, with no audio running and before the plug-in's own
+    // poll: the plug-in writes the derived x, y, z and band curve as it
+    // saves, and the host hears of them then (through the process call
+    // that never comes, without the layer's patch), so that its own view of
+    // every value is the one it saved. The state loaded afterwards is none.
+    TempDir dir;
+    const auto json = runHostJson ({ "state", bundlePath(), "--load", dir.write ("none.bin", "not a state"),
+                                     "spherical=1", "cartesian=0", "distance=2.5", "azimuth=90", "trebleBoost=1" });
+    std::map<std::string, double> saved;
+    for (const auto& p : json["parameters"].items())
+    {
+        if (! p["id"].isString())
+            continue; // the framework's bypass, which the plug-in does not save
+        const auto& row = parameterTable()[(size_t) p["index"].asInt()];
+        ASSERT_EQ (row.id, p["id"].asString());
+        saved[row.id] = p["before"]["plain"].asNumber (NAN);
+        const double host = row.min + p["before"]["normalised"].asNumber (NAN) * (row.max - row.min);
+        EXPECT_NEAR (host, saved[row.id], 1.0e-4 * (row.max - row.min)) << row.id << " as the host holds it";
+    }
+    EXPECT_EQ (saved.size(), 58u);
+
+    // The derived values moved: the source to the right, the treble up.
+    EXPECT_NEAR (saved["x"], 2.5, 1e-4);
+    EXPECT_NEAR (saved["z"], 0.0, 1e-4);
+    EXPECT_GT (saved["eq_band_10"], 0.0);
+}
+
 TEST (BundleState, ARestoredStateReadsBackAsItWasSavedOnceThePlugInsMessageThreadHasRun)
 {
     // Each state restored while the host's own changes of the spherical set
