@@ -34,9 +34,9 @@ namespace qev::state
         the number read (see finiteNumberIn), not its text, so that the next
         save writes it at its usual length. A PARAM without such a number is
         given its parameter's current value, and each parameter without a
-        child gets one: a restore never
-        resets a parameter to its default, and the next save writes every
-        value. Any text it accepts loads in milliseconds. */
+        child gets one: a restore never resets a parameter to its default,
+        and the next save writes every value. Any text it accepts loads in
+        milliseconds. */
     juce::ValueTree readSavedState (const void* data, int sizeInBytes, const juce::Identifier& rootType,
                                     const std::vector<CurrentValue>& current);
 
