@@ -112,7 +112,9 @@ TEST (NonFiniteParameters, EachParameterAtNaNReadsItsDefaultInItsOwnUnits)
         const float raw = processor.valueTreeState.getRawParameterValue (row.id)->load();
         ASSERT_EQ (std::isnan (raw), ! row.isInt) << raw;
         if (! row.isInt)
+        {
             EXPECT_FLOAT_EQ (parameter.load(), (float) row.defaultValue);
+        }
 
         ranged->setValueNotifyingHost (1.0f);
         EXPECT_FLOAT_EQ (parameter.load(), (float) row.max);
