@@ -1,6 +1,6 @@
 # JUCE 7.0.5's VST3 client, built from a patched copy.
 #
-# Nine faults of the installed client are mended by the patch files in
+# Ten faults of the installed client are mended by the patch files in
 # cmake/patches/ (nothing else of JUCE is kept in the repository), applied in
 # this order:
 #   - juce-vst3-bus-mapping-by-reference.patch: the process call copied a
@@ -27,6 +27,11 @@
 #     (JUCE's jlimit passes NaN on); it is now ignored, and a value outside
 #     0..1 is clamped, on both ways a host sets a parameter (setParamNormalized
 #     and the parameter changes of a process call);
+#   - juce-vst3-text-of-a-host-value.patch: a host asking for the text of a
+#     normalised value that is not a number reached the parameter's range,
+#     which asserts; it now gets the text of the current value (and for a
+#     value outside 0..1 that of the range's end), as setParamNormalized
+#     takes such values;
 #   - juce-vst3-plugin-changes-during-host-changes.patch: every change the
 #     plug-in made while a host set a parameter was kept from the host (a radio
 #     group's other buttons, a constraint), so the host's view went stale and
@@ -63,6 +68,7 @@ set(_juce_client_patches
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-state-all-or-nothing.patch"
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-block-size-guard.patch"
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-host-value-guard.patch"
+  "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-text-of-a-host-value.patch"
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-plugin-changes-during-host-changes.patch"
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-edits-while-saving.patch"
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-resize-only-when-attached.patch")

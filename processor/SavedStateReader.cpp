@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace
 {
@@ -108,9 +109,12 @@ namespace
                 if (child.getProperty (idProperty).toString() != parameter.id)
                     continue;
 
+                // The number read replaces its text, so that a later save
+                // writes it at its usual length, not a text as long as the
+                // one read.
                 found = true;
-                if (! qev::state::holdsFiniteNumber (child.getProperty (valueProperty)))
-                    child.setProperty (valueProperty, parameter.value, nullptr);
+                const auto number = qev::state::finiteNumberIn (child.getProperty (valueProperty));
+                child.setProperty (valueProperty, number ? *number : (double) parameter.value, nullptr);
             }
 
             if (! found)
@@ -126,24 +130,33 @@ namespace
 
 namespace qev::state
 {
-    bool holdsFiniteNumber (const juce::var& value)
+    std::optional<double> finiteNumberIn (const juce::var& value)
     {
         if (value.isDouble() || value.isInt() || value.isInt64())
-            return std::isfinite ((double) value);
+            return std::isfinite ((double) value) ? std::optional<double> ((double) value) : std::nullopt;
 
         if (! value.isString())
-            return false;
+            return std::nullopt;
 
         const auto text = value.toString().trim();
         if (text.isEmpty())
-            return false;
+            return std::nullopt;
 
+        // The whole text must be one decimal number (strtod reads it all);
+        // the number is the framework's reading of it, which the parameter
+        // takes.
         const auto utf8 = text.toStdString();
         char* end = nullptr;
         const double number = std::strtod (utf8.c_str(), &end);
-        return end == utf8.c_str() + utf8.size() && std::isfinite (number)
-                && utf8.find_first_of ("xXpP") == std::string::npos; // no hexadecimal forms
+        const double asRead = text.getDoubleValue();
+        if (end != utf8.c_str() + utf8.size() || ! std::isfinite (number) || ! std::isfinite (asRead)
+            || utf8.find_first_of ("xXpP") != std::string::npos) // no hexadecimal forms
+            return std::nullopt;
+
+        return asRead;
     }
+
+    bool holdsFiniteNumber (const juce::var& value) { return finiteNumberIn (value).has_value(); }
 
     juce::ValueTree readSavedState (const void* data, int sizeInBytes, const juce::Identifier& rootType,
                                     const std::vector<CurrentValue>& current)

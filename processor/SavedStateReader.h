@@ -2,6 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <optional>
 #include <vector>
 
 /** Reading a saved state block into the parameter tree it holds: the one
@@ -29,15 +30,21 @@ namespace qev::state
         tag as the document writes it, no properties) and one PARAM child
         with "id" and "value" per parameter of `current` that the document
         names (the last PARAM when several name it); other elements, text,
-        attributes and PARAMs naming no parameter are dropped. A PARAM
-        without a complete finite number is given its parameter's current
-        value, and each parameter without a child gets one: a restore never
-        resets a parameter to its default, and the next save writes every
-        value. Any text it accepts loads in milliseconds. */
+        attributes and PARAMs naming no parameter are dropped. Each value is
+        the number read (see finiteNumberIn), not its text, so that the next
+        save writes it at its usual length. A PARAM without such a number is
+        given its parameter's current value, and each parameter without a
+        child gets one: a restore never resets a parameter to its default,
+        and the next save writes every value. Any text it accepts loads in
+        milliseconds. */
     juce::ValueTree readSavedState (const void* data, int sizeInBytes, const juce::Identifier& rootType,
                                     const std::vector<CurrentValue>& current);
 
-    /** True for a property holding a complete, finite decimal number (a
-        number type, or a text that is nothing but such a number). */
+    /** The number a property holds when it is a complete, finite decimal
+        number (a number type, or a text that is nothing but such a number),
+        as a parameter reads it; none otherwise. */
+    std::optional<double> finiteNumberIn (const juce::var& value);
+
+    /** True when finiteNumberIn finds a number. */
     bool holdsFiniteNumber (const juce::var& value);
 }

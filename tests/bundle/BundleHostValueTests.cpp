@@ -29,8 +29,10 @@ namespace
                 = [] (const JsonValue& v) { return v.isNull() ? std::string ("null") : std::to_string (v.asNumber()); };
         return c["name"].asString() + " via " + c["path"].asString() + " sent " + c["sent"].asString() + ": held "
                 + number (c["after"]) + ", expected " + number (c["expected"]) + ", controller "
-                + number (c["controller"]) + ", output " + (c["outputFinite"].asBool() ? "finite" : "NOT finite")
-                + ", messages " + (c["restMs"].isNull() ? "NOT at rest" : "at rest");
+                + number (c["controller"]) + ", text \"" + c["text"].asString ("(none)") + "\" (expected \""
+                + c["textExpected"].asString ("(none)") + "\"), output "
+                + (c["outputFinite"].asBool() ? "finite" : "NOT finite") + ", messages "
+                + (c["restMs"].isNull() ? "NOT at rest" : "at rest");
     }
 
     // The first of the JUCE assertions the plug-in logged, and how many.
@@ -50,6 +52,8 @@ namespace
     // call's parameter change: a value that is not a number leaves the
     // parameter (and the controller's cached value) as it was, one outside
     // 0..1 takes the end of the range, and the audio that follows is finite.
+    // The controller gives the text of each value as sent, without an
+    // assertion: that of the value the parameter then holds.
     void expectEveryValueKeptOrClamped (bool window)
     {
         std::vector<std::string> args { "extremes", bundlePath(), "--json" };
@@ -76,7 +80,9 @@ namespace
         for (const auto& c : cases)
         {
             names.insert (c["name"].asString());
-            if (c["ok"].asBool() && ! c["after"].isNull())
+            const bool textRight = c["path"].asString() != "controller"
+                    || (! c["text"].asString().empty() && c["text"].asString() == c["textExpected"].asString());
+            if (c["ok"].asBool() && ! c["after"].isNull() && textRight)
                 continue;
             if (++failedCount <= 20)
                 failed += describe (c) + "\n";

@@ -158,6 +158,9 @@ TEST (BundleProcessing, BlocksLongerThanPreparedAreRefusedWithSilence)
     // them. Each longer call must come back silent, with nothing written
     // outside a buffer (the AddressSanitizer build of the bundle and host
     // sees that), and the plug-in plays on with the next ordinary block.
+    // A host that sets processing up again while the plug-in is active (no
+    // new preparation) leaves the smaller of the two sizes as the bound: the
+    // plug-in was prepared for the one, the layer's buffers for the other.
     using sonarith::host::BlockMode;
     using sonarith::host::BlockOptions;
     using sonarith::host::BlockPlan;
@@ -168,6 +171,7 @@ TEST (BundleProcessing, BlocksLongerThanPreparedAreRefusedWithSilence)
         int prepared;
         BlockOptions blocks;
         std::vector<std::string> blockArgs;
+        int setUp = 0; // set up again for this many samples after preparing; 0: not
     };
     auto pattern = [] (std::vector<int> sizes)
     {
@@ -185,6 +189,7 @@ TEST (BundleProcessing, BlocksLongerThanPreparedAreRefusedWithSilence)
     };
     const std::vector<int> longThenShort64 { 4096, 64, 64, 64, 64, 64, 64, 64, 64 };
     const std::vector<int> longThenShort1 { 512, 1, 1, 1, 1, 1, 1, 1, 1 };
+    const std::vector<int> longThenShort512 { 4096, 512, 512, 512, 512, 512, 512, 512, 512 };
     BlockOptions random;
     random.mode = BlockMode::random;
     random.randomMin = 1;
@@ -199,6 +204,16 @@ TEST (BundleProcessing, BlocksLongerThanPreparedAreRefusedWithSilence)
           256,
           random,
           { "--random-blocks", "1:8192", "--block-seed", std::to_string (random.seed) } },
+        { "512 prepared, set up again for 4096, 4096 played",
+          512,
+          pattern (longThenShort512),
+          { "--block-pattern", listed (longThenShort512) },
+          4096 },
+        { "4096 prepared, set up again for 64, 4096 played",
+          4096,
+          pattern (longThenShort64),
+          { "--block-pattern", listed (longThenShort64) },
+          64 },
     };
 
     constexpr int rate = 48000;
@@ -216,8 +231,11 @@ TEST (BundleProcessing, BlocksLongerThanPreparedAreRefusedWithSilence)
                                         // here the ordinary blocks play straight on.
                                         "--no-playhead" };
         args.insert (args.end(), c.blockArgs.begin(), c.blockArgs.end());
+        if (c.setUp > 0)
+            args.insert (args.end(), { "--setup-block", std::to_string (c.setUp) });
         const auto json = runHostJson (args);
         EXPECT_EQ (json["preparedBlockSize"].asInt (-1), c.prepared);
+        const int bound = c.setUp > 0 ? std::min (c.prepared, c.setUp) : c.prepared;
         WavData wav;
         ASSERT_TRUE (readFloatWav (dir.file ("out.wav"), wav));
         ASSERT_EQ (wav.samples.size(), 2u);
@@ -236,7 +254,7 @@ TEST (BundleProcessing, BlocksLongerThanPreparedAreRefusedWithSilence)
                 for (int i = 0; i < n; ++i)
                     peak = std::max (peak, std::abs (channel[(size_t) (position + i)]));
 
-            if (n > c.prepared)
+            if (n > bound)
             {
                 ++refused;
                 EXPECT_EQ (peak, 0.0f) << "a block of " << n << " at sample " << position;
@@ -253,7 +271,7 @@ TEST (BundleProcessing, BlocksLongerThanPreparedAreRefusedWithSilence)
             position += n;
         }
         EXPECT_GT (refused, 0);
-        if (c.prepared > 0 && c.blocks.mode == BlockMode::pattern)
+        if (bound > 0 && c.blocks.mode == BlockMode::pattern)
         {
             EXPECT_GT (heard, 0);
         }

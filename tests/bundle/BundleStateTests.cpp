@@ -305,6 +305,27 @@ TEST (BundleState, ValuesThatAreNotCompleteFiniteNumbersCountAsMissing)
     }
 }
 
+TEST (BundleState, AValueWrittenAtGreatLengthIsSavedAgainAtItsUsualLength)
+{
+    // The number is taken and written back as a save of it writes it, not
+    // as the 5,000 digits it was read from.
+    std::vector<std::string> storage;
+    auto params = defaultParams (storage);
+    const auto longWidth = "14." + std::string (5000, '0');
+    params[7].value = longWidth.c_str(); // width
+
+    const auto r = loadBlob (binaryXml (stateXml ("zqMH3DParams2", params)));
+    EXPECT_DOUBLE_EQ (r.after.at ("width"), 14.0);
+    for (const auto* save : { &r.json["nextSave"], &r.json["afterProcessing"]["state"] })
+    {
+        EXPECT_LT ((*save)["processorBytes"].asInt(), 3000);
+        for (const auto& p : (*save)["params"].items())
+            if (p["id"].asString() == "width")
+                EXPECT_EQ (p["value"].asString(), "14.0");
+    }
+    expectHealthyAfterwards (r.json);
+}
+
 TEST (BundleState, NoSavedValueMakesAParameterNonFiniteOrLeaveItsRange)
 {
     // Every value of the block alike. A text that is no finite number leaves
@@ -557,7 +578,9 @@ TEST (BundleState, DeeplyNestedStatesAreRefused)
 }
 
 // A state is taken whole or not at all: when the plug-in refuses its own
-// part, the bypass in the framework layer's trailer is not applied either.
+// part, the bypass in the framework layer's trailer is not applied either,
+// in a fresh instance and right after another state was taken (restored
+// during a render, as a DAW recalls presets while it plays).
 TEST (BundleState, ARefusedOwnPartLeavesTheTrailersBypassAlone)
 {
     namespace tb = qev::test::treebytes;
@@ -586,6 +609,26 @@ TEST (BundleState, ARefusedOwnPartLeavesTheTrailersBypassAlone)
         { "no own part", "" },
     };
 
+    // The bypass's text and the front wall's value after a render that
+    // restores `good` and then `second`.
+    auto afterTwoRestores = [&good] (const std::string& second)
+    {
+        TempDir dir;
+        const auto json
+                = runHostJson ({ "render", bundlePath(), "--signal", "silence", "--length", "0.1", "--load-at", "0",
+                                 dir.write ("good.bin", good), "--load-at", "0.05", dir.write ("second.bin", second) });
+        EXPECT_EQ (json["stateLoads"].size(), 2u);
+        std::pair<std::string, double> seen { "(no bypass)", NAN };
+        for (const auto& p : json["parametersAfter"].items())
+        {
+            if (p["isBypass"].asBool())
+                seen.first = p["value"]["text"].asString();
+            else if (p["id"].asString() == "front")
+                seen.second = p["value"]["plain"].asNumber (NAN);
+        }
+        return seen;
+    };
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
@@ -593,12 +636,17 @@ TEST (BundleState, ARefusedOwnPartLeavesTheTrailersBypassAlone)
         EXPECT_EQ (bypassAfter (r), "Off");
         expectNothingChanged (r);
         expectHealthyAfterwards (r.json);
+
+        const auto [bypass, front] = afterTwoRestores (withBypassOn (c.own));
+        EXPECT_EQ (bypass, "Off") << "after a state taken";
+        EXPECT_NEAR (front, 0.25, 1e-6) << "after a state taken";
     }
 
     // The same trailer with the plug-in's own sound part: both are applied.
     const auto taken = loadBlob (withBypassOn (good));
     EXPECT_EQ (bypassAfter (taken), "On");
     EXPECT_NEAR (taken.after.at ("front"), 0.25, 1e-6);
+    EXPECT_EQ (afterTwoRestores (withBypassOn (good)).first, "On");
 }
 
 // A trailer leaves no room for its zero word when the private data's size
@@ -619,6 +667,36 @@ TEST (BundleState, ATrailerWithoutRoomForItsZeroWordIsRefused)
     EXPECT_EQ (bypassAfter (r), "Off");
     expectNothingChanged (r);
     expectHealthyAfterwards (r.json);
+}
+
+TEST (BundleState, AStateSavedRightAfterAHostChangeHoldsWhatTheHostReadsBack)
+{
+    // The host sets the spherical set and a boost switch and saves at once,
+    // on its own thread, with no audio running and before the plug-in's own
+    // poll: the plug-in writes the derived x, y, z and band curve as it
+    // saves, and the host hears of them then (through the process call
+    // that never comes, without the layer's patch), so that its own view of
+    // every value is the one it saved. The state loaded afterwards is none.
+    TempDir dir;
+    const auto json = runHostJson ({ "state", bundlePath(), "--load", dir.write ("none.bin", "not a state"),
+                                     "spherical=1", "cartesian=0", "distance=2.5", "azimuth=90", "trebleBoost=1" });
+    std::map<std::string, double> saved;
+    for (const auto& p : json["parameters"].items())
+    {
+        if (! p["id"].isString())
+            continue; // the framework's bypass, which the plug-in does not save
+        const auto& row = parameterTable()[(size_t) p["index"].asInt()];
+        ASSERT_EQ (row.id, p["id"].asString());
+        saved[row.id] = p["before"]["plain"].asNumber (NAN);
+        const double host = row.min + p["before"]["normalised"].asNumber (NAN) * (row.max - row.min);
+        EXPECT_NEAR (host, saved[row.id], 1.0e-4 * (row.max - row.min)) << row.id << " as the host holds it";
+    }
+    EXPECT_EQ (saved.size(), 58u);
+
+    // The derived values moved: the source to the right, the treble up.
+    EXPECT_NEAR (saved["x"], 2.5, 1e-4);
+    EXPECT_NEAR (saved["z"], 0.0, 1e-4);
+    EXPECT_GT (saved["eq_band_10"], 0.0);
 }
 
 TEST (BundleState, ARestoredStateReadsBackAsItWasSavedOnceThePlugInsMessageThreadHasRun)

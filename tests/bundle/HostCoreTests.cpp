@@ -86,6 +86,8 @@ TEST (HostCommandLine, RenderPreparesTheLargestBlockUnlessToldOtherwise)
     EXPECT_EQ (parseOk ({ "render", "a.vst3", "--block", "4096" }).render.preparedBlockSize, -1);
     EXPECT_EQ (parseOk ({ "render", "a.vst3", "--prepare-block", "64" }).render.preparedBlockSize, 64);
     EXPECT_EQ (parseOk ({ "render", "a.vst3", "--prepare-block=0" }).render.preparedBlockSize, 0);
+    EXPECT_EQ (parseOk ({ "render", "a.vst3" }).render.setupBlockSize, -1);
+    EXPECT_EQ (parseOk ({ "render", "a.vst3", "--setup-block", "4096" }).render.setupBlockSize, 4096);
 }
 
 TEST (HostCommandLine, RenderTracesAndPaces)
@@ -198,6 +200,7 @@ TEST (HostCommandLine, RefusesWrongCommandLines)
         { "render", "a.vst3", "--trace", "x,,z" }, // empty trace item
         { "render", "a.vst3", "--trace-every", "0" },
         { "render", "a.vst3", "--prepare-block", "-1" },
+        { "render", "a.vst3", "--setup-block", "0" },
     };
 
     for (const auto& args : cases)

@@ -84,7 +84,10 @@ void saved_state_fuzz_one(const uint8_t* data, size_t size) {
     for (const auto& child : tree) {
       if (child.getProperty(id_property).toString() != parameter.id) continue;
       ++found;
-      if (!qev::state::holdsFiniteNumber(child.getProperty(value_property))) broken_promise();
+      // A number, not the text it was read from (which a later save would
+      // write back at whatever length it had).
+      const auto& v = child.getProperty(value_property);
+      if (!v.isDouble() || !qev::state::holdsFiniteNumber(v)) broken_promise();
     }
     if (found != 1) broken_promise();
   }

@@ -4,6 +4,8 @@
 
 #include "ProcessorAudioSupport.h"
 
+#include "processor/FiniteParameter.h"
+
 #include "tests/support/AssertionChecks.h"
 #include "tests/support/ParameterTable.h"
 
@@ -50,6 +52,74 @@ namespace
             peak = std::max (peak, (double) block.getMagnitude (0, blockSize));
         }
         return peak;
+    }
+}
+
+TEST (NonFiniteParameters, AFiniteParameterReadsItsDefaultForNaNAndItsNearestEndOutsideItsRange)
+{
+    // A range whose lowest value, default, highest value and 0 all differ,
+    // so that each row tells the right answer from the others.
+    constexpr float lowest = -6.0f, highest = 12.0f, fallback = 3.0f;
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* what;
+        float raw, expected;
+    };
+    const Case cases[] = {
+        { "not a number", std::numeric_limits<float>::quiet_NaN(), fallback },
+        { "not a number, negative", -std::numeric_limits<float>::quiet_NaN(), fallback },
+        { "plus infinity", inf, highest },
+        { "minus infinity", -inf, lowest },
+        { "inside", 5.5f, 5.5f },
+        { "inside, below 0", -2.25f, -2.25f },
+        { "the lowest value", lowest, lowest },
+        { "the highest value", highest, highest },
+        { "above the range", 20.0f, highest },
+        { "below the range", -100.0f, lowest },
+        { "the largest float", std::numeric_limits<float>::max(), highest },
+        { "the lowest float", std::numeric_limits<float>::lowest(), lowest },
+    };
+    std::atomic<float> raw { 0.0f };
+    const FiniteParameter parameter (&raw, lowest, highest, fallback);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        raw = c.raw;
+        EXPECT_EQ (parameter.load(), c.expected);
+    }
+
+    EXPECT_EQ (FiniteParameter().load(), 0.0f);
+    EXPECT_FALSE (FiniteParameter().isSet());
+}
+
+TEST (NonFiniteParameters, EachParameterAtNaNReadsItsDefaultInItsOwnUnits)
+{
+    // The default taken from the state is the plain value, not the
+    // normalised one JUCE keeps, nor the range's lowest value.
+    VstpluginAudioProcessor processor;
+    for (const auto& row : qev::test::parameterTable())
+    {
+        SCOPED_TRACE (row.id);
+        const auto parameter = FiniteParameter::of (processor.valueTreeState, row.id.c_str());
+        ASSERT_TRUE (parameter.isSet());
+        auto* ranged = processor.valueTreeState.getParameter (row.id);
+        {
+            const qev::test::ScopedExpectedAssertions framework ("juce_NormalisableRange.h");
+            ranged->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+        }
+        // An integer parameter rounds what it is given: it never holds NaN.
+        const float raw = processor.valueTreeState.getRawParameterValue (row.id)->load();
+        ASSERT_EQ (std::isnan (raw), ! row.isInt) << raw;
+        if (! row.isInt)
+        {
+            EXPECT_FLOAT_EQ (parameter.load(), (float) row.defaultValue);
+        }
+
+        ranged->setValueNotifyingHost (1.0f);
+        EXPECT_FLOAT_EQ (parameter.load(), (float) row.max);
+        ranged->setValueNotifyingHost (0.0f);
+        EXPECT_FLOAT_EQ (parameter.load(), (float) row.min);
     }
 }
 

@@ -144,18 +144,28 @@ TEST (SavedState, MalformedBlocksChangeNothing)
         cases.push_back ({ "cut multi-byte sequence", cut });
     }
 
-    const auto before = valuesOf (source);
-    for (const auto& [name, block] : cases)
+    // Each refused right after a state taken: what the layer asks afterwards
+    // (lastStateApplied) is about the refused one, not the one before.
+    EXPECT_FALSE (source.lastStateApplied());
+    auto refusedAfterATakenState = [&source, &good] (const char* name, const void* data, int size)
     {
-        source.setStateInformation (block.getData(), (int) block.getSize());
-        EXPECT_EQ (valuesOf (source), before) << name;
-    }
-    source.setStateInformation (nullptr, 100);
-    EXPECT_EQ (valuesOf (source), before);
+        SCOPED_TRACE (name);
+        source.setStateInformation (good.getData(), (int) good.getSize());
+        ASSERT_TRUE (source.lastStateApplied());
+        setValue (source, "width", 25.0f); // not the 20 the blocks hold
+        const auto before = valuesOf (source);
+        source.setStateInformation (data, size);
+        EXPECT_EQ (valuesOf (source), before);
+        EXPECT_FALSE (source.lastStateApplied());
+    };
+    for (const auto& [name, block] : cases)
+        refusedAfterATakenState (name, block.getData(), (int) block.getSize());
+    refusedAfterATakenState ("no data", nullptr, 100);
 
     // Still usable afterwards.
     source.setStateInformation (good.getData(), (int) good.getSize());
     EXPECT_FLOAT_EQ (source.valueTreeState.getRawParameterValue ("width")->load(), 20.0f);
+    EXPECT_TRUE (source.lastStateApplied());
 }
 
 TEST (SavedState, UnreadableValuesKeepTheCurrentValue)
@@ -173,6 +183,51 @@ TEST (SavedState, UnreadableValuesKeepTheCurrentValue)
         auto xml = juce::parseXML (savedText (processor));
         ASSERT_NE (xml, nullptr);
         EXPECT_DOUBLE_EQ (xml->getChildByAttribute ("id", "width")->getDoubleAttribute ("value"), 20.0) << bad;
+    }
+}
+
+TEST (SavedState, AValueWrittenAtGreatLengthIsSavedAgainAsTheNumberItRead)
+{
+    // Five thousand digits around a plain number: the parameter takes the
+    // number, and the next save is the very text a save of that value writes
+    // (about 2 KB), not one that carries the long text along.
+    const juce::String digits = juce::String::repeatedString ("0", 5000);
+    struct Case
+    {
+        const char* id;
+        juce::String text;
+        float expected;
+    };
+    const Case cases[] = {
+        { "left", "0." + digits + "1", 0.0f },
+        { "width", "14." + digits, 14.0f },
+        { "master_gain", "-3.25" + digits + "1", -3.25f },
+        { "height", digits + "9.5", 9.5f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        VstpluginAudioProcessor reference;
+        setValue (reference, c.id, c.expected);
+        const auto expectedText = savedText (reference);
+
+        // The reference's state with the value written at length.
+        auto xml = juce::parseXML (expectedText);
+        ASSERT_NE (xml, nullptr);
+        const auto written = juce::String ("id=\"") + c.id + "\" value=\""
+                + xml->getChildByAttribute ("id", c.id)->getStringAttribute ("value") + "\"";
+        ASSERT_TRUE (expectedText.contains (written)) << written;
+        const auto longText
+                = expectedText.replace (written, juce::String ("id=\"") + c.id + "\" value=\"" + c.text + "\"");
+        ASSERT_GT (longText.length(), 5000);
+
+        VstpluginAudioProcessor processor;
+        const auto block = wrap (longText);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        ASSERT_TRUE (processor.lastStateApplied());
+        EXPECT_EQ (processor.valueTreeState.getRawParameterValue (c.id)->load(), c.expected);
+        EXPECT_EQ (savedText (processor), expectedText);
+        EXPECT_LT (savedText (processor).length(), 3000);
     }
 }
 

@@ -304,6 +304,14 @@ TEST (SourceCoordinates, TheScenePullsAPointAlongItsDirectionIntoTheRoom)
         { "inside stays", { 1, 1, 1 }, { 1, 1, 1 } },
         { "beyond the other side wall", { -6, 0, 1 }, { -2, 0, 1.0f / 3.0f } },
         { "the wall crossed first wins", { 0, -3, -10 }, { 0, -0.75f, -2.5f } },
+        // Two or three walls crossed, on either side, with the nearest wall
+        // on each axis in turn: a later axis never undoes an earlier one's
+        // smaller factor, and the pull follows the ray, not a clamp per axis.
+        { "left and floor, the left wall first", { -6, -2, 0 }, { -2, -2.0f / 3.0f, 0 } },
+        { "right and ceiling, the right wall first", { 6, 2, 0 }, { 2, 2.0f / 3.0f, 0 } },
+        { "floor and back, the floor first", { 1, -6, -3 }, { 0.25f, -1.5f, -0.75f } },
+        { "left, ceiling and front, the front first", { -3, 2, 10 }, { -0.75f, 0.5f, 2.5f } },
+        { "right, floor and front, the floor first", { 3, -6, 5 }, { 0.75f, -1.5f, 1.25f } },
         { "on the corner stays", { 2, 1.5f, 2.5f }, { 2, 1.5f, 2.5f } },
         { "the listener stays", { 0, 0, 0 }, { 0, 0, 0 } },
     };

@@ -8,6 +8,7 @@
 #include "HostCommands.h"
 #include "HostWindow.h"
 #include "PrepareXServer.h"
+#include "core/AssertionWatch.h"
 #include "core/ExtremesOptions.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
@@ -40,6 +41,17 @@ namespace sonarith::host
         constexpr int restLimitMs = 10000;
         constexpr int blocksAfterEachCase = 4;
         constexpr double startValue = 0.5;
+
+        /** Where a parameter starts before a value is sent: 0.5, or for a value
+            that is not a number the end of its range further from its default,
+            so that what it keeps (and the text of it) differs from its
+            default and from the middle. */
+        double startFor (const ParameterEntry& entry, double value)
+        {
+            if (! std::isnan (value))
+                return startValue;
+            return entry.parameter->getDefaultValue() < 0.5f ? 1.0 : 0.0;
+        }
 
         /** One parameter change with one point at the block's start, as a
             process call carries a host's automation. Lives on the caller's
@@ -200,6 +212,18 @@ namespace sonarith::host
 
             Vst::IEditController& get() { return *controller; }
 
+            /** The text the controller gives for a normalised value of the
+                parameter (getParamStringByValue); none when it gives none. */
+            std::optional<std::string> textOf (Vst::ParamID id, double normalised)
+            {
+                Vst::String128 text {};
+                if (controller->getParamStringByValue (id, normalised, text) != Steinberg::kResultOk)
+                    return std::nullopt;
+                return juce::String (juce::CharPointer_UTF16 (
+                                             reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text)))
+                        .toStdString();
+            }
+
         private:
             void* module = nullptr;
             Vst::IEditController* controller = nullptr;
@@ -257,6 +281,7 @@ namespace sonarith::host
             double sent = 0.0;
             std::optional<double> before, after, expected;
             std::optional<double> controllerValue, controllerExpected; // controller path only
+            std::optional<std::string> text, textExpected;             // controller path only
             bool outputFinite = true;
             std::optional<double> restMs;
             bool ok = false;
@@ -278,8 +303,8 @@ namespace sonarith::host
                 return controller.get().setParamNormalized (entry.vstId, value) == Steinberg::kResultOk;
             }
 
-            /** One value: the parameter at 0.5 first, then the value, then its
-                messages and a few blocks of audio. */
+            /** One value: the parameter at its start (startFor) first, then the
+                value, then its messages and a few blocks of audio. */
             Case run (Path path, const ParameterEntry& entry, double value, std::optional<double> atZero,
                       std::optional<double> atOne)
             {
@@ -288,7 +313,7 @@ namespace sonarith::host
                 c.path = path;
                 c.sent = value;
 
-                send (path, entry, startValue);
+                send (path, entry, startFor (entry, value));
                 c.before = heldValue (instance, entry);
                 const double controllerBefore = controller.get().getParamNormalized (entry.vstId);
 
@@ -306,6 +331,11 @@ namespace sonarith::host
                 {
                     c.controllerValue = controller.get().getParamNormalized (entry.vstId);
                     c.controllerExpected = std::isnan (value) ? controllerBefore : juce::jlimit (0.0, 1.0, value);
+
+                    // The text of the value as sent: that of the value the
+                    // parameter then holds (kept or clamped).
+                    c.text = controller.textOf (entry.vstId, value);
+                    c.textExpected = controller.textOf (entry.vstId, *c.controllerExpected);
                 }
 
                 c.restMs = runMessagesUntilAtRest (restLimitMs);
@@ -317,7 +347,8 @@ namespace sonarith::host
                 const bool tookRightValue = keptOrClamped ? sameValue (c.after, c.expected) : c.after.has_value();
                 const bool controllerRight = path != Path::controller
                         || (c.controllerValue && std::isfinite (*c.controllerValue)
-                            && sameValue (c.controllerValue, c.controllerExpected));
+                            && sameValue (c.controllerValue, c.controllerExpected) && c.text && c.textExpected
+                            && ! c.text->empty() && *c.text == *c.textExpected);
                 c.ok = tookRightValue && controllerRight && c.outputFinite && c.restMs.has_value();
                 return c;
             }
@@ -354,7 +385,8 @@ namespace sonarith::host
 
         const char* pathName (Path path) { return path == Path::controller ? "controller" : "process"; }
 
-        void writeOptional (JsonWriter& json, const char* key, std::optional<double> v)
+        template <typename T>
+        void writeOptional (JsonWriter& json, const char* key, const std::optional<T>& v)
         {
             json.key (key);
             v ? json.value (*v) : json.null();
@@ -387,6 +419,8 @@ namespace sonarith::host
                                 + formatNumber (c.sent) + ": held " + (c.after ? formatNumber (*c.after) : "?")
                                 + ", expected " + (c.expected ? formatNumber (*c.expected) : "?")
                                 + (c.controllerValue ? ", controller " + formatNumber (*c.controllerValue) : "")
+                                + (c.text ? ", text \"" + *c.text + "\"" : "")
+                                + (c.textExpected ? " (expected \"" + *c.textExpected + "\")" : "")
                                 + (c.outputFinite ? "" : ", output not finite")
                                 + (c.restMs ? "" : ", messages not at rest") + "\n";
                 text += std::to_string (o.cases.size()) + " cases, " + std::to_string (failures (o)) + " failed";
@@ -413,6 +447,8 @@ namespace sonarith::host
                 writeOptional (json, "expected", c.expected);
                 writeOptional (json, "controller", c.controllerValue);
                 writeOptional (json, "controllerExpected", c.controllerExpected);
+                writeOptional (json, "text", c.text);
+                writeOptional (json, "textExpected", c.textExpected);
                 json.key ("outputFinite").value (c.outputFinite);
                 writeOptional (json, "restMs", c.restMs);
                 json.key ("ok").value (c.ok);
@@ -532,7 +568,17 @@ namespace sonarith::host
                 return reportError ("extremes --window needs an X display (set DISPLAY, e.g. run it under xvfb-run)");
         }
 
-        return runWithJuce ([&] { return runExtremes (options, out); });
+        // Until the plug-in is unloaded with the runtime.
+        AssertionWatch watch;
+        int result = runWithJuce ([&] { return runExtremes (options, out); });
+
+        if (const int assertions = watch.stop(); assertions > 0)
+        {
+            reportError ("the plug-in logged " + std::to_string (assertions) + " JUCE assertion(s)");
+            result = exitFailure;
+        }
+
+        return result;
     }
 
 } // namespace sonarith::host

@@ -11,6 +11,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -566,6 +569,31 @@ namespace sonarith::host
             }
         };
 
+        /** Sets the plug-in's processing up again for blocks of blockSize,
+            as a host changing its block size while the plug-in is active
+            does, without deactivating and activating it around the call
+            (JUCE's hosting always does both). */
+        bool setUpProcessingAgain (juce::AudioPluginInstance& instance, double rate, int blockSize, bool offline)
+        {
+            namespace Vst = Steinberg::Vst;
+            auto* component = componentOf (instance);
+            Vst::IAudioProcessor* processor = nullptr;
+
+            if (component == nullptr
+                || component->queryInterface (Vst::IAudioProcessor::iid, (void**) &processor) != Steinberg::kResultOk
+                || processor == nullptr)
+                return false;
+
+            Vst::ProcessSetup setup {};
+            setup.processMode = offline ? Vst::kOffline : Vst::kRealtime;
+            setup.symbolicSampleSize = Vst::kSample32;
+            setup.maxSamplesPerBlock = blockSize;
+            setup.sampleRate = rate;
+            const bool done = processor->setupProcessing (setup) == Steinberg::kResultOk;
+            processor->release();
+            return done;
+        }
+
         const char* blockModeName (BlockMode mode)
         {
             return mode == BlockMode::fixed ? "fixed" : (mode == BlockMode::pattern ? "pattern" : "random");
@@ -581,6 +609,7 @@ namespace sonarith::host
             json.key ("sampleRate").value (r.rate());
             json.key ("maxBlockSize").value (r.maxBlock);
             json.key ("preparedBlockSize").value (r.preparedBlock);
+            json.key ("setupBlockSize").value (o.setupBlockSize);
             json.key ("blockMode").value (blockModeName (o.blocks.mode));
             json.key ("blocksProcessed").value (r.run.blocks);
             json.key ("latencySamples").value (r.latency);
@@ -893,6 +922,11 @@ namespace sonarith::host
         instance.setNonRealtime (o.offline);
         instance.prepareToPlay (rate, preparedBlock);
         waitForLatencyReport (instance);
+
+        if (o.setupBlockSize > 0 && ! setUpProcessingAgain (instance, rate, o.setupBlockSize, o.offline))
+            return reportError ("the plug-in refused to set processing up again for "
+                                + std::to_string (o.setupBlockSize) + "-sample blocks");
+
         const int latency = instance.getLatencySamples();
         preroll (instance, o, maxBlock, playHead);
 

@@ -225,6 +225,7 @@ namespace sonarith::host
             table["--block-seed"] = intValue (o.blocks.seed, 0, 0xffffffffLL, "a seed (0..4294967295)");
             table["--prepare-block"]
                     = intValue (o.preparedBlockSize, 0, 1 << 20, "a block size in samples (0..1048576)");
+            table["--setup-block"] = intValue (o.setupBlockSize, 1, 1 << 20, "a block size in samples (1..1048576)");
         }
 
         // What goes in: a WAV file or a test signal, and how long.
@@ -802,6 +803,9 @@ namespace sonarith::host
                        "    --prepare-block N tell the plug-in's preparation N samples instead of the\n"
                        "                      largest block (a host breaking the contract: longer\n"
                        "                      blocks follow)\n"
+                       "    --setup-block N   after the preparation, set processing up again for N samples\n"
+                       "                      without activating the plug-in again (a host changing its\n"
+                       "                      block size while active)\n"
                        "    --offline         process in the host's offline (non-realtime) mode\n"
                        "    --preroll-blocks N  process N silent blocks first and discard them; the\n"
                        "                      transport stands stopped at the start meanwhile\n"

@@ -115,6 +115,7 @@ namespace sonarith::host
         double sampleRate = 0.0; // 0: the input file's rate, else 44100
         BlockOptions blocks;
         int preparedBlockSize = -1; // told to prepareToPlay; negative: the plan's largest block
+        int setupBlockSize = -1;    // set up again after preparing, not activated again; negative: not
 
         std::string inputPath; // empty: a generated signal
         SignalKind signal = SignalKind::sine;
