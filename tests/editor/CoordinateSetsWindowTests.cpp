@@ -74,7 +74,8 @@ namespace
     {
         const auto until = ProcessorProbe (p).polls() + 3;
         return qev::test::runMessageLoopUntil (
-                [&] {
+                [&]
+                {
                     return ProcessorProbe (p).polls() >= until
                             && (window == nullptr || ! EditorProbe (*window).reactionQueue().hasMarks());
                 },
@@ -110,19 +111,24 @@ namespace
     {
         // Changes in turn, each settled before the next; after each, the
         // values of the other set with the window open and closed, and no
-        // write to a parameter the change does not move.
+        // write to a parameter the change does not move. (A distance beyond
+        // the walls shows the wall's in the window's dial, which moves
+        // neither x, y, z nor what is heard.)
         struct Step
         {
             Values change;
             std::vector<const char*> unmoved;
+            std::vector<const char*> otherSet;
         };
+        const std::vector<const char*> cartesian { "x", "y", "z" }, spherical { "azimuth", "elevation", "distance" };
         const std::vector<Step> steps {
-            { { { "azimuth", 37.5f } }, { "y", "elevation", "distance" } },
-            { { { "elevation", 11.11f } }, { "azimuth", "distance" } },
-            { { { "distance", 3.3f } }, { "azimuth", "elevation" } },
-            { { { "x", -1.25f } }, { "y", "z" } },
-            { { { "y", 0.75f } }, { "x", "z", "azimuth" } },
-            { { { "z", -2.5f } }, { "x", "y" } },
+            { { { "azimuth", 37.5f } }, { "y", "elevation", "distance" }, cartesian },
+            { { { "elevation", 11.11f } }, { "azimuth", "distance" }, cartesian },
+            { { { "distance", 3.3f } }, { "azimuth", "elevation" }, cartesian },
+            { { { "distance", 25.0f } }, { "azimuth", "elevation" }, cartesian }, // beyond the walls
+            { { { "x", -1.25f } }, { "y", "z" }, spherical },
+            { { { "y", 0.75f } }, { "x", "z", "azimuth" }, spherical },
+            { { { "z", -2.5f } }, { "x", "y" }, spherical },
         };
 
         std::vector<Snapshot> afterEachStep[2];
@@ -153,7 +159,7 @@ namespace
         for (size_t i = 0; i < steps.size(); ++i)
         {
             SCOPED_TRACE (steps[i].change.front().first);
-            for (const char* id : { "x", "y", "z", "azimuth", "elevation", "distance" })
+            for (const char* id : steps[i].otherSet)
             {
                 const auto index = (size_t) ids::indexOf (id);
                 EXPECT_EQ (afterEachStep[1][i][index], afterEachStep[0][i][index]) << id;
@@ -184,34 +190,30 @@ namespace
         const Values position { { "spherical", 1.0f }, { "cartesian", 0.0f }, { "distScaler", 2.0f },
                                 { "x", 0.0f },         { "y", 0.0f },         { "z", 4.0f },
                                 { "azimuth", 0.0f },   { "elevation", 0.0f }, { "distance", 4.0f } };
-        const Values settings { { "side", 1.0f },    { "threeD", 0.0f },      { "hrtfButton", 1.0f },
+        const Values settings { { "side", 1.0f },       { "threeD", 0.0f },      { "hrtfButton", 1.0f },
                                 { "sizeButton", 0.0f }, { "trebleBoost", 1.0f }, { "roomPreset", 3.0f } };
-        const Values motionOn { { "motion", 1.0f },    { "cartesian", 0.0f }, { "highQuality", 1.0f },
-                                { "standardQuality", 0.0f }, { "distScaler", 2.0f } };
+        const Values motionOn { { "motion", 1.0f },
+                                { "cartesian", 0.0f },
+                                { "highQuality", 1.0f },
+                                { "standardQuality", 0.0f },
+                                { "distScaler", 2.0f } };
         return {
             { "the scale", position, [] (Editor& e) { turn (*EditorProbe (e).distanceScalerDial(), 3.0); } },
             { "x", position, [] (Editor& e) { turn (*EditorProbe (e).cartesianPanel()->xSlider, 1.5); } },
             { "y", position, [] (Editor& e) { turn (*EditorProbe (e).cartesianPanel()->ySlider, -1.0); } },
             { "z", position, [] (Editor& e) { turn (*EditorProbe (e).cartesianPanel()->zSlider, 2.0); } },
-            { "azimuth", position,
-              [] (Editor& e) { turn (*EditorProbe (e).sphericalPanel()->azimuthSlider, 90.0); } },
+            { "azimuth", position, [] (Editor& e) { turn (*EditorProbe (e).sphericalPanel()->azimuthSlider, 90.0); } },
             { "elevation", position,
               [] (Editor& e) { turn (*EditorProbe (e).sphericalPanel()->elevationSlider, 30.0); } },
-            { "distance", position,
-              [] (Editor& e) { turn (*EditorProbe (e).sphericalPanel()->distanceSlider, 1.5); } },
-            { "the room's width", position,
-              [] (Editor& e) { turn (*EditorProbe (e).sizePanel()->widthSlider, 4.0); } },
+            { "distance", position, [] (Editor& e) { turn (*EditorProbe (e).sphericalPanel()->distanceSlider, 1.5); } },
+            { "the room's width", position, [] (Editor& e) { turn (*EditorProbe (e).sizePanel()->widthSlider, 4.0); } },
             { "the room preset", settings,
-              [] (Editor& e) {
-                  EditorProbe (e).roomPresetSelector().setSelectedId (5, juce::sendNotificationSync);
-              } },
+              [] (Editor& e) { EditorProbe (e).roomPresetSelector().setSelectedId (5, juce::sendNotificationSync); } },
             { "a tab", settings, [] (Editor& e) { click (EditorProbe (e).sizeTab()); } },
             { "a view", settings, [] (Editor& e) { click (EditorProbe (e).topViewButton()); } },
-            { "a boost", settings,
-              [] (Editor& e) { click (EditorProbe (e).masterPanel()->bassBoostButton); } },
+            { "a boost", settings, [] (Editor& e) { click (EditorProbe (e).masterPanel()->bassBoostButton); } },
             { "the motion tab, shown on", motionOn, [] (Editor& e) { click (EditorProbe (e).motionTab()); } },
-            { "the motion tab, shown off", settings,
-              [] (Editor& e) { click (EditorProbe (e).motionTab()); } },
+            { "the motion tab, shown off", settings, [] (Editor& e) { click (EditorProbe (e).motionTab()); } },
         };
     }
 
@@ -295,7 +297,8 @@ namespace
         for (const bool onHostThread : { false, true })
             for (const auto& c : cases)
             {
-                SCOPED_TRACE (std::string (c.what) + (onHostThread ? ", on a host's thread" : ", on the message thread"));
+                SCOPED_TRACE (std::string (c.what)
+                              + (onHostThread ? ", on a host's thread" : ", on the message thread"));
                 // The state as a host saved it: its values set one by one
                 // through a restore of their own, so that the sets keep
                 // whatever disagreement they have.
@@ -320,7 +323,8 @@ namespace
                     auto& e = open();
                     ASSERT_TRUE (settle (*processor, &e));
 
-                    auto changeThenRestore = [&] {
+                    auto changeThenRestore = [&]
+                    {
                         hostSets (*processor, c.change);
                         processor->setStateInformation (state.getData(), (int) state.getSize());
                     };

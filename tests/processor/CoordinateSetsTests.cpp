@@ -22,15 +22,21 @@ namespace
 {
     constexpr int waitLimitMs = 30000;
 
-    float raw (VstpluginAudioProcessor& p, const char* id) { return p.valueTreeState.getRawParameterValue (id)->load(); }
+    float raw (VstpluginAudioProcessor& p, const char* id)
+    {
+        return p.valueTreeState.getRawParameterValue (id)->load();
+    }
 
     /** A host's change, made on a thread of its own as a VST3 host makes it. */
     void hostSets (VstpluginAudioProcessor& p, std::vector<std::pair<const char*, float>> values)
     {
-        std::thread ([&] {
-            for (const auto& [id, v] : values)
-                setValue (p, id, v);
-        }).join();
+        std::thread (
+                [&]
+                {
+                    for (const auto& [id, v] : values)
+                        setValue (p, id, v);
+                })
+                .join();
     }
 
     void renderBlock (VstpluginAudioProcessor& p) { render (p, noise (256), 256); }
@@ -67,7 +73,8 @@ namespace
             SCOPED_TRACE (messagesRun ? "the message thread runs between the changes" : "no message runs");
             auto p = makeReadyProcessor ({});
             renderBlock (*p);
-            auto settle = [&] (auto&& done) {
+            auto settle = [&] (auto&& done)
+            {
                 if (messagesRun)
                 {
                     ASSERT_TRUE (qev::test::runMessageLoopUntil (done, waitLimitMs));
@@ -116,13 +123,13 @@ namespace
         const std::vector<Case> cases {
             { "azimuth", {}, { { "azimuth", 37.5f } }, true },
             { "elevation", { { "azimuth", 37.5f } }, { { "elevation", 11.11f } }, true },
-            { "distance beyond the front wall at scale 2",
-              { { "distScaler", 2.0f } },
-              { { "distance", 9.0f } },
-              true },
+            { "distance beyond the front wall at scale 2", { { "distScaler", 2.0f } }, { { "distance", 9.0f } }, true },
             { "x, y, z", {}, { { "x", -1.25f }, { "y", 0.5f }, { "z", -3.0f } }, false },
             { "x beyond a narrow room's wall", { { "width", 4.0f } }, { { "x", 7.0f } }, false },
-            { "straight up keeps the azimuth", { { "azimuth", 30.0f } }, { { "x", 0.0f }, { "z", 0.0f }, { "y", 2.0f } }, false },
+            { "straight up keeps the azimuth",
+              { { "azimuth", 30.0f } },
+              { { "x", 0.0f }, { "z", 0.0f }, { "y", 2.0f } },
+              false },
             { "the listener's place", {}, { { "x", 0.0f }, { "y", 0.0f }, { "z", 0.0f } }, false },
         };
         for (const auto& c : cases)
