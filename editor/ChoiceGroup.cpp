@@ -40,8 +40,15 @@ namespace qev
         for (auto* toggle : toggles)
         {
             seenOn.push_back (toggle->getToggleState());
+            restoredChoice.push_back (false);
             toggle->addListener (this);
         }
+    }
+
+    bool ChoiceGroup::showsRestoredChoice (const juce::Button& toggle) const
+    {
+        const auto position = positionOf (&toggle);
+        return position < restoredChoice.size() && restoredChoice[position];
     }
 
     size_t ChoiceGroup::positionOf (const juce::Button* toggle) const
@@ -64,10 +71,12 @@ namespace qev
         if (! chosen->getToggleState())
             return;
 
-        // The group hears of a click before the attachment writes it, so a
-        // toggle turned on that already matches a restored parameter is its
-        // attachment showing the restore.
-        if (! wasOn && showsRestoredValue && showsRestoredValue (*chosen))
+        // The group hears of a click before the attachment writes it: the
+        // toggle itself tells a restore shown from a choice.
+        const bool restored = showsRestoredValue && showsRestoredValue (*chosen, wasOn);
+        if (position < restoredChoice.size())
+            restoredChoice[position] = restored;
+        if (restored)
             return;
 
         // A listener of a toggle turned off may delete the window, and the

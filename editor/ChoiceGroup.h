@@ -27,7 +27,10 @@ namespace qev
 
         A toggle that turns on to show a value a restore set (its attachment
         showing its parameter) leaves the others as they are: the state reads
-        back as saved. A click, on a toggle that is on too, still ends them. */
+        back as saved. A click, on a toggle that is on too, still ends them.
+        Whether the toggle last chosen showed a restore stays readable
+        (showsRestoredChoice) for the toggle's other listeners, which the
+        framework calls after the group. */
     class ChoiceGroup : private juce::Button::Listener
     {
     public:
@@ -35,12 +38,18 @@ namespace qev
         explicit ChoiceGroup (std::initializer_list<juce::Button*> toggles);
         ~ChoiceGroup() override;
 
-        /** Tells whether a toggle shows a value that a restore set. */
-        using RestoredTest = std::function<bool (const juce::Button&)>;
+        /** Tells whether a toggle's change shows a value that a restore set;
+            the flag: the toggle was on before this change. */
+        using RestoredTest = std::function<bool (const juce::Button&, bool wasOn)>;
 
         /** Keeps one toggle on from now; call once the toggles' attachments
             and listeners are in place. */
         void start (RestoredTest showsRestoredValue = {});
+
+        /** Whether the toggle's last turn on (or click while on) showed a
+            value a restore set rather than a choice of the user's or the
+            host's. */
+        bool showsRestoredChoice (const juce::Button& toggle) const;
 
     private:
         void buttonClicked (juce::Button* chosen) override;
@@ -51,6 +60,8 @@ namespace qev
         /** Each toggle's state when the group last heard of it: a toggle
             that is on and clicked again is told from one turned on now. */
         std::vector<bool> seenOn;
+        /** Each toggle's last choice showed a restore. */
+        std::vector<bool> restoredChoice;
         RestoredTest showsRestoredValue;
         bool started = false;
 

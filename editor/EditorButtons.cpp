@@ -108,8 +108,10 @@ void VstpluginAudioProcessorEditor::buttonClicked (juce::Button* button)
             return;
         showUpperPanel (motionPanel.get());
         // The view, the quality and the scale are parameters of their own: a
-        // saved or restored motion tab leaves them as they were saved.
-        if (constructionFinished && ! showsRestoredValue (motionTab))
+        // saved or restored motion tab leaves them as they were saved; every
+        // choice of the tab by the user or the host, a click on it while it
+        // is on included, sets them.
+        if (constructionFinished && ! upperTabs.showsRestoredChoice (motionTab))
         {
             topViewButton.setToggleState (true, juce::sendNotification);
             chooseCamera (SceneEditor::Top);
@@ -180,6 +182,7 @@ void VstpluginAudioProcessorEditor::buttonClicked (juce::Button* button)
 
 void VstpluginAudioProcessorEditor::showUpperPanel (juce::Component* shown)
 {
+    pluginProcessor.editorShowsMotionTab = shown != nullptr && shown == motionPanel.get();
     for (juce::Component* upper : { (juce::Component*) sphericalPanel.get(), (juce::Component*) cartesianPanel.get(),
                                     (juce::Component*) motionPanel.get() })
         if (upper != nullptr && upper != shown)

@@ -5,6 +5,7 @@
 
 #include "editor/PluginEditor.h"
 
+#include "editor/PanelControls.h"
 #include "editor/RoomPresets.h"
 #include "processor/HostGesture.h"
 #include "processor/ParameterIDs.h"
@@ -46,19 +47,28 @@ namespace
         passes the value to the parameter at once. */
     void write (juce::Slider& dial, double value) { dial.setValue (value, juce::sendNotificationSync); }
 
-    /** A dial whose range is narrowed past its value, or that a host sets
-        beyond its range, holds the nearest end without telling its
-        parameter; the parameter follows the dial here, as one gesture. */
-    void bringParameterToDial (juce::AudioProcessorValueTreeState& state, const char* parameterID,
+    /** How far apart, relative to the value, a dial and its parameter may
+        be and still hold the same value: the rounding of single precision
+        and of the conversions between the two coordinate sets. */
+    constexpr double heldTolerance = 1.0e-5;
+
+    /** Whether a dial shows a value its parameter does not hold: a dial whose
+        range is narrowed past its value, or that a host sets beyond its
+        range, holds the nearest end without telling its parameter. A value
+        inside the range that the dial only shows on its grid is held as it
+        is: rounding is no change. */
+    bool differsFromParameter (juce::AudioProcessorValueTreeState& state, const char* parameterID,
                                const juce::Slider& dial)
     {
         auto* parameter = state.getParameter (parameterID);
         if (parameter == nullptr)
-            return;
-        const double shown = dial.getValue();
+            return false;
         const double held = parameter->convertFrom0to1 (parameter->getValue());
-        if (std::abs (shown - held) <= 1.0e-5 * juce::jmax (1.0, std::abs (shown)))
-            return;
+        auto beyond = [held] (double end)
+        { return std::abs (held - end) > heldTolerance * juce::jmax (1.0, std::abs (end)); };
+        if (! ((held < dial.getMinimum() && beyond (dial.getMinimum()))
+               || (held > dial.getMaximum() && beyond (dial.getMaximum()))))
+            return false;
 
         // The parameter keeps its plain value as a float, and the normalised
         // value it gives back can be a few ulps off the one it was given
@@ -66,10 +76,17 @@ namespace
         // the dial's value already; writing again would change nothing and
         // set off the reactions once more, without end.
         constexpr float heldResolution = 1.0e-6f;
-        const float wanted = parameter->convertTo0to1 ((float) shown);
-        if (std::abs (parameter->getValue() - wanted) <= heldResolution)
-            return;
-        qev::writeAsGesture (*parameter, wanted);
+        return std::abs (parameter->getValue() - parameter->convertTo0to1 ((float) dial.getValue())) > heldResolution;
+    }
+
+    /** The parameter follows its dial (see differsFromParameter), as one
+        gesture. */
+    void bringParameterToDial (juce::AudioProcessorValueTreeState& state, const char* parameterID,
+                               const juce::Slider& dial)
+    {
+        if (differsFromParameter (state, parameterID, dial))
+            if (auto* parameter = state.getParameter (parameterID))
+                qev::writeAsGesture (*parameter, parameter->convertTo0to1 ((float) dial.getValue()));
     }
 }
 
@@ -128,39 +145,30 @@ void VstpluginAudioProcessorEditor::reactToParameterChange (int index)
 {
     // A value a restore set is shown as it is: no conversion, clamp or
     // preset follows from it, so the state reads back as restored. Only a
-    // later change by the host or the user starts a reaction.
+    // later change by the host or the user starts a reaction. A restore that
+    // finishes while this runs (on a host's thread) stops its writes: the
+    // change that started it was made before the restore.
+    const auto since = pluginProcessor.restoresSoFar();
     const bool restored = pluginProcessor.holdsRestoredValue (index);
 
-    if (cartesianIndices.contains (index))
+    if (cartesianIndices.contains (index) || sphericalIndices.contains (index) || roomSizeIndices.contains (index))
     {
         if (! isSyncingCoordinates && ! restored)
         {
+            // The processor's one rule brings the set that follows to the
+            // one that changed: the spherical set's image into x, y, z, or
+            // x, y, z into the spherical set (not on the motion tab, where a
+            // path moves the source and the spherical panel is left alone:
+            // see showUpperPanel).
             isSyncingCoordinates = true;
-            // On the motion tab a path moves the source: the spherical panel
-            // is left as it is.
-            if (motionPanel == nullptr || ! motionPanel->isVisible())
-                syncCartesianToSpherical();
+            pluginProcessor.writeUnlessRestoredSince (since, [this] { pluginProcessor.writeBackPosition(); });
             isSyncingCoordinates = false;
         }
-        constrainXYZDistance (! restored);
-    }
-    else if (sphericalIndices.contains (index))
-    {
-        if (! isSyncingCoordinates && ! restored)
-        {
-            isSyncingCoordinates = true;
-            syncSphericalToCartesian();
-            isSyncingCoordinates = false;
-        }
-        constrainXYZDistance (! restored);
-    }
-    else if (roomSizeIndices.contains (index))
-    {
-        constrainXYZDistance (! restored);
+        constrainXYZDistance (! restored, since);
     }
 
     if (roomPresetIndices.contains (index))
-        reactToRoomChange (restored);
+        reactToRoomChange (restored, since);
 }
 
 //==============================================================================
@@ -174,45 +182,33 @@ bool VstpluginAudioProcessorEditor::hasBothCoordinateSets() const
             && cp.xSlider != nullptr && cp.ySlider != nullptr && cp.zSlider != nullptr;
 }
 
-void VstpluginAudioProcessorEditor::syncSphericalToCartesian()
-{
-    if (! hasBothCoordinateSets())
-        return;
-    auto& sp = *sphericalPanel;
-    auto& cp = *cartesianPanel;
-
-    const auto p = qev::coords::cartesianFromSpherical ({ (float) sp.azimuthSlider->getValue(),
-                                                          (float) sp.elevationSlider->getValue(),
-                                                          (float) sp.distanceSlider->getValue() });
-    write (*cp.xSlider, p.x);
-    write (*cp.ySlider, p.y);
-    write (*cp.zSlider, p.z);
-}
-
 void VstpluginAudioProcessorEditor::syncCartesianToSpherical()
 {
-    if (! hasBothCoordinateSets())
-        return;
-    auto& sp = *sphericalPanel;
-    auto& cp = *cartesianPanel;
-
-    const auto s = qev::coords::sphericalFromCartesian (
-            { (float) cp.xSlider->getValue(), (float) cp.ySlider->getValue(), (float) cp.zSlider->getValue() },
-            (float) sp.azimuthSlider->getValue());
-    write (*sp.azimuthSlider, s.azimuth);
-    write (*sp.elevationSlider, s.elevation);
-    write (*sp.distanceSlider, s.distance);
+    // The processor's one rule: the spherical set as it followed x, y, z.
+    if (hasBothCoordinateSets())
+        pluginProcessor.writeBackPosition();
 }
 
-void VstpluginAudioProcessorEditor::constrainXYZDistance (bool mayWrite)
+void VstpluginAudioProcessorEditor::constrainXYZDistance()
+{
+    constrainXYZDistance (true, pluginProcessor.restoresSoFar());
+}
+
+void VstpluginAudioProcessorEditor::constrainXYZDistance (bool mayWrite, std::uint32_t since)
+{
+    // While the window is built, for restored values, and once a restore has
+    // finished since the change, everything comes from the parameters and
+    // nothing is written: the dials show what the parameters hold.
+    if (constructionFinished && mayWrite
+        && pluginProcessor.writeUnlessRestoredSince (since, [this] { keepPositionInRoom (true); }))
+        return;
+    keepPositionInRoom (false);
+}
+
+void VstpluginAudioProcessorEditor::keepPositionInRoom (bool writes)
 {
     if (distanceScalerDial == nullptr || cartesianPanel == nullptr || sizePanel == nullptr)
         return;
-
-    // While the window is built, and for restored values, everything comes
-    // from the parameters and nothing is written: the dials show what the
-    // parameters hold.
-    const bool writes = constructionFinished && mayWrite;
 
     // The motion tab always works at scale 1.
     if (writes && motionTab.getToggleState())
@@ -277,8 +273,11 @@ void VstpluginAudioProcessorEditor::constrainXYZDistance (bool mayWrite)
         auto& distance = *sphericalPanel->distanceSlider;
         const qev::frame::Triple<double> direction { p.x * scale / r, p.y * scale / r, p.z * scale / r };
         const double toWall = qev::coords::distanceToWall (direction, half);
-        if (writes && distance.getValue() > toWall)
-            write (distance, toWall);
+        // Beyond the wall by more than rounding: the distance shows the
+        // wall's, as the plug-in's own edit that moves no position (x, y, z
+        // stay as the spherical set put them).
+        if (writes && distance.getValue() > toWall * (1.0 + heldTolerance))
+            pluginProcessor.writeBackPositionValue (qev::ids::distance, (float) toWall);
 
         // The lower end is the 1 m sphere after scaling.
         const double nearest = (double) qev::coords::minimumScaledDistance / scale;
@@ -286,8 +285,8 @@ void VstpluginAudioProcessorEditor::constrainXYZDistance (bool mayWrite)
             distance.setRange (nearest, toWall, 0.01);
         else
             distance.setRange (toWall, toWall + 0.01, 0.01);
-        if (writes)
-            bringParameterToDial (valueTreeState, qev::ids::distance, distance);
+        if (writes && differsFromParameter (valueTreeState, qev::ids::distance, distance))
+            pluginProcessor.writeBackPositionValue (qev::ids::distance, (float) distance.getValue());
         distance.repaint();
         publishDistanceBound();
     }
@@ -309,14 +308,19 @@ void VstpluginAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
     if (slider == nullptr)
         return;
 
-    // A scale a restore set leaves the restored position alone.
-    if (slider == distanceScalerDial.get() && ! pluginProcessor.holdsRestoredValue (qev::ids::distScalerIndex))
+    // A scale a restore set leaves the restored position alone. The dial
+    // itself tells the user's turn (its value differs from the restored
+    // one), also before its attachment has written it.
+    if (slider == distanceScalerDial.get()
+        && ! qev::panel::showsRestoredValue (pluginProcessor, qev::ids::distScaler, distanceScalerDial->getValue()))
     {
         // Every listener of "distance" hears of it again, this window among
         // them: the reaction derives x, y and z for the new scale and keeps
-        // them in the scaled room.
+        // them in the scaled room. The distance counts as changed by the
+        // user then, even where a restore set it.
         if (auto* distance = valueTreeState.getParameter (qev::ids::distance))
         {
+            pluginProcessor.forgetRestoredValue (qev::ids::distanceIndex);
             const float value = distance->getValue();
             distance->setValue (value);
             distance->sendValueChangedMessageToListeners (value);
@@ -363,10 +367,10 @@ void VstpluginAudioProcessorEditor::recolourPositionReadouts()
 }
 
 //==============================================================================
-void VstpluginAudioProcessorEditor::reactToRoomChange (bool restored)
+void VstpluginAudioProcessorEditor::reactToRoomChange (bool restored, std::uint32_t since)
 {
     roomParamsChanged = true;
-    if (restored)
+    if (restored || pluginProcessor.restoresSoFar() != since)
         return;
     if (lastRoomPresetId == qev::roomPresets::customId)
     {

@@ -4,6 +4,7 @@
 
 #include "editor/PluginEditor.h"
 
+#include "editor/PanelControls.h"
 #include "editor/RoomPresets.h"
 #include "processor/ParameterIDs.h"
 #include "processor/PluginProcessor.h"
@@ -75,11 +76,7 @@ void VstpluginAudioProcessorEditor::comboBoxChanged (juce::ComboBox* box)
     // selects "Custom", and nothing is written (the room holds what was
     // saved). A user's choice changes the parameter: it is no longer the
     // restored value, or still holds another preset.
-    // The parameter's own value: the state's copy of it may be told of the
-    // change after the menu's attachment.
-    const auto* held = valueTreeState.getParameter (qev::ids::roomPreset);
-    const bool restored = pluginProcessor.holdsRestoredValue (qev::ids::roomPresetIndex) && held != nullptr
-            && juce::roundToInt (held->convertFrom0to1 (held->getValue())) == id;
+    const bool restored = qev::panel::showsRestoredValue (pluginProcessor, qev::ids::roomPreset, id);
     if (! constructionFinished || restored)
     {
         rememberRoomPreset (values);

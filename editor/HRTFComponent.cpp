@@ -93,11 +93,11 @@ namespace qev
         highQualityAttachment = panel::attach (state, ids::highQuality, highQualityButton);
         standardQualityAttachment = panel::attach (state, ids::standardQuality, standardQualityButton);
         qualities.start (
-                [&processor, &state, this] (const juce::Button& toggle)
+                [&processor, this] (const juce::Button& toggle, bool wasOn)
                 {
                     return panel::showsRestoredValue (
-                            processor, state, &toggle == &highQualityButton ? ids::highQuality : ids::standardQuality,
-                            toggle);
+                            processor, &toggle == &highQualityButton ? ids::highQuality : ids::standardQuality, toggle,
+                            wasOn);
                 });
     }
 

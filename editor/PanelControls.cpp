@@ -72,14 +72,16 @@ namespace qev::panel
         return std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, parameterID, toggle);
     }
 
-    bool showsRestoredValue (const VstpluginAudioProcessor& processor, juce::AudioProcessorValueTreeState& state,
-                             const char* parameterID, const juce::Button& toggle)
+    bool showsRestoredValue (const VstpluginAudioProcessor& processor, const char* parameterID, double controlValue)
     {
-        // The parameter's own value: the state's copy of it may be told of
-        // the change after the toggle's attachment.
-        const auto* parameter = state.getParameter (parameterID);
-        return parameter != nullptr && processor.holdsRestoredValue (ids::indexOf (parameterID))
-                && (parameter->getValue() >= 0.5f) == toggle.getToggleState();
+        return processor.holdsRestoredValue (ids::indexOf (parameterID), controlValue);
+    }
+
+    bool showsRestoredValue (const VstpluginAudioProcessor& processor, const char* parameterID,
+                             const juce::Button& toggle, bool wasOn)
+    {
+        const bool on = toggle.getToggleState();
+        return ! (wasOn && on) && showsRestoredValue (processor, parameterID, on ? 1.0 : 0.0);
     }
 
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attach (

@@ -172,17 +172,17 @@ VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProc
     distanceScalerDial->addListener (this);
     startTimer (timerIntervalMs);
     for (auto* group : { &upperTabs, &lowerTabs, &views, &sizeSwitch })
-        group->start ([this] (const juce::Button& toggle) { return showsRestoredValue (toggle); });
+        group->start ([this] (const juce::Button& toggle, bool wasOn) { return showsRestoredValue (toggle, wasOn); });
     constructionFinished = true;
     publishDistanceBound();
     reactionQueue.start (reactionIntervalMs);
 }
 
-bool VstpluginAudioProcessorEditor::showsRestoredValue (const juce::Button& toggle) const
+bool VstpluginAudioProcessorEditor::showsRestoredValue (const juce::Button& toggle, bool wasOn) const
 {
     for (const auto& binding : toggleBindings)
         if (&(this->*binding.toggle) == &toggle)
-            return qev::panel::showsRestoredValue (pluginProcessor, valueTreeState, binding.parameterID, toggle);
+            return qev::panel::showsRestoredValue (pluginProcessor, binding.parameterID, toggle, wasOn);
     return false;
 }
 
@@ -203,6 +203,7 @@ VstpluginAudioProcessorEditor::~VstpluginAudioProcessorEditor()
     reactionQueue.stop();
     stopTimer();
     pluginProcessor.editorDistanceSliderMaximum = 0.0f;
+    pluginProcessor.editorShowsMotionTab = false;
 
     // The scene reads the panels' controls and the dial (and renders on its
     // own thread once it has a GL context): it goes before anything it reads.

@@ -150,12 +150,22 @@ private:
     void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue);
 
     /** Keeps the source inside the room divided by the distance scale.
-        While the window is built, or with mayWrite false (values a restore
-        set), it only gives the position and distance dials their ranges,
-        from the parameters, and writes nothing. */
-    void constrainXYZDistance (bool mayWrite = true);
+        While the window is built, with mayWrite false (values a restore
+        set), or once a restore has finished since `since` (the restores
+        counted when the reaction began), it only gives the position and
+        distance dials their ranges, from the parameters, and writes
+        nothing. */
+    void constrainXYZDistance (bool mayWrite, std::uint32_t since);
 
-    /** Sets azimuth, elevation and distance from x, y and z. */
+    /** The same for a change made now. */
+    void constrainXYZDistance();
+
+    /** constrainXYZDistance's steps: the dials' ranges, and with `writes`
+        the position and distance kept inside them. */
+    void keepPositionInRoom (bool writes);
+
+    /** Sets azimuth, elevation and distance from x, y and z as the
+        processor's one rule has them follow. */
     void syncCartesianToSpherical();
 
     enum class ReactionOutcome
@@ -176,12 +186,14 @@ private:
 
     /** Both source panels and their six dials exist. */
     bool hasBothCoordinateSets() const;
-    /** Whether a toggle of the window shows a value a restore set. */
-    bool showsRestoredValue (const juce::Button& toggle) const;
-    void syncSphericalToCartesian();
+    /** Whether a toggle of the window shows a value a restore set (see
+        qev::panel::showsRestoredValue); `wasOn`: it was on before this
+        change. */
+    bool showsRestoredValue (const juce::Button& toggle, bool wasOn) const;
     /** A room value changed: "Custom" asks for a new room, a preset that
-        no longer matches becomes "Custom". Nothing for a restored value. */
-    void reactToRoomChange (bool restored);
+        no longer matches becomes "Custom". Nothing for a restored value, or
+        once a restore has finished since `since`. */
+    void reactToRoomChange (bool restored, std::uint32_t since);
     void recolourPositionReadouts();
     void publishDistanceBound();
 

@@ -89,7 +89,6 @@ masterControlComponent::masterControlComponent (VstpluginAudioProcessor& process
 masterControlComponent::~masterControlComponent()
 {
     stopTimer();
-    cancelPendingUpdate();
 
     bassBoostAttachment.reset();
     trebleBoostAttachment.reset();
@@ -165,16 +164,12 @@ void masterControlComponent::buttonClicked (juce::Button* button)
     if (! followsToggles || (button != &trebleBoostButton && button != &bassBoostButton))
         return;
 
-    // A toggle a restore switched (on this thread, in the middle of it)
-    // writes once the restore is done: the bands it restores stay, since
-    // the processor hears them as restored.
-    if (pluginProcessor.isRestoringState())
-        triggerAsyncUpdate();
-    else
+    // A toggle showing a value a restore set writes nothing: the bands the
+    // state holds stay as restored.
+    const char* id = button == &trebleBoostButton ? qev::ids::trebleBoost : qev::ids::bassBoost;
+    if (! qev::panel::showsRestoredValue (pluginProcessor, id, *button, false))
         updateToggleState();
 }
-
-void masterControlComponent::handleAsyncUpdate() { updateToggleState(); }
 
 void masterControlComponent::updateToggleState()
 {

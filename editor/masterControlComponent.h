@@ -24,7 +24,7 @@ class VstpluginAudioProcessor;
     hears (the toggles' fixed curve once a host or the user changed one)
     into the ten equaliser bands through a carrier panel
     (updateToggleState); the toggles' first values, as the panel is built,
-    and a restore write nothing.
+    and a toggle showing a restored value write nothing.
 
     Message thread only. Members in the order they are built. */
 class masterControlComponent
@@ -32,7 +32,6 @@ class masterControlComponent
     , public juce::Slider::Listener
     , public juce::Button::Listener
     , public juce::Timer
-    , private juce::AsyncUpdater
 {
 public:
     masterControlComponent (VstpluginAudioProcessor& processor, juce::AudioProcessorValueTreeState& state);
@@ -93,8 +92,6 @@ public:
     bool isHiRes = false;
 
 private:
-    void handleAsyncUpdate() override;
-
     void setBoostPictures (juce::LookAndFeel& balanceLook, qev::layout::SizeMode mode);
 
     /** False while the panel is built. */

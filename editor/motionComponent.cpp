@@ -80,11 +80,10 @@ namespace qev
         presetAttachment = panel::attach (valueTreeState, ids::motionPreset, presetSelector);
         beatsAttachment = panel::attach (valueTreeState, ids::motionBeatSpeed, beatsDial);
         timings.start (
-                [this] (const juce::Button& toggle)
+                [this] (const juce::Button& toggle, bool wasOn)
                 {
-                    return panel::showsRestoredValue (pluginProcessor, valueTreeState,
-                                                      &toggle == &syncButton ? ids::motionSync : ids::motionFree,
-                                                      toggle);
+                    return panel::showsRestoredValue (
+                            pluginProcessor, &toggle == &syncButton ? ids::motionSync : ids::motionFree, toggle, wasOn);
                 });
 
         // A saved beat value between whole bars stays as it was saved.

@@ -19,7 +19,7 @@ class BoostCurveFollower : public qev::lead::LeadingParameters<10, 2>
 {
 public:
     BoostCurveFollower (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& state,
-                        qev::lead::BlockClock& clock);
+                        qev::lead::BlockClock& clock, qev::state::RestoredValues& restoredValues);
 
     /** The band gains heard, in dB, band 1 first. Any thread. */
     Given heardBands() const noexcept { return heard(); }

@@ -33,30 +33,19 @@ namespace qev::lead
     {
         // A stretch of 0 is kept as 1 so that an entry never reads as empty.
         const auto stretch = (std::uint32_t) now == 0 ? 1u : (std::uint32_t) now;
-        entries[(size_t) next].store (((std::uint64_t) bitsOf (normalised) << 32) | stretch);
-        next = (next + 1) % size;
+        latest.store (((std::uint64_t) bitsOf (normalised) << 32) | stretch);
     }
 
-    bool WrittenValues::holds (float normalised, Boundary now) const noexcept
+    bool WrittenValues::isEcho (float normalised, Boundary now) const noexcept
     {
-        const auto bits = bitsOf (normalised);
-        for (const auto& entry : entries)
-        {
-            const auto e = entry.load();
-            if (e == 0 || (std::uint32_t) (e >> 32) != bits)
-                continue;
-            const auto age = (std::uint32_t) now - (std::uint32_t) e;
-            if (age <= echoStretches)
-                return true;
-        }
-        return false;
+        const auto e = latest.load();
+        if (e == 0 || (std::uint32_t) (e >> 32) != bitsOf (normalised))
+            return false;
+        const auto age = (std::uint32_t) now - (std::uint32_t) e;
+        return age <= echoStretches;
     }
 
-    void WrittenValues::forget() noexcept
-    {
-        for (auto& entry : entries)
-            entry.store (0);
-    }
+    void WrittenValues::forget() noexcept { latest.store (0); }
 
     void writeBack (const juce::AudioProcessor& owner, juce::RangedAudioParameter& parameter, WrittenValues& written,
                     float normalised, Boundary now)

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "processor/LeadingSets.h"
+#include "processor/RestoredValues.h"
 
 #include <array>
 #include <atomic>
@@ -22,9 +23,10 @@
     (through its process calls and its edit controller), sometimes after
     the plug-in has moved on: such an echo comes on a thread other than the
     plug-in's message thread and carries exactly a value written back within
-    the last few blocks. (A host's own change to such a value within those
-    blocks is taken for an echo too; it is then written over with the value
-    heard, which its next change sets again.) */
+    the last few blocks. A host's value is taken for an echo only while it
+    can be one: it equals a write the host has not yet handed back or
+    overtaken with a later one, and the host has set no value of its own
+    since. */
 namespace qev::lead
 {
     /** Marks the writes this thread makes for `owner` as one kind of write
@@ -50,6 +52,10 @@ namespace qev::lead
     /** The writes of a state restore. */
     using Restoring = ThreadMark<struct RestoringKind>;
 
+    /** A motion path's writes of the position: inputs that leave the other
+        coordinate set alone. */
+    using MotionWrite = ThreadMark<struct MotionWriteKind>;
+
     /** The value a parameter holds (what its raw value reads) after it has
         been set to the normalised value n: the float it stores goes through
         its range once more on the way out. */
@@ -60,21 +66,24 @@ namespace qev::lead
         range, safe on the audio thread. */
     float heldAfterWriting (const juce::RangedAudioParameter& parameter, float plain) noexcept;
 
-    /** The normalised values last written back into one parameter and the
-        stretch (see Boundary) in which each was written. Written by one
-        thread at a time (under the owner's write-back lock), read by any. */
+    /** The normalised value last written back into one parameter and the
+        stretch (see Boundary) in which it was written. Written by one thread
+        at a time (under the owner's write-back lock), read by any. */
     class WrittenValues
     {
     public:
         void add (float normalised, Boundary now) noexcept;
 
-        /** True when `normalised` was written back within the last
-            `echoStretches` stretches before `now`. */
-        bool holds (float normalised, Boundary now) const noexcept;
+        /** True when a host's value is the echo of the plug-in's write: it
+            is the value last written back, within the last `echoStretches`
+            stretches before `now`, and the host has set nothing of its own
+            since (see forget). A host hands back only the latest value it
+            holds, so a value written earlier and then replaced is the host's
+            own when it comes. Any thread. */
+        bool isEcho (float normalised, Boundary now) const noexcept;
 
-        /** Forgets every value noted: a host hands back only the latest
-            value it holds, so once it has set one of its own, no earlier
-            write can come back. Any thread. */
+        /** Forgets the value noted: the host has set one of its own, so no
+            earlier write can come back. Any thread. */
         void forget() noexcept;
 
         /** Block boundaries within which a host is taken to hand a written
@@ -82,9 +91,7 @@ namespace qev::lead
         static constexpr Boundary echoStretches = 16;
 
     private:
-        static constexpr int size = 4;
-        std::array<std::atomic<std::uint64_t>, size> entries {}; // float bits << 32 | stretch, 0 when empty
-        int next = 0;
+        std::atomic<std::uint64_t> latest { 0 }; // float bits << 32 | stretch, 0 when none
     };
 
     /** Sets a parameter as a host edit (one gesture) inside a WriteBack
@@ -113,8 +120,9 @@ namespace qev::lead
 
         LeadingParameters (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& state,
                            const std::array<const char*, GivenCount>& givenIDs,
-                           const std::array<const char*, ConvertedCount>& convertedIDs, BlockClock& clock)
-            : owner (processor), boundaries (clock), sets (Given {}, Converted {})
+                           const std::array<const char*, ConvertedCount>& convertedIDs, BlockClock& clock,
+                           qev::state::RestoredValues& marks)
+            : owner (processor), boundaries (clock), restoreMarks (marks), sets (Given {}, Converted {})
         {
             for (std::size_t i = 0; i < GivenCount; ++i)
                 given[i] = state.getParameter (givenIDs[i]);
@@ -128,7 +136,7 @@ namespace qev::lead
                 return;
 
             forEachParameter ([this] (juce::RangedAudioParameter* p) { p->addListener (this); });
-            restored();
+            takeRestoredValues();
         }
 
         ~LeadingParameters() override
@@ -146,19 +154,11 @@ namespace qev::lead
 
         /** Both sets are taken as the parameters now hold them, the given set
             leading. After a restore, on its thread. */
-        void restored() noexcept
+        void takeRestoredValues() noexcept
         {
             if (! complete)
                 return;
-            Given g {};
-            for (std::size_t i = 0; i < GivenCount; ++i)
-                g[i] = finiteHeldNow (*given[i]);
-            const auto c = heldConverted();
-            for (std::size_t i = 0; i < GivenCount; ++i)
-                restoredValues[i].store (heldNow (*given[i]));
-            for (std::size_t i = 0; i < ConvertedCount; ++i)
-                restoredValues[GivenCount + i].store (heldNow (*converted[i]));
-            sets.restore (g, c);
+            sets.restore (heldGiven(), heldConverted());
         }
 
         /** Reports the converted members whose parameters hold a finite
@@ -175,7 +175,19 @@ namespace qev::lead
             const auto held = heldConverted();
             for (std::size_t i = 0; i < ConvertedCount; ++i)
                 if (std::isfinite (heldNow (*converted[i])) && held[i] != known[i])
-                    sets.convertedInput (i, held[i], held, boundaries.stretchOfInput());
+                    sets.convertedInput (i, held[i], boundaries.stretchOfInput(), sets.restores(), follower());
+        }
+
+        /** Brings the parameters of the set that follows to what the rule
+            says (see LeadingSets): the given set to the image of the converted
+            set while that leads (writeBackGiven), the converted set to the
+            values derived from the given set after the given set's input asked
+            for it. Message thread, holding the owner's write-back lock. */
+        void writeBackSets()
+        {
+            writeBackGiven();
+            if (complete && sets.convertedFollows())
+                writeBackConverted();
         }
 
         /** Writes the given set as heard into its parameters where they hold
@@ -199,10 +211,57 @@ namespace qev::lead
             }
         }
 
+        /** Writes a plain value into the parameter of a member (found by its
+            ID) as the plug-in's own edit inside a WriteBack scope, noted for
+            echoes: a value derived from the others that is no input (a
+            window keeping the distance to the wall). Message thread, holding
+            the owner's write-back lock. */
+        void writeBackValue (const juce::String& parameterID, float plain)
+        {
+            if (! complete)
+                return;
+            for (std::size_t i = 0; i < GivenCount + ConvertedCount; ++i)
+            {
+                auto& parameter = i < GivenCount ? *given[i] : *converted[i - GivenCount];
+                if (parameter.paramID == parameterID)
+                    writeBack (owner, parameter, written[i], parameter.convertTo0to1 (plain), boundaries.now());
+            }
+        }
+
+        /** Writes the converted set's values as the rule has them (as it
+            follows the given set) into its parameters where they hold
+            something else, as host edits inside a WriteBack scope. Message
+            thread, holding the owner's write-back lock. */
+        void writeBackConverted()
+        {
+            if (! complete)
+                return;
+            const auto wanted = sets.converted (follower());
+            const auto now = boundaries.now();
+            for (std::size_t i = 0; i < ConvertedCount; ++i)
+            {
+                auto& parameter = *converted[i];
+                const float normalised = parameter.convertTo0to1 (wanted[i]);
+                if (heldNow (parameter) != heldAfterSetting (parameter, normalised))
+                    writeBack (owner, parameter, written[GivenCount + i], normalised, now);
+            }
+        }
+
     protected:
         /** The given set's plain values for converted values, before the
             parameters quantise them. Any thread; no allocation. */
         virtual Given image (const Converted& values) const noexcept = 0;
+
+        /** Whether the converted set is to follow an input of the given set
+            made now (not a motion path's, which the shell tells itself).
+            Any thread. */
+        virtual bool convertedFollowsInputs() const noexcept { return true; }
+
+        /** The converted set's plain values for the given set's values, the
+            converted set holding `held` (a pair without such a rule returns
+            false: its converted set never follows). Any thread; no
+            allocation. */
+        virtual bool derive (const Given&, const Converted&, Converted&) const noexcept { return false; }
 
         juce::RangedAudioParameter& givenParameter (std::size_t member) const noexcept { return *given[member]; }
 
@@ -239,6 +298,14 @@ namespace qev::lead
             return std::isfinite (value) ? value : parameter.convertFrom0to1 (parameter.getDefaultValue());
         }
 
+        Given heldGiven() const noexcept
+        {
+            Given g {};
+            for (std::size_t i = 0; i < GivenCount; ++i)
+                g[i] = finiteHeldNow (*given[i]);
+            return g;
+        }
+
         Converted heldConverted() const noexcept
         {
             Converted c {};
@@ -259,36 +326,50 @@ namespace qev::lead
             if (Restoring::isActiveFor (owner))
                 return;
 
-            // While the parameter holds what the last restore gave it: a call
-            // that reports that same value changes nothing, and one that
-            // reports another value than the parameter holds now is of a
-            // value set before the restore (the setting thread held up
-            // before its listeners while the restore ran), which the restore
-            // replaced or kept.
-            float restoredValue = restoredValues[member].load();
-            if (! std::isnan (restoredValue) && std::isfinite (normalised))
-            {
-                const float reported = heldAfterSetting (parameter, normalised);
-                if (reported == restoredValue || heldNow (parameter) != reported)
-                    return;
-            }
-            // (Unless a restore has given it another value meanwhile.)
-            restoredValues[member].compare_exchange_strong (restoredValue, std::numeric_limits<float>::quiet_NaN());
-            if (WriteBack::isActiveFor (owner) || ! std::isfinite (normalised))
+            // While the parameter holds what the last restore gave it, a call
+            // that reports that same value, or a value set before the restore
+            // (the setting thread held up before its listeners while the
+            // restore ran), is no input.
+            const bool finite = std::isfinite (normalised);
+            const float reported
+                    = finite ? heldAfterSetting (parameter, normalised) : std::numeric_limits<float>::quiet_NaN();
+            if (! restoreMarks.hear (parameterIndex, reported, heldNow (parameter)))
+                return;
+            if (WriteBack::isActiveFor (owner) || ! finite)
                 return;
 
             const auto now = boundaries.stretchOfInput();
-            const float value = heldAfterSetting (parameter, normalised);
+            if (mayBeEcho() && written[member].isEcho (normalised, now))
+                return;
+            written[member].forget();
             if (member < GivenCount)
             {
-                if (mayBeEcho() && written[member].holds (normalised, now))
-                    return;
-                written[member].forget();
                 sets.givenInput (
-                        member, value, now, [this] (const Converted& c) { return heldImage (c); }, since);
+                        member, reported, now, [this] (const Converted& c) { return heldImage (c); }, follower(), since,
+                        ! MotionWrite::isActiveFor (owner) && convertedFollowsInputs());
                 return;
             }
-            sets.convertedInput (member - GivenCount, value, heldConverted(), now, since);
+            sets.convertedInput (member - GivenCount, reported, now, since, follower());
+        }
+
+        /** followed, as the rule calls it. */
+        auto follower() const noexcept
+        {
+            return [this] (const Given& g, const Converted& c) { return followed (g, c); };
+        }
+
+        /** The converted set following the given set g, from c: c itself
+            while its image is g already (so converting back and forth never
+            moves a value by rounding alone), else what derive gives, as the
+            parameters will hold it once written. Any thread. */
+        Converted followed (const Given& g, const Converted& c) const noexcept
+        {
+            Converted derived {};
+            if (heldImage (c) == g || ! derive (g, c, derived))
+                return c;
+            for (std::size_t i = 0; i < ConvertedCount; ++i)
+                derived[i] = heldAfterWriting (*converted[i], derived[i]);
+            return derived;
         }
 
         /** The member (given ones first, then converted ones) whose
@@ -314,13 +395,12 @@ namespace qev::lead
 
         juce::AudioProcessor& owner;
         BlockClock& boundaries;
+        qev::state::RestoredValues& restoreMarks;
         std::array<juce::RangedAudioParameter*, GivenCount> given {};
         std::array<juce::RangedAudioParameter*, ConvertedCount> converted {};
-        std::array<WrittenValues, GivenCount> written {};
 
-        /** Per member (given ones first): the value the last restore left
-            its parameter holding, NaN once it has changed since. */
-        std::array<std::atomic<float>, GivenCount + ConvertedCount> restoredValues {};
+        /** Per member (given ones first): the values written back lately. */
+        std::array<WrittenValues, GivenCount + ConvertedCount> written {};
         bool complete = false;
         Sets sets;
 

@@ -106,6 +106,14 @@ namespace qev::lead
 
         bool holds (Restores count, std::uint32_t value) const noexcept { return bits.load() == pack (count, value); }
 
+        /** Replaces `expected` with `desired`, both written under `since`;
+            false, storing nothing, when the word holds anything else. */
+        bool replaceUnder (Restores since, std::uint32_t expected, std::uint32_t desired) noexcept
+        {
+            auto word = pack (since, expected);
+            return bits.compare_exchange_strong (word, pack (since, desired));
+        }
+
     private:
         static std::uint64_t pack (Restores count, std::uint32_t value) noexcept
         {
@@ -139,9 +147,21 @@ namespace qev::lead
         given set is taken as it is, and a motion path, which writes x and z
         every frame, keeps the given set in the lead while it runs.
 
-        The converted set's values are those of its inputs: a member set while
-        the given set leads takes the other members as the parameters hold
-        them then (what the host and the window show).
+        While the converted set leads, the given set's parameters are brought
+        to its image. While the given set leads after an input of its own,
+        the converted set follows it: its values are those the caller derives
+        from the given set as it stands (follow, from the converted set's own
+        values: those of its inputs and restores), and the writer brings the
+        converted set's parameters to them. It stops following at a restore
+        and at a converted input; an input that says it leaves the converted
+        set alone (a motion path's) keeps the values followed so far; and
+        when both sets change within one stretch each keeps the values it was
+        given.
+
+        The converted set's values are never read back from the parameters,
+        which a writer on another thread may or may not have brought up to
+        date yet: what is heard never depends on when the message thread
+        writes.
 
         Writes that only carry the image back into the parameters, or bring a
         parameter back to these values, are not inputs: the caller does not
@@ -168,38 +188,54 @@ namespace qev::lead
         Restores restores() const noexcept { return lead.load().restores; }
 
         /** A member of the converted set took value in the stretch `now`;
-            `held` is the converted set as the parameters hold it. `since`:
-            the restores when the input began (read before `held`). */
-        void convertedInput (std::size_t member, float value, const Converted& held, Boundary now,
-                             Restores since) noexcept
+            the others keep the converted set's values (as it follows the given
+            set, see follow for givenInput). `since`: the restores when the
+            input began (read before anything else of the input). */
+        template <typename Follow>
+        void convertedInput (std::size_t member, float value, Boundary now, Restores since, Follow&& follow) noexcept
         {
             const auto state = lead.load();
             if (member >= ConvertedCount || state.restores != since)
                 return;
+            convertedChangedIn.storeUnder (since, stretchBits (now));
             if (state.value != 0)
             {
                 convertedValues[member].storeUnder (since, bitsOf (value));
                 return;
             }
 
-            auto values = held;
+            // Both sets changed in one stretch: each keeps what it was given
+            // (the converted set its own values, not those it would follow),
+            // and the given set is heard.
+            const bool both = givenChangedIn.holds (since, stretchBits (now));
+            auto values = ! both && following.holds (since, 1) ? follow (given(), converted()) : converted();
             values[member] = value;
-            if (! storeUnder (convertedValues, since, values) || givenChangedIn.holds (since, stretchBits (now)))
+            if (! storeUnder (convertedValues, since, values) || ! following.storeUnder (since, 0) || both)
                 return;
             if (convertedLedFrom.storeUnder (since, stretchBits (now)))
                 lead.storeUnder (since, 1);
         }
 
-        void convertedInput (std::size_t member, float value, const Converted& held, Boundary now) noexcept
+        /** The same for a pair whose converted set never follows. */
+        void convertedInput (std::size_t member, float value, Boundary now, Restores since) noexcept
         {
-            convertedInput (member, value, held, now, restores());
+            convertedInput (member, value, now, since, keepOwn);
+        }
+
+        void convertedInput (std::size_t member, float value, Boundary now) noexcept
+        {
+            convertedInput (member, value, now, restores(), keepOwn);
         }
 
         /** A member of the given set took value in the stretch `now`. image
             (converted values) gives the given set as heard while the
-            converted set leads. `since` as for convertedInput. */
-        template <typename Image>
-        void givenInput (std::size_t member, float value, Boundary now, Image&& image, Restores since) noexcept
+            converted set leads; follow (given values, the converted set's
+            own values) the converted set that follows the given set.
+            `since` as for convertedInput. `follows`: the converted set is to
+            follow this input (not a motion path's). */
+        template <typename Image, typename Follow>
+        void givenInput (std::size_t member, float value, Boundary now, Image&& image, Follow&& follow, Restores since,
+                         bool follows = true) noexcept
         {
             const auto state = lead.load();
             if (member >= GivenCount || state.restores != since)
@@ -212,14 +248,47 @@ namespace qev::lead
                 if (! lead.storeUnder (since, 0))
                     return;
             }
-            if (givenValues[member].storeUnder (since, bitsOf (value)))
-                givenChangedIn.storeUnder (since, stretchBits (now));
+
+            // An input the converted set does not follow: it keeps the values
+            // it followed so far as its own (none when the converted set
+            // changed in this stretch: it keeps what it was given).
+            const bool both = convertedChangedIn.holds (since, stretchBits (now));
+            if ((! follows || both) && following.holds (since, 1))
+            {
+                if (! both && ! storeUnder (convertedValues, since, follow (given(), converted())))
+                    return;
+                if (! following.storeUnder (since, 0))
+                    return;
+            }
+
+            if (! givenValues[member].storeUnder (since, bitsOf (value)))
+                return;
+            givenChangedIn.storeUnder (since, stretchBits (now));
+            if (follows && ! both)
+                following.storeUnder (since, 1);
         }
 
+        /** The same for a pair whose converted set never follows. */
         template <typename Image>
         void givenInput (std::size_t member, float value, Boundary now, Image&& image) noexcept
         {
-            givenInput (member, value, now, std::forward<Image> (image), restores());
+            givenInput (member, value, now, std::forward<Image> (image), keepOwn, restores());
+        }
+
+        /** True while the given set leads and the converted set follows it.
+            Any thread. */
+        bool convertedFollows() const noexcept
+        {
+            const auto state = lead.load();
+            return state.value == 0 && following.holds (state.restores, 1);
+        }
+
+        /** The converted set's values: as it follows the given set (follow as
+            for givenInput) while it does, else its own. Any thread. */
+        template <typename Follow>
+        Converted converted (Follow&& follow) const noexcept
+        {
+            return convertedFollows() ? follow (given(), converted()) : converted();
         }
 
         /** Both sets as a restored state holds them; the given set leads.
@@ -231,6 +300,8 @@ namespace qev::lead
             restoreAll (convertedValues, count, converted);
             givenChangedIn.restore (count, noStretch);
             convertedLedFrom.restore (count, noStretch);
+            convertedChangedIn.restore (count, noStretch);
+            following.restore (count, 0);
             lead.restore (count, 0); // last: an input begun from here on is taken
         }
 
@@ -239,10 +310,13 @@ namespace qev::lead
         /** The given set's own values (heard while it leads). */
         Given given() const noexcept { return load (givenValues); }
 
-        /** The converted set's values. */
+        /** The converted set's own values (its inputs and restores, and what
+            it followed up to an input it did not follow). */
         Converted converted() const noexcept { return load (convertedValues); }
 
     private:
+        static Converted keepOwn (const Given&, const Converted& own) noexcept { return own; }
+
         /** A stretch as stored: its low 31 bits and a mark that it is one
             (stretches are compared modulo 2^31, as far apart as weeks of
             blocks). */
@@ -295,8 +369,10 @@ namespace qev::lead
 
         std::array<StampedWord, GivenCount> givenValues {};
         std::array<StampedWord, ConvertedCount> convertedValues {};
-        StampedWord givenChangedIn;   // the stretch of the given set's last input
-        StampedWord convertedLedFrom; // the stretch in which the converted set took the lead
-        StampedWord lead;             // 1 while the converted set leads; its count is the restores taken
+        StampedWord givenChangedIn;     // the stretch of the given set's last input
+        StampedWord convertedLedFrom;   // the stretch in which the converted set took the lead
+        StampedWord convertedChangedIn; // the stretch of the converted set's last input
+        StampedWord following;          // 1 while the converted set follows the given set
+        StampedWord lead;               // 1 while the converted set leads; its count is the restores taken
     };
 }

@@ -141,4 +141,5 @@ namespace qev::ids
     /** Indices the window asks about restored values by. */
     inline constexpr int distScalerIndex = indexOf (distScaler);
     inline constexpr int roomPresetIndex = indexOf (roomPreset);
+    inline constexpr int distanceIndex = indexOf (distance);
 }

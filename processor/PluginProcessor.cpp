@@ -7,6 +7,7 @@
 #include "processor/motionPresetPositions.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -31,6 +32,10 @@ VstpluginAudioProcessor::VstpluginAudioProcessor()
     lowFrequencySample = 0.0f;
 
     fetchParameterPointers();
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != nullptr
+            && ranged->getParameterIndex() >= 0 && ranged->getParameterIndex() < (int) parametersByIndex.size())
+            parametersByIndex[(size_t) ranged->getParameterIndex()] = ranged;
 
     sampleRate = 0.0;
     rebuildRequested = false;
@@ -84,18 +89,19 @@ void VstpluginAudioProcessor::MessageThreadPoller::timerCallback()
 
     // A restore running on another thread goes first; this poll's writes
     // wait for the next one.
-    const std::unique_lock<std::mutex> lock (owner.writeBackLock, std::try_to_lock);
+    const std::unique_lock<std::recursive_mutex> lock (owner.writeBackLock, std::try_to_lock);
     if (lock.owns_lock())
         owner.writeBackHeardValues();
+    ++polls;
 }
 
 void VstpluginAudioProcessor::writeBackHeardValues()
 {
-    // An open window converts and writes by itself, and a motion report waits
-    // until it closes.
+    // The position follows one rule, window or not; an open window writes
+    // the boost curve itself, and a motion report waits until it closes.
+    sphericalSync.writeBackSets();
     if (getActiveEditor() != nullptr)
         return;
-    sphericalSync.writeBackGiven();
     boostCurves.writeBackGiven();
 
     // The report repeats the values held: no input for the coordinate sets.
@@ -105,17 +111,57 @@ void VstpluginAudioProcessor::writeBackHeardValues()
 
 void VstpluginAudioProcessor::writeBackHeardBands()
 {
-    const std::lock_guard<std::mutex> lock (writeBackLock);
+    const std::lock_guard<std::recursive_mutex> lock (writeBackLock);
     boostCurves.reportPendingInputs();
     boostCurves.writeBackGiven();
 }
 
+void VstpluginAudioProcessor::writeBackPosition()
+{
+    const std::lock_guard<std::recursive_mutex> lock (writeBackLock);
+    sphericalSync.writeBackSets();
+}
+
+void VstpluginAudioProcessor::writeBackPositionValue (const char* parameterID, float plain)
+{
+    const std::lock_guard<std::recursive_mutex> lock (writeBackLock);
+    sphericalSync.writeBackValue (parameterID, plain);
+}
+
 bool VstpluginAudioProcessor::holdsRestoredValue (int parameterIndex) const noexcept
+{
+    return qev::lead::Restoring::isActiveFor (*this) || restoredValues.holds (parameterIndex);
+}
+
+bool VstpluginAudioProcessor::holdsRestoredValue (int parameterIndex, double controlValue) const noexcept
 {
     if (qev::lead::Restoring::isActiveFor (*this))
         return true;
-    return parameterIndex >= 0 && parameterIndex < 64
-            && (restoredValues.load() & (std::uint64_t { 1 } << parameterIndex)) != 0;
+    if (parameterIndex < 0 || parameterIndex >= (int) parametersByIndex.size()
+        || parametersByIndex[(size_t) parameterIndex] == nullptr)
+        return false;
+    // The control's value as the parameter would hold it.
+    const auto& parameter = *parametersByIndex[(size_t) parameterIndex];
+    return restoredValues.holds (parameterIndex, qev::lead::heldAfterWriting (parameter, (float) controlValue));
+}
+
+void VstpluginAudioProcessor::forgetRestoredValue (int parameterIndex) noexcept
+{
+    restoredValues.forget (parameterIndex);
+}
+
+void VstpluginAudioProcessor::hearParameterChange (int parameterIndex, float normalised) noexcept
+{
+    if (qev::lead::Restoring::isActiveFor (*this) || parameterIndex < 0
+        || parameterIndex >= (int) parametersByIndex.size() || parametersByIndex[(size_t) parameterIndex] == nullptr)
+        return;
+    const auto& parameter = *parametersByIndex[(size_t) parameterIndex];
+    const float held = parameter.getValue();
+    auto plain = [&parameter] (float n)
+    { return std::isfinite (n) ? parameter.convertFrom0to1 (n) : std::numeric_limits<float>::quiet_NaN(); };
+    const float reported = std::isfinite (normalised) ? qev::lead::heldAfterSetting (parameter, normalised)
+                                                      : std::numeric_limits<float>::quiet_NaN();
+    restoredValues.hear (parameterIndex, reported, plain (held));
 }
 
 void VstpluginAudioProcessor::fetchParameterPointers()
@@ -270,16 +316,10 @@ void VstpluginAudioProcessor::rebuildBeforePlaying()
 }
 
 //==============================================================================
-void VstpluginAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float)
+void VstpluginAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue)
 {
-    // Any thread, the audio thread too: one atomic operation.
-    if (parameterIndex < 0 || parameterIndex >= 64)
-        return;
-    const auto bit = std::uint64_t { 1 } << parameterIndex;
-    if (qev::lead::Restoring::isActiveFor (*this))
-        restoredValues.fetch_or (bit);
-    else
-        restoredValues.fetch_and (~bit);
+    // Any thread, the audio thread too: a few atomic operations.
+    hearParameterChange (parameterIndex, newValue);
 }
 void VstpluginAudioProcessor::audioProcessorChanged (juce::AudioProcessor*,
                                                      const juce::AudioProcessorListener::ChangeDetails&)

@@ -12,6 +12,7 @@
 #include "processor/FiniteParameter.h"
 #include "processor/LinearGainRamp.h"
 #include "processor/LowFrequencyFilter.h"
+#include "processor/RestoredValues.h"
 #include "processor/Transport.h"
 #include "processor/SavedStateReader.h"
 #include "processor/SphericalPositionSync.h"
@@ -187,9 +188,64 @@ public:
 
     /** Whether the parameter at this index holds the value a state restore
         gave it: a restore is setting it on this thread, or nothing has
-        changed it since. A window shows such a value and derives nothing
-        from it (no conversion, clamp, curve or preset). Any thread. */
+        changed it to another value since (a restore marks every parameter
+        its state names, one it left as it was too). A window shows such a
+        value and derives nothing from it (no conversion, clamp, curve or
+        preset). Any thread. */
     bool holdsRestoredValue (int parameterIndex) const noexcept;
+
+    /** Whether a control showing `controlValue` (in the parameter's units)
+        shows the value a restore gave the parameter at this index, rather
+        than a change of the user's or the host's own: the parameter holds
+        its restored value and the control shows that very value, or a
+        restore is setting it on this thread. A control whose value differs
+        is the user's, whether or not its attachment has written it yet.
+        The window asks this of every control change it reacts to. Any
+        thread. */
+    bool holdsRestoredValue (int parameterIndex, double controlValue) const noexcept;
+
+    /** The parameter no longer counts as restored: a change of the user's
+        that stands for one of this parameter (the distance scale re-sending
+        the distance). Any thread. */
+    void forgetRestoredValue (int parameterIndex) noexcept;
+
+    /** The restores finished so far (modulo 2^32). Any thread. */
+    std::uint32_t restoresSoFar() const noexcept { return restoresFinished.load(); }
+
+    /** Runs `writes` (a window's writes of values a reaction derives) with no
+        restore running meanwhile, unless a restore has finished since
+        `since` (restoresSoFar when the reaction began): a change made before
+        a restore derives nothing after it. Returns whether it ran. Message
+        thread; waits for a restore running on another thread. */
+    template <typename Writes>
+    bool writeUnlessRestoredSince (std::uint32_t since, Writes&& writes)
+    {
+        const std::lock_guard<std::recursive_mutex> lock (writeBackLock);
+        if (restoresFinished.load() != since)
+            return false;
+        writes();
+        return true;
+    }
+
+    /** Brings the source position's two coordinate sets into agreement as
+        the one rule says (see SphericalPositionSync): x, y, z to the image
+        of the spherical set while that leads, the spherical set to follow a
+        host's or the user's change of x, y, z, each written as the
+        plug-in's own edit where it changes a value. The poller calls it,
+        and an open window's reactions. Message thread; waits for a restore
+        running on another thread. */
+    void writeBackPosition();
+
+    /** Writes a value of the position's sets that follows from the others
+        (a window keeping the distance to the wall) as the plug-in's own
+        edit, which neither set takes as an input: the position heard stays.
+        Message thread. */
+    void writeBackPositionValue (const char* parameterID, float plain);
+
+    /** True while an open window shows its motion tab: a change of x, y, z
+        made meanwhile leaves the spherical set alone, as the window does.
+        Written by the window. */
+    std::atomic<bool> editorShowsMotionTab { false };
 
     /** Whether the last setStateInformation took its state: the VST3 layer
         restores its own trailer (the bypass) only along with a state taken. */
@@ -197,11 +253,18 @@ public:
 
 private:
     std::atomic<int> stateRestores { 0 };
+    std::atomic<std::uint32_t> restoresFinished { 0 };
     std::atomic<bool> lastStateTaken { false };
 
-    /** One bit per parameter index: set by a restore, cleared by any other
-        change (see holdsRestoredValue). */
-    std::atomic<std::uint64_t> restoredValues { 0 };
+    /** Which parameters hold their restored values (see holdsRestoredValue). */
+    qev::state::RestoredValues restoredValues;
+
+    /** The parameters by index, for the listener that hears every change
+        (the audio thread's too); null past the last. */
+    std::array<juce::RangedAudioParameter*, qev::state::RestoredValues::capacity> parametersByIndex {};
+
+    /** A listener heard the parameter at this index set to normalised. */
+    void hearParameterChange (int parameterIndex, float normalised) noexcept;
 
     friend class ProcessorProbe; // the processor tests' view of the inside
 
@@ -215,6 +278,9 @@ private:
         explicit MessageThreadPoller (VstpluginAudioProcessor& p) : owner (p) {}
         void timerCallback() override;
         VstpluginAudioProcessor& owner;
+
+        /** Polls so far: what a wait for "nothing more happens" counts. */
+        std::atomic<std::uint64_t> polls { 0 };
     };
 
     /** A source position in the plug-in's frame, metres. */
@@ -519,21 +585,22 @@ private:
     qev::lead::BlockClock blockClock;
 
     /** Held by a state restore while it replaces the parameters and by the
-        poller while it writes values back, so that a restore on the host's
-        thread and a write-back on the message thread never interleave. The
-        audio thread never takes it. */
-    std::mutex writeBackLock;
+        poller and the window while they write values back, so that a
+        restore on the host's thread and a write-back on the message thread
+        never interleave. Recursive: a window's reaction that holds it
+        writes the position back through writeBackPosition. The audio thread
+        never takes it. */
+    std::recursive_mutex writeBackLock;
 
     /** The band gains heard: the boost switches' curve from the moment a
         switch changes, else the bands' own values. The poller writes the
         curve back into the bands while no window is open. */
-    BoostCurveFollower boostCurves { *this, valueTreeState, blockClock };
+    BoostCurveFollower boostCurves { *this, valueTreeState, blockClock, restoredValues };
 
     /** The source position heard: from x, y, z or from the spherical set,
-        whichever the host or the user changed last. The poller writes the
-        spherical set's conversion back into x, y, z while no window is
-        open. */
-    SphericalPositionSync sphericalSync { *this, valueTreeState, blockClock };
+        whichever the host or the user changed last. The poller and an open
+        window write the set that follows back (writeBackPosition). */
+    SphericalPositionSync sphericalSync { *this, valueTreeState, blockClock, restoredValues, editorShowsMotionTab };
 
     MessageThreadPoller poller { *this };
 

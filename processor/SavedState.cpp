@@ -12,7 +12,7 @@ void VstpluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // that the state holds what is heard and the host has been told of it
     // before it reads its own values back to compare or show.
     {
-        const std::lock_guard<std::mutex> lock (writeBackLock);
+        const std::lock_guard<std::recursive_mutex> lock (writeBackLock);
         writeBackHeardValues();
     }
 
@@ -41,13 +41,20 @@ void VstpluginAudioProcessor::setStateInformation (const void* data, int sizeInB
     // restore is no input (qev::lead), so it starts no conversion and no
     // curve, and the given sets (x, y, z; the bands) lead as restored; an
     // input begun before the restore is refused when it is reported after
-    // it. The lock keeps the poller's write-backs out while it runs (on
-    // whatever thread the host restores); replaceState takes the tree's
-    // lock itself.
+    // it. Every parameter the state names counts as restored, also one whose
+    // value did not change: a change made just before (its reaction still
+    // queued) then derives nothing after the restore. The lock keeps the
+    // poller's and the window's write-backs out while it runs (on whatever
+    // thread the host restores); replaceState takes the tree's lock itself.
     {
-        const std::lock_guard<std::mutex> lock (writeBackLock);
+        const std::lock_guard<std::recursive_mutex> lock (writeBackLock);
         const qev::lead::Restoring restoring (*this);
         ++stateRestores;
+        // Marked before too, so that a reaction on another thread that asks
+        // while the parameters are replaced already finds them restored.
+        for (const auto& [parameter, value] : stateValues)
+            restoredValues.restore (parameter->getParameterIndex(),
+                                    qev::lead::heldAfterSetting (*parameter, parameter->convertTo0to1 (value)));
         valueTreeState.replaceState (restored);
 
         // The tree leaves a parameter alone whose state value equals the
@@ -60,9 +67,12 @@ void VstpluginAudioProcessor::setStateInformation (const void* data, int sizeInB
                 != qev::lead::heldAfterSetting (*parameter, normalised))
                 parameter->setValueNotifyingHost (normalised);
         }
+        for (const auto& [parameter, value] : stateValues)
+            restoredValues.restore (parameter->getParameterIndex(), parameter->convertFrom0to1 (parameter->getValue()));
         --stateRestores;
-        sphericalSync.restored();
-        boostCurves.restored();
+        sphericalSync.takeRestoredValues();
+        boostCurves.takeRestoredValues();
+        ++restoresFinished;
     }
     lastStateTaken = true;
 

@@ -5,11 +5,14 @@
 namespace ids = qev::ids;
 
 SphericalPositionSync::SphericalPositionSync (juce::AudioProcessor& processor,
-                                              juce::AudioProcessorValueTreeState& state, qev::lead::BlockClock& clock)
+                                              juce::AudioProcessorValueTreeState& state, qev::lead::BlockClock& clock,
+                                              qev::state::RestoredValues& restoredValues,
+                                              const std::atomic<bool>& leaveSphericalSet)
     : LeadingParameters (processor, state, { ids::x, ids::y, ids::z }, { ids::azimuth, ids::elevation, ids::distance },
-                         clock),
+                         clock, restoredValues),
       width (FiniteParameter::of (state, ids::width)), height (FiniteParameter::of (state, ids::height)),
-      length (FiniteParameter::of (state, ids::length)), distScaler (FiniteParameter::of (state, ids::distScaler))
+      length (FiniteParameter::of (state, ids::length)), distScaler (FiniteParameter::of (state, ids::distScaler)),
+      leavesSphericalSet (leaveSphericalSet)
 {
 }
 
@@ -19,12 +22,21 @@ qev::coords::Point SphericalPositionSync::heardPosition() const noexcept
     return { p[0], p[1], p[2] };
 }
 
-SphericalPositionSync::Given SphericalPositionSync::image (const Converted& spherical) const noexcept
+qev::frame::Triple<double> SphericalPositionSync::halfRoom() const noexcept
 {
     namespace coords = qev::coords;
-    const auto p = coords::cartesianFromSpherical ({ spherical[0], spherical[1], spherical[2] });
-    const auto half
-            = coords::halfRoom (width.load(), height.load(), length.load(), coords::usableScale (distScaler.load()));
-    const auto kept = coords::clampedIntoRoom ({ p.x, p.y, p.z }, half);
-    return { (float) kept.x, (float) kept.y, (float) kept.z };
+    return coords::halfRoom (width.load(), height.load(), length.load(), coords::usableScale (distScaler.load()));
+}
+
+SphericalPositionSync::Given SphericalPositionSync::image (const Converted& spherical) const noexcept
+{
+    const auto p = qev::coords::cartesianInRoom ({ spherical[0], spherical[1], spherical[2] }, halfRoom());
+    return { p.x, p.y, p.z };
+}
+
+bool SphericalPositionSync::derive (const Given& cartesian, const Converted& held, Converted& spherical) const noexcept
+{
+    const auto s = qev::coords::sphericalInRoom ({ cartesian[0], cartesian[1], cartesian[2] }, halfRoom(), held[0]);
+    spherical = { s.azimuth, s.elevation, s.distance };
+    return true;
 }

@@ -16,9 +16,16 @@
     on x, y, z), as the x, y, z parameters hold those values. The audio path
     then scales it and keeps it in the room of the last rebuild by its own
     rule. The processor's poller writes the converted position back into
-    x, y, z on the message thread (while no window is open: an open window
-    converts by itself), and hearing that write changes nothing: the values
-    are those already heard.
+    x, y, z on the message thread, and hearing that write changes nothing:
+    the values are those already heard.
+
+    After a host's or the user's change of x, y or z (not a motion path's,
+    nor one made while an open window shows its motion tab), the spherical
+    set follows: the direction and distance of x, y, z kept in
+    that same room (qev::coords::sphericalInRoom), written back as the
+    plug-in's own edit. The processor's poller and an open window's
+    reactions write both directions through this one rule, so a change
+    gives the same values whether a window is open or not.
 
     Why the conversion is kept in the room of the parameters before the
     audio path's own clamp (1 m inside the walls of the room of the last
@@ -31,17 +38,26 @@
 class SphericalPositionSync : public qev::lead::LeadingParameters<3, 3>
 {
 public:
+    /** `leaveSphericalSet`: while it holds, a change of x, y, z leaves the
+        spherical set (a window showing its motion tab). */
     SphericalPositionSync (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& state,
-                           qev::lead::BlockClock& clock);
+                           qev::lead::BlockClock& clock, qev::state::RestoredValues& restoredValues,
+                           const std::atomic<bool>& leaveSphericalSet);
 
     /** The position heard, unscaled, in the plug-in frame. Any thread. */
     qev::coords::Point heardPosition() const noexcept;
 
 protected:
     Given image (const Converted& spherical) const noexcept override;
+    bool derive (const Given& cartesian, const Converted& held, Converted& spherical) const noexcept override;
+    bool convertedFollowsInputs() const noexcept override { return ! leavesSphericalSet.load(); }
 
 private:
+    /** Half the room of the size parameters divided by the distance scale. */
+    qev::frame::Triple<double> halfRoom() const noexcept;
+
     FiniteParameter width, height, length, distScaler;
+    const std::atomic<bool>& leavesSphericalSet;
 
     JUCE_DECLARE_NON_COPYABLE (SphericalPositionSync)
 };

@@ -1,6 +1,7 @@
 #include "processor/motionProcessor.h"
 
 #include "processor/HostGesture.h"
+#include "processor/LeadingParameters.h"
 #include "processor/ParameterIDs.h"
 
 #include <cmath>
@@ -137,6 +138,8 @@ void motionProcessor::writePosition (juce::RangedAudioParameter* parameter, floa
     if (parameter == nullptr || ! std::isfinite (value))
         return;
 
+    // A path moves the source: the spherical set stays as it is.
+    const qev::lead::MotionWrite motionWrite (valueTreeState.processor);
     qev::writeAsGesture (*parameter, parameter->convertTo0to1 (value));
 }
 

@@ -26,6 +26,9 @@
 //   pulledIntoRoom            scaled, along its direction towards the
 //                             listener into a room: the scene's drawing.
 //
+// cartesianInRoom and sphericalInRoom convert one set into the other under the
+// window's rule: the one conversion of the processor and the window alike.
+//
 // Everything is single precision, as the parameters hold their values, but
 // the window's room, which it keeps in double as its dials do.
 
@@ -133,6 +136,25 @@ namespace qev::coords
         if (kept.x == 0.0 && kept.y == 0.0 && kept.z == 0.0)
             kept.z = clampToHalf (1.0, half.z);
         return kept;
+    }
+
+    /** The position a spherical set gives, kept in the room of the half
+        extents (halfRoom) by the window's rule (clampedIntoRoom): what x, y,
+        z take while the spherical set leads, with a window open or not. */
+    inline Point cartesianInRoom (const Spherical& s, const frame::Triple<double>& half) noexcept
+    {
+        const auto p = cartesianFromSpherical (s);
+        const auto kept = clampedIntoRoom ({ p.x, p.y, p.z }, half);
+        return { (float) kept.x, (float) kept.y, (float) kept.z };
+    }
+
+    /** The spherical set an x, y, z position gives, kept in the room of the
+        half extents first (as the window keeps x, y, z): what the spherical
+        set takes after x, y or z changed, with a window open or not. */
+    inline Spherical sphericalInRoom (const Point& p, const frame::Triple<double>& half, float previousAzimuth) noexcept
+    {
+        const auto kept = clampedIntoRoom ({ p.x, p.y, p.z }, half);
+        return sphericalFromCartesian ({ (float) kept.x, (float) kept.y, (float) kept.z }, previousAzimuth);
     }
 
     /** Distance from the listener to the nearest wall of the half extents

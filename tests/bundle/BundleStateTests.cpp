@@ -183,7 +183,9 @@ TEST (BundleState, FreshInstanceSavesEveryDefaultInBinaryXml)
 TEST (BundleState, RoundTripThroughTheWrapperRestoresEveryParameter)
 {
     // The spherical set first: x, y, z set afterwards lead and keep their
-    // values, the spherical set keeps its own.
+    // values, and the spherical set follows them, kept in the room divided by
+    // the scale (z 4 lies beyond the front wall at 18 / 2.5 / 2 = 3.6 m: the
+    // azimuth is that of (-3.25, 3.6)).
     const std::vector<std::string> assignments { "distScaler=2.5",
                                                  "azimuth=-135.5",
                                                  "distance=7.5",
@@ -213,7 +215,7 @@ TEST (BundleState, RoundTripThroughTheWrapperRestoresEveryParameter)
 
     // The values really moved away from the defaults before the round trip.
     const std::map<std::string, double> expected {
-        { "distScaler", 2.5 },    { "x", -3.25 },           { "azimuth", -135.5 },      { "width", 25.5 },
+        { "distScaler", 2.5 },    { "x", -3.25 },           { "azimuth", -42.08 },      { "width", 25.5 },
         { "master_gain", -12.5 }, { "cutOff_freq", 1234 },  { "roomPreset", 24 },       { "motionPreset", 9 },
         { "eq_band_10", 19.5 },   { "standardQuality", 0 }, { "motionBeatSpeed", 0.75 }
     };

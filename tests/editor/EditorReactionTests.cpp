@@ -215,30 +215,33 @@ namespace
 
     TEST_F (EditorReactions, AReactionForAWindowMissingFromTheRegistryDoesNothing)
     {
+        // The room's width gives the x dial its range: a window that does not
+        // react (gone from the registry) keeps the range it had.
         auto& e = open();
         qev::test::pump (150);
+        const auto& xDial = *EditorProbe (e).cartesianPanel()->xSlider;
+        ASSERT_DOUBLE_EQ (xDial.getMaximum(), 6.0);
         {
             std::lock_guard<std::mutex> lock (EditorProbe::instancesMutex());
             EditorProbe::instances().erase (&e);
         }
-        setAndSettle ({ { "x", 1.0f }, { "z", 1.0f } });
-        EXPECT_FLOAT_EQ (parameter ("azimuth"), 0.0f);
-        EXPECT_FLOAT_EQ (parameter ("distance"), 2.0f);
+        setAndSettle ({ { "width", 4.0f } });
+        EXPECT_DOUBLE_EQ (xDial.getMaximum(), 6.0);
 
         {
             std::lock_guard<std::mutex> lock (EditorProbe::instancesMutex());
             EditorProbe::instances().insert (&e);
         }
-        setAndSettle ({ { "x", 2.0f } });
-        // atan2 (2, 1), on the azimuth's 0.01 step.
-        EXPECT_NEAR (parameter ("azimuth"), 63.434948f, 0.006) << "registered again, it reacts";
+        setAndSettle ({ { "width", 5.0f } });
+        EXPECT_DOUBLE_EQ (xDial.getMaximum(), 2.5) << "registered again, it reacts";
     }
 
-    TEST_F (EditorReactions, TheWindowConvertsAndTheProcessorStandsBack)
+    TEST_F (EditorReactions, TheCoordinateSetsFollowOneRuleWhetherOrNotTheWindowReacts)
     {
-        // With a window open, the processor leaves the spherical set to it:
-        // a window that does not react (gone from the registry) leaves x as
-        // it is, although the spherical tab is on.
+        // The processor writes the set that follows by the same rule as the
+        // window's reactions: a window that does not react (gone from the
+        // registry) changes nothing of it, open or closed. On the motion tab
+        // an x, y, z change leaves the spherical set, as the window does.
         auto& e = open();
         click (EditorProbe (e).sphericalTab());
         qev::test::pump (100);
@@ -247,17 +250,23 @@ namespace
             EditorProbe::instances().erase (&e);
         }
         setAndSettle ({ { "azimuth", 90.0f } });
-        EXPECT_FLOAT_EQ (parameter ("x"), 0.0f);
+        EXPECT_NEAR (parameter ("x"), 2.0f, 1e-5);
+        EXPECT_NEAR (parameter ("z"), 0.0f, 1e-5);
+        setAndSettle ({ { "x", -2.0f } });
+        EXPECT_FLOAT_EQ (parameter ("azimuth"), -90.0f);
         {
             std::lock_guard<std::mutex> lock (EditorProbe::instancesMutex());
             EditorProbe::instances().insert (&e);
         }
 
-        // Closed, the processor converts.
+        click (EditorProbe (e).motionTab());
+        setAndSettle ({ { "x", 1.0f } });
+        EXPECT_FLOAT_EQ (parameter ("azimuth"), -90.0f) << "the motion tab leaves the spherical set";
+
         close();
-        setAndSettle ({ { "azimuth", -90.0f } });
-        EXPECT_NEAR (parameter ("x"), -2.0f, 1e-5);
-        EXPECT_NEAR (parameter ("z"), 0.0f, 1e-5);
+        setAndSettle ({ { "azimuth", 0.0f } });
+        EXPECT_NEAR (parameter ("x"), 0.0f, 1e-5);
+        EXPECT_NEAR (parameter ("z"), 2.0f, 1e-5);
     }
 
     TEST_F (EditorReactions, AMotionPathRunsTenSecondsWithTheWindowOpenWithoutAllocatingOnTheAudioThread)

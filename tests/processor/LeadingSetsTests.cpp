@@ -19,6 +19,12 @@ namespace
     /** The test's image of a converted set: each value plus 100. */
     Sets::Given imageOf (const Sets::Converted& c) { return { c[0] + 100.0f, c[1] + 100.0f }; }
 
+    /** The test's converted set following a given set: each value minus 100. */
+    Sets::Converted followOf (const Sets::Given& g, const Sets::Converted&) { return { g[0] - 100.0f, g[1] - 100.0f }; }
+
+    /** A converted set that keeps its own values. */
+    Sets::Converted keep (const Sets::Given&, const Sets::Converted& c) { return c; }
+
     struct Input
     {
         enum Kind
@@ -97,20 +103,13 @@ namespace
         {
             SCOPED_TRACE (row.what);
             Sets sets (startGiven, heldConverted);
-            Sets::Converted held = heldConverted;
             for (const auto& input : row.inputs)
             {
                 switch (input.kind)
                 {
                     case Input::given: sets.givenInput (input.member, input.value, input.stretch, imageOf); break;
-                    case Input::converted:
-                        sets.convertedInput (input.member, input.value, held, input.stretch);
-                        held[input.member] = input.value;
-                        break;
-                    case Input::restore:
-                        held = { 13, 14 };
-                        sets.restore ({ 11, 12 }, held);
-                        break;
+                    case Input::converted: sets.convertedInput (input.member, input.value, input.stretch); break;
+                    case Input::restore: sets.restore ({ 11, 12 }, { 13, 14 }); break;
                 }
             }
             EXPECT_EQ (sets.convertedLeads(), row.convertedLeads);
@@ -119,13 +118,61 @@ namespace
         }
     }
 
-    TEST (LeadingSets, AConvertedChangeWhileTheGivenSetLeadsTakesTheOtherMembersAsTheParametersHoldThem)
+    TEST (LeadingSets, TheConvertedSetFollowsTheGivenSetsInputsButNotAMotionPathsNorAChangeOfBothInOneStretch)
     {
-        // The window wrote the converted set from the given one meanwhile:
-        // its values are what the host and the user see.
+        struct Step
+        {
+            Input input;
+            bool follows = true; // a motion path's input says no
+        };
+        struct FollowRow
+        {
+            const char* what;
+            std::vector<Step> steps;
+            Sets::Converted converted; // as the rule has it, following or not
+            bool follows;
+        };
+        const std::vector<FollowRow> rows {
+            { "a given change", { { given (0, 7, 2) } }, { -93, -98 }, true },
+            { "the given set as it stands", { { given (0, 7, 2) }, { given (1, 8, 4) } }, { -93, -92 }, true },
+            { "a motion path's", { { given (0, 7, 3), false } }, { 3, 4 }, false },
+            { "a given change, then a motion path's: what it followed stays",
+              { { given (0, 7, 2) }, { given (1, 20, 3), false } },
+              { -93, -98 },
+              false },
+            { "both in one stretch, given first", { { given (0, 7, 2) }, { converted (1, 9, 2) } }, { 3, 9 }, false },
+            { "both in one stretch, converted first",
+              { { converted (1, 9, 2) }, { given (0, 7, 2) } },
+              { 3, 9 },
+              false },
+            { "a converted change a block after a given one completes what it followed",
+              { { given (0, 7, 2) }, { converted (1, 9, 4) } },
+              { -93, 9 },
+              false },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE (row.what);
+            Sets sets (startGiven, heldConverted);
+            for (const auto& step : row.steps)
+            {
+                if (step.input.kind == Input::given)
+                    sets.givenInput (step.input.member, step.input.value, step.input.stretch, imageOf, followOf,
+                                     sets.restores(), step.follows);
+                else
+                    sets.convertedInput (step.input.member, step.input.value, step.input.stretch, sets.restores(),
+                                         followOf);
+            }
+            EXPECT_EQ (sets.converted (followOf), row.converted);
+            EXPECT_EQ (sets.convertedFollows(), row.follows);
+        }
+
+        // A restore ends the following.
         Sets sets (startGiven, heldConverted);
-        sets.convertedInput (0, 5, { 30, 40 }, 2);
-        EXPECT_EQ (sets.converted(), (Sets::Converted { 5, 40 }));
+        sets.givenInput (0, 7, 2, imageOf, followOf, sets.restores());
+        sets.restore ({ 11, 12 }, { 13, 14 });
+        EXPECT_FALSE (sets.convertedFollows());
+        EXPECT_EQ (sets.converted (followOf), (Sets::Converted { 13, 14 }));
     }
 
     TEST (LeadingSets, AnInputBegunBeforeARestoreAndReportedAfterItChangesNothing)
@@ -144,20 +191,20 @@ namespace
         const Sets::Converted held { 13, 14 };
         const std::vector<Case> cases {
             { "a converted change",
-              [&] (Sets& s, auto before) { s.convertedInput (0, 5, held, 2, before); },
+              [&] (Sets& s, auto before) { s.convertedInput (0, 5, 2, before); },
               false,
               { 11, 12 },
               { 13, 14 } },
             { "a given change",
-              [&] (Sets& s, auto before) { s.givenInput (1, 7, 2, imageOf, before); },
+              [&] (Sets& s, auto before) { s.givenInput (1, 7, 2, imageOf, keep, before); },
               false,
               { 11, 12 },
               { 13, 14 } },
             { "a converted change after one begun after the restore",
               [&] (Sets& s, auto before)
               {
-                  s.convertedInput (1, 9, held, 2);
-                  s.convertedInput (0, 5, held, 2, before);
+                  s.convertedInput (1, 9, 2);
+                  s.convertedInput (0, 5, 2, before);
               },
               true,
               { 113, 109 },
@@ -165,8 +212,8 @@ namespace
             { "a given change after a converted one begun after the restore",
               [&] (Sets& s, auto before)
               {
-                  s.convertedInput (1, 9, held, 2);
-                  s.givenInput (0, 7, 4, imageOf, before);
+                  s.convertedInput (1, 9, 2);
+                  s.givenInput (0, 7, 4, imageOf, keep, before);
               },
               true,
               { 113, 109 },
@@ -174,8 +221,8 @@ namespace
             { "a given change in the stretch of one begun before: the later converted change leads",
               [&] (Sets& s, auto before)
               {
-                  s.givenInput (0, 7, 2, imageOf, before);
-                  s.convertedInput (1, 9, held, 2);
+                  s.givenInput (0, 7, 2, imageOf, keep, before);
+                  s.convertedInput (1, 9, 2);
               },
               true,
               { 113, 109 },
@@ -186,7 +233,7 @@ namespace
         {
             SCOPED_TRACE (c.what);
             Sets sets (startGiven, heldConverted);
-            sets.convertedInput (0, 5, heldConverted, 0); // the converted set leads before the restore
+            sets.convertedInput (0, 5, 0); // the converted set leads before the restore
             const auto before = sets.restores();
             sets.restore ({ 11, 12 }, held);
             c.inputs (sets, before);
@@ -199,7 +246,7 @@ namespace
     TEST (LeadingSets, OutOfRangeMembersChangeNothing)
     {
         Sets sets (startGiven, heldConverted);
-        sets.convertedInput (2, 5, heldConverted, 2);
+        sets.convertedInput (2, 5, 2);
         sets.givenInput (7, 5, 2, imageOf);
         EXPECT_FALSE (sets.convertedLeads());
         EXPECT_EQ (sets.given(), startGiven);

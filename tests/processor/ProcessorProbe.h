@@ -40,7 +40,13 @@ public:
 
     /** The source position the next block renders with, unscaled. */
     qev::coords::Point heardPosition() const { return processor.sphericalSync.heardPosition(); }
+
+    /** Whether the spherical set leads the source position. */
+    bool sphericalSetLeads() const { return processor.sphericalSync.convertedLeads(); }
     bool hasRetiredObjects() const { return processor.retiredWaiting.load(); }
+
+    /** The message-thread poller's ticks so far. */
+    std::uint64_t polls() const { return processor.poller.polls.load(); }
     void releaseRetiredObjects() { processor.releaseRetiredObjects(); }
 
 private:

@@ -1,0 +1,340 @@
+// The window and the processor under one rule: a host's change of one
+// coordinate set gives the other the same values with the window open or
+// closed; after a restore the user's first change of any control does what
+// it does without a restore; and a change made just before a restore derives
+// nothing after it, whichever thread made either.
+
+#include "EditorProbe.h"
+#include "EditorTestFixture.h"
+
+#include "tests/processor/ProcessorAudioSupport.h"
+#include "tests/processor/ProcessorProbe.h"
+
+#include "processor/ParameterIDs.h"
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace
+{
+    using Editor = VstpluginAudioProcessorEditor;
+    using Values = std::vector<std::pair<const char*, float>>;
+    namespace ids = qev::ids;
+
+    constexpr int waitLimitMs = 30000;
+
+    /** Every parameter's value, by index. */
+    using Snapshot = std::array<float, ids::parameterCount>;
+
+    Snapshot allValues (VstpluginAudioProcessor& p)
+    {
+        Snapshot values {};
+        for (int i = 0; i < ids::parameterCount; ++i)
+            values[(size_t) i] = p.valueTreeState.getRawParameterValue (ids::order[i])->load();
+        return values;
+    }
+
+    std::string differences (const Snapshot& got, const Snapshot& want)
+    {
+        std::string text;
+        for (int i = 0; i < ids::parameterCount; ++i)
+            if (got[(size_t) i] != want[(size_t) i])
+                text += std::string (ids::order[i]) + " " + std::to_string (got[(size_t) i]) + " (want "
+                        + std::to_string (want[(size_t) i]) + ")\n";
+        return text;
+    }
+
+    /** Counts the changes of each parameter, from any thread. */
+    struct Writes : juce::AudioProcessorListener
+    {
+        explicit Writes (VstpluginAudioProcessor& p) : processor (p) { processor.addListener (this); }
+        ~Writes() override { processor.removeListener (this); }
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+        {
+            if (index >= 0 && index < ids::parameterCount)
+                ++counts[(size_t) index];
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        int of (const char* id) const { return counts[(size_t) ids::indexOf (id)].load(); }
+
+        VstpluginAudioProcessor& processor;
+        std::array<std::atomic<int>, ids::parameterCount> counts {};
+    };
+
+    /** Runs the message loop until the window has no reaction waiting and
+        the processor's poller has run three more times: every reaction and
+        write-back a change sets off has come by then. */
+    bool settle (VstpluginAudioProcessor& p, Editor* window)
+    {
+        const auto until = ProcessorProbe (p).polls() + 3;
+        return qev::test::runMessageLoopUntil (
+                [&]
+                {
+                    return ProcessorProbe (p).polls() >= until
+                            && (window == nullptr || ! EditorProbe (*window).reactionQueue().hasMarks());
+                },
+                waitLimitMs);
+    }
+
+    void hostSets (VstpluginAudioProcessor& p, const Values& values)
+    {
+        for (const auto& [id, v] : values)
+            processor_test::setValue (p, id, v);
+    }
+
+    juce::MemoryBlock savedState (VstpluginAudioProcessor& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    }
+
+    /** What a fresh instance holds once it has restored the state. */
+    Snapshot restoredByAFreshInstance (const juce::MemoryBlock& state)
+    {
+        VstpluginAudioProcessor fresh;
+        fresh.setStateInformation (state.getData(), (int) state.getSize());
+        return allValues (fresh);
+    }
+
+    class CoordinateSetsWindow : public qev::test::EditorFixture
+    {
+    };
+
+    TEST_F (CoordinateSetsWindow, AHostsChangeOfOneSetGivesTheOtherTheSameValuesWindowOpenOrClosed)
+    {
+        // Changes in turn, each settled before the next; after each, the
+        // values of the other set with the window open and closed, and no
+        // write to a parameter the change does not move. (A distance beyond
+        // the walls shows the wall's in the window's dial, which moves
+        // neither x, y, z nor what is heard.)
+        struct Step
+        {
+            Values change;
+            std::vector<const char*> unmoved;
+            std::vector<const char*> otherSet;
+        };
+        const std::vector<const char*> cartesian { "x", "y", "z" }, spherical { "azimuth", "elevation", "distance" };
+        const std::vector<Step> steps {
+            { { { "azimuth", 37.5f } }, { "y", "elevation", "distance" }, cartesian },
+            { { { "elevation", 11.11f } }, { "azimuth", "distance" }, cartesian },
+            { { { "distance", 3.3f } }, { "azimuth", "elevation" }, cartesian },
+            { { { "distance", 25.0f } }, { "azimuth", "elevation" }, cartesian }, // beyond the walls
+            { { { "x", -1.25f } }, { "y", "z" }, spherical },
+            { { { "y", 0.75f } }, { "x", "z", "azimuth" }, spherical },
+            { { { "z", -2.5f } }, { "x", "y" }, spherical },
+        };
+
+        std::vector<Snapshot> afterEachStep[2];
+        for (const bool windowOpen : { false, true })
+        {
+            SCOPED_TRACE (windowOpen ? "window open" : "window closed");
+            close();
+            processor = std::make_unique<VstpluginAudioProcessor>();
+            Editor* window = windowOpen ? &open() : nullptr;
+            // The spherical tab, as a user who types in both sets would have.
+            hostSets (*processor, { { "spherical", 1.0f }, { "cartesian", 0.0f } });
+            ASSERT_TRUE (settle (*processor, window));
+
+            for (const auto& step : steps)
+            {
+                SCOPED_TRACE (step.change.front().first);
+                Writes writes (*processor);
+                hostSets (*processor, step.change);
+                ASSERT_TRUE (settle (*processor, window));
+                for (const char* id : step.unmoved)
+                    EXPECT_EQ (writes.of (id), 0) << id << " was written";
+                afterEachStep[windowOpen ? 1 : 0].push_back (allValues (*processor));
+            }
+        }
+
+        ASSERT_EQ (afterEachStep[0].size(), steps.size());
+        ASSERT_EQ (afterEachStep[1].size(), steps.size());
+        for (size_t i = 0; i < steps.size(); ++i)
+        {
+            SCOPED_TRACE (steps[i].change.front().first);
+            for (const char* id : steps[i].otherSet)
+            {
+                const auto index = (size_t) ids::indexOf (id);
+                EXPECT_EQ (afterEachStep[1][i][index], afterEachStep[0][i][index]) << id;
+            }
+        }
+        // The values themselves, to the precision of single-precision sines.
+        const auto& afterElevation = afterEachStep[0][1];
+        EXPECT_NEAR (afterElevation[(size_t) ids::indexOf ("y")], 2.0 * std::sin (11.11 * 3.14159265358979 / 180.0),
+                     1.0e-5);
+    }
+
+    // A control the window reacts to, the state a host set up before the
+    // window opened, and the user's first change of that control.
+    struct FirstChange
+    {
+        const char* what;
+        Values setUp;
+        std::function<void (Editor&)> change;
+    };
+
+    void turn (juce::Slider& dial, double value) { dial.setValue (value, juce::sendNotificationSync); }
+
+    /** A user's click, delivered through the message loop. */
+    void click (juce::Button& button) { button.triggerClick(); }
+
+    std::vector<FirstChange> firstChanges()
+    {
+        const Values position { { "spherical", 1.0f }, { "cartesian", 0.0f }, { "distScaler", 2.0f },
+                                { "x", 0.0f },         { "y", 0.0f },         { "z", 4.0f },
+                                { "azimuth", 0.0f },   { "elevation", 0.0f }, { "distance", 4.0f } };
+        const Values settings { { "side", 1.0f },       { "threeD", 0.0f },      { "hrtfButton", 1.0f },
+                                { "sizeButton", 0.0f }, { "trebleBoost", 1.0f }, { "roomPreset", 3.0f } };
+        const Values motionOn { { "motion", 1.0f },
+                                { "cartesian", 0.0f },
+                                { "highQuality", 1.0f },
+                                { "standardQuality", 0.0f },
+                                { "distScaler", 2.0f } };
+        return {
+            { "the scale", position, [] (Editor& e) { turn (*EditorProbe (e).distanceScalerDial(), 3.0); } },
+            { "x", position, [] (Editor& e) { turn (*EditorProbe (e).cartesianPanel()->xSlider, 1.5); } },
+            { "y", position, [] (Editor& e) { turn (*EditorProbe (e).cartesianPanel()->ySlider, -1.0); } },
+            { "z", position, [] (Editor& e) { turn (*EditorProbe (e).cartesianPanel()->zSlider, 2.0); } },
+            { "azimuth", position, [] (Editor& e) { turn (*EditorProbe (e).sphericalPanel()->azimuthSlider, 90.0); } },
+            { "elevation", position,
+              [] (Editor& e) { turn (*EditorProbe (e).sphericalPanel()->elevationSlider, 30.0); } },
+            { "distance", position, [] (Editor& e) { turn (*EditorProbe (e).sphericalPanel()->distanceSlider, 1.5); } },
+            { "the room's width", position, [] (Editor& e) { turn (*EditorProbe (e).sizePanel()->widthSlider, 4.0); } },
+            { "the room preset", settings,
+              [] (Editor& e) { EditorProbe (e).roomPresetSelector().setSelectedId (5, juce::sendNotificationSync); } },
+            { "a tab", settings, [] (Editor& e) { click (EditorProbe (e).sizeTab()); } },
+            { "a view", settings, [] (Editor& e) { click (EditorProbe (e).topViewButton()); } },
+            { "a boost", settings, [] (Editor& e) { click (EditorProbe (e).masterPanel()->bassBoostButton); } },
+            { "the motion tab, shown on", motionOn, [] (Editor& e) { click (EditorProbe (e).motionTab()); } },
+            { "the motion tab, shown off", settings, [] (Editor& e) { click (EditorProbe (e).motionTab()); } },
+        };
+    }
+
+    TEST_F (CoordinateSetsWindow, AfterARestoreTheUsersFirstChangeDoesWhatItDoesWithoutOne)
+    {
+        for (const auto& c : firstChanges())
+        {
+            SCOPED_TRACE (c.what);
+            Snapshot before[2], after[2];
+            for (const bool restoredFirst : { false, true })
+            {
+                close();
+                processor = std::make_unique<VstpluginAudioProcessor>();
+                if (restoredFirst)
+                {
+                    VstpluginAudioProcessor source;
+                    hostSets (source, c.setUp);
+                    ASSERT_TRUE (settle (source, nullptr));
+                    const auto state = savedState (source);
+                    processor->setStateInformation (state.getData(), (int) state.getSize());
+                }
+                else
+                {
+                    hostSets (*processor, c.setUp);
+                }
+                ASSERT_TRUE (settle (*processor, nullptr));
+                auto& e = open();
+                ASSERT_TRUE (settle (*processor, &e));
+                before[restoredFirst] = allValues (*processor);
+
+                c.change (e);
+                ASSERT_TRUE (settle (*processor, &e));
+                after[restoredFirst] = allValues (*processor);
+            }
+            ASSERT_EQ (differences (before[1], before[0]), "") << "both start from the same values";
+            EXPECT_EQ (differences (after[1], after[0]), "") << "the change did the same";
+            EXPECT_NE (differences (after[1], before[1]), "") << "the change did something";
+        }
+    }
+
+    TEST_F (CoordinateSetsWindow, AScaleTurnedAfterARestoreKeepsTheSourceInTheNewRoom)
+    {
+        // Restored at scale 2 with the source 4 m ahead: scale 3 keeps it in
+        // the room divided by 3 (length 18: 3 m ahead), and the distance too.
+        VstpluginAudioProcessor source;
+        hostSets (source, firstChanges().front().setUp);
+        ASSERT_TRUE (settle (source, nullptr));
+        const auto state = savedState (source);
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        auto& e = open();
+        ASSERT_TRUE (settle (*processor, &e));
+        turn (*EditorProbe (e).distanceScalerDial(), 3.0);
+        ASSERT_TRUE (settle (*processor, &e));
+        EXPECT_FLOAT_EQ (parameter ("z"), 3.0f);
+        EXPECT_FLOAT_EQ (parameter ("distance"), 3.0f);
+        EXPECT_NEAR (EditorProbe (e).cartesianPanel()->zSlider->getMaximum(), 3.0, 1.0e-5);
+    }
+
+    // A host's change of a value the state also holds, then the restore of
+    // that state, the window open: the state's values stay, as a fresh
+    // instance reads them.
+    struct ChangeThenRestore
+    {
+        const char* what;
+        Values state, change;
+    };
+
+    TEST_F (CoordinateSetsWindow, AChangeMadeJustBeforeARestoreDerivesNothingAfterIt)
+    {
+        const std::vector<ChangeThenRestore> cases {
+            { "the room preset", { { "roomPreset", 5.0f }, { "width", 25.0f } }, { { "roomPreset", 5.0f } } },
+            { "azimuth",
+              { { "x", 3.0f }, { "y", -2.0f }, { "z", 4.0f }, { "azimuth", 90.0f } },
+              { { "azimuth", 90.0f } } },
+            { "a boost",
+              { { "trebleBoost", 1.0f }, { "eq_band_10", -7.0f }, { "eq_band_1", 3.0f } },
+              { { "trebleBoost", 1.0f } } },
+            { "the width", { { "width", 25.0f }, { "roomPreset", 5.0f }, { "x", 11.0f } }, { { "width", 25.0f } } },
+        };
+
+        for (const bool onHostThread : { false, true })
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE (std::string (c.what)
+                              + (onHostThread ? ", on a host's thread" : ", on the message thread"));
+                // The state as a host saved it: its values set one by one
+                // through a restore of their own, so that the sets keep
+                // whatever disagreement they have.
+                VstpluginAudioProcessor source;
+                {
+                    auto tree = source.valueTreeState.copyState();
+                    for (const auto& [id, v] : c.state)
+                        for (auto child : tree)
+                            if (child.getProperty ("id").toString() == id)
+                                child.setProperty ("value", v, nullptr);
+                    juce::MemoryBlock block;
+                    source.copyXmlToBinary (*tree.createXml(), block);
+                    source.setStateInformation (block.getData(), (int) block.getSize());
+                }
+                const auto state = savedState (source);
+                const auto want = restoredByAFreshInstance (state);
+
+                for (int round = 0; round < 3; ++round)
+                {
+                    close();
+                    processor = std::make_unique<VstpluginAudioProcessor>();
+                    auto& e = open();
+                    ASSERT_TRUE (settle (*processor, &e));
+
+                    auto changeThenRestore = [&]
+                    {
+                        hostSets (*processor, c.change);
+                        processor->setStateInformation (state.getData(), (int) state.getSize());
+                    };
+                    if (onHostThread)
+                        std::thread (changeThenRestore).join();
+                    else
+                        changeThenRestore();
+                    ASSERT_TRUE (settle (*processor, &e));
+                    EXPECT_EQ (differences (allValues (*processor), want), "") << "round " << round;
+                }
+            }
+    }
+}
