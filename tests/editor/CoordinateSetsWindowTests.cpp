@@ -11,6 +11,7 @@
 #include "tests/processor/ProcessorProbe.h"
 
 #include "processor/ParameterIDs.h"
+#include "tests/support/RestoredStates.h"
 
 #include <array>
 #include <atomic>
@@ -93,6 +94,23 @@ namespace
         juce::MemoryBlock block;
         p.getStateInformation (block);
         return block;
+    }
+
+    /** A state as a host saved it, with these values (by ID) and the
+        defaults: the values set through a restore of their own, so that the
+        coordinate sets keep whatever disagreement they have. */
+    juce::MemoryBlock stateWith (const std::map<std::string, double>& values)
+    {
+        VstpluginAudioProcessor source;
+        auto tree = source.valueTreeState.copyState();
+        for (auto child : tree)
+            if (const auto found = values.find (child.getProperty ("id").toString().toStdString());
+                found != values.end())
+                child.setProperty ("value", found->second, nullptr);
+        juce::MemoryBlock block;
+        source.copyXmlToBinary (*tree.createXml(), block);
+        source.setStateInformation (block.getData(), (int) block.getSize());
+        return savedState (source);
     }
 
     /** What a fresh instance holds once it has restored the state. */
@@ -299,21 +317,10 @@ namespace
             {
                 SCOPED_TRACE (std::string (c.what)
                               + (onHostThread ? ", on a host's thread" : ", on the message thread"));
-                // The state as a host saved it: its values set one by one
-                // through a restore of their own, so that the sets keep
-                // whatever disagreement they have.
-                VstpluginAudioProcessor source;
-                {
-                    auto tree = source.valueTreeState.copyState();
-                    for (const auto& [id, v] : c.state)
-                        for (auto child : tree)
-                            if (child.getProperty ("id").toString() == id)
-                                child.setProperty ("value", v, nullptr);
-                    juce::MemoryBlock block;
-                    source.copyXmlToBinary (*tree.createXml(), block);
-                    source.setStateInformation (block.getData(), (int) block.getSize());
-                }
-                const auto state = savedState (source);
+                std::map<std::string, double> values;
+                for (const auto& [id, v] : c.state)
+                    values[id] = v;
+                const auto state = stateWith (values);
                 const auto want = restoredByAFreshInstance (state);
 
                 for (int round = 0; round < 3; ++round)
@@ -335,6 +342,44 @@ namespace
                     ASSERT_TRUE (settle (*processor, &e));
                     EXPECT_EQ (differences (allValues (*processor), want), "") << "round " << round;
                 }
+            }
+    }
+
+    TEST_F (CoordinateSetsWindow, AStateRestoredWhileTheWindowIsOpenReadsBackAsAFreshInstanceReadsIt)
+    {
+        // States whose values a reaction would rewrite if it took them for a
+        // change: coordinate sets that disagree, a scale away from 1 with the
+        // source outside the room it gives, every choice of a group on.
+        auto cases = qev::test::restoredStateCases();
+        cases.push_back ({ "a scale of 2, the source beyond its room, two views and two tabs on",
+                           { { "distScaler", 2 },
+                             { "x", 5 },
+                             { "z", -8 },
+                             { "azimuth", 30 },
+                             { "distance", 12 },
+                             { "threeD", 1 },
+                             { "top", 1 },
+                             { "spherical", 1 },
+                             { "cartesian", 1 } } });
+
+        for (const bool onHostThread : { false, true })
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE (c.what + (onHostThread ? ", restored on a host's thread" : ", on the message thread"));
+                const auto state = stateWith (c.values);
+                const auto want = restoredByAFreshInstance (state);
+
+                close();
+                processor = std::make_unique<VstpluginAudioProcessor>();
+                auto& e = open();
+                ASSERT_TRUE (settle (*processor, &e));
+                auto restore = [&] { processor->setStateInformation (state.getData(), (int) state.getSize()); };
+                if (onHostThread)
+                    std::thread (restore).join();
+                else
+                    restore();
+                ASSERT_TRUE (settle (*processor, &e));
+                EXPECT_EQ (differences (allValues (*processor), want), "");
             }
     }
 }

@@ -206,4 +206,27 @@ namespace
         ASSERT_TRUE (pollsPass (p, 3));
         EXPECT_EQ (raw (p, "x"), written[0]) << "and kept";
     }
+
+    TEST (CoordinateSets, AValueTheWindowWritesIsHeardEvenWhereItEqualsTheLatestWriteBack)
+    {
+        // The spherical set leads and x was written back. The same value set
+        // again on the plug-in's message thread (a window's dial) is the
+        // user's, and x's set leads; from a host's thread it is the host
+        // handing the write back, and nothing changes.
+        for (const bool fromHostThread : { false, true })
+        {
+            SCOPED_TRACE (fromHostThread ? "a host's thread" : "the message thread");
+            VstpluginAudioProcessor p;
+            hostSets (p, { { "azimuth", 90.0f } });
+            ASSERT_TRUE (qev::test::runMessageLoopUntil ([&] { return raw (p, "x") > 1.0f; }, waitLimitMs));
+            ASSERT_TRUE (ProcessorProbe (p).sphericalSetLeads());
+
+            const float written = raw (p, "x");
+            if (fromHostThread)
+                hostSets (p, { { "x", written } });
+            else
+                setValue (p, "x", written);
+            EXPECT_EQ (ProcessorProbe (p).sphericalSetLeads(), fromHostThread);
+        }
+    }
 }
