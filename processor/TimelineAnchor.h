@@ -9,7 +9,11 @@
     that frames begin at positions that are multiples of the frame length.
 
     A host that gives no position, or whose transport stands, changes nothing;
-    nor does a position that runs on block by block. Audio thread only. */
+    nor does a position that runs on block by block. A jump is a move back,
+    or forward past the next block's end: a host that plays at another speed
+    (varispeed, a position that stands while it plays) moves on by a little
+    more or less than a block each time, and starting afresh on every block
+    would silence it. Audio thread only. */
 class TimelineAnchor
 {
 public:
@@ -33,7 +37,7 @@ public:
             return false;
         }
 
-        const bool afresh = ! rolling || where.samples != expected;
+        const bool afresh = ! rolling || where.samples < position || where.samples > expected + numSamples;
         rolling = true;
         position = where.samples;
         expected = where.samples + numSamples;
