@@ -11,12 +11,57 @@
 #include "tests/processor/ProcessorAudioSupport.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <mutex>
 #include <thread>
 
 namespace
 {
     using Curve = qev::boost::Curve;
+
+    /** Ends the run with a message if not disarmed within the patience: for
+        a fault that would deadlock the test instead of failing it. */
+    class Watchdog
+    {
+    public:
+        explicit Watchdog (const char* what)
+            : thread (
+                    [this, what]
+                    {
+                        std::unique_lock<std::mutex> lock (mutex);
+                        const auto patience = std::chrono::duration<double> (qev::test::patienceSeconds);
+                        if (! disarmed.wait_for (lock, patience, [this] { return done; }))
+                        {
+                            std::fprintf (stderr, "%s\n", what);
+                            std::abort();
+                        }
+                    })
+        {
+        }
+
+        ~Watchdog() { disarm(); }
+
+        void disarm()
+        {
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                done = true;
+            }
+            disarmed.notify_all();
+            if (thread.joinable())
+                thread.join();
+        }
+
+    private:
+        std::mutex mutex;
+        std::condition_variable disarmed;
+        bool done = false;
+        std::thread thread;
+    };
 
     class BoostCurves : public qev::test::EditorFixture
     {
@@ -211,8 +256,14 @@ namespace
                     });
             while (! locking.load())
                 std::this_thread::yield();
-            setParameter (qev::ids::trebleBoost, 1.0f);
-            setParameter (qev::ids::bassBoost, 1.0f);
+            {
+                // A handler that ran the message loop would let the host
+                // delete the window under it; the host would then wait for
+                // the parameter's listener lock the handler holds.
+                Watchdog watchdog ("the boost handlers never returned: a message loop ran inside them");
+                setParameter (qev::ids::trebleBoost, 1.0f);
+                setParameter (qev::ids::bassBoost, 1.0f);
+            }
             EXPECT_FALSE (markerRan) << "a message ran inside the handlers";
             EXPECT_NE (watch, nullptr) << "the window outlived the handlers";
             EXPECT_FALSE (deleted.load());

@@ -26,10 +26,14 @@ namespace
                 });
         queue.start (10);
 
+        // The message thread's mark is delivered by an async update, the
+        // other thread's at a tick of the timer.
         queue.mark (3);
-        std::thread ([&] { queue.mark (40); }).join();
         queue.mark (-1);
         queue.mark (ParameterReactionQueue::capacity);
+        EXPECT_TRUE (qev::test::deliverPosted());
+        EXPECT_EQ (seen, std::uint64_t { 1 } << 3);
+        std::thread ([&] { queue.mark (40); }).join();
         const auto both = (std::uint64_t { 1 } << 3) | (std::uint64_t { 1 } << 40);
         EXPECT_TRUE (qev::test::pumpUntil ([&] { return seen == both; }));
 
@@ -68,13 +72,15 @@ namespace
     {
         // Each pass marks its index again. Without a bound, every delivery
         // would post the next and the loop would never get out of its queue.
+        // (Past a thousand passes the reaction stops marking, so that such a
+        // fault fails the test rather than hanging it.)
         int passes = 0;
         ParameterReactionQueue* self = nullptr;
         ParameterReactionQueue queue (
                 [&] (std::uint64_t)
                 {
-                    ++passes;
-                    self->mark (5);
+                    if (++passes < 1000)
+                        self->mark (5);
                     return std::uint64_t { 0 };
                 });
         self = &queue;
