@@ -73,6 +73,10 @@ namespace qev
         delivering = false;
     }
 
-    void ParameterReactionQueue::timerCallback() { deliver(); }
+    void ParameterReactionQueue::timerCallback()
+    {
+        ++ticks;
+        deliver();
+    }
     void ParameterReactionQueue::handleAsyncUpdate() { deliver(); }
 }

@@ -64,6 +64,11 @@ namespace qev
         /** True while marks wait to be collected. */
         bool hasMarks() const noexcept { return marked.load (std::memory_order_acquire) != 0; }
 
+        /** How often the timer has collected since construction: a count of
+            the queue's own turns, for waiting a number of them. Message
+            thread. */
+        int timerTicks() const noexcept { return ticks; }
+
     private:
         void timerCallback() override;
         void handleAsyncUpdate() override;
@@ -71,6 +76,7 @@ namespace qev
         std::atomic<std::uint64_t> marked { 0 };
         std::atomic<bool> stopped { true };
         bool delivering = false;
+        int ticks = 0;
         std::shared_ptr<bool> life = std::make_shared<bool> (true);
         Delivery delivery;
     };

@@ -102,7 +102,8 @@ namespace
     {
         juce::ChildProcess noArguments;
         ASSERT_TRUE (noArguments.start (juce::StringArray { SONARITH_ARTGEN }));
-        noArguments.waitForProcessToFinish (10000);
+        ASSERT_TRUE (noArguments.waitForProcessToFinish ((int) (qev::test::patienceSeconds * 1000)))
+                << "the generator never ended";
         EXPECT_NE (noArguments.getExitCode(), 0u);
 
         ScratchFolder run;

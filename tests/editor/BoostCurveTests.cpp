@@ -12,12 +12,56 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <mutex>
 #include <thread>
 
 namespace
 {
     using Curve = qev::boost::Curve;
+
+    /** Ends the run with a message if not disarmed within the patience: for
+        a fault that would deadlock the test instead of failing it. */
+    class Watchdog
+    {
+    public:
+        explicit Watchdog (const char* what)
+            : thread (
+                    [this, what]
+                    {
+                        std::unique_lock<std::mutex> lock (mutex);
+                        const auto patience = std::chrono::duration<double> (qev::test::patienceSeconds);
+                        if (! disarmed.wait_for (lock, patience, [this] { return done; }))
+                        {
+                            std::fprintf (stderr, "%s\n", what);
+                            std::abort();
+                        }
+                    })
+        {
+        }
+
+        ~Watchdog() { disarm(); }
+
+        void disarm()
+        {
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                done = true;
+            }
+            disarmed.notify_all();
+            if (thread.joinable())
+                thread.join();
+        }
+
+    private:
+        std::mutex mutex;
+        std::condition_variable disarmed;
+        bool done = false;
+        std::thread thread;
+    };
 
     class BoostCurves : public qev::test::EditorFixture
     {
@@ -44,7 +88,7 @@ namespace
             juce::MessageManager::callAsync ([&dispatched] { dispatched = true; });
             button.setToggleState (on, juce::sendNotificationSync);
             const bool clean = ! dispatched;
-            qev::test::pump (5);
+            EXPECT_TRUE (qev::test::deliverPosted());
             return clean;
         }
     };
@@ -83,7 +127,7 @@ namespace
     TEST_F (BoostCurves, AUsersClickWritesEachBandInOneGestureWithoutAModalComponent)
     {
         auto& e = open();
-        qev::test::pump (150);
+        waitForScene();
 
         // What a host hears of the bands while the click is handled.
         struct Edits : juce::AudioProcessorListener
@@ -136,16 +180,18 @@ namespace
             processor = std::make_unique<VstpluginAudioProcessor>();
             setParameter (qev::ids::bassBoost, 1.0f);
             setParameter (qev::ids::trebleBoost, 1.0f);
-            ASSERT_TRUE (processor_test::pumpUntil ([&] { return bool (bandsAre (qev::boost::both)); }, 2000));
+            ASSERT_TRUE (qev::test::pumpUntil ([&] { return bool (bandsAre (qev::boost::both)); }));
             setAllBands (7.0f);
-            qev::test::pump (50);
+            runProcessorPolls (5);
             ASSERT_TRUE (bandsAre (Curve { 7, 7, 7, 7, 7, 7, 7, 7, 7, 7 }))
                     << "the processor leaves unchanged switches alone";
 
             hostThread ? openOnHostThread (true) : open();
             EXPECT_TRUE (panel().bassBoostButton.getToggleState());
             EXPECT_TRUE (panel().trebleBoostButton.getToggleState());
-            qev::test::pump (200);
+            waitForScene();
+            settle();
+            runReactionTicks (10);
             EXPECT_TRUE (bandsAre (Curve { 7, 7, 7, 7, 7, 7, 7, 7, 7, 7 }));
 
             // A switch that changes afterwards writes its curve.
@@ -157,7 +203,7 @@ namespace
     TEST_F (BoostCurves, AHostsChangeOfAToggleFromAnyThreadWritesTheCurveOfBoth)
     {
         open();
-        qev::test::pump (100);
+        settle();
         // On the message thread the bands follow before the change returns.
         setParameter (qev::ids::bassBoost, 1.0f);
         EXPECT_TRUE (bandsAre (qev::boost::bass));
@@ -165,9 +211,10 @@ namespace
         // From another thread they follow on the message thread.
         std::thread host ([&] { setParameter (qev::ids::trebleBoost, 1.0f); });
         host.join();
-        EXPECT_TRUE (processor_test::pumpUntil ([&] { return bool (bandsAre (qev::boost::both)); }, 2000));
+        EXPECT_TRUE (qev::test::pumpUntil ([&] { return bool (bandsAre (qev::boost::both)); }));
         EXPECT_TRUE (panel().trebleBoostButton.getToggleState());
-        qev::test::pump (200);
+        settle();
+        runReactionTicks (20);
         EXPECT_TRUE (bandsAre (qev::boost::both)) << "nothing more is written";
     }
 
@@ -185,14 +232,21 @@ namespace
             setParameter (qev::ids::trebleBoost, 0.0f);
             setParameter (qev::ids::bassBoost, 0.0f);
             open();
-            qev::test::pump (100);
+            settle();
 
-            std::atomic<bool> deleted { false };
+            // The host's request for the lock goes into the message queue
+            // behind a marker: the handlers below dispatch no message (the
+            // marker stays), so they end before the host gets the lock,
+            // whenever its request arrives.
+            bool markerRan = false;
+            juce::MessageManager::callAsync ([&markerRan] { markerRan = true; });
+            std::atomic<bool> locking { false }, deleted { false };
             auto* window = editor.release();
             juce::Component::SafePointer<juce::Component> watch (window);
             std::thread host (
                     [&]
                     {
+                        locking = true;
                         const juce::MessageManagerLock lock;
                         processor->editorBeingDeleted (window);
                         delete window;
@@ -200,22 +254,29 @@ namespace
                             processor.reset();
                         deleted = true;
                     });
-            // The host's request for the lock waits in the message queue.
-            std::this_thread::sleep_for (std::chrono::milliseconds (50));
-            setParameter (qev::ids::trebleBoost, 1.0f);
-            setParameter (qev::ids::bassBoost, 1.0f);
+            while (! locking.load())
+                std::this_thread::yield();
+            {
+                // A handler that ran the message loop would let the host
+                // delete the window under it; the host would then wait for
+                // the parameter's listener lock the handler holds.
+                Watchdog watchdog ("the boost handlers never returned: a message loop ran inside them");
+                setParameter (qev::ids::trebleBoost, 1.0f);
+                setParameter (qev::ids::bassBoost, 1.0f);
+            }
+            EXPECT_FALSE (markerRan) << "a message ran inside the handlers";
             EXPECT_NE (watch, nullptr) << "the window outlived the handlers";
             EXPECT_FALSE (deleted.load());
             EXPECT_TRUE (bandsAre (qev::boost::both));
 
-            while (! deleted.load())
-                qev::test::pump (1);
+            EXPECT_TRUE (qev::test::pumpUntil ([&] { return deleted.load(); }));
             host.join();
+            EXPECT_TRUE (markerRan);
             EXPECT_EQ (watch, nullptr);
             std::lock_guard<std::mutex> lock (EditorProbe::instancesMutex());
             EXPECT_TRUE (EditorProbe::instances().empty());
         }
-        qev::test::pump (50);
+        EXPECT_TRUE (qev::test::deliverPosted());
     }
 
     TEST_F (BoostCurves, AStateRestoredOnTheMessageThreadSwitchesTheBoostOnlyOnceTheRestoreIsDone)
@@ -236,7 +297,7 @@ namespace
         setAllBands (7.0f);
         processor->setStateInformation (saved.getData(), (int) saved.getSize());
 
-        EXPECT_TRUE (processor_test::pumpUntil ([&] { return bool (bandsAre (qev::boost::bass)); }, 2000));
+        EXPECT_TRUE (qev::test::pumpUntil ([&] { return bool (bandsAre (qev::boost::bass)); }));
         EXPECT_TRUE (panel().bassBoostButton.getToggleState());
         EXPECT_EQ (parameter (qev::ids::bassBoost), 1.0f);
 
@@ -259,7 +320,7 @@ namespace
 
         // A host switches bass on with no window open.
         setParameter (qev::ids::bassBoost, 1.0f);
-        EXPECT_TRUE (processor_test::pumpUntil ([&] { return bool (bandsAre (qev::boost::both)); }, 2000));
+        EXPECT_TRUE (qev::test::pumpUntil ([&] { return bool (bandsAre (qev::boost::both)); }));
 
         // Reopened, the window shows both toggles on and keeps their curve.
         open();

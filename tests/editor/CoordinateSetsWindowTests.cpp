@@ -28,8 +28,6 @@ namespace
     using Values = std::vector<std::pair<const char*, float>>;
     namespace ids = qev::ids;
 
-    constexpr int waitLimitMs = 30000;
-
     /** Every parameter's value, by index. */
     using Snapshot = std::array<float, ids::parameterCount>;
 
@@ -68,19 +66,18 @@ namespace
         std::array<std::atomic<int>, ids::parameterCount> counts {};
     };
 
-    /** Runs the message loop until the window has no reaction waiting and
-        the processor's poller has run three more times: every reaction and
-        write-back a change sets off has come by then. */
-    bool settle (VstpluginAudioProcessor& p, Editor* window)
+    /** Runs the message loop until nothing posted is pending, the window
+        has no reaction waiting and the processor's poller has run three more
+        times: every reaction and write-back a change sets off has come by
+        then. */
+    bool settleAll (VstpluginAudioProcessor& p, Editor* window)
     {
         const auto until = ProcessorProbe (p).polls() + 3;
-        return qev::test::runMessageLoopUntil (
-                [&]
-                {
-                    return ProcessorProbe (p).polls() >= until
+        return qev::test::pumpUntil (
+                [&] {
+                    return qev::test::deliverPosted() && ProcessorProbe (p).polls() >= until
                             && (window == nullptr || ! EditorProbe (*window).reactionQueue().hasMarks());
-                },
-                waitLimitMs);
+                });
     }
 
     void hostSets (VstpluginAudioProcessor& p, const Values& values)
@@ -158,14 +155,14 @@ namespace
             Editor* window = windowOpen ? &open() : nullptr;
             // The spherical tab, as a user who types in both sets would have.
             hostSets (*processor, { { "spherical", 1.0f }, { "cartesian", 0.0f } });
-            ASSERT_TRUE (settle (*processor, window));
+            ASSERT_TRUE (settleAll (*processor, window));
 
             for (const auto& step : steps)
             {
                 SCOPED_TRACE (step.change.front().first);
                 Writes writes (*processor);
                 hostSets (*processor, step.change);
-                ASSERT_TRUE (settle (*processor, window));
+                ASSERT_TRUE (settleAll (*processor, window));
                 for (const char* id : step.unmoved)
                     EXPECT_EQ (writes.of (id), 0) << id << " was written";
                 afterEachStep[windowOpen ? 1 : 0].push_back (allValues (*processor));
@@ -249,7 +246,7 @@ namespace
                 {
                     VstpluginAudioProcessor source;
                     hostSets (source, c.setUp);
-                    ASSERT_TRUE (settle (source, nullptr));
+                    ASSERT_TRUE (settleAll (source, nullptr));
                     const auto state = savedState (source);
                     processor->setStateInformation (state.getData(), (int) state.getSize());
                 }
@@ -257,13 +254,13 @@ namespace
                 {
                     hostSets (*processor, c.setUp);
                 }
-                ASSERT_TRUE (settle (*processor, nullptr));
+                ASSERT_TRUE (settleAll (*processor, nullptr));
                 auto& e = open();
-                ASSERT_TRUE (settle (*processor, &e));
+                ASSERT_TRUE (settleAll (*processor, &e));
                 before[restoredFirst] = allValues (*processor);
 
                 c.change (e);
-                ASSERT_TRUE (settle (*processor, &e));
+                ASSERT_TRUE (settleAll (*processor, &e));
                 after[restoredFirst] = allValues (*processor);
             }
             ASSERT_EQ (differences (before[1], before[0]), "") << "both start from the same values";
@@ -278,13 +275,13 @@ namespace
         // the room divided by 3 (length 18: 3 m ahead), and the distance too.
         VstpluginAudioProcessor source;
         hostSets (source, firstChanges().front().setUp);
-        ASSERT_TRUE (settle (source, nullptr));
+        ASSERT_TRUE (settleAll (source, nullptr));
         const auto state = savedState (source);
         processor->setStateInformation (state.getData(), (int) state.getSize());
         auto& e = open();
-        ASSERT_TRUE (settle (*processor, &e));
+        ASSERT_TRUE (settleAll (*processor, &e));
         turn (*EditorProbe (e).distanceScalerDial(), 3.0);
-        ASSERT_TRUE (settle (*processor, &e));
+        ASSERT_TRUE (settleAll (*processor, &e));
         EXPECT_FLOAT_EQ (parameter ("z"), 3.0f);
         EXPECT_FLOAT_EQ (parameter ("distance"), 3.0f);
         EXPECT_NEAR (EditorProbe (e).cartesianPanel()->zSlider->getMaximum(), 3.0, 1.0e-5);
@@ -328,7 +325,7 @@ namespace
                     close();
                     processor = std::make_unique<VstpluginAudioProcessor>();
                     auto& e = open();
-                    ASSERT_TRUE (settle (*processor, &e));
+                    ASSERT_TRUE (settleAll (*processor, &e));
 
                     auto changeThenRestore = [&]
                     {
@@ -339,7 +336,7 @@ namespace
                         std::thread (changeThenRestore).join();
                     else
                         changeThenRestore();
-                    ASSERT_TRUE (settle (*processor, &e));
+                    ASSERT_TRUE (settleAll (*processor, &e));
                     EXPECT_EQ (differences (allValues (*processor), want), "") << "round " << round;
                 }
             }
@@ -372,13 +369,13 @@ namespace
                 close();
                 processor = std::make_unique<VstpluginAudioProcessor>();
                 auto& e = open();
-                ASSERT_TRUE (settle (*processor, &e));
+                ASSERT_TRUE (settleAll (*processor, &e));
                 auto restore = [&] { processor->setStateInformation (state.getData(), (int) state.getSize()); };
                 if (onHostThread)
                     std::thread (restore).join();
                 else
                     restore();
-                ASSERT_TRUE (settle (*processor, &e));
+                ASSERT_TRUE (settleAll (*processor, &e));
                 EXPECT_EQ (differences (allValues (*processor), want), "");
             }
     }

@@ -18,7 +18,7 @@ namespace
         void SetUp() override
         {
             open();
-            qev::test::pump (150);
+            waitForScene();
         }
     };
 
@@ -138,7 +138,7 @@ namespace
             // asynchronous notification is delivered.
             EXPECT_EQ (EditorProbe (e).distanceScalerDial()->getValue(), 1.0);
             EXPECT_EQ (parameter ("distScaler"), 2.0f);
-            qev::test::pump (50);
+            EXPECT_TRUE (qev::test::deliverPosted());
             EXPECT_EQ (parameter ("distScaler"), 1.0f);
             EXPECT_EQ (parameter ("top"), 1.0f);
 

@@ -157,12 +157,12 @@ namespace
             setAll ({ { "spherical", 0.0f }, { "cartesian", 0.0f }, { "motion", 0.0f }, { c.tab, 1.0f } });
             setAll ({ { "regularSize", c.highResolution ? 1.0f : 0.0f },
                       { "HiResSize", c.highResolution ? 0.0f : 1.0f } });
-            // The processor writes the boosts' curve; the host then moves the bands.
-            ASSERT_TRUE (
-                    processor_test::pumpUntil ([&] { return parameter ("eq_band_1") == qev::boost::both[0]; }, 2000));
+            // The processor writes the boosts' curve; the host then moves the
+            // bands, which the processor leaves as they are.
+            ASSERT_TRUE (qev::test::pumpUntil ([&] { return parameter ("eq_band_1") == qev::boost::both[0]; }));
             for (auto* band : qev::ids::eqBand)
                 setParameter (band, 7.0f);
-            qev::test::pump (50);
+            runProcessorPolls (5);
             const auto before = values();
 
             std::string apartWhileBuilt = "not built";
@@ -174,7 +174,9 @@ namespace
 
             EXPECT_EQ (apartWhileBuilt, "") << "the controls show the parameters as soon as the window exists";
             EXPECT_EQ (changedSince (before), "") << "building the window";
-            qev::test::pump (300);
+            waitForScene();
+            settle();
+            runReactionTicks (10);
             EXPECT_EQ (changedSince (before), "") << "the controls' first values and the reactions";
             EXPECT_EQ (shownApart (e, *processor), "");
 
@@ -269,7 +271,7 @@ namespace
                     processor = std::make_unique<VstpluginAudioProcessor>();
                     for (size_t i = 0; i < set.choices.size(); ++i)
                         setParameter (set.choices[i].id, i < on ? 1.0f : 0.0f);
-                    qev::test::pump (20);
+                    runProcessorPolls (2);
                     const auto before = values();
                     const auto stateBefore = savedState (*processor);
 
@@ -283,7 +285,9 @@ namespace
                         apartWhileBuilt = choicesApart (e, set, *processor);
                     EXPECT_EQ (apartWhileBuilt, "") << "the toggles show their parameters once built";
                     EXPECT_EQ (changedSince (before), "") << "building the window";
-                    qev::test::pump (150);
+                    waitForScene();
+                    settle();
+                    runReactionTicks (5);
                     EXPECT_EQ (changedSince (before), "") << "the controls' first values and the reactions";
                     EXPECT_TRUE (savedState (*processor) == stateBefore);
                     EXPECT_EQ (choicesApart (e, set, *processor), "");
@@ -301,7 +305,7 @@ namespace
                     // A host turning another one on ends the one that was on.
                     const auto& chosen = set.choices[0];
                     setParameter (chosen.id, 1.0f);
-                    qev::test::pump (20);
+                    settle();
                     for (const auto& c : set.choices)
                     {
                         const float expected = &c == &chosen ? 1.0f : 0.0f;
@@ -327,12 +331,12 @@ namespace
             const auto allOn = savedState (*processor);
             for (size_t i = 0; i < set.choices.size(); ++i)
                 setParameter (set.choices[i].id, i == 0 ? 1.0f : 0.0f);
-            qev::test::pump (20);
+            runProcessorPolls (2);
 
             auto& e = open();
-            qev::test::pump (50);
+            settle();
             processor->setStateInformation (allOn.getData(), (int) allOn.getSize());
-            qev::test::pump (150);
+            settle();
             for (const auto& c : set.choices)
                 EXPECT_EQ (parameter (c.id), 1.0f) << "after the restore, " << c.id;
             EXPECT_EQ (choicesApart (e, set, *processor), "") << "after the restore";
@@ -345,11 +349,11 @@ namespace
             EXPECT_EQ (choicesApart (e, set, *processor), "") << "after the click";
 
             processor->setStateInformation (allOn.getData(), (int) allOn.getSize());
-            qev::test::pump (150);
+            settle();
             const auto& chosen = set.choices[0];
             setParameter (chosen.id, 0.0f);
             setParameter (chosen.id, 1.0f);
-            qev::test::pump (20);
+            settle();
             for (const auto& c : set.choices)
                 EXPECT_EQ (parameter (c.id), &c == &chosen ? 1.0f : 0.0f) << "after the host's change, " << c.id;
             EXPECT_EQ (choicesApart (e, set, *processor), "") << "after the host's change";
@@ -368,13 +372,15 @@ namespace
                   { "HiResSize", 0.0f },
                   { "x", 2.0f },
                   { "motionScaler", 70.0f } });
-        ASSERT_TRUE (processor_test::pumpUntil ([&] { return parameter ("eq_band_1") == qev::boost::both[0]; }, 2000));
+        ASSERT_TRUE (qev::test::pumpUntil ([&] { return parameter ("eq_band_1") == qev::boost::both[0]; }));
         const auto before = values();
         for (int round = 0; round < 5; ++round)
         {
             openOnHostThread (true);
             close();
-            qev::test::pump (50);
+            // The first values posted to the window's controls arrive now.
+            EXPECT_TRUE (qev::test::deliverPosted());
+            runProcessorPolls (2);
         }
         EXPECT_EQ (changedSince (before), "");
         std::lock_guard<std::mutex> lock (EditorProbe::instancesMutex());
@@ -406,7 +412,7 @@ namespace
         automation.join();
         ASSERT_TRUE (changed.load());
         EXPECT_TRUE (EditorProbe (e).isFullyConstructed());
-        EXPECT_TRUE (processor_test::pumpUntil ([&] { return parameter ("x") <= 6.0f; }, 2000))
+        EXPECT_TRUE (qev::test::pumpUntil ([&] { return parameter ("x") <= 6.0f; }))
                 << "x is kept to half the 12 m width";
         EXPECT_NEAR (parameter ("x"), 6.0f, 1e-3);
         EXPECT_FLOAT_EQ (parameter ("width"), 12.0f);

@@ -33,12 +33,13 @@ namespace
     TEST_F (EditorLifetime, WithTwoWindowsOpenClosingOneLeavesTheOtherRegisteredAndUsable)
     {
         auto& first = open();
-        qev::test::pump (150);
+        waitForScene();
 
         auto secondProcessor = std::make_unique<VstpluginAudioProcessor>();
         std::unique_ptr<Editor> second (dynamic_cast<Editor*> (secondProcessor->createEditorIfNeeded()));
         ASSERT_NE (second, nullptr);
-        qev::test::pump (150);
+        EXPECT_TRUE (qev::test::pumpUntil (
+                [&] { return EditorProbe (*second).sceneEditor()->getParentComponent() == second.get(); }));
         EXPECT_TRUE (isRegistered (&first));
         EXPECT_TRUE (isRegistered (second.get()));
         EXPECT_EQ (registeredCount(), 2u);
@@ -70,7 +71,7 @@ namespace
     TEST_F (EditorLifetime, TheSceneGoesFirstWhenTheWindowCloses)
     {
         auto& e = open();
-        qev::test::pump (150);
+        waitForScene();
 
         // What the scene could still read at the moment it is destroyed.
         struct Witness : juce::ComponentListener
@@ -110,7 +111,10 @@ namespace
             setParameter (id, processor->valueTreeState.getParameterRange (id).start);
         close();
         EXPECT_FALSE (isRegistered (e));
-        qev::test::pump (50);
+        // Whatever was on its way runs, and the timers tick a while; nothing
+        // may reach the window (the sanitizers and assertion checks watch).
+        EXPECT_TRUE (qev::test::deliverPosted());
+        runProcessorPolls (5);
     }
 
     TEST_F (EditorLifetime, OpeningAndClosingTwentyTimesWhileTheAudioRunsWithMotionAndABoost)
@@ -151,20 +155,28 @@ namespace
 
         const float startX = parameter ("x");
         juce::Random random (3);
+        // Each window stays open for some audio blocks and each pause lasts
+        // a few: the rounds vary as a host's do, and a busy machine cannot
+        // make them empty.
+        const auto runBlocks = [&] (int count)
+        {
+            const long until = blocks.load() + count;
+            EXPECT_TRUE (qev::test::pumpUntil ([&] { return blocks.load() >= until; }));
+        };
         for (int round = 0; round < 20; ++round)
         {
             auto& e = open();
-            qev::test::pump (random.nextInt (160));
+            runBlocks (6 + random.nextInt (60));
             EXPECT_TRUE (EditorProbe (e).motionPanel()->isVisible());
             EXPECT_TRUE (isRegistered (&e));
             close();
-            qev::test::pump (random.nextInt (30));
+            runBlocks (random.nextInt (12));
         }
         const float endX = parameter ("x");
 
         running = false;
         audio.join();
-        qev::test::pump (50);
+        EXPECT_TRUE (qev::test::deliverPosted());
         EXPECT_GT (blocks.load(), 100);
         EXPECT_NE (startX, endX) << "the path moved the source while the windows came and went";
         EXPECT_EQ (registeredCount(), 0u);

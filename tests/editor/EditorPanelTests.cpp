@@ -136,12 +136,12 @@ namespace
     class EditorPanels : public qev::test::EditorFixture
     {
     protected:
-        /** Host changes, then time for the reactions. */
+        /** Host changes, then their reactions. */
         void setAndSettle (std::initializer_list<std::pair<const char*, float>> values)
         {
             for (const auto& [id, value] : values)
                 setParameter (id, value);
-            qev::test::pump (250);
+            settle();
         }
 
         /** A user's gesture on a dial that ends at `value` (mouse released,
@@ -260,7 +260,6 @@ namespace
         inEverySize (e,
                      [&] (SizeMode mode)
                      {
-                         qev::test::pump (50);
                          qev::test::saveScreenshot (snapshot(),
                                                     juce::String ("azimuth-text-") + qev::test::modeName (mode));
                          for (const auto& row : rows)
@@ -326,7 +325,7 @@ namespace
 
             // The parameters agree, and stay so once the reactions have run
             // (which move the listener's own place 1 m ahead).
-            qev::test::pump (300);
+            settle();
             const bool atListener = c.x == 0.0f && c.y == 0.0f && c.z == 0.0f;
             EXPECT_NEAR (parameter ("x"), c.x, 1e-5);
             EXPECT_NEAR (parameter ("y"), c.y, 1e-5);
@@ -341,7 +340,7 @@ namespace
 
         gesture (*EditorProbe (e).distanceScalerDial(), 0.5);
         EXPECT_NEAR (EditorProbe (e).cartesianPanel()->zSlider->getValue(), 2.0, 1e-6);
-        qev::test::pump (300);
+        settle();
         EXPECT_FLOAT_EQ (parameter ("distScaler"), 0.5f);
         EXPECT_NEAR (parameter ("z"), 2.0f, 1e-5) << "the reaction to the new scale leaves the pushed source";
         EXPECT_NEAR (parameter ("distance"), 2.0f, 1e-4);
@@ -364,7 +363,7 @@ namespace
         ASSERT_NE (typing, nullptr);
         typing->setText ("0.5", false);
         typing->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        qev::test::pump (300);
+        settle();
         EXPECT_FLOAT_EQ (parameter ("distScaler"), 0.5f);
         EXPECT_NEAR (parameter ("z"), 2.0f, 1e-5);
         EXPECT_EQ (EditorProbe (e).distanceScalerDial()->findColour (juce::Slider::textBoxTextColourId),
@@ -500,7 +499,8 @@ namespace
         const auto* windowLook = &EditorProbe (e).modifiedLookAndFeel();
         EXPECT_EQ (&hrtf.tooltipWindow.getLookAndFeel(), windowLook);
         close();
-        qev::test::pump (50);
+        EXPECT_TRUE (qev::test::pumpUntil (
+                [&] { return juce::Desktop::getInstance().getNumComponents() == desktopBefore - 1; }));
         EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopBefore - 1) << "window and tooltip are gone";
         EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), windowLook);
     }
@@ -508,6 +508,7 @@ namespace
     TEST_F (EditorPanels, PicturesOfEveryPanelInBothSizes)
     {
         auto& e = open();
+        waitForScene();
         setAndSettle ({ { "distScaler", 1.5f },
                         { "x", 1.2f },
                         { "z", 2.5f },
@@ -532,7 +533,6 @@ namespace
                 SCOPED_TRACE (shot.name);
                 click (*shot.upper);
                 click (*shot.lower);
-                qev::test::pump (150);
                 const auto image = snapshot();
                 qev::test::saveScreenshot (image, juce::String (shot.name) + "-" + qev::test::modeName (mode));
 

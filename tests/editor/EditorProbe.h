@@ -57,6 +57,7 @@ public:
     auto& lastRoomPresetId() { return window.lastRoomPresetId; }
     auto& roomPresetValues() { return window.roomPresetValues; }
     auto& isHiRes() { return window.isHiRes; }
+    auto& reactionQueue() { return window.reactionQueue; }
 
     // Calls the window makes of itself.
     qev::layout::SizeMode sizeMode() const { return window.sizeMode(); }

@@ -12,6 +12,7 @@
 #include "shared/Palette.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace
@@ -37,12 +38,12 @@ namespace
             return open();
         }
 
-        /** Host changes, then time for the reactions and their echoes. */
+        /** Host changes, then their reactions and the reactions' echoes. */
         void setAndSettle (std::initializer_list<std::pair<const char*, float>> values)
         {
             for (const auto& [id, value] : values)
                 setParameter (id, value);
-            qev::test::pump (250);
+            settle();
         }
 
         static juce::Colour textColour (const juce::Slider& s)
@@ -125,12 +126,12 @@ namespace
         {
             SCOPED_TRACE (c.what);
             auto& e = reopenFresh();
-            qev::test::pump (150);
+            waitForScene();
             for (const auto& [id, value] : c.before)
                 setAndSettle ({ { id, value } });
             for (const auto& [id, value] : c.change)
                 setParameter (id, value);
-            qev::test::pump (300);
+            settle();
 
             EXPECT_NEAR (parameter ("x"), c.x, 1e-5);
             EXPECT_NEAR (parameter ("y"), c.y, 1e-5);
@@ -143,10 +144,11 @@ namespace
             EXPECT_NEAR (EditorProbe (e).cartesianPanel()->xSlider->getValue(), parameter ("x"), 1e-5);
             EXPECT_NEAR (EditorProbe (e).sphericalPanel()->azimuthSlider->getValue(), parameter ("azimuth"), 1e-4);
 
-            // The exchange between the two sets has ended.
+            // The exchange between the two sets has ended: nothing is
+            // written for thirty of the reaction queue's turns.
             ChangeCounter counter;
             processor->addListener (&counter);
-            qev::test::pump (300);
+            runReactionTicks (30);
             processor->removeListener (&counter);
             EXPECT_EQ (counter.changes.load(), 0);
         }
@@ -218,7 +220,7 @@ namespace
         // The room's width gives the x dial its range: a window that does not
         // react (gone from the registry) keeps the range it had.
         auto& e = open();
-        qev::test::pump (150);
+        waitForScene();
         const auto& xDial = *EditorProbe (e).cartesianPanel()->xSlider;
         ASSERT_DOUBLE_EQ (xDial.getMaximum(), 6.0);
         {
@@ -244,15 +246,17 @@ namespace
         // an x, y, z change leaves the spherical set, as the window does.
         auto& e = open();
         click (EditorProbe (e).sphericalTab());
-        qev::test::pump (100);
+        settle();
         {
             std::lock_guard<std::mutex> lock (EditorProbe::instancesMutex());
             EditorProbe::instances().erase (&e);
         }
         setAndSettle ({ { "azimuth", 90.0f } });
+        runProcessorPolls (3);
         EXPECT_NEAR (parameter ("x"), 2.0f, 1e-5);
         EXPECT_NEAR (parameter ("z"), 0.0f, 1e-5);
         setAndSettle ({ { "x", -2.0f } });
+        runProcessorPolls (3);
         EXPECT_FLOAT_EQ (parameter ("azimuth"), -90.0f);
         {
             std::lock_guard<std::mutex> lock (EditorProbe::instancesMutex());
@@ -261,10 +265,13 @@ namespace
 
         click (EditorProbe (e).motionTab());
         setAndSettle ({ { "x", 1.0f } });
+        runProcessorPolls (3);
         EXPECT_FLOAT_EQ (parameter ("azimuth"), -90.0f) << "the motion tab leaves the spherical set";
 
+        // Closed, the processor converts at its next poll.
         close();
-        setAndSettle ({ { "azimuth", 0.0f } });
+        setParameter ("azimuth", 0.0f);
+        EXPECT_TRUE (qev::test::pumpUntil ([&] { return std::abs (parameter ("z") - 2.0f) < 1e-5f; }));
         EXPECT_NEAR (parameter ("x"), 0.0f, 1e-5);
         EXPECT_NEAR (parameter ("z"), 2.0f, 1e-5);
     }
@@ -282,11 +289,15 @@ namespace
                         processor_test::setValue (p, id, value);
                 });
         auto& e = open();
-        qev::test::pump (150);
+        waitForScene();
         ASSERT_TRUE (EditorProbe (e).motionPanel()->isVisible());
 
+        // Ten seconds of audio, paced as a host paces it, in forty stretches
+        // of a quarter of a second. After each stretch the audio holds still
+        // until the x dial shows where the path has put the source.
+        constexpr int stretches = 40, blocksPerStretch = 43;
         std::atomic<bool> running { true };
-        std::atomic<long> blocks { 0 }, allocations { -1 }, selfCheck { -1 };
+        std::atomic<long> blocks { 0 }, blocksAllowed { 0 }, allocations { -1 }, selfCheck { -1 };
         std::thread audio (
                 [&]
                 {
@@ -300,34 +311,38 @@ namespace
                         delete p;
                     }
                     qev::test::ScopedThreadAllocationCount count;
-                    const auto start = std::chrono::steady_clock::now();
-                    for (long n = 0; running; ++n)
+                    while (running)
                     {
+                        if (blocks.load() >= blocksAllowed.load())
+                        {
+                            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                            continue;
+                        }
                         block.clear();
                         block.setSample (0, 0, 0.1f);
                         processor->processBlock (block, midi);
                         ++blocks;
-                        // Paced as a host paces it: a block every 256 samples.
-                        std::this_thread::sleep_until (start
-                                                       + std::chrono::microseconds ((n + 1) * 256 * 1000000 / 44100));
+                        // A block every 256 samples.
+                        std::this_thread::sleep_for (std::chrono::microseconds (256 * 1000000 / 44100));
                     }
                     allocations = count.count();
                 });
 
-        // The dials follow the source while the path moves it.
+        // The dial follows the source while the path moves it.
+        auto& xDial = *EditorProbe (e).cartesianPanel()->xSlider;
         std::vector<double> shownX;
-        int following = 0, samples = 0;
-        const auto end = juce::Time::getMillisecondCounter() + 10000;
-        while (juce::Time::getMillisecondCounter() < end)
+        int following = 0;
+        for (int stretch = 0; stretch < stretches; ++stretch)
         {
-            qev::test::pump (250);
-            const double shown = EditorProbe (e).cartesianPanel()->xSlider->getValue();
-            shownX.push_back (shown);
-            ++samples;
-            // The path moves about 3 m a second; the dial trails the
-            // parameter by a few message-loop turns at most.
-            if (std::abs (shown - parameter ("x")) < 0.3)
+            blocksAllowed += blocksPerStretch;
+            if (! qev::test::pumpUntil ([&] { return blocks.load() >= blocksAllowed.load(); }))
+            {
+                ADD_FAILURE() << "the audio thread stopped at block " << blocks.load();
+                break;
+            }
+            if (qev::test::pumpUntil ([&] { return std::abs (xDial.getValue() - parameter ("x")) < 1.0e-4; }))
                 ++following;
+            shownX.push_back (xDial.getValue());
         }
         running = false;
         audio.join();
@@ -335,7 +350,8 @@ namespace
         EXPECT_GE (selfCheck.load(), 1);
         EXPECT_EQ (allocations.load(), 0) << "operator new on the audio thread with the window open";
         EXPECT_GT (blocks.load(), 1500);
-        EXPECT_GE (following, samples - 1);
+        EXPECT_EQ (following, stretches) << "the x dial caught up with the source after every stretch";
+        ASSERT_FALSE (shownX.empty());
         const auto [lowest, highest] = std::minmax_element (shownX.begin(), shownX.end());
         EXPECT_GT (*highest - *lowest, 1.0) << "the x dial moved with the source";
         EXPECT_TRUE (EditorProbe (e).motionPanel()->isVisible());
@@ -389,7 +405,7 @@ namespace
         {
             SCOPED_TRACE (c.what);
             auto& e = reopenFresh();
-            qev::test::pump (150);
+            waitForScene();
             juce::Button* const tabs[] = { &EditorProbe (e).cartesianTab(), &EditorProbe (e).sphericalTab(),
                                            &EditorProbe (e).motionTab() };
             click (*tabs[c.tab]);
@@ -403,7 +419,8 @@ namespace
             };
 
             // The message loop keeps its turns: a message posted after each
-            // round is delivered in the round's pump.
+            // round is delivered, while the reaction queue turns at least once.
+            const auto& queue = EditorProbe (e).reactionQueue();
             int roundsHeard = 0;
             const int rounds = 60;
             for (int round = 0; round < rounds; ++round)
@@ -413,14 +430,16 @@ namespace
                 else
                     std::thread (automateOnce).join();
                 juce::MessageManager::callAsync ([&roundsHeard] { ++roundsHeard; });
-                qev::test::pump (15);
+                const int ticks = queue.timerTicks();
+                if (! qev::test::pumpUntil ([&] { return roundsHeard > round && queue.timerTicks() > ticks; }))
+                    break;
             }
             EXPECT_EQ (roundsHeard, rounds);
 
-            qev::test::pump (600);
+            settle();
             ChangeCounter counter;
             processor->addListener (&counter);
-            qev::test::pump (400);
+            runReactionTicks (40);
             processor->removeListener (&counter);
             EXPECT_EQ (counter.changes.load(), 0) << "the window still writes parameters";
         }
@@ -453,14 +472,13 @@ namespace
         ASSERT_GT (width, 0.0f) << "no room width whose half x cannot hold";
 
         open();
-        qev::test::pump (150);
+        waitForScene();
         setAndSettle ({ { "width", width }, { "distScaler", (float) scale } });
-        setParameter ("x", 100.0f);
-        qev::test::pump (200);
+        setAndSettle ({ { "x", 100.0f } });
 
         ChangeCounter counter;
         processor->addListener (&counter);
-        qev::test::pump (300);
+        runReactionTicks (30);
         processor->removeListener (&counter);
         EXPECT_EQ (counter.changes.load(), 0) << "width " << width << ": x is written again and again";
         EXPECT_NEAR (parameter ("x"), width / scale * 0.5, 1e-4);

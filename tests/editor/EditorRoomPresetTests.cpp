@@ -99,7 +99,7 @@ namespace
         void choose (Editor& e, int id)
         {
             EditorProbe (e).roomPresetSelector().setSelectedId (id, juce::sendNotificationSync);
-            qev::test::pump (100);
+            settle();
         }
     };
 
@@ -142,7 +142,7 @@ namespace
         choose (e, 1);
         processor->fadeState = 2;
         EditorProbe (e).roomPresetSelector().setSelectedId (0, juce::sendNotificationSync);
-        qev::test::pump (100);
+        settle();
         EXPECT_EQ (EditorProbe (e).lastRoomPresetId(), 0);
         expectRoom (expectedValuesOf (1));
         EXPECT_EQ (processor->fadeState.load(), 2);
@@ -156,13 +156,13 @@ namespace
         // A change below the tolerance keeps the preset. (The room values
         // keep to 0.01 steps: 0.804 is stored as the preset's own 0.8.)
         setParameter ("left", 0.804f);
-        qev::test::pump (200);
+        settle();
         EXPECT_EQ (EditorProbe (e).roomPresetSelector().getSelectedId(), 2);
         EXPECT_EQ ((int) parameter ("roomPreset"), 2);
 
         processor->fadeState = 2;
         setParameter ("left", 0.85f);
-        qev::test::pump (200);
+        settle();
         EXPECT_EQ (EditorProbe (e).roomPresetSelector().getSelectedId(), presets::customId);
         EXPECT_EQ ((int) parameter ("roomPreset"), presets::customId);
         EXPECT_NEAR (parameter ("left"), 0.85f, 1e-6) << "Custom keeps the value";
@@ -172,7 +172,7 @@ namespace
         // change asks for a new room.
         processor->fadeState = 2;
         setParameter ("left", 0.8f);
-        qev::test::pump (200);
+        settle();
         EXPECT_EQ (EditorProbe (e).roomPresetSelector().getSelectedId(), presets::customId);
         EXPECT_EQ (processor->fadeState.load(), 0);
     }
@@ -190,20 +190,21 @@ namespace
         {
             SCOPED_TRACE (hostThread ? "built on the host's thread" : "built on the message thread");
             auto& e = hostThread ? openOnHostThread (true) : open();
-            qev::test::pump (200);
+            waitForScene();
+            settle();
             expectRoom (room);
             EXPECT_FLOAT_EQ (parameter ("width"), 20.0f);
             EXPECT_EQ (EditorProbe (e).roomPresetSelector().getSelectedId(), 12);
             EXPECT_EQ ((int) parameter ("roomPreset"), 12);
             EXPECT_EQ (processor->fadeState.load(), 2) << "the room the processor built is the one it holds";
             close();
-            qev::test::pump (50);
+            EXPECT_TRUE (qev::test::deliverPosted());
         }
 
         // The room is not Tunnel's: the next change of a room value leaves it.
         auto& e = open();
         setParameter ("left", 0.9f);
-        qev::test::pump (200);
+        settle();
         EXPECT_EQ (EditorProbe (e).roomPresetSelector().getSelectedId(), presets::customId);
         EXPECT_EQ ((int) parameter ("roomPreset"), presets::customId);
         EXPECT_FLOAT_EQ (parameter ("width"), 20.0f);

@@ -1,6 +1,9 @@
 #include "EditorTestFixture.h"
 
+#include "EditorProbe.h"
+
 #include "tests/processor/ProcessorAudioSupport.h"
+#include "tests/processor/ProcessorProbe.h"
 
 #include <atomic>
 #include <thread>
@@ -11,7 +14,7 @@ namespace qev::test
     {
         close();
         processor.reset();
-        pump (20);
+        deliverPosted();
     }
 
     void EditorFixture::setParameter (const char* id, float value) { processor_test::setValue (*processor, id, value); }
@@ -52,9 +55,11 @@ namespace qev::test
                     }
                     done = true;
                 });
-        while (! done.load())
-            pump (1);
+        // The host's thread waits for the message thread's lock.
+        const bool built = pumpUntil ([&] { return done.load(); });
         host.join();
+        if (! built)
+            throw std::runtime_error ("the host's thread never got the message thread's lock");
         editor.reset (created);
         if (created == nullptr)
             throw std::runtime_error ("the processor made no window");
@@ -71,7 +76,40 @@ namespace qev::test
     void EditorFixture::click (juce::Button& button)
     {
         button.triggerClick();
-        pump (30);
+        EXPECT_TRUE (deliverPosted());
+    }
+
+    void EditorFixture::waitForScene()
+    {
+        ASSERT_NE (editor, nullptr);
+        auto& window = *editor;
+        EXPECT_TRUE (pumpUntil ([&] { return EditorProbe (window).sceneEditor()->getParentComponent() == &window; }))
+                << "the scene never joined the window";
+    }
+
+    void EditorFixture::settle()
+    {
+        const auto settled = [this]
+        {
+            if (! deliverPosted())
+                return false;
+            return editor == nullptr || ! EditorProbe (*editor).reactionQueue().hasMarks();
+        };
+        EXPECT_TRUE (pumpUntil (settled)) << "the window's reactions never came to rest";
+    }
+
+    void EditorFixture::runReactionTicks (int ticks)
+    {
+        ASSERT_NE (editor, nullptr);
+        const auto& queue = EditorProbe (*editor).reactionQueue();
+        const int until = queue.timerTicks() + ticks;
+        EXPECT_TRUE (pumpUntil ([&] { return queue.timerTicks() >= until; }));
+    }
+
+    void EditorFixture::runProcessorPolls (int polls)
+    {
+        const auto until = ProcessorProbe (*processor).polls() + (std::uint64_t) polls;
+        EXPECT_TRUE (pumpUntil ([&] { return ProcessorProbe (*processor).polls() >= until; }));
     }
 
     juce::Image EditorFixture::snapshot() const { return editor->createComponentSnapshot (editor->getLocalBounds()); }

@@ -40,8 +40,29 @@ namespace qev::test
         void close();
 
         /** A user's click: delivered through the message loop, with the
-            button's toggling and radio group as the framework applies them. */
+            button's toggling and radio group as the framework applies them,
+            and whatever the click posted. */
         void click (juce::Button& button);
+
+        /** Runs the message loop until the delayed initialiser (a 100 ms
+            timer) has put the scene into the open window. */
+        void waitForScene();
+
+        /** Runs the message loop until the window's reactions have run:
+            nothing posted is pending and no parameter change waits for its
+            reaction (a change made off the message thread, or left by a
+            delivery, waits for the reaction queue's timer). Without a window,
+            delivers what was posted. */
+        void settle();
+
+        /** Runs the message loop for this many more ticks of the window's
+            reaction queue: for asserting that nothing more happens, a
+            stretch a busy machine cannot shorten. */
+        void runReactionTicks (int ticks);
+
+        /** As runReactionTicks, for the processor's message-thread poller:
+            this many more polls, with or without a window. */
+        void runProcessorPolls (int polls);
 
         /** What the window paints (without OpenGL content). */
         juce::Image snapshot() const;

@@ -7,7 +7,6 @@
 
 #include "editor/PanelControls.h"
 #include "shared/Palette.h"
-#include "tests/support/MessageLoop.h"
 
 #include <functional>
 #include <map>
@@ -187,10 +186,8 @@ namespace
                                            qev::colours::gl::background, 0));
         EXPECT_TRUE (qev::test::pixelNear (before, scene.x + 2, scene.y + 2, qev::colours::gl::background, 0));
 
-        // The delayed initialiser's 100 ms timer adds it; a loaded machine
-        // may deliver that tick late.
-        EXPECT_TRUE (qev::test::runMessageLoopUntil (
-                [&] { return EditorProbe (e).sceneEditor()->getParentComponent() == &e; }, 5000));
+        // The delayed initialiser's 100 ms timer adds it.
+        waitForScene();
         EXPECT_EQ (e.getIndexOfChildComponent (EditorProbe (e).sceneEditor().get()), e.getNumChildComponents() - 1);
         EXPECT_TRUE (EditorProbe (e).sceneEditor()->isVisible());
         EXPECT_EQ (EditorProbe (e).sceneEditor()->getBounds(), juce::Rectangle<int> (410, 69, 478, 478));
@@ -223,7 +220,7 @@ namespace
         EXPECT_EQ (parameter ("regularSize"), 1.0f);
         EXPECT_EQ (parameter ("HiResSize"), 0.0f);
 
-        qev::test::pump (150);
+        waitForScene();
         const auto scene = qev::layout::highResolutionWindow.scene;
         EXPECT_EQ (EditorProbe (*editor).sceneEditor()->getBounds(), rect (scene));
         const auto image = snapshot();
@@ -238,7 +235,7 @@ namespace
         {
             SCOPED_TRACE (qev::test::modeName (mode));
             openInMode (mode);
-            qev::test::pump (150);
+            waitForScene();
             const auto& l = qev::layout::window (mode);
             for (const auto& child : windowChildren())
             {
@@ -285,7 +282,7 @@ namespace
     TEST_F (EditorWindow, ASizeRoundTripRestoresEveryRegularPlaceAndPicture)
     {
         auto& e = open();
-        qev::test::pump (150);
+        waitForScene();
         WindowRecord regular;
         record (e, {}, regular);
         const auto shrinkPath = [&]

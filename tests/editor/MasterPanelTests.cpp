@@ -6,7 +6,6 @@
 #include "EditorTestFixture.h"
 
 #include "editor/PanelControls.h"
-#include "tests/processor/ProcessorAudioSupport.h"
 
 namespace
 {
@@ -52,7 +51,7 @@ namespace
             auto& panel = *EditorProbe (open()).masterPanel();
             // The meters follow at the next 100 ms tick, a read-out at its
             // next refresh (once a second).
-            processor_test::pumpUntil (
+            qev::test::pumpUntil (
                     [&]
                     {
                         const auto at = [] (const qev::Meters& meter, double level)
@@ -62,8 +61,7 @@ namespace
                                 && at (panel.outputMeterRight, c.outRightMeter)
                                 && panel.inputPeakDisplay->getButtonText() == c.inText
                                 && panel.outputPeakDisplay->getButtonText() == c.outText;
-                    },
-                    5000);
+                    });
             EXPECT_NEAR (panel.inputMeterLeft.getValue(), c.inLeftMeter, 1.0e-4);
             EXPECT_NEAR (panel.inputMeterRight.getValue(), c.inRightMeter, 1.0e-4);
             EXPECT_NEAR (panel.outputMeterLeft.getValue(), c.outLeftMeter, 1.0e-4);
@@ -84,13 +82,12 @@ namespace
             setParameter ("HiResSize", high ? 0.0f : 1.0f);
             publishLevels (-6.0f, -24.0f, -1.0f, -100.0f);
             auto& e = open();
-            processor_test::pumpUntil (
+            qev::test::pumpUntil (
                     [&]
                     {
                         return EditorProbe (e).masterPanel()->outputPeakDisplay->getButtonText() == "-1"
                                 && EditorProbe (e).masterPanel()->inputPeakDisplay->getButtonText() == "-6";
-                    },
-                    5000);
+                    });
             const auto image = snapshot();
             qev::test::saveScreenshot (image, juce::String ("master-levels-") + qev::test::modeName (mode));
 
@@ -266,7 +263,7 @@ namespace
         EXPECT_EQ (tick (-12.0), "-30");
         display->setColour (juce::TextButton::textColourOnId, juce::Colours::black);
         display->triggerClick();
-        qev::test::pump (30);
+        EXPECT_TRUE (qev::test::deliverPosted());
         EXPECT_EQ (display->tickCount, 0);
         EXPECT_EQ (display->findColour (juce::TextButton::textColourOnId), juce::Colours::white);
         EXPECT_EQ (tick (-30.0), "-12") << "the held peak shows at once";

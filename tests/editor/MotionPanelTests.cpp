@@ -63,7 +63,7 @@ namespace
             auto* box = valueBox (dial);
             ASSERT_NE (box, nullptr);
             box->setText (text, juce::sendNotificationSync);
-            qev::test::pump (30);
+            settle();
         }
     };
 
@@ -100,13 +100,13 @@ namespace
 
         // A choice from the menu arrives as the framework's asynchronous change.
         p.presetSelector.setSelectedId (5, juce::sendNotificationAsync);
-        qev::test::pump (30);
+        EXPECT_TRUE (qev::test::deliverPosted());
         EXPECT_EQ (parameter ("motionPreset"), 5.0f);
         EXPECT_EQ (p.presetSelector.getText(), "Front auto-pan far");
         EXPECT_EQ (p.chosenPresetId(), 5);
 
         setParameter ("motionPreset", 12.0f);
-        qev::test::pump (30);
+        settle();
         EXPECT_EQ (p.presetSelector.getSelectedId(), 12);
         EXPECT_EQ (p.presetSelector.getText(), "Square");
         EXPECT_EQ (p.chosenPresetId(), 12);
@@ -175,7 +175,7 @@ namespace
         for (const auto& [value, kept] : automated)
         {
             setParameter ("motionBeatSpeed", value);
-            qev::test::pump (30);
+            settle();
             EXPECT_EQ (parameter ("motionBeatSpeed"), kept) << value;
             EXPECT_EQ (p.beatsDial.getValue(), (double) kept) << value;
             EXPECT_EQ (p.beatsDial.getTextFromValue (p.beatsDial.getValue()), valueBox (p.beatsDial)->getText())
@@ -207,7 +207,7 @@ namespace
         auto& p = panel();
         setParameter ("motionSpeed", 12.0f);
         setParameter ("motionScaler", 75.0f);
-        qev::test::pump (30);
+        settle();
         EXPECT_TRUE (valueBox (*p.speedSlider)->getText().startsWith ("12")) << valueBox (*p.speedSlider)->getText();
         EXPECT_TRUE (valueBox (*p.speedSlider)->getText().endsWith (" Sec"));
         EXPECT_TRUE (valueBox (*p.scalerSlider)->getText().startsWith ("75")) << valueBox (*p.scalerSlider)->getText();
@@ -422,7 +422,7 @@ namespace
             openInMode (mode);
             auto& p = panel();
             showMotionTab();
-            qev::test::pump (150);
+            waitForScene();
 
             const auto origin = p.getPosition();
             auto windowBox = [&] (juce::Component& c) { return c.getBounds() + origin; };
@@ -535,7 +535,7 @@ namespace
 
         // Another path from the menu; the motion step picks it up.
         p.presetSelector.setSelectedId (1, juce::sendNotificationAsync);
-        qev::test::pump (30);
+        EXPECT_TRUE (qev::test::deliverPosted());
         runAFrame();
         ASSERT_TRUE (drawChosenPath (e));
         EXPECT_EQ ((int) recorder.strips.size(), 4);

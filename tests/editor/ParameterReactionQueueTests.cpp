@@ -26,13 +26,18 @@ namespace
                 });
         queue.start (10);
 
+        // The message thread's mark is delivered by an async update, the
+        // other thread's at a tick of the timer.
         queue.mark (3);
-        std::thread ([&] { queue.mark (40); }).join();
         queue.mark (-1);
         queue.mark (ParameterReactionQueue::capacity);
-        qev::test::pump (60);
+        EXPECT_TRUE (qev::test::deliverPosted());
+        EXPECT_EQ (seen, std::uint64_t { 1 } << 3);
+        std::thread ([&] { queue.mark (40); }).join();
+        const auto both = (std::uint64_t { 1 } << 3) | (std::uint64_t { 1 } << 40);
+        EXPECT_TRUE (qev::test::pumpUntil ([&] { return seen == both; }));
 
-        EXPECT_EQ (seen, (std::uint64_t { 1 } << 3) | (std::uint64_t { 1 } << 40));
+        EXPECT_EQ (seen, both);
         EXPECT_FALSE (queue.hasMarks());
     }
 
@@ -51,10 +56,13 @@ namespace
                     return std::uint64_t { 0 };
                 });
         self = &queue;
-        queue.start (1000);
+        queue.start (60000);
 
         queue.mark (1);
-        qev::test::pump (50);
+        // The timer's first tick lies a minute away: what runs is the async
+        // update's one delivery.
+        EXPECT_TRUE (qev::test::deliverPosted());
+        EXPECT_EQ (queue.timerTicks(), 0);
         ASSERT_EQ (passes.size(), 2u) << "the async update delivered both passes";
         EXPECT_EQ (passes[0], 2u);
         EXPECT_EQ (passes[1], 4u);
@@ -64,13 +72,15 @@ namespace
     {
         // Each pass marks its index again. Without a bound, every delivery
         // would post the next and the loop would never get out of its queue.
+        // (Past a thousand passes the reaction stops marking, so that such a
+        // fault fails the test rather than hanging it.)
         int passes = 0;
         ParameterReactionQueue* self = nullptr;
         ParameterReactionQueue queue (
                 [&] (std::uint64_t)
                 {
-                    ++passes;
-                    self->mark (5);
+                    if (++passes < 1000)
+                        self->mark (5);
                     return std::uint64_t { 0 };
                 });
         self = &queue;
@@ -79,17 +89,18 @@ namespace
         queue.mark (5);
         bool heard = false;
         juce::MessageManager::callAsync ([&heard] { heard = true; });
-        qev::test::pump (110);
+        EXPECT_TRUE (qev::test::pumpUntil ([&] { return heard && queue.timerTicks() >= 5; }));
 
         EXPECT_TRUE (heard);
         // An immediate delivery and at most one per timer tick, each of a
         // bounded number of passes.
         EXPECT_GE (passes, ParameterReactionQueue::maxPassesPerDelivery);
-        EXPECT_LE (passes, ParameterReactionQueue::maxPassesPerDelivery * (1 + 110 / 20 + 1));
+        EXPECT_LE (passes, ParameterReactionQueue::maxPassesPerDelivery * (1 + queue.timerTicks()));
 
         queue.stop();
         const int whenStopped = passes;
-        qev::test::pump (60);
+        // Watched for at least three of its intervals.
+        EXPECT_TRUE (qev::test::runTimerTicks (4, 20));
         EXPECT_EQ (passes, whenStopped) << "a stopped queue delivers nothing";
     }
 
@@ -110,13 +121,14 @@ namespace
                 });
         queue.start (15);
         queue.mark (7);
-        qev::test::pump (40);
-        EXPECT_GE (calls, 2) << "asked again at the timer's ticks";
+        EXPECT_TRUE (qev::test::pumpUntil ([&] { return queue.timerTicks() >= 2; }));
+        EXPECT_EQ (calls, 1 + queue.timerTicks()) << "the async update, then asked again at every tick";
         EXPECT_EQ (ran, 0u);
         EXPECT_TRUE (queue.hasMarks());
 
         ready = true;
-        qev::test::pump (40);
+        const int ticksWhenReady = queue.timerTicks();
+        EXPECT_TRUE (qev::test::pumpUntil ([&] { return queue.timerTicks() > ticksWhenReady; }));
         EXPECT_EQ (ran, std::uint64_t { 1 } << 7);
         EXPECT_FALSE (queue.hasMarks());
     }

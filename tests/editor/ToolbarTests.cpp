@@ -160,6 +160,7 @@ namespace
                     clickHelp();
                     auto* menu = showingMenu();
                     ASSERT_NE (menu, nullptr) << "no menu showed";
+                    const juce::Component::SafePointer<juce::Component> menuWindow (menu);
                     EXPECT_EQ (&menu->getLookAndFeel(), &style);
                     const auto image = menu->createComponentSnapshot (menu->getLocalBounds());
                     qev::test::saveScreenshot (image, "help-menu");
@@ -167,8 +168,9 @@ namespace
                                                            juce::Colours::darkgrey),
                                8);
 
+                    // The menu's result (none) is handed over as its window goes.
                     juce::PopupMenu::dismissAllActiveMenus();
-                    qev::test::pump (100);
+                    EXPECT_TRUE (qev::test::pumpUntil ([&] { return menuWindow == nullptr; }));
                 });
         EXPECT_TRUE (launched.isEmpty());
         EXPECT_EQ (showingMenu(), nullptr);
@@ -185,7 +187,7 @@ namespace
                     close();
                     EXPECT_FALSE (style.expired()) << "the showing menu holds a share";
                     juce::PopupMenu::dismissAllActiveMenus();
-                    qev::test::pump (100);
+                    EXPECT_TRUE (qev::test::pumpUntil ([&] { return style.expired(); }));
                 });
         EXPECT_TRUE (style.expired());
         EXPECT_EQ (showingMenu(), nullptr);

@@ -20,8 +20,6 @@ using namespace processor_test;
 
 namespace
 {
-    constexpr int waitLimitMs = 30000;
-
     float raw (VstpluginAudioProcessor& p, const char* id)
     {
         return p.valueTreeState.getRawParameterValue (id)->load();
@@ -60,7 +58,7 @@ namespace
     bool pollsPass (VstpluginAudioProcessor& p, int count)
     {
         const auto until = ProcessorProbe (p).polls() + (std::uint64_t) count;
-        return qev::test::runMessageLoopUntil ([&] { return ProcessorProbe (p).polls() >= until; }, waitLimitMs);
+        return qev::test::pumpUntil ([&] { return ProcessorProbe (p).polls() >= until; });
     }
 
     TEST (CoordinateSets, ADistanceChangedAfterXYZKeepsTheSourceWhereXYZPutIt)
@@ -77,7 +75,7 @@ namespace
             {
                 if (messagesRun)
                 {
-                    ASSERT_TRUE (qev::test::runMessageLoopUntil (done, waitLimitMs));
+                    ASSERT_TRUE (qev::test::pumpUntil (done));
                 }
             };
 
@@ -194,7 +192,7 @@ namespace
         {
             hostSets (p, { { "azimuth", azimuth } });
             const float before = raw (p, "x");
-            ASSERT_TRUE (qev::test::runMessageLoopUntil ([&] { return raw (p, "x") != before; }, waitLimitMs));
+            ASSERT_TRUE (qev::test::pumpUntil ([&] { return raw (p, "x") != before; }));
             written.push_back (raw (p, "x"));
         }
         hostSets (p, { { "x", written[1] } });
@@ -218,7 +216,7 @@ namespace
             SCOPED_TRACE (fromHostThread ? "a host's thread" : "the message thread");
             VstpluginAudioProcessor p;
             hostSets (p, { { "azimuth", 90.0f } });
-            ASSERT_TRUE (qev::test::runMessageLoopUntil ([&] { return raw (p, "x") > 1.0f; }, waitLimitMs));
+            ASSERT_TRUE (qev::test::pumpUntil ([&] { return raw (p, "x") > 1.0f; }));
             ASSERT_TRUE (ProcessorProbe (p).sphericalSetLeads());
 
             const float written = raw (p, "x");

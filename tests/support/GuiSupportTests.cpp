@@ -2,11 +2,22 @@
 
 #include "editor/UrlLauncher.h"
 
+#include <thread>
+#include <vector>
+
 // The harness itself: assertions reach the recorder, probes read what was
-// drawn, screenshots land on disk, the pump delivers timers.
+// drawn, screenshots land on disk, the message loop's waits deliver what
+// they wait for.
 
 namespace
 {
+    /** A timer that counts its ticks. */
+    struct TickCounter : juce::Timer
+    {
+        int ticks = 0;
+        void timerCallback() override { ++ticks; }
+    };
+
     TEST (GuiSupport, JuceAssertionsAreLoggedToTheRecorder)
     {
         qev::test::ScopedExpectedAssertions expected ("GuiSupportTests.cpp");
@@ -65,17 +76,44 @@ namespace
         EXPECT_TRUE (called);
     }
 
-    TEST (GuiSupport, PumpDeliversTimers)
+    TEST (GuiSupport, DeliverPostedRunsWhatWasPostedFromAnyThreadAndWhatThatPosts)
     {
-        struct Counter : juce::Timer
-        {
-            int ticks = 0;
-            void timerCallback() override { ++ticks; }
-        } counter;
+        std::vector<int> order;
+        juce::MessageManager::callAsync (
+                [&order]
+                {
+                    order.push_back (1);
+                    juce::MessageManager::callAsync ([&order] { order.push_back (3); });
+                });
+        std::thread ([&order] { juce::MessageManager::callAsync ([&order] { order.push_back (2); }); }).join();
+        EXPECT_TRUE (qev::test::deliverPosted());
+        EXPECT_EQ (order, (std::vector<int> { 1, 2, 3 }));
+    }
+
+    TEST (GuiSupport, PumpUntilDeliversTimersAndGivesUpAtItsCap)
+    {
+        TickCounter counter;
         counter.startTimer (10);
-        qev::test::pump (200);
+        EXPECT_TRUE (qev::test::pumpUntil ([&] { return counter.ticks > 3; }));
         counter.stopTimer();
         EXPECT_GT (counter.ticks, 3);
+
+        const auto start = juce::Time::getMillisecondCounter();
+        EXPECT_FALSE (qev::test::pumpUntil ([] { return false; }, 0.05));
+        EXPECT_GE (juce::Time::getMillisecondCounter() - start, 49u);
+    }
+
+    TEST (GuiSupport, RunTimerTicksLastsItsTicksOfTheInterval)
+    {
+        // Its first tick may come at once; a timer of the same interval
+        // started before ticks with it.
+        TickCounter running;
+        running.startTimer (15);
+        const auto start = juce::Time::getMillisecondCounter();
+        EXPECT_TRUE (qev::test::runTimerTicks (6, 15));
+        EXPECT_GE (juce::Time::getMillisecondCounter() - start, 5u * 15u);
+        EXPECT_GE (running.ticks, 5);
+        running.stopTimer();
     }
 
     TEST (GuiSupport, AWindowOpensOnTheDisplay)
@@ -90,8 +128,7 @@ namespace
         window.setOpaque (true);
         window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         window.setVisible (true);
-        qev::test::pump (100);
-        EXPECT_TRUE (window.isShowing());
+        EXPECT_TRUE (qev::test::pumpUntil ([&] { return window.isShowing(); }));
         window.removeFromDesktop();
     }
 }

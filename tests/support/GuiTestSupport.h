@@ -6,6 +6,7 @@
 // failure, a message pump, screenshots under the build tree and pixel probes.
 
 #include "tests/support/AssertionChecks.h"
+#include "tests/support/MessageLoop.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,7 +17,9 @@
 namespace qev::test
 {
     /** Runs the message loop for about this many milliseconds: posted
-        reactions, asynchronous notifications and timers are delivered. */
+        reactions, asynchronous notifications and timers are delivered. It
+        waits for nothing in particular: a test waits with deliverPosted,
+        pumpUntil or runTimerTicks (MessageLoop.h). */
     void pump (int milliseconds);
 
     /** Writes the image as <build>/screenshots/<test program>/<name>.png for
