@@ -74,7 +74,8 @@ namespace
     {
         const auto until = ProcessorProbe (p).polls() + 3;
         return qev::test::pumpUntil (
-                [&] {
+                [&]
+                {
                     return qev::test::deliverPosted() && ProcessorProbe (p).polls() >= until
                             && (window == nullptr || ! EditorProbe (*window).reactionQueue().hasMarks());
                 });

@@ -49,7 +49,6 @@ public:
     auto& versionLabel() { return window.versionLabel; }
     auto& roomPresetAttachment() { return window.roomPresetAttachment; }
     auto& distScalerAttachment() { return window.distScalerAttachment; }
-    auto& reactionQueue() { return window.reactionQueue; }
 
     // Its state.
     auto& isSyncingCoordinates() { return window.isSyncingCoordinates; }
