@@ -84,9 +84,12 @@ void VstpluginAudioProcessor::MessageThreadPoller::timerCallback()
 
     // A restore running on another thread goes first; this poll's writes
     // wait for the next one.
-    const std::unique_lock<std::mutex> lock (owner.writeBackLock, std::try_to_lock);
-    if (lock.owns_lock())
-        owner.writeBackHeardValues();
+    {
+        const std::unique_lock<std::mutex> lock (owner.writeBackLock, std::try_to_lock);
+        if (lock.owns_lock())
+            owner.writeBackHeardValues();
+    }
+    ++finished;
 }
 
 void VstpluginAudioProcessor::writeBackHeardValues()

@@ -195,6 +195,10 @@ private:
         explicit MessageThreadPoller (VstpluginAudioProcessor& p) : owner (p) {}
         void timerCallback() override;
         VstpluginAudioProcessor& owner;
+
+        /** Polls finished so far: how the tests wait for the poller's
+            writes rather than for a length of time. */
+        std::atomic<std::uint64_t> finished { 0 };
     };
 
     /** A source position in the plug-in's frame, metres. */

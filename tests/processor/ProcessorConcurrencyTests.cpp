@@ -107,9 +107,14 @@ TEST (ProcessorConcurrency, TwoInstancesRebuildWhileTheOtherPlays)
         other.getStateInformation (otherRoom);
     }
 
+    // Both instances hand a few rebuilt rooms over, however slowly a loaded
+    // machine runs them (at most a minute more).
     const auto end = juce::Time::getMillisecondCounterHiRes() + stressSeconds() * 1000.0;
+    const auto last = end + 60000.0;
+    const auto enoughHandOvers = [&] { return firstAudio.handOvers.load() > 2 && secondAudio.handOvers.load() > 2; };
     int round = 0;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
+    while (juce::Time::getMillisecondCounterHiRes() < end
+           || (! enoughHandOvers() && juce::Time::getMillisecondCounterHiRes() < last))
     {
         // The message thread: editor gestures, a preset load and parameter
         // changes that need a rebuild, alternating between the instances.
@@ -172,13 +177,14 @@ TEST (ProcessorConcurrency, AHostRestoresOnItsOwnThreadWhileBlocksPlayAndTheMess
     }
 
     std::atomic<bool> hostDone { false };
-    std::atomic<int> restores { 0 }, changedAfterwards { 0 };
+    std::atomic<int> restores { 0 }, changedAfterwards { 0 }, pollsMissing { 0 };
+    constexpr int minimumRestores = 11;
     std::thread host (
             [&]
             {
                 juce::Random random (5);
                 const auto end = juce::Time::getMillisecondCounterHiRes() + stressSeconds() * 500.0;
-                while (juce::Time::getMillisecondCounterHiRes() < end)
+                while (restores < minimumRestores || juce::Time::getMillisecondCounterHiRes() < end)
                 {
                     setValue (*processor, "azimuth", random.nextFloat() * 360.0f - 180.0f);
                     setValue (*processor, "trebleBoost", random.nextBool() ? 1.0f : 0.0f);
@@ -188,8 +194,11 @@ TEST (ProcessorConcurrency, AHostRestoresOnItsOwnThreadWhileBlocksPlayAndTheMess
                     const auto& state = states[restores % 2];
                     processor->setStateInformation (state.getData(), (int) state.getSize());
                     ++restores;
+                    // Polls of the message thread begun after the restore:
+                    // any write-back they would make has been made.
                     const auto restored = savedValues (*processor);
-                    std::this_thread::sleep_for (std::chrono::milliseconds (40));
+                    if (! runPolls (*processor, 3))
+                        ++pollsMissing;
                     if (savedValues (*processor) != restored)
                         ++changedAfterwards;
                 }
@@ -201,7 +210,8 @@ TEST (ProcessorConcurrency, AHostRestoresOnItsOwnThreadWhileBlocksPlayAndTheMess
     host.join();
     audio.stop();
 
-    EXPECT_GT (restores.load(), 10);
+    EXPECT_GE (restores.load(), minimumRestores);
+    EXPECT_EQ (pollsMissing.load(), 0) << "restores after which the message thread did not poll within 20 s";
     EXPECT_EQ (changedAfterwards.load(), 0);
     EXPECT_EQ (audio.nonFinite.load(), 0);
 }

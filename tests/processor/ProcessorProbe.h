@@ -41,6 +41,9 @@ public:
     /** The source position the next block renders with, unscaled. */
     qev::coords::Point heardPosition() const { return processor.sphericalSync.heardPosition(); }
     bool hasRetiredObjects() const { return processor.retiredWaiting.load(); }
+
+    /** Polls of the message-thread poller finished so far. Any thread. */
+    std::uint64_t pollsFinished() const { return processor.poller.finished.load(); }
     void releaseRetiredObjects() { processor.releaseRetiredObjects(); }
 
 private:
