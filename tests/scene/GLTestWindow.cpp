@@ -1,6 +1,7 @@
 #include "GLTestWindow.h"
 
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/MessageLoop.h"
 
 #include <chrono>
 #include <cstdio>
@@ -36,10 +37,7 @@ namespace qev::test
 
     bool GLTestWindow::waitForContext (int timeoutMs)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (contextsCreated == contextsClosed && juce::Time::getMillisecondCounter() < deadline)
-            pump (5);
-        return contextsCreated > contextsClosed;
+        return runMessageLoopUntil ([this] { return contextsCreated > contextsClosed; }, timeoutMs);
     }
 
     juce::Image GLTestWindow::renderFrame (GLWork draw)
@@ -53,7 +51,7 @@ namespace qev::test
         }
         context.triggerRepaint();
 
-        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        const auto deadline = juce::Time::getMillisecondCounter() + 30000;
         for (;;)
         {
             {
@@ -63,7 +61,7 @@ namespace qev::test
             }
             if (juce::Time::getMillisecondCounter() > deadline)
             {
-                ADD_FAILURE() << "no frame was rendered within 10 s";
+                ADD_FAILURE() << "no frame was rendered within 30 s";
                 std::lock_guard<std::mutex> guard (lock);
                 drawPending = false;
                 pendingDraw = nullptr;
@@ -107,6 +105,10 @@ namespace qev::test
 
     void GLTestWindow::renderOpenGL()
     {
+        if (auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+            messages != nullptr && messages->currentThreadHasLockedMessageManager())
+            ++framesHoldingMessageLock;
+
         GLWork draw;
         {
             std::lock_guard<std::mutex> guard (lock);

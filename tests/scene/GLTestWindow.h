@@ -33,12 +33,13 @@ namespace qev::test
         GLTestWindow() : GLTestWindow (Options {}) {}
         ~GLTestWindow() override;
 
-        /** Pumps the message loop until the context has been created. */
-        bool waitForContext (int timeoutMs = 10000);
+        /** Pumps the message loop until the context has been created (at
+            most 30 s). */
+        bool waitForContext (int timeoutMs = 30000);
 
         /** Renders one frame that runs draw with the context current and
             returns the back buffer as it stands at the frame's end (an
-            invalid image if no frame came in time). Message thread. */
+            invalid image if no frame came within 30 s). Message thread. */
         juce::Image renderFrame (GLWork draw);
 
         /** Detaches the context (its closing callback runs), attaches it
@@ -49,6 +50,9 @@ namespace qev::test
         GLWork onContextCreated, onContextClosing;
 
         std::atomic<int> framesRendered { 0 }, contextsCreated { 0 }, contextsClosed { 0 };
+
+        /** Frames drawn while the render thread held the message thread's lock. */
+        std::atomic<int> framesHoldingMessageLock { 0 };
         juce::OpenGLContext context;
 
         /** The viewport's pixels, read with glReadPixels (rows from the

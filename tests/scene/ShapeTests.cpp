@@ -14,6 +14,7 @@
 #include "scene/SphereShape.h"
 #include "scene/TorusShape.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/MessageLoop.h"
 
 #include <SceneData.h>
 
@@ -479,10 +480,14 @@ namespace
         GLTestWindow window ({ 160, 160, true, true });
         ASSERT_TRUE (window.waitForContext());
 
-        auto framesWhileBusy = [&window]
+        // Frames ended while the message thread does something else (it
+        // only watches the count), until there are `count` or `ms` passed.
+        auto framesWhileBusy = [&window] (int count, int ms)
         {
             const int before = window.framesRendered;
-            juce::Thread::sleep (400); // the message thread does something else
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+            while (window.framesRendered - before < count && juce::Time::getMillisecondCounter() < end)
+                juce::Thread::sleep (1);
             return window.framesRendered - before;
         };
         // The first frames (and any repaint the window system asks for) wait for
@@ -491,16 +496,25 @@ namespace
         {
             for (int attempt = 0; attempt < 3; ++attempt)
             {
-                qev::test::pump (300);
-                if (framesWhileBusy() >= 5)
+                const int before = window.framesRendered;
+                if (! qev::test::runMessageLoopUntil ([&] { return window.framesRendered >= before + 3; }, 30000))
+                    return false;
+                if (framesWhileBusy (5, 10000) >= 5)
                     return true;
             }
             return false;
         };
         EXPECT_TRUE (keepsDrawingWhileBusy());
 
+        // After repaint() the next frame is drawn holding the message
+        // thread's lock, so none ends while the message thread is busy (for
+        // 0.4 s: a loaded machine only makes fewer frames come then).
+        const int holdingBefore = window.framesHoldingMessageLock;
         window.repaint();
-        EXPECT_LE (framesWhileBusy(), 1);
+        EXPECT_LE (framesWhileBusy (2, 400), 1);
+        EXPECT_TRUE (
+                qev::test::runMessageLoopUntil ([&] { return window.framesHoldingMessageLock > holdingBefore; }, 30000))
+                << "the frame after repaint() holds the message thread's lock";
         EXPECT_TRUE (keepsDrawingWhileBusy());
     }
 
