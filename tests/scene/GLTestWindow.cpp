@@ -103,11 +103,20 @@ namespace qev::test
         ++contextsCreated;
     }
 
+    bool GLTestWindow::frameHeldMessageLock (int frame)
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        return frame >= 1 && frame <= (int) heldMessageLock.size() && heldMessageLock[(size_t) frame - 1];
+    }
+
     void GLTestWindow::renderOpenGL()
     {
-        if (auto* messages = juce::MessageManager::getInstanceWithoutCreating();
-            messages != nullptr && messages->currentThreadHasLockedMessageManager())
-            ++framesHoldingMessageLock;
+        auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+        const bool holdsMessageLock = messages != nullptr && messages->currentThreadHasLockedMessageManager();
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            heldMessageLock.push_back (holdsMessageLock);
+        }
 
         GLWork draw;
         {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace qev::test
 {
@@ -51,8 +52,9 @@ namespace qev::test
 
         std::atomic<int> framesRendered { 0 }, contextsCreated { 0 }, contextsClosed { 0 };
 
-        /** Frames drawn while the render thread held the message thread's lock. */
-        std::atomic<int> framesHoldingMessageLock { 0 };
+        /** Whether frame number `frame` (from 1, as framesRendered counts)
+            was drawn while the render thread held the message thread's lock. */
+        bool frameHeldMessageLock (int frame);
         juce::OpenGLContext context;
 
         /** The viewport's pixels, read with glReadPixels (rows from the
@@ -68,6 +70,7 @@ namespace qev::test
         std::mutex lock;
         GLWork pendingDraw;
         bool drawPending = false, frameDone = false;
+        std::vector<bool> heldMessageLock; // per frame, in order
         juce::Image capturedFrame;
     };
 

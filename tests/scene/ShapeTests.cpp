@@ -508,12 +508,13 @@ namespace
 
         // After repaint() the next frame is drawn holding the message
         // thread's lock, so none ends while the message thread is busy (for
-        // 0.4 s: a loaded machine only makes fewer frames come then).
-        const int holdingBefore = window.framesHoldingMessageLock;
+        // 0.4 s: a loaded machine only makes fewer frames come then); one
+        // of the two after it (the first may have begun before) held it.
+        const int repaintedAt = window.framesRendered;
         window.repaint();
         EXPECT_LE (framesWhileBusy (2, 400), 1);
-        EXPECT_TRUE (
-                qev::test::runMessageLoopUntil ([&] { return window.framesHoldingMessageLock > holdingBefore; }, 30000))
+        ASSERT_TRUE (qev::test::runMessageLoopUntil ([&] { return window.framesRendered >= repaintedAt + 2; }, 30000));
+        EXPECT_TRUE (window.frameHeldMessageLock (repaintedAt + 1) || window.frameHeldMessageLock (repaintedAt + 2))
                 << "the frame after repaint() holds the message thread's lock";
         EXPECT_TRUE (keepsDrawingWhileBusy());
     }
