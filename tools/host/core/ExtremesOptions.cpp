@@ -112,7 +112,7 @@ namespace sonarith::host
                "  0.5 the same way. Reports what the plug-in then holds (kept for a value that\n"
                "  is not a number, the end of its range for one outside 0..1), what the edit\n"
                "  controller hands back, whether the audio that follows stays finite and how\n"
-               "  long the plug-in's message thread takes to come to rest (at most 10 s).\n"
+               "  long the plug-in's message thread takes to come to rest (at most 30 s).\n"
                "  Exit status 1 when any case fails.\n"
                "    --values LIST     normalised values to send (default nan,inf,-inf,-0.5,1.5)\n"
                "    --only ID,...     these parameters only (default every one, the bypass too)\n"
