@@ -89,9 +89,11 @@ void VstpluginAudioProcessor::MessageThreadPoller::timerCallback()
 
     // A restore running on another thread goes first; this poll's writes
     // wait for the next one.
-    const std::unique_lock<std::recursive_mutex> lock (owner.writeBackLock, std::try_to_lock);
-    if (lock.owns_lock())
-        owner.writeBackHeardValues();
+    {
+        const std::unique_lock<std::recursive_mutex> lock (owner.writeBackLock, std::try_to_lock);
+        if (lock.owns_lock())
+            owner.writeBackHeardValues();
+    }
     ++polls;
 }
 

@@ -279,7 +279,8 @@ private:
         void timerCallback() override;
         VstpluginAudioProcessor& owner;
 
-        /** Polls so far: what a wait for "nothing more happens" counts. */
+        /** Polls finished so far: how the tests wait for the poller's
+            writes, or for "nothing more happens", rather than for a length of time. */
         std::atomic<std::uint64_t> polls { 0 };
     };
 

@@ -50,38 +50,22 @@ namespace
         return power;
     }
 
-    bool isSilent (const WavData& wav)
-    {
-        for (const auto& channel : wav.samples)
-            for (float s : channel)
-                if (s != 0.0f)
-                    return false;
-        return true;
-    }
-
     WavData renderWith (const TempDir& dir, const std::string& input, const std::string& name,
                         const std::vector<std::string>& assignments)
     {
-        // A silent block and time for the room rebuild and for the processor's
-        // message-thread work, so that the render proper starts with both done.
-        std::vector<std::string> args { "render",      bundlePath(), "--input",          input,
-                                        "--block",     "512",        "--preroll-blocks", "1",
-                                        "--settle-ms", "2500",       "--output",         dir.file (name) };
+        // Offline, as an export: a block that finds the room still to be
+        // built (its first build after the host's changes) builds it or
+        // waits for it, whatever the plug-in's message thread is doing, so
+        // the render proper starts with the room heard. The bands heard
+        // follow the switches on the audio thread itself.
+        std::vector<std::string> args { "render", bundlePath(), "--input",  input,          "--block",
+                                        "512",    "--offline",  "--output", dir.file (name) };
         args.insert (args.end(), assignments.begin(), assignments.end());
 
-        // On a heavily loaded machine the room may still be building when the
-        // render starts, and the whole output is silent; such a render says
-        // nothing about the boosts and is made again (at most twice).
+        const auto run = runHost (args);
+        EXPECT_EQ (run.exitCode, 0) << run.err;
         WavData wav;
-        for (int attempt = 0; attempt < 3; ++attempt)
-        {
-            const auto run = runHost (args);
-            EXPECT_EQ (run.exitCode, 0) << run.err;
-            wav = {};
-            EXPECT_TRUE (readFloatWav (dir.file (name), wav)) << name;
-            if (run.exitCode != 0 || ! isSilent (wav))
-                break;
-        }
+        EXPECT_TRUE (readFloatWav (dir.file (name), wav)) << name;
         return wav;
     }
 

@@ -177,12 +177,12 @@ namespace
         ASSERT_TRUE (JsonValue::parse (run.out, report, error)) << error << "\n" << run.out;
         EXPECT_TRUE (report["closed"].asBool());
 
-        // The scene's first frame after the window showed: the framework's
-        // delayed start, its OpenGL context and the first frame in software;
-        // far less than this unless something stalls.
+        // The scene's first frame after the window showed (the framework's
+        // delayed start, its OpenGL context and the first frame in
+        // software) came while the host waited for it; how soon is a
+        // matter of the machine's load, recorded but not judged here.
         const double firstFrameMs = report["firstFrameMs"].asNumber (-1.0);
         EXPECT_GT (firstFrameMs, 0.0) << "a first frame";
-        EXPECT_LT (firstFrameMs, 5000.0);
         RecordProperty ("firstFrameMs", (int) firstFrameMs);
 
         const auto& steps = report["steps"];

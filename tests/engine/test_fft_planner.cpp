@@ -1,6 +1,7 @@
 // The process-wide FFT planner lock: plans made through it work, destruction
 // is null-safe, planning waits for the lock, and concurrent preparation on
 // several threads stays sound.
+#include "tests/shared/ThreadSleeps.h"
 #include "zqengine_internal.h"
 
 #include <gtest/gtest.h>
@@ -64,17 +65,27 @@ TEST(EngineFftPlanner, RefusesMissingBuffersAndDestroysNullSafely) {
 
 TEST(EngineFftPlanner, PlanningWaitsForThePlannerLock) {
   std::atomic<bool> planned{false};
+  std::atomic<long> planner_tid{0};
   std::thread planner;
   {
     std::lock_guard<std::mutex> hold(_fft_planner_mutex());
-    planner = std::thread([&planned] {
+    planner = std::thread([&planned, &planner_tid] {
+      planner_tid = qev::test::kernelThreadId();
       fft_frames frames(64);
       fftwf_plan plan = _fft_plan_dft_1d(64, frames.in, frames.out, FFTW_FORWARD);
       planned = true;
       _fft_destroy_plan(&plan);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Until the planning thread sleeps on the lock (or plans without it),
+    // however late a busy machine runs it.
+    const void* word = _fft_planner_mutex().native_handle();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool waiting = false;
+    while (!planned && !(waiting = qev::test::sleepsOn(planner_tid, word)) &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(planned.load()) << "a plan was made while another thread held the planner lock";
+    EXPECT_TRUE(waiting) << "the planning thread waits on the planner lock";
   }
   planner.join();
   EXPECT_TRUE(planned.load());

@@ -5,6 +5,8 @@
 #include "EqualiserBands.h"
 #include "ProcessorAudioSupport.h"
 
+#include "processor/LeadingSets.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -14,8 +16,14 @@ namespace
     using processor_test::setValue;
     using Curve = qev::boost::Curve;
 
-    /** Lets the processor's message-thread poller run a few times. */
-    void pollFor (int milliseconds) { qev::test::runMessageLoop (milliseconds); }
+    /** Lets the processor's message-thread poller run past its idle mark
+        (ten polls without a block): what it has not written by then it does
+        not write. */
+    void pollUntilIdle (VstpluginAudioProcessor& processor)
+    {
+        ASSERT_TRUE (processor_test::runPolls (processor, qev::lead::BlockClock::pollsUntilIdle + 2))
+                << "the poller runs";
+    }
 
     /** Counts the host notifications of the ten bands. */
     struct BandChangeCounter : juce::AudioProcessorListener
@@ -78,7 +86,7 @@ TEST (BoostCurveFollower, HostChangesOfTheSwitchesSetTheBandsWithoutAnEditor)
         SCOPED_TRACE (std::to_string (step.treble) + "," + std::to_string (step.bass));
         setValue (processor, qev::ids::trebleBoost, step.treble);
         setValue (processor, qev::ids::bassBoost, step.bass);
-        EXPECT_TRUE (processor_test::pumpUntil ([&] { return bandsAre (processor, step.bands); }, 2000));
+        EXPECT_TRUE (processor_test::pumpUntil ([&] { return bandsAre (processor, step.bands); }));
     }
 }
 
@@ -86,11 +94,11 @@ TEST (BoostCurveFollower, LeavesTheBandsAloneWhileTheSwitchesStayAsTheyAre)
 {
     VstpluginAudioProcessor processor;
     setValue (processor, qev::ids::trebleBoost, 1.0f);
-    ASSERT_TRUE (processor_test::pumpUntil ([&] { return bandsAre (processor, qev::boost::treble); }, 2000));
+    ASSERT_TRUE (processor_test::pumpUntil ([&] { return bandsAre (processor, qev::boost::treble); }));
 
     // A host's own edit of a band stays while the switches do not change.
     setValue (processor, "eq_band_3", 7.0f);
-    pollFor (100);
+    pollUntilIdle (processor);
     EXPECT_FLOAT_EQ (bandsOf (processor)[2], 7.0f);
 
     // Switching bass on writes the whole combined curve over it; of the
@@ -98,7 +106,7 @@ TEST (BoostCurveFollower, LeavesTheBandsAloneWhileTheSwitchesStayAsTheyAre)
     BandChangeCounter counter;
     processor.addListener (&counter);
     setValue (processor, qev::ids::bassBoost, 1.0f);
-    ASSERT_TRUE (processor_test::pumpUntil ([&] { return bandsAre (processor, qev::boost::both); }, 2000));
+    ASSERT_TRUE (processor_test::pumpUntil ([&] { return bandsAre (processor, qev::boost::both); }));
     processor.removeListener (&counter);
     int differing = 0;
     for (size_t band = 0; band < 10; ++band)
@@ -123,7 +131,7 @@ TEST (BoostCurveFollower, ARestoredStateWithABoostOnKeepsItsBands)
 
     VstpluginAudioProcessor restored;
     restored.setStateInformation (saved.getData(), (int) saved.getSize());
-    pollFor (100);
+    pollUntilIdle (restored);
     qev::boost::Curve sevens;
     sevens.fill (7.0f);
     EXPECT_TRUE (bandsAre (restored, sevens));

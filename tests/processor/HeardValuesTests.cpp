@@ -152,8 +152,7 @@ TEST (HeardValues, TheSourceComesFromTheCoordinateSetChangedLast)
                 {
                     return raw (*processor, "x") == (float) heard.x && raw (*processor, "y") == (float) heard.y
                             && raw (*processor, "z") == (float) heard.z;
-                },
-                2000));
+                }));
         renderBlock (*processor);
         const auto after = renderedSource (*processor);
         EXPECT_EQ (after.x, heard.x);
@@ -223,7 +222,7 @@ TEST (HeardValues, TheBandsFollowASwitchFromItsBlockOnAndABandSetAfterwardsFromI
     setValue (*processor, "bassBoost", 0.0f);
     renderBlock (*processor);
     EXPECT_EQ (heardBands(), qev::boost::treble);
-    EXPECT_TRUE (pumpUntil ([&] { return bool (bandsAre (*processor, qev::boost::treble)); }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return bool (bandsAre (*processor, qev::boost::treble)); }));
     EXPECT_EQ (bandsOf (*processor), qev::boost::treble);
 }
 
@@ -236,7 +235,7 @@ TEST (HeardValues, AHostValueEqualToAnEarlierWriteBackIsHeardOnceTheHostSetAnoth
     renderBlock (*processor);
     setValue (*processor, "trebleBoost", 1.0f);
     renderBlock (*processor);
-    ASSERT_TRUE (pumpUntil ([&] { return bool (bandsAre (*processor, qev::boost::treble)); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return bool (bandsAre (*processor, qev::boost::treble)); }));
 
     const float written = qev::boost::treble[9];
     ASSERT_NE (written, 0.0f);
@@ -246,7 +245,7 @@ TEST (HeardValues, AHostValueEqualToAnEarlierWriteBackIsHeardOnceTheHostSetAnoth
         renderBlock (*processor);
     }
     EXPECT_EQ (ProcessorProbe (*processor).heardBands(), qev::boost::treble);
-    qev::test::runMessageLoop (60);
+    ASSERT_TRUE (runPolls (*processor, qev::lead::BlockClock::pollsUntilIdle + 2));
     EXPECT_EQ (raw (*processor, "eq_band_10"), written);
     EXPECT_EQ (bandsOf (*processor), qev::boost::treble);
 }
@@ -296,7 +295,9 @@ TEST (HeardValues, TheOutputIsTheSameWhetherOrNotTheMessageThreadHasWrittenBack)
             for (int channel = 0; channel < 2; ++channel)
                 output.copyFrom (channel, b * blockSize, block, channel, 0, blockSize);
             if (run.pumpEvery > 0 && b % run.pumpEvery == 0)
-                qev::test::runMessageLoop (11); // a poll or two
+            {
+                ASSERT_TRUE (runPolls (*processor, 1)); // a poll between these blocks
+            }
         }
         ASSERT_TRUE (allFinite (output));
         outputs.push_back (output);
@@ -353,7 +354,7 @@ TEST (HeardValues, ARestoredStateKeepsEveryValueAfterTheMessageThreadHasRun)
             {
                 if (pending.playing)
                     renderBlock (*processor);
-                qev::test::runMessageLoop (40);
+                ASSERT_TRUE (runPolls (*processor, 2));
             }
             const auto later = savedValues (*processor);
             for (const auto& [id, value] : restored)
@@ -455,7 +456,7 @@ TEST (HeardValues, AChangeMadeBeforeARestoreStartsNothingWhenItsListenersRunAfte
                     {
                         if (playing)
                             renderBlock (*processor);
-                        qev::test::runMessageLoop (30);
+                        ASSERT_TRUE (runPolls (*processor, 2));
                     }
                     const auto later = savedValues (*processor);
                     for (const auto& [id, value] : restored)

@@ -22,6 +22,23 @@ namespace processor_test
         return true;
     }
 
+    bool runPolls (VstpluginAudioProcessor& processor, int polls)
+    {
+        const ProcessorProbe probe (processor);
+        // Off the message thread a poll may be under way now: it is not one
+        // begun after the call.
+        const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+        const auto wanted = probe.polls() + (std::uint64_t) polls + (onMessageThread ? 0u : 1u);
+        const auto done = [&] { return probe.polls() >= wanted; };
+        if (onMessageThread)
+            return qev::test::runMessageLoopUntil (done, 20000);
+
+        const auto end = juce::Time::getMillisecondCounter() + 20000u;
+        while (! done() && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (1);
+        return done();
+    }
+
     std::unique_ptr<VstpluginAudioProcessor> makeReadyProcessor (const Options& options,
                                                                  std::function<void (VstpluginAudioProcessor&)> before)
     {

@@ -24,8 +24,18 @@ namespace processor_test
                                                                  std::function<void (VstpluginAudioProcessor&)> before
                                                                  = {});
 
-    /** Runs the message loop until the predicate holds (or five seconds pass). */
-    bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000);
+    /** Runs the message loop until the predicate holds (or the cap passes):
+        for what a timer or another thread does, which a loaded machine may
+        deliver late. */
+    bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 20000);
+
+    /** Waits until the processor's message-thread poller has finished this
+        many polls begun after the call (at most 20 s), running the message
+        loop when called on the message thread; false when they did not come.
+        What the poller writes back is then written, and what it would write
+        back and has not is never written by it: a test counts polls, not
+        milliseconds. */
+    bool runPolls (VstpluginAudioProcessor& processor, int polls);
 
     /** Sets a parameter in its own units as an editor does: inside a gesture. */
     void setWithGesture (VstpluginAudioProcessor& processor, const char* id, float value);

@@ -123,9 +123,14 @@ TEST (ProcessorConcurrency, TwoInstancesRebuildWhileTheOtherPlays)
         other.getStateInformation (otherRoom);
     }
 
+    // Both instances hand a few rebuilt rooms over, however slowly a loaded
+    // machine runs them (at most a minute more).
     const auto end = juce::Time::getMillisecondCounterHiRes() + stressSeconds() * 1000.0;
+    const auto last = end + 60000.0;
+    const auto enoughHandOvers = [&] { return firstAudio.handOvers.load() > 2 && secondAudio.handOvers.load() > 2; };
     int round = 0;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
+    while (juce::Time::getMillisecondCounterHiRes() < end
+           || (! enoughHandOvers() && juce::Time::getMillisecondCounterHiRes() < last))
     {
         // The message thread: editor gestures, a preset load and parameter
         // changes that need a rebuild, alternating between the instances.
@@ -173,11 +178,13 @@ TEST (ProcessorConcurrency, AHostRestoresOnItsOwnThreadWhileBlocksPlayAndTheMess
     // the poller turns into x, y, z and bands on the message thread) and
     // restores states in which both disagree with what it set, while the
     // audio thread plays. Whatever the poller was doing, a restored state
-    // reads back unchanged once the message thread has run.
+    // reads back as a fresh instance restores it, at once and once the
+    // message thread has run.
     auto processor = makeReadyProcessor ({});
     AudioThread audio (*processor);
 
     juce::MemoryBlock states[2];
+    juce::StringPairArray expected[2];
     for (int s = 0; s < 2; ++s)
     {
         VstpluginAudioProcessor source;
@@ -187,28 +194,37 @@ TEST (ProcessorConcurrency, AHostRestoresOnItsOwnThreadWhileBlocksPlayAndTheMess
         setValue (source, "bassBoost", 1.0f);
         setValue (source, "eq_band_2", s == 0 ? 6.0f : -6.0f);
         source.getStateInformation (states[s]);
+
+        VstpluginAudioProcessor fresh;
+        fresh.setStateInformation (states[s].getData(), (int) states[s].getSize());
+        expected[s] = savedValues (fresh);
     }
 
     std::atomic<bool> hostDone { false };
-    std::atomic<int> restores { 0 }, changedAfterwards { 0 };
+    std::atomic<int> restores { 0 }, otherAtOnce { 0 }, changedAfterwards { 0 }, pollsMissing { 0 };
+    constexpr int minimumRestores = 11;
     std::thread host (
             [&]
             {
                 juce::Random random (5);
                 const auto end = juce::Time::getMillisecondCounterHiRes() + stressSeconds() * 500.0;
-                while (juce::Time::getMillisecondCounterHiRes() < end)
+                while (restores < minimumRestores || juce::Time::getMillisecondCounterHiRes() < end)
                 {
                     setValue (*processor, "azimuth", random.nextFloat() * 360.0f - 180.0f);
                     setValue (*processor, "trebleBoost", random.nextBool() ? 1.0f : 0.0f);
                     setValue (*processor, "bassBoost", random.nextBool() ? 1.0f : 0.0f);
                     std::this_thread::sleep_for (std::chrono::milliseconds (random.nextInt (15)));
 
-                    const auto& state = states[restores % 2];
-                    processor->setStateInformation (state.getData(), (int) state.getSize());
+                    const int s = restores % 2;
+                    processor->setStateInformation (states[s].getData(), (int) states[s].getSize());
                     ++restores;
-                    const auto restored = savedValues (*processor);
-                    std::this_thread::sleep_for (std::chrono::milliseconds (40));
-                    if (savedValues (*processor) != restored)
+                    if (savedValues (*processor) != expected[s])
+                        ++otherAtOnce;
+                    // Polls of the message thread begun after the restore:
+                    // any write-back they would make has been made.
+                    if (! runPolls (*processor, 3))
+                        ++pollsMissing;
+                    if (savedValues (*processor) != expected[s])
                         ++changedAfterwards;
                 }
                 hostDone = true;
@@ -219,8 +235,10 @@ TEST (ProcessorConcurrency, AHostRestoresOnItsOwnThreadWhileBlocksPlayAndTheMess
     host.join();
     audio.stop();
 
-    EXPECT_GT (restores.load(), 10);
-    EXPECT_EQ (changedAfterwards.load(), 0);
+    EXPECT_GE (restores.load(), minimumRestores);
+    EXPECT_EQ (pollsMissing.load(), 0) << "restores after which the message thread did not poll within 20 s";
+    EXPECT_EQ (otherAtOnce.load(), 0) << "restores read back otherwise at once";
+    EXPECT_EQ (changedAfterwards.load(), 0) << "restores read back otherwise once the message thread had run";
     EXPECT_EQ (audio.nonFinite.load(), 0);
 }
 

@@ -45,7 +45,7 @@ public:
     bool sphericalSetLeads() const { return processor.sphericalSync.convertedLeads(); }
     bool hasRetiredObjects() const { return processor.retiredWaiting.load(); }
 
-    /** The message-thread poller's ticks so far. */
+    /** Polls of the message-thread poller finished so far. Any thread. */
     std::uint64_t polls() const { return processor.poller.polls.load(); }
     void releaseRetiredObjects() { processor.releaseRetiredObjects(); }
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <map>
 
 namespace
@@ -291,9 +291,18 @@ TEST (SavedState, DeepNestingIsRefusedAtOnceOnASmallStack)
 
         void run() override
         {
-            const auto start = std::chrono::steady_clock::now();
+            // The thread's own processor time: what the refusal costs, which
+            // other programs on a busy machine do not lengthen.
+            const auto start = threadSeconds();
             processor.setStateInformation (block.getData(), (int) block.getSize());
-            milliseconds = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+            milliseconds = 1000.0 * (threadSeconds() - start);
+        }
+
+        static double threadSeconds()
+        {
+            timespec t {};
+            clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+            return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
         }
 
         VstpluginAudioProcessor& processor;
@@ -317,7 +326,7 @@ TEST (SavedState, DeepNestingIsRefusedAtOnceOnASmallStack)
             ASSERT_TRUE (load.startThread());
             ASSERT_TRUE (load.waitForThreadToExit (60000));
             EXPECT_GE (load.milliseconds, 0.0);
-            EXPECT_LT (load.milliseconds, 50.0);
+            EXPECT_LT (load.milliseconds, 50.0) << "ms of the loading thread's own time";
 
             juce::MemoryBlock after;
             processor.getStateInformation (after);
@@ -385,14 +394,15 @@ TEST (SavedState, AStateSavedBeforeThePollHoldsWhatIsHeard)
             setValue (*p, "spherical", 1.0f);
             setValue (*p, "cartesian", 0.0f);
         }
-        qev::test::runMessageLoop (30);
+        for (auto* p : { &atOnce, &later })
+            ASSERT_TRUE (processor_test::runPolls (*p, 2));
 
         for (auto* p : { &atOnce, &later })
             for (const auto& [id, v] : c.change)
                 setValue (*p, id, v);
         const auto savedAtOnce = savedText (atOnce);
         const auto valuesAtOnce = valuesOf (atOnce);
-        qev::test::runMessageLoop (60);
+        ASSERT_TRUE (processor_test::runPolls (later, 2)) << "the poller writes back";
 
         EXPECT_EQ (savedAtOnce, savedText (later));
         EXPECT_EQ (valuesAtOnce, valuesOf (later));

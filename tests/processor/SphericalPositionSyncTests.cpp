@@ -4,6 +4,8 @@
 
 #include "ProcessorAudioSupport.h"
 
+#include "processor/LeadingSets.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -15,8 +17,16 @@ namespace
         return p.valueTreeState.getRawParameterValue (id)->load();
     }
 
-    /** Time for the processor's poller (every 10 ms). */
-    void pump (int ms) { qev::test::runMessageLoop (ms); }
+    /** Polls of the processor's poller (every 10 ms), begun from now:
+        enough for it to write back what it writes back. */
+    void poll (VstpluginAudioProcessor& p) { ASSERT_TRUE (processor_test::runPolls (p, 2)) << "the poller runs"; }
+
+    /** Polls past the poller's idle mark (ten polls without a block): what it
+        has not written back by then it does not write back. */
+    void pollUntilIdle (VstpluginAudioProcessor& p)
+    {
+        ASSERT_TRUE (processor_test::runPolls (p, qev::lead::BlockClock::pollsUntilIdle + 2)) << "the poller runs";
+    }
 
     TEST (SphericalPositionSync, HostChangesOfTheSphericalSetMoveTheSource)
     {
@@ -52,10 +62,10 @@ namespace
             setValue (p, "cartesian", 0.0f);
             for (const auto& [id, v] : c.room)
                 setValue (p, id, v);
-            pump (30);
+            poll (p);
             for (const auto& [id, v] : c.change)
                 setValue (p, id, v);
-            pump (60);
+            poll (p);
             EXPECT_NEAR (value (p, "x"), c.x, 1e-5);
             EXPECT_NEAR (value (p, "y"), c.y, 1e-5);
             EXPECT_NEAR (value (p, "z"), c.z, 1e-5);
@@ -70,9 +80,9 @@ namespace
             VstpluginAudioProcessor p;
             for (const char* other : { "spherical", "cartesian", "motion" })
                 setValue (p, other, juce::String (other) == tab ? 1.0f : 0.0f);
-            pump (30);
+            poll (p);
             setValue (p, "azimuth", 90.0f);
-            pump (60);
+            poll (p);
             EXPECT_NEAR (value (p, "x"), 2.0f, 1e-5);
             EXPECT_NEAR (value (p, "z"), 0.0f, 1e-5);
         }
@@ -86,7 +96,7 @@ namespace
         setValue (*p, "x", -1.0f);
         setValue (*p, "azimuth", 90.0f);
         processor_test::render (*p, processor_test::noise (256), 256);
-        pump (60);
+        pollUntilIdle (*p);
         EXPECT_EQ (value (*p, "x"), -1.0f);
         EXPECT_EQ (value (*p, "z"), 2.0f);
     }
@@ -95,14 +105,14 @@ namespace
     {
         VstpluginAudioProcessor p;
         setValue (p, "spherical", 1.0f);
-        pump (30);
+        poll (p);
         setValue (p, "azimuth", 90.0f);
-        pump (60);
+        poll (p);
         ASSERT_NEAR (value (p, "x"), 2.0f, 1e-5);
 
         // A later edit of x alone is not undone by the stale spherical set.
         setValue (p, "x", 1.0f);
-        pump (60);
+        pollUntilIdle (p);
         EXPECT_EQ (value (p, "x"), 1.0f);
         EXPECT_EQ (value (p, "azimuth"), 90.0f);
     }

@@ -1,6 +1,7 @@
 #include "GLTestWindow.h"
 
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/MessageLoop.h"
 
 #include <chrono>
 #include <cstdio>
@@ -36,10 +37,7 @@ namespace qev::test
 
     bool GLTestWindow::waitForContext (int timeoutMs)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (contextsCreated == contextsClosed && juce::Time::getMillisecondCounter() < deadline)
-            pump (5);
-        return contextsCreated > contextsClosed;
+        return runMessageLoopUntil ([this] { return contextsCreated > contextsClosed; }, timeoutMs);
     }
 
     juce::Image GLTestWindow::renderFrame (GLWork draw)
@@ -53,7 +51,7 @@ namespace qev::test
         }
         context.triggerRepaint();
 
-        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        const auto deadline = juce::Time::getMillisecondCounter() + 30000;
         for (;;)
         {
             {
@@ -63,7 +61,7 @@ namespace qev::test
             }
             if (juce::Time::getMillisecondCounter() > deadline)
             {
-                ADD_FAILURE() << "no frame was rendered within 10 s";
+                ADD_FAILURE() << "no frame was rendered within 30 s";
                 std::lock_guard<std::mutex> guard (lock);
                 drawPending = false;
                 pendingDraw = nullptr;
@@ -105,8 +103,21 @@ namespace qev::test
         ++contextsCreated;
     }
 
+    bool GLTestWindow::frameHeldMessageLock (int frame)
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        return frame >= 1 && frame <= (int) heldMessageLock.size() && heldMessageLock[(size_t) frame - 1];
+    }
+
     void GLTestWindow::renderOpenGL()
     {
+        auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+        const bool holdsMessageLock = messages != nullptr && messages->currentThreadHasLockedMessageManager();
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            heldMessageLock.push_back (holdsMessageLock);
+        }
+
         GLWork draw;
         {
             std::lock_guard<std::mutex> guard (lock);

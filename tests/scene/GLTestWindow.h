@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace qev::test
 {
@@ -33,12 +34,13 @@ namespace qev::test
         GLTestWindow() : GLTestWindow (Options {}) {}
         ~GLTestWindow() override;
 
-        /** Pumps the message loop until the context has been created. */
-        bool waitForContext (int timeoutMs = 10000);
+        /** Pumps the message loop until the context has been created (at
+            most 30 s). */
+        bool waitForContext (int timeoutMs = 30000);
 
         /** Renders one frame that runs draw with the context current and
             returns the back buffer as it stands at the frame's end (an
-            invalid image if no frame came in time). Message thread. */
+            invalid image if no frame came within 30 s). Message thread. */
         juce::Image renderFrame (GLWork draw);
 
         /** Detaches the context (its closing callback runs), attaches it
@@ -49,6 +51,10 @@ namespace qev::test
         GLWork onContextCreated, onContextClosing;
 
         std::atomic<int> framesRendered { 0 }, contextsCreated { 0 }, contextsClosed { 0 };
+
+        /** Whether frame number `frame` (from 1, as framesRendered counts)
+            was drawn while the render thread held the message thread's lock. */
+        bool frameHeldMessageLock (int frame);
         juce::OpenGLContext context;
 
         /** The viewport's pixels, read with glReadPixels (rows from the
@@ -64,6 +70,7 @@ namespace qev::test
         std::mutex lock;
         GLWork pendingDraw;
         bool drawPending = false, frameDone = false;
+        std::vector<bool> heldMessageLock; // per frame, in order
         juce::Image capturedFrame;
     };
 

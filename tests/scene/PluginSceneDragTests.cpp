@@ -65,14 +65,14 @@ namespace
         auto& scene = *EditorProbe (*editor).sceneEditor();
         std::atomic<int> frames { 0 };
         SceneProbe (scene).setFrameObserver ([&frames] (juce::OpenGLContext&) { ++frames; });
-        ASSERT_TRUE (processor_test::pumpUntil ([&] { return frames > 3; }, 15000)) << "the scene draws";
+        ASSERT_TRUE (processor_test::pumpUntil ([&] { return frames > 3; }, 30000)) << "the scene draws";
 
         // The window's top view button chooses the scene's top camera.
         EditorProbe (*editor).topViewButton().triggerClick();
         ASSERT_TRUE (
                 processor_test::pumpUntil ([&] { return scene.currentCamera == scene.cameras[SceneEditor::Top]; }));
         const int seen = frames;
-        ASSERT_TRUE (processor_test::pumpUntil ([&] { return frames > seen + 2; }, 5000)) << "drawn from the top";
+        ASSERT_TRUE (processor_test::pumpUntil ([&] { return frames > seen + 2; })) << "drawn from the top";
 
         // The x arrow, half way along, as the last frame placed it.
         juce::Point<int> onArrow;

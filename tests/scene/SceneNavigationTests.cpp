@@ -11,7 +11,9 @@
 
 #include "scene/core/GizmoHandles.h"
 #include "shared/Palette.h"
+#include "tests/shared/ThreadSleeps.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +52,7 @@ namespace
             pointer was, is handled. */
         void sendLate (juce::Point<int> windowPosition, juce::Point<int> pointerNow, juce::ModifierKeys mods)
         {
-            qev::test::sendMouse (window, windowPosition, mods, 15, pointerNow);
+            qev::test::sendMouse (window, windowPosition, mods, pointerNow);
         }
 
         /** Press at from, move to each point of path, release at the last. */
@@ -120,6 +122,14 @@ namespace
         SceneEditor& scene() { return *window->scene; }
         SceneProbe probe() { return SceneProbe (scene()); }
 
+        /** The scene lock's futex word: a juce::CriticalSection is a pthread
+            mutex and nothing else. */
+        const void* lockWord()
+        {
+            static_assert (sizeof (juce::CriticalSection) == sizeof (pthread_mutex_t));
+            return &probe().sceneLock();
+        }
+
         /** How far the current camera has turned about +y since start, radians
         (positive to the left). */
         float yawSince (const Camera& start)
@@ -154,9 +164,21 @@ namespace
             window->setSource (x, y, z);
             scene().setCurrentCamera (SceneEditor::Top);
             scene().mouseEnter (eventFor (scene(), { 10.0f, 10.0f }));
-            window->nextFrame();
-            qev::test::pump (250); // 0.15 s of fade and more
+            EXPECT_TRUE (waitForTheFade()) << "the handle fades in";
             return window->nextFrame();
+        }
+
+        /** Until the handle's fade has reached its target in the frames
+            (its 0.15 s counted in frames' time), at most 30 s. */
+        bool waitForTheFade()
+        {
+            return qev::test::runMessageLoopUntil (
+                    [this]
+                    {
+                        const juce::ScopedLock hold (probe().sceneLock());
+                        return scene().gizmo != nullptr && scene().gizmo->opacity == scene().gizmo->targetOpacity;
+                    },
+                    30000);
         }
 
         /** A window point over a scene point. */
@@ -185,7 +207,7 @@ namespace
         {
             const juce::ScopedLock hold (probe().sceneLock());
             EXPECT_TRUE (scene().gizmo->shown);
-            EXPECT_EQ (scene().gizmo->opacity, 1.0f) << "full within 0.15 s";
+            EXPECT_EQ (scene().gizmo->opacity, 1.0f) << "full once the fade is through";
         }
 
         // In the top view (f = 1.8333 / 1.5) the x arrow runs to the screen's
@@ -207,8 +229,11 @@ namespace
 
         // The pointer leaves: the handle fades out again.
         scene().mouseExit (eventFor (scene(), { 10.0f, 10.0f }));
-        window->nextFrame();
-        qev::test::pump (250);
+        EXPECT_TRUE (waitForTheFade()) << "the handle fades out";
+        {
+            const juce::ScopedLock hold (probe().sceneLock());
+            EXPECT_EQ (scene().gizmo->opacity, 0.0f);
+        }
         const auto gone = window->nextFrame();
         EXPECT_FALSE (qev::test::pixelNearAround (gone, xShaft.x, xShaft.y, palette::xArrow, 16));
     }
@@ -224,7 +249,9 @@ namespace
         pointer.send (onArrow, {});
         scene().mouseEnter (
                 eventFor (scene(), (onArrow - juce::Point<int> (0, SceneTestWindow::stripHeight)).toFloat()));
-        qev::test::pump (60);
+        EXPECT_TRUE (
+                qev::test::runMessageLoopUntil ([this] { return probe().hoveredHandle() == Handles::xArrow; }, 30000))
+                << "the hover timer picks the arrow";
         window->nextFrame(); // the frame after the pick marks the handle
         {
             const juce::ScopedLock hold (probe().sceneLock());
@@ -257,7 +284,6 @@ namespace
         // the travel across the axis changes nothing.
         pointer.send (onArrow + juce::Point<int> (60, -3), leftButton);
         pointer.send (onArrow + juce::Point<int> (100, -7), leftButton);
-        qev::test::pump (50); // the sliders tell their listeners asynchronously
         const double moved = 100.0 * 0.0025 * 5.5 / 2.0;
         EXPECT_NEAR (window->x.getValue(), moved, 1e-4) << "the listener's right is the top view's right";
         EXPECT_NEAR (window->y.getValue(), 0.0, 1e-6);
@@ -293,13 +319,13 @@ namespace
         {
             const char* name;
             bool pressHandledAfterFirstMove; // the pointer has moved on when the press is handled
-            int waitBeforeMoveMs;
-            int steps; // equal steps of the whole travel
+            int framesBeforeMove;            // frames drawn between the press and the first move
+            int steps;                       // equal steps of the whole travel
             float travel;
         };
         const Case cases[] = {
-            { "the move 10 ms after the press, the press handled a frame late", true, 10, 1, 100.0f },
-            { "the move 1 s after the press", false, 1000, 1, 100.0f },
+            { "the move a frame after the press, the press handled a frame late", true, 1, 1, 100.0f },
+            { "the move 30 frames (about 1 s) after the press", false, 30, 1, 100.0f },
             { "six 10-pixel steps, the press handled after the first", true, 0, 6, 60.0f },
             { "six 10-pixel steps in time", false, 0, 6, 60.0f },
         };
@@ -340,12 +366,13 @@ namespace
             else
                 pointer.send (onArrow, leftButton);
             ASSERT_TRUE (probe().gizmoHooked()) << "the press takes the x arrow";
-            if (c.waitBeforeMoveMs > 0)
-                qev::test::pump (c.waitBeforeMoveMs);
+            if (c.framesBeforeMove > 0)
+            {
+                ASSERT_TRUE (window->waitForFrames (c.framesBeforeMove));
+            }
             for (const auto& point : path)
                 pointer.send (point, leftButton);
             pointer.send (path.back(), {});
-            qev::test::pump (30);
 
             EXPECT_NEAR (window->x.getValue(), expected, 2e-3);
             EXPECT_NEAR (window->y.getValue(), 0.0, 1e-6);
@@ -370,12 +397,13 @@ namespace
 
     TEST_F (SceneNavigation, NoMessageThreadHandlerWaitsForTheFrames)
     {
-        // Frames draw all the while; each handler runs a dozen times at
-        // random moments of them. A handler that waited for a frame (its
-        // drawing, or its pause of 33 ms) would take about as long. (A
-        // change of the scene's size is left out: the framework moves the
-        // GL window holding the display's lock, which it also holds through
-        // every buffer swap.)
+        // Each handler runs a dozen times while the render thread is held at
+        // the end of a frame (drawn, not yet shown): a handler that waited
+        // for that frame to end, for the next one, or for a lock the frame
+        // still held would not return until the hold gave way by itself.
+        // The scene lock is free there. (A change of the scene's size is
+        // left out: the framework moves the GL window holding the display's
+        // lock, which it also holds through every buffer swap.)
         const juce::MouseEvent inScene = eventFor (scene(), { 275.0f, 275.0f });
         const juce::MouseEvent onWindow = eventFor (*window, { 40.0f, 20.0f }); // the head toggle's area
         const juce::MouseEvent onSlider = eventFor (window->x, { 10.0f, 10.0f });
@@ -409,28 +437,21 @@ namespace
             { "press on a position slider", [&] { scene().mouseDown (onSlider); }, {} },
             { "release on a position slider", [&] { scene().mouseUp (onSlider); }, {} },
         };
-        juce::Random random (36);
         for (const auto& c : cases)
         {
             SCOPED_TRACE (c.name);
-            std::vector<double> waits;
             for (int i = 0; i < 12; ++i)
             {
-                qev::test::pump (1 + random.nextInt (40));
-                const auto before = std::chrono::steady_clock::now();
+                ASSERT_TRUE (window->holdFrames()) << "a frame ends";
+                const bool lockFree = probe().sceneLock().tryEnter();
+                if (lockFree)
+                    probe().sceneLock().exit();
+                EXPECT_TRUE (lockFree) << "the frame holds no scene lock at its end";
                 c.handler();
-                waits.push_back (
-                        std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - before).count());
                 if (c.after)
                     c.after();
+                ASSERT_TRUE (window->releaseFrames()) << "the handler waited for the frame";
             }
-            std::sort (waits.begin(), waits.end());
-            for (auto w : waits)
-                printf (" %.2f", w);
-            printf ("\n");
-            // Ten of the twelve within 5 ms: the other two may meet the
-            // machine's own hiccups.
-            EXPECT_LT (waits[9], 5.0) << "ms; the longest " << waits.back() << " ms";
         }
         EXPECT_GT (window->nextFrame().getWidth(), 0) << "frames go on";
     }
@@ -448,7 +469,6 @@ namespace
         ASSERT_TRUE (probe().gizmoHooked());
         pointer.send (onArrow + juce::Point<int> (0, -40), leftButton);
         pointer.send (onArrow + juce::Point<int> (0, 40), {});
-        qev::test::pump (50);
         for (auto* slider : { &window->x, &window->y, &window->z })
         {
             EXPECT_TRUE (std::isfinite (slider->getValue()));
@@ -484,7 +504,7 @@ namespace
         // The window system reports each move of the pointer too, without Alt
         // (no key is really held), and a step without Alt turns instead: the
         // camera is read before that report is handled.
-        qev::test::sendMouse (*window, from + juce::Point<int> (100, 0), leftWithAlt, 0);
+        qev::test::sendMouse (*window, from + juce::Point<int> (100, 0), leftWithAlt, {}, false);
         const Camera orbited = currentCamera();
         pointer.send (from + juce::Point<int> (100, 0), {});
         const auto p = orbited.position, q = reset.position;
@@ -523,7 +543,7 @@ namespace
         pointer.send ({ 275, 300 }, {});
         window->getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, { 275.0f, 300.0f },
                                              juce::Time::currentTimeMillis(), wheel);
-        qev::test::pump (20);
+        qev::test::deliverPostedMessages();
         const juce::ScopedLock hold (probe().sceneLock());
         // Once as the scene's own event, once as a global listener's.
         const auto moved = scene().currentCamera->position - start.position;
@@ -562,28 +582,35 @@ namespace
             { "reset", {}, [&] { scene().resetCameraPosition (SceneEditor::Side); }, true },
             { "view button", {}, [&] { scene().setCurrentCamera (SceneEditor::Front); }, true },
         };
+        const auto messageThread = qev::test::kernelThreadId();
         for (const auto& c : cases)
         {
+            SCOPED_TRACE (c.name);
             if (c.before)
                 c.before();
-            std::atomic<bool> locked { false };
+
+            // The lock is held until the handler has returned or sleeps on
+            // the lock (at most 30 s).
+            std::atomic<bool> locked { false }, handled { false };
+            bool handledWhileHeld = false, waitedForTheLock = false;
             std::thread holder (
                     [&]
                     {
                         const juce::ScopedLock hold (probe().sceneLock());
                         locked = true;
-                        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+                        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+                        while (! (handledWhileHeld = handled.load())
+                               && ! (waitedForTheLock = qev::test::sleepsOn (messageThread, lockWord()))
+                               && std::chrono::steady_clock::now() < end)
+                            std::this_thread::sleep_for (std::chrono::milliseconds (1));
                     });
             while (! locked)
                 std::this_thread::yield();
-            const auto before = std::chrono::steady_clock::now();
             c.handler();
-            const auto waited = std::chrono::steady_clock::now() - before;
+            handled = true;
             holder.join();
-            if (c.waits)
-                EXPECT_GE (waited, std::chrono::milliseconds (250)) << c.name;
-            else
-                EXPECT_LT (waited, std::chrono::milliseconds (100)) << c.name;
+            EXPECT_EQ (waitedForTheLock, c.waits) << "the handler waited for the scene lock";
+            EXPECT_EQ (handledWhileHeld, ! c.waits) << "the handler returned while the lock was held";
             scene().mouseUp (inScene); // ends any drag the press began
         }
     }

@@ -36,6 +36,10 @@ public:
     std::atomic<bool>& sourceControlActive() { return scene.sourceControlActive; }
     std::atomic<bool>& useCoarseHead() { return scene.useCoarseHead; }
     auto& dragState() { return scene.dragState; }
+    std::atomic<int>& hoveredHandle() { return scene.hoveredHandle; }
+
+    /** The head light's pulse as the last frame set it up; render thread. */
+    float levelEnvelope() const { return scene.levelEnvelope; }
     juce::ComboBox& viewSelector() { return scene.viewSelector; }
 
     // The GL objects of the current context.

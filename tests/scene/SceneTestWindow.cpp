@@ -5,7 +5,9 @@
 
 #include "scene/core/GizmoHandles.h"
 #include "shared/Palette.h"
+#include "tests/shared/ThreadSleeps.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +43,9 @@ namespace qev::test
             extraBindings (b);
 
         scene = std::make_unique<SceneEditor> (std::move (b));
-        SceneProbe (*scene).setFrameObserver ([this] (juce::OpenGLContext& context) { frameEnded (context); });
+        // The scene itself, not `scene`: frames may end while it is reset.
+        SceneProbe (*scene).setFrameObserver ([this, drawn = scene.get()] (juce::OpenGLContext& context)
+                                              { frameEnded (context, *drawn); });
 
         setSize (sceneWidth, stripHeight + sceneHeight);
         // The x slider sits in the strip, where a press reaches it.
@@ -57,16 +61,53 @@ namespace qev::test
 
     SceneTestWindow::~SceneTestWindow()
     {
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            holdWanted = false;
+        }
+        holdChanged.notify_all();
         scene.reset();
         removeFromDesktop();
     }
 
     bool SceneTestWindow::waitForContext (int timeoutMs)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (ended < 3 && juce::Time::getMillisecondCounter() < deadline)
-            pump (10);
-        return ended >= 3;
+        return runMessageLoopUntil ([this] { return ended >= 3; }, timeoutMs);
+    }
+
+    bool SceneTestWindow::waitForFrames (int frames)
+    {
+        const int wanted = ended + frames;
+        return runMessageLoopUntil ([this, wanted] { return ended >= wanted; }, 30000);
+    }
+
+    bool SceneTestWindow::holdFrames()
+    {
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            holdWanted = true;
+            holdExpired = false;
+        }
+        const bool held = runMessageLoopUntil (
+                [this]
+                {
+                    std::lock_guard<std::mutex> guard (lock);
+                    return frameHeld;
+                },
+                30000);
+        if (! held)
+            releaseFrames();
+        return held;
+    }
+
+    bool SceneTestWindow::releaseFrames()
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        const bool wasHeld = frameHeld && ! holdExpired;
+        holdWanted = false;
+        holdChanged.notify_all();
+        holdChanged.wait (guard, [this] { return ! frameHeld; });
+        return wasHeld;
     }
 
     void SceneTestWindow::setRoom (float w, float l, float h)
@@ -95,7 +136,7 @@ namespace qev::test
             captured = {};
         }
 
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
         for (;;)
         {
             {
@@ -107,7 +148,7 @@ namespace qev::test
             }
             if (std::chrono::steady_clock::now() > deadline)
             {
-                ADD_FAILURE() << "no frame came within 10 s";
+                ADD_FAILURE() << "no frame came within 30 s";
                 std::lock_guard<std::mutex> guard (lock);
                 captureAt = 0;
                 workAtCapture = nullptr;
@@ -127,9 +168,30 @@ namespace qev::test
         return nextFrame();
     }
 
-    void SceneTestWindow::frameEnded (juce::OpenGLContext& context)
+    void SceneTestWindow::frameEnded (juce::OpenGLContext& context, SceneEditor& drawn)
     {
+        renderThreadId = kernelThreadId();
+        envelope = SceneProbe (drawn).levelEnvelope();
         const int frame = ++ended;
+        captureFrame (context, drawn, frame);
+
+        // Held here while a test wants it, 30 s at most.
+        std::unique_lock<std::mutex> guard (lock);
+        if (! holdWanted)
+            return;
+        frameHeld = true;
+        holdChanged.notify_all();
+        if (! holdChanged.wait_for (guard, std::chrono::seconds (30), [this] { return ! holdWanted; }))
+        {
+            holdExpired = true;
+            holdWanted = false;
+        }
+        frameHeld = false;
+        holdChanged.notify_all();
+    }
+
+    void SceneTestWindow::captureFrame (juce::OpenGLContext& context, SceneEditor& drawn, int frame)
+    {
         std::function<void (juce::OpenGLContext&)> work;
         {
             std::lock_guard<std::mutex> guard (lock);
@@ -142,8 +204,8 @@ namespace qev::test
         if (work)
             work (context);
         const auto scale = context.getRenderingScale();
-        auto image = GLTestWindow::readBackBuffer (juce::roundToInt (scale * scene->getWidth()),
-                                                   juce::roundToInt (scale * scene->getHeight()));
+        auto image = GLTestWindow::readBackBuffer (juce::roundToInt (scale * drawn.getWidth()),
+                                                   juce::roundToInt (scale * drawn.getHeight()));
         {
             std::lock_guard<std::mutex> guard (lock);
             captured = std::move (image);
@@ -167,13 +229,21 @@ namespace qev::test
     void SceneTestWindow::click (juce::Point<int> windowPosition)
     {
         press (windowPosition, true);
-        pump (20);
+        deliverPostedMessages();
         press (windowPosition, false);
-        pump (20);
+        deliverPostedMessages();
     }
 
-    void sendMouse (juce::Component& window, juce::Point<int> windowPosition, juce::ModifierKeys mods, int pumpMs,
-                    std::optional<juce::Point<int>> pointerNow)
+    void deliverPostedMessages()
+    {
+        // Bounded: timers post again while their messages are delivered.
+        for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+        {
+        }
+    }
+
+    void sendMouse (juce::Component& window, juce::Point<int> windowPosition, juce::ModifierKeys mods,
+                    std::optional<juce::Point<int>> pointerNow, bool deliverAfter)
     {
         juce::Desktop::setMousePosition (window.localPointToGlobal (pointerNow.value_or (windowPosition)));
         juce::ModifierKeys::currentModifiers = mods;
@@ -182,8 +252,8 @@ namespace qev::test
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, windowPosition.toFloat(), mods,
                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                 juce::Time::currentTimeMillis());
-        if (pumpMs > 0)
-            pump (pumpMs);
+        if (deliverAfter)
+            deliverPostedMessages();
     }
 
     juce::Point<int> scenePixel (SceneEditor& scene, juce::Vector3D<float> p)

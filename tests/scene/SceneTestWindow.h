@@ -33,8 +33,24 @@ namespace qev::test
         ~SceneTestWindow() override;
 
         /** Pumps the message loop until the scene's context exists and its
-            first frames are through. */
-        bool waitForContext (int timeoutMs = 10000);
+            first frames are through (at most 30 s). */
+        bool waitForContext (int timeoutMs = 30000);
+
+        /** Pumps the message loop until this many more frames have ended (at
+            most 30 s): the scene's own clock, which a busy machine slows
+            down along with everything the frames do. */
+        bool waitForFrames (int frames);
+
+        /** Holds the render thread at the end of the next frame (the frame
+            drawn, not yet shown; no lock of the scene's held) until
+            releaseFrames(), pumping the message loop until it is held (at
+            most 30 s). While held no frame ends or begins. */
+        bool holdFrames();
+
+        /** Lets the held frame end. False when it was no longer held: the
+            render thread lets go by itself after 30 s, which happens only
+            when the message thread waited for the frame meanwhile. */
+        bool releaseFrames();
 
         /** The room (metres) and the source (parameter metres and scale). */
         void setRoom (float width, float length, float height);
@@ -43,7 +59,7 @@ namespace qev::test
         /** Copies the controls into the scene and returns the back buffer of
             the second frame to end from now (the first may have begun
             before), pumping the message loop meanwhile; an invalid image
-            (and a test failure) when none comes within 10 s. With
+            (and a test failure) when none comes within 30 s. With
             pumpMessages false the message thread only waits: nothing of the
             window's side reaches the frames. */
         juce::Image nextFrame (bool readControlsFirst = true, bool pumpMessages = true);
@@ -62,6 +78,12 @@ namespace qev::test
 
         int framesEnded() const { return ended.load(); }
 
+        /** The head light's pulse in the last frame ended (0 quiet, 1 loud). */
+        float lastLevelEnvelope() const { return envelope.load(); }
+
+        /** The render thread's kernel id once a frame has ended, else 0. */
+        long renderThread() const { return renderThreadId.load(); }
+
         juce::Slider distance, x, y, z, width, length, height;
         std::atomic<float> levelLeft { -100.0f }, levelRight { -100.0f }, lowFrequency { 0.0f };
 
@@ -71,11 +93,15 @@ namespace qev::test
         std::unique_ptr<SceneEditor> scene;
 
     private:
-        void frameEnded (juce::OpenGLContext& context);
+        void frameEnded (juce::OpenGLContext& context, SceneEditor& drawn);
+        void captureFrame (juce::OpenGLContext& context, SceneEditor& drawn, int frame);
 
         std::mutex lock;
-        std::condition_variable frameArrived;
+        std::condition_variable frameArrived, holdChanged;
         std::atomic<int> ended { 0 };
+        std::atomic<float> envelope { -1.0f };
+        std::atomic<long> renderThreadId { 0 };
+        bool holdWanted = false, frameHeld = false, holdExpired = false;
         int captureAt = 0; // frame number to read back; 0: none
         juce::Image captured;
         bool capturedReady = false;
@@ -85,11 +111,18 @@ namespace qev::test
     /** A mouse event as the window system delivers it to a window on the
         desktop: the real pointer moves there first (the scene reads the
         pointer from the window system), then the event goes through the
-        window's peer, and the message loop runs for pumpMs. With pointerNow,
-        the event is handled late: the real pointer has already gone on
-        there (window pixels) when the event, made where it was, arrives. */
-    void sendMouse (juce::Component& window, juce::Point<int> windowPosition, juce::ModifierKeys mods, int pumpMs = 15,
-                    std::optional<juce::Point<int>> pointerNow = {});
+        window's peer, and (with deliverAfter) the messages it leaves are
+        delivered. With
+        pointerNow, the event is handled late: the real pointer has already
+        gone on there (window pixels) when the event, made where it was,
+        arrives. */
+    void sendMouse (juce::Component& window, juce::Point<int> windowPosition, juce::ModifierKeys mods,
+                    std::optional<juce::Point<int>> pointerNow = {}, bool deliverAfter = true);
+
+    /** Delivers the messages posted so far (and those they post, up to a
+        bound), waiting for none: what a handler left for the message loop,
+        such as a slider's asynchronous notification. */
+    void deliverPostedMessages();
 
     /** Where a scene point appears in the scene's own pixels for its current camera. */
     juce::Point<int> scenePixel (SceneEditor& scene, juce::Vector3D<float> p);

@@ -13,7 +13,9 @@
 #include "processor/PluginProcessor.h"
 #include "scene/core/CameraNavigation.h"
 #include "shared/Palette.h"
+#include "tests/shared/ThreadSleeps.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -343,15 +345,21 @@ protected:
 
 TEST_F (SceneViewHead, TheHeadBrightensWithTheOutputLevel)
 {
+    // The frames move the light's envelope towards the level (falling to 0
+    // within half a second, rising to 1 within a tenth); the pictures are
+    // taken once it is there.
+    const auto envelopeReaches = [this] (float target) {
+        return qev::test::runMessageLoopUntil ([this, target] { return window->lastLevelEnvelope() == target; }, 30000);
+    };
     window->levelLeft = -100.0f;
     window->levelRight = -100.0f;
     perspectiveView();
-    qev::test::pump (600); // the envelope falls to 0 within half a second
+    ASSERT_TRUE (envelopeReaches (0.0f));
     const auto quiet = perspectiveView();
 
     window->levelLeft = -30.0f;
     window->levelRight = 0.0f;
-    qev::test::pump (300); // and rises to 1 within a tenth
+    ASSERT_TRUE (envelopeReaches (1.0f));
     const auto loud = perspectiveView();
     qev::test::saveScreenshot (quiet, "head-quiet");
     qev::test::saveScreenshot (loud, "head-loud");
@@ -519,7 +527,7 @@ TEST_F (SceneView, WallMarkersShowInThePerspectiveViewWhileAPositionSliderIsPres
         EXPECT_EQ (markerPixels (window->nextFrame()), 0);
 
         window->press (onTheXSlider, true);
-        qev::test::pump (30);
+        qev::test::deliverPostedMessages();
         EXPECT_TRUE (probe().sourceControlActive());
         const auto pressed = window->nextFrame();
         if (view == SceneEditor::Perspective)
@@ -533,7 +541,7 @@ TEST_F (SceneView, WallMarkersShowInThePerspectiveViewWhileAPositionSliderIsPres
         }
 
         window->press (onTheXSlider, false);
-        qev::test::pump (30);
+        qev::test::deliverPostedMessages();
         EXPECT_FALSE (probe().sourceControlActive());
         EXPECT_EQ (markerPixels (window->nextFrame()), 0);
     }
@@ -625,22 +633,30 @@ TEST_F (SceneViewMotionPath, DrawnOnlyOnTheMotionTabWithAPathChosenAndEveryLinkI
 //==============================================================================
 TEST_F (SceneView, FramesComeAtMostAbout30ASecondEachSetUpUnderTheSceneLock)
 {
+    // Ten frames drawn continuously, each at least 33 ms after the one
+    // before: a busy machine only spaces them further apart.
     window->nextFrame();
     const int before = window->framesEnded();
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    qev::test::pump (700);
+    ASSERT_TRUE (window->waitForFrames (10)) << "drawn continuously";
     const double elapsed = juce::Time::getMillisecondCounterHiRes() - start;
     const int frames = window->framesEnded() - before;
-    EXPECT_GE (frames, 3) << "drawn continuously";
     EXPECT_LE (frames, (int) (elapsed / 33.0) + 1) << frames << " frames in " << elapsed << " ms";
 
     // A frame sets itself up under the lock: while the message thread holds
-    // it (as a drag step does), no frame starts; only one already drawing
-    // may end.
+    // it (as a drag step does), the render thread comes to wait on it, and
+    // no frame starts; only one already drawing may end.
     {
         const juce::ScopedLock hold (probe().sceneLock());
         const int held = window->framesEnded();
-        juce::Thread::sleep (200);
+        static_assert (sizeof (juce::CriticalSection) == sizeof (pthread_mutex_t)); // its futex word first
+        const void* lockWord = &probe().sceneLock();
+        const auto end = juce::Time::getMillisecondCounter() + 30000u;
+        bool waiting = false;
+        while (! (waiting = qev::test::sleepsOn (window->renderThread(), lockWord))
+               && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (1);
+        EXPECT_TRUE (waiting) << "the render thread waits for the scene lock";
         EXPECT_LE (window->framesEnded(), held + 1);
     }
     EXPECT_TRUE (window->nextFrame().isValid());

@@ -14,6 +14,7 @@
 #include "scene/SphereShape.h"
 #include "scene/TorusShape.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/MessageLoop.h"
 
 #include <SceneData.h>
 
@@ -479,10 +480,14 @@ namespace
         GLTestWindow window ({ 160, 160, true, true });
         ASSERT_TRUE (window.waitForContext());
 
-        auto framesWhileBusy = [&window]
+        // Frames ended while the message thread does something else (it
+        // only watches the count), until there are `count` or `ms` passed.
+        auto framesWhileBusy = [&window] (int count, int ms)
         {
             const int before = window.framesRendered;
-            juce::Thread::sleep (400); // the message thread does something else
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+            while (window.framesRendered - before < count && juce::Time::getMillisecondCounter() < end)
+                juce::Thread::sleep (1);
             return window.framesRendered - before;
         };
         // The first frames (and any repaint the window system asks for) wait for
@@ -491,16 +496,26 @@ namespace
         {
             for (int attempt = 0; attempt < 3; ++attempt)
             {
-                qev::test::pump (300);
-                if (framesWhileBusy() >= 5)
+                const int before = window.framesRendered;
+                if (! qev::test::runMessageLoopUntil ([&] { return window.framesRendered >= before + 3; }, 30000))
+                    return false;
+                if (framesWhileBusy (5, 10000) >= 5)
                     return true;
             }
             return false;
         };
         EXPECT_TRUE (keepsDrawingWhileBusy());
 
+        // After repaint() the next frame is drawn holding the message
+        // thread's lock, so none ends while the message thread is busy (for
+        // 0.4 s: a loaded machine only makes fewer frames come then); one
+        // of the two after it (the first may have begun before) held it.
+        const int repaintedAt = window.framesRendered;
         window.repaint();
-        EXPECT_LE (framesWhileBusy(), 1);
+        EXPECT_LE (framesWhileBusy (2, 400), 1);
+        ASSERT_TRUE (qev::test::runMessageLoopUntil ([&] { return window.framesRendered >= repaintedAt + 2; }, 30000));
+        EXPECT_TRUE (window.frameHeldMessageLock (repaintedAt + 1) || window.frameHeldMessageLock (repaintedAt + 2))
+                << "the frame after repaint() holds the message thread's lock";
         EXPECT_TRUE (keepsDrawingWhileBusy());
     }
 

@@ -24,7 +24,7 @@ namespace sonarith::host
         /** settle(), then, when the plug-in may draw with OpenGL, until two
             more frames have been shown (the second drawn wholly after the
             window settled), so that a picture never catches an empty scene.
-            At most ten seconds for the frames. */
+            At most 30 seconds for the frames. */
         void settleAndDraw (juce::Component& editor, int minimumMs)
         {
             settle (editor, minimumMs);
@@ -34,11 +34,9 @@ namespace sonarith::host
 
             const auto start = juce::Time::getMillisecondCounter();
             const long settled = glFrames::swaps();
-            while (glFrames::swaps() < settled + 2 && juce::Time::getMillisecondCounter() - start <= 10000)
-            {
-                runPendingMessages();
-                juce::Thread::sleep (5);
-            }
+            while (glFrames::swaps() < settled + 2 && juce::Time::getMillisecondCounter() - start <= 30000)
+                if (runPendingMessages() == 0)
+                    juce::Thread::sleep (1);
         }
 
         struct Step

@@ -1,5 +1,6 @@
 #include "EditorSession.h"
 
+#include "GLFrames.h"
 #include "HostWindow.h"
 #include "core/TestSignals.h"
 
@@ -11,30 +12,40 @@ namespace sonarith::host
 
         constexpr int writeIntervalMs = 10;
 
+        // The longest a settle waits for the window's size to hold still.
+        constexpr int settleLimitMs = 30000;
+
         Assignment switchValue (const char* id, bool on) { return { id, on ? 1.0 : 0.0, true }; }
 
     } // namespace
 
-    void settle (juce::Component& editor, int minimumMs, int stillMs)
+    void settle (juce::Component& editor, int minimumMs, int stillTicks)
     {
-        const auto start = juce::Time::getMillisecondCounter();
-        auto size = editor.getBounds().getBottomRight();
-        auto stableSince = start;
+        settleMessages (minimumMs);
 
-        for (;;)
+        const bool frames = glFrames::openGLLoaded();
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) settleLimitMs;
+        auto size = editor.getBounds().getBottomRight();
+        long framesStill = 0, runsStill = 0, lastSwaps = glFrames::swaps();
+
+        while (juce::Time::getMillisecondCounter() < end)
         {
-            runPendingMessages();
-            juce::Thread::sleep (5);
-            const auto now = juce::Time::getMillisecondCounter();
+            if (runPendingMessages() > 0)
+                ++runsStill;
+            else
+                juce::Thread::sleep (1);
+
+            const long swaps = glFrames::swaps();
+            framesStill += swaps - lastSwaps;
+            lastSwaps = swaps;
 
             if (editor.getBounds().getBottomRight() != size)
             {
                 size = editor.getBounds().getBottomRight();
-                stableSince = now;
+                framesStill = runsStill = 0;
             }
 
-            const bool waitedLongEnough = now - start >= (juce::uint32) minimumMs;
-            if ((waitedLongEnough && now - stableSince >= (juce::uint32) stillMs) || now - start > 10000)
+            if (runsStill >= stillTicks && (! frames || framesStill >= stillTicks))
                 return;
         }
     }
@@ -63,10 +74,10 @@ namespace sonarith::host
 
     OpenWindow::~OpenWindow()
     {
-        constexpr int stillBeforeClosingMs = 50;
+        constexpr int stillTicksBeforeClosing = 2;
 
         if (view != nullptr)
-            settle (*view, 0, stillBeforeClosingMs);
+            settle (*view, 0, stillTicksBeforeClosing);
 
         if (window != nullptr)
             window->clearContentComponent();

@@ -16,9 +16,15 @@ namespace sonarith::host
 {
 
     // Runs the host's messages (and so the plug-in's window, whose run loop is
-    // the host's) for at least `minimumMs`, and on until the editor's size has
-    // held still for `stillMs`, or ten seconds have passed.
-    void settle (juce::Component& editor, int minimumMs, int stillMs = 300);
+    // the host's) for `minimumMs` (the host's own pause), then on until the
+    // editor's size has held still over `stillTicks` of the plug-in's own
+    // ticks, or 30 seconds have passed. A tick is a frame the plug-in showed
+    // with OpenGL together with a run of the host's loop that found the
+    // plug-in's messages (its timers' among them) waiting: its clock, which a
+    // busy machine slows along with the work the window still has to do.
+    // Without OpenGL in the process, runs of the loop that found messages
+    // alone.
+    void settle (juce::Component& editor, int minimumMs, int stillTicks = 10);
 
     // The plug-in's window opened as a Linux host opens it. The view is made
     // on the host's thread, which is not the plug-in's message thread until

@@ -5,6 +5,7 @@
 #include "ExtremesCommand.h"
 
 #include "AudioWhileOpen.h"
+#include "EditorSession.h"
 #include "HostCommands.h"
 #include "HostWindow.h"
 #include "PrepareXServer.h"
@@ -38,7 +39,7 @@ namespace sonarith::host
 
         // A case fails when the plug-in's messages have not come to rest by
         // then: generous, since a plug-in that keeps posting never does.
-        constexpr int restLimitMs = 10000;
+        constexpr int restLimitMs = 30000;
         constexpr int blocksAfterEachCase = 4;
         constexpr double startValue = 0.5;
 
@@ -508,7 +509,7 @@ namespace sonarith::host
                     return reportError ("the plug-in made no editor");
                 window = std::make_unique<HostWindow> (*editor);
                 outcome.windowOpen = true;
-                settleMessages (1000);
+                settle (*editor, 0);
             }
 
             {

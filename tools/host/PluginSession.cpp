@@ -529,12 +529,13 @@ namespace sonarith::host
     }
 
     //==============================================================================
-    void runPendingMessages()
+    int runPendingMessages()
     {
         // Bounded so that a plug-in that keeps re-posting cannot hang the host.
-        for (int i = 0; i < 100000; ++i)
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                return;
+        int ran = 0;
+        while (ran < 100000 && juce::dispatchNextMessageOnSystemQueue (true))
+            ++ran;
+        return ran;
     }
 
     std::optional<double> runMessagesUntilAtRest (int limitMs)

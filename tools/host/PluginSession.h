@@ -140,7 +140,7 @@ namespace sonarith::host
     // there, and the hosting layer takes it in on the host's message thread.
     // Waits (at most `timeoutMs`) until the latency the host sees equals what the
     // plug-in's processor answers, running host messages meanwhile.
-    void waitForLatencyReport (juce::AudioPluginInstance& instance, int timeoutMs = 2000);
+    void waitForLatencyReport (juce::AudioPluginInstance& instance, int timeoutMs = 30000);
 
     // The instance's VST3 component (owned by the instance), or null.
     Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& instance);
@@ -179,7 +179,8 @@ namespace sonarith::host
     // updates such as a plug-in's rebuild requests, component restarts), without
     // waiting for new ones. The host runs audio on the message thread, so this is
     // how work a plug-in hands to its message thread gets done between blocks.
-    void runPendingMessages();
+    // Returns how many messages ran.
+    int runPendingMessages();
 
     /** Runs the host's messages until none is waiting, for at most
         `limitMs`: how long that took, or nothing when messages were still

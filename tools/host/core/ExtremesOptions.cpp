@@ -114,7 +114,7 @@ namespace sonarith::host
                "  of its range for one outside 0..1), what the edit controller hands back and\n"
                "  the text it gives for the value sent, whether the audio that follows stays\n"
                "  finite and how long the plug-in's message thread takes to come to rest (at\n"
-               "  most 10 s). Exit status 1 when any case fails or the plug-in logged a JUCE\n"
+               "  most 30 s). Exit status 1 when any case fails or the plug-in logged a JUCE\n"
                "  assertion.\n"
                "    --values LIST     normalised values to send (default nan,inf,-inf,-0.5,1.5)\n"
                "    --only ID,...     these parameters only (default every one, the bypass too)\n"
