@@ -338,3 +338,48 @@ namespace
             }
     }
 }
+
+namespace
+{
+    // A VST3 host hands every value the plug-in writes back to it (through
+    // its process calls, on its own thread), sometimes only after a restore
+    // has replaced that value. The echo is no input; the restored value,
+    // which is what is heard, goes back into the parameter, so that the host
+    // and a save hold it, with the window open as with it closed.
+    TEST_F (CoordinateSetsWindow, AnEchoOfAWriteFromBeforeARestoreLeavesTheRestoredValue)
+    {
+        // Treble on with bands that are not its curve.
+        VstpluginAudioProcessor source;
+        {
+            auto tree = source.valueTreeState.copyState();
+            for (const auto& [id, v] : Values { { "trebleBoost", 1.0f }, { "eq_band_10", -7.0f } })
+                for (auto child : tree)
+                    if (child.getProperty ("id").toString() == id)
+                        child.setProperty ("value", v, nullptr);
+            juce::MemoryBlock block;
+            source.copyXmlToBinary (*tree.createXml(), block);
+            source.setStateInformation (block.getData(), (int) block.getSize());
+        }
+        const auto state = savedState (source);
+        const auto want = restoredByAFreshInstance (state);
+
+        for (const bool windowOpen : { false, true })
+        {
+            SCOPED_TRACE (windowOpen ? "window open" : "window closed");
+            close();
+            processor = std::make_unique<VstpluginAudioProcessor>();
+            Editor* window = windowOpen ? &open() : nullptr;
+            ASSERT_TRUE (settle (*processor, window));
+
+            // The host switches the treble on: the plug-in writes its curve.
+            hostSets (*processor, { { "trebleBoost", 1.0f } });
+            ASSERT_TRUE (settle (*processor, window));
+            ASSERT_EQ (parameter ("eq_band_10"), 4.0f);
+
+            processor->setStateInformation (state.getData(), (int) state.getSize());
+            std::thread ([this] { processor_test::setValue (*processor, "eq_band_10", 4.0f); }).join();
+            ASSERT_TRUE (settle (*processor, window));
+            EXPECT_EQ (differences (allValues (*processor), want), "");
+        }
+    }
+}
