@@ -95,6 +95,17 @@ namespace
         return block;
     }
 
+    /** A state as a host saved it: these values set one by one through a
+        restore of their own (the defaults for the others), so that the sets
+        keep whatever disagreement they have. */
+    juce::MemoryBlock savedAsAHostSavedIt (const Values& values)
+    {
+        VstpluginAudioProcessor source;
+        const auto block = processor_test::stateHolding (values);
+        source.setStateInformation (block.getData(), (int) block.getSize());
+        return savedState (source);
+    }
+
     /** What a fresh instance holds once it has restored the state. */
     Snapshot restoredByAFreshInstance (const juce::MemoryBlock& state)
     {
@@ -299,21 +310,7 @@ namespace
             {
                 SCOPED_TRACE (std::string (c.what)
                               + (onHostThread ? ", on a host's thread" : ", on the message thread"));
-                // The state as a host saved it: its values set one by one
-                // through a restore of their own, so that the sets keep
-                // whatever disagreement they have.
-                VstpluginAudioProcessor source;
-                {
-                    auto tree = source.valueTreeState.copyState();
-                    for (const auto& [id, v] : c.state)
-                        for (auto child : tree)
-                            if (child.getProperty ("id").toString() == id)
-                                child.setProperty ("value", v, nullptr);
-                    juce::MemoryBlock block;
-                    source.copyXmlToBinary (*tree.createXml(), block);
-                    source.setStateInformation (block.getData(), (int) block.getSize());
-                }
-                const auto state = savedState (source);
+                const auto state = savedAsAHostSavedIt (c.state);
                 const auto want = restoredByAFreshInstance (state);
 
                 for (int round = 0; round < 3; ++round)
@@ -349,18 +346,7 @@ namespace
     TEST_F (CoordinateSetsWindow, AnEchoOfAWriteFromBeforeARestoreLeavesTheRestoredValue)
     {
         // Treble on with bands that are not its curve.
-        VstpluginAudioProcessor source;
-        {
-            auto tree = source.valueTreeState.copyState();
-            for (const auto& [id, v] : Values { { "trebleBoost", 1.0f }, { "eq_band_10", -7.0f } })
-                for (auto child : tree)
-                    if (child.getProperty ("id").toString() == id)
-                        child.setProperty ("value", v, nullptr);
-            juce::MemoryBlock block;
-            source.copyXmlToBinary (*tree.createXml(), block);
-            source.setStateInformation (block.getData(), (int) block.getSize());
-        }
-        const auto state = savedState (source);
+        const auto state = savedAsAHostSavedIt ({ { "trebleBoost", 1.0f }, { "eq_band_10", -7.0f } });
         const auto want = restoredByAFreshInstance (state);
 
         for (const bool windowOpen : { false, true })

@@ -217,20 +217,13 @@ TEST (ProcessorConcurrency, AHostRestoresOnItsOwnThreadWhileBlocksPlayAndTheMess
     // that are neither switch's curve.
     juce::MemoryBlock states[2];
     for (int s = 0; s < 2; ++s)
-    {
-        const std::pair<const char*, float> values[] = {
-            { "x", s == 0 ? 1.5f : -2.5f },          { "y", s == 0 ? -2.0f : 1.0f }, { "z", s == 0 ? 4.0f : 3.0f },
-            { "azimuth", s == 0 ? -100.0f : 30.0f }, { "trebleBoost", (float) s },   { "bassBoost", 1.0f },
-            { "eq_band_2", s == 0 ? 6.0f : -6.0f },
-        };
-        VstpluginAudioProcessor source;
-        auto tree = source.valueTreeState.copyState();
-        for (const auto& [id, value] : values)
-            for (auto child : tree)
-                if (child.getProperty ("id").toString() == id)
-                    child.setProperty ("value", value, nullptr);
-        juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), states[s]);
-    }
+        states[s] = stateHolding ({ { "x", s == 0 ? 1.5f : -2.5f },
+                                    { "y", s == 0 ? -2.0f : 1.0f },
+                                    { "z", s == 0 ? 4.0f : 3.0f },
+                                    { "azimuth", s == 0 ? -100.0f : 30.0f },
+                                    { "trebleBoost", (float) s },
+                                    { "bassBoost", 1.0f },
+                                    { "eq_band_2", s == 0 ? 6.0f : -6.0f } });
     const Values wanted[2] = { restoredByAFreshInstance (states[0]), restoredByAFreshInstance (states[1]) };
     constexpr double waitLimitSeconds = 30.0;
 
