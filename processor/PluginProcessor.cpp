@@ -99,12 +99,14 @@ void VstpluginAudioProcessor::MessageThreadPoller::timerCallback()
 
 void VstpluginAudioProcessor::writeBackHeardValues()
 {
-    // The position follows one rule, window or not; an open window writes
-    // the boost curve itself, and a motion report waits until it closes.
+    // The position and the bands follow one rule, window or not (an open
+    // window writes a switch's curve at once; this brings back what a host
+    // handed over, an echo that came after a restore), and a motion report
+    // waits until the window closes.
     sphericalSync.writeBackSets();
+    boostCurves.writeBackGiven();
     if (getActiveEditor() != nullptr)
         return;
-    boostCurves.writeBackGiven();
 
     // The report repeats the values held: no input for the coordinate sets.
     const qev::lead::WriteBack writeBack (*this);

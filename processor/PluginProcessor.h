@@ -301,11 +301,11 @@ private:
 
     void fetchParameterPointers();
 
-    /** Writes the converted position into x, y, z and the boost curve into
-        the bands where they hold other values than those heard, and reports
-        the position a motion path wrote to the host as an edit made here
-        (motionProcessor::reportWrittenPosition), while no window is open; an
-        open window leaves the report for a call after it closes. The caller
+    /** Writes the position's two sets and the bands where they hold other
+        values than the rules have them (those heard), window open or not,
+        and reports the position a motion path wrote to the host as an edit
+        made here (motionProcessor::reportWrittenPosition) while no window is
+        open; an open window leaves the report for a call after it closes. The caller
         holds writeBackLock (so no restore runs). The poller, and
         getStateInformation before it copies the state. */
     void writeBackHeardValues();

@@ -18,8 +18,10 @@ namespace
     constexpr int frame = 256; // the engine's frame at 44.1 kHz, also the latency
 
     /** Renders two channels of noise through the bundle with these extra
-        arguments and returns the output. */
-    WavData renderNoise (const TempDir& dir, const std::string& name, const std::vector<std::string>& extra)
+        arguments and returns the output; `report`, if given, receives what
+        the host printed. */
+    WavData renderNoise (const TempDir& dir, const std::string& name, const std::vector<std::string>& extra,
+                         std::string* report = nullptr)
     {
         std::vector<std::string> args { "render",  bundlePath(), "--signal", "noise",        "--channels", "2",
                                         "--seed",  "5",          "--length", "2.4",          "--rate",     "44100",
@@ -27,6 +29,8 @@ namespace
         args.insert (args.end(), extra.begin(), extra.end());
         const auto run = runHost (args);
         EXPECT_EQ (run.exitCode, 0) << run.err;
+        if (report != nullptr)
+            *report = run.out;
         WavData wav;
         EXPECT_TRUE (readFloatWav (dir.file (name), wav)) << name;
         return wav;
@@ -146,4 +150,71 @@ TEST (BundleAutomation, ASphericalMoveIsHeardFromTheSameFrameAsTheSameMoveOnXYZ)
     // hears (its room's tail from before the move aside).
     EXPECT_NEAR (rightOverLeftDb (bySpherical, 0.55, 1.0), rightOverLeftDb (startingRight, 0.55, 1.0), 1.0);
     EXPECT_GT (rightOverLeftDb (bySpherical, 0.55, 1.0), 6.0);
+}
+
+TEST (BundleAutomation, WithNoWindowADistanceChangeAfterXYZKeepsTheSourceOnItsSideAndTellsTheHost)
+{
+    // On the left through the spherical set (azimuth -60, 3 m), then on the
+    // right through x, y, z, then the distance alone: the source moves along
+    // its direction from x, y, z (azimuth atan2 (2.5, 1) = 68.2, elevation
+    // 0), to 2 m. An export, whose blocks may all run before the plug-in's
+    // message thread does, hears the same as a render paced in real time.
+    std::vector<std::string> automation { "azimuth=-60", "distance=3" };
+    for (const auto& a : { "x=2.5", "y=0", "z=1" })
+        append (automation, at (0.5, a));
+    append (automation, at (1.5, "distance=2"));
+
+    const double azimuth = std::atan2 (2.5, 1.0) * 180.0 / 3.14159265358979;
+    const double scale = 2.0 / std::sqrt (2.5 * 2.5 + 1.0);
+    TempDir dir;
+    const auto there = renderNoise (
+            dir, "there.wav",
+            { "--offline", "x=" + std::to_string (2.5 * scale), "y=0", "z=" + std::to_string (1.0 * scale) });
+
+    for (const bool realtime : { true, false })
+    {
+        SCOPED_TRACE (realtime ? "paced in real time" : "an export");
+        auto args = automation;
+        args.insert (args.begin(), realtime ? "--realtime" : "--offline");
+        args.push_back ("--json");
+        std::string out;
+        const auto wav = renderNoise (dir, realtime ? "paced.wav" : "export.wav", args, &out);
+        ASSERT_EQ (wav.channels, 2);
+
+        EXPECT_LT (rightOverLeftDb (wav, 0.1, 0.5), -3.0) << "on the left first";
+        EXPECT_GT (rightOverLeftDb (wav, 0.6, 1.5), 3.0) << "on the right after x, y, z";
+        EXPECT_GT (rightOverLeftDb (wav, 1.6, 2.4), 3.0) << "still on the right after the distance";
+        EXPECT_NEAR (rightOverLeftDb (wav, 1.7, 2.4), rightOverLeftDb (there, 1.7, 2.4), 1.0)
+                << "where a render that starts there hears it";
+
+        if (! realtime)
+            continue;
+
+        // The host's own view of the spherical set (and of x, y, z), which
+        // the plug-in's message thread wrote while the blocks went on.
+        JsonValue report;
+        std::string error;
+        ASSERT_TRUE (JsonValue::parse (out, report, error)) << error;
+        struct Expected
+        {
+            const char* id;
+            double min, max, value;
+        };
+        const Expected expected[] = {
+            { "azimuth", -180, 180, azimuth }, { "elevation", -90, 90, 0 }, { "distance", 0.1, 40, 2 },
+            { "x", -150, 150, 2.5 * scale },   { "y", -150, 150, 0 },       { "z", -150, 150, 1.0 * scale },
+        };
+        for (const auto& e : expected)
+        {
+            double host = NAN, plugin = NAN;
+            for (const auto& p : report["parametersAfter"].items())
+                if (p["id"].isString() && p["id"].asString() == e.id)
+                {
+                    host = e.min + (e.max - e.min) * p["value"]["normalised"].asNumber (NAN);
+                    plugin = p["value"]["plain"].asNumber (NAN);
+                }
+            EXPECT_NEAR (plugin, e.value, 0.01) << e.id << " as the plug-in holds it";
+            EXPECT_NEAR (host, e.value, 0.01) << e.id << " as the host holds it";
+        }
+    }
 }

@@ -240,28 +240,31 @@ namespace bundletest
         return s + "</" + root + ">";
     }
 
+    RestoredState restoredState (const std::string& what, const std::map<std::string, double>& changes)
+    {
+        RestoredState state { what, {}, {} };
+        std::vector<std::string> texts;
+        for (const auto& row : qev::test::parameterTable())
+        {
+            const auto found = changes.find (row.id);
+            const double value = found != changes.end() ? found->second : row.defaultValue;
+            char text[32];
+            std::snprintf (text, sizeof (text), "%.9g", value);
+            state.values.emplace_back (row.id, value);
+            texts.push_back (text);
+        }
+        std::vector<ParamValue> params;
+        for (size_t i = 0; i < texts.size(); ++i)
+            params.push_back ({ state.values[i].first, texts[i].c_str() });
+        state.blob = binaryXml (stateXml ("zqMH3DParams2", params));
+        return state;
+    }
+
     std::vector<RestoredState> restoredStates()
     {
         std::vector<RestoredState> states;
         for (const auto& [what, changes] : qev::test::restoredStateCases())
-        {
-            RestoredState state { what, {}, {} };
-            std::vector<std::string> texts;
-            for (const auto& row : qev::test::parameterTable())
-            {
-                const auto found = changes.find (row.id);
-                const double value = found != changes.end() ? found->second : row.defaultValue;
-                char text[32];
-                std::snprintf (text, sizeof (text), "%.9g", value);
-                state.values.emplace_back (row.id, value);
-                texts.push_back (text);
-            }
-            std::vector<ParamValue> params;
-            for (size_t i = 0; i < texts.size(); ++i)
-                params.push_back ({ state.values[i].first, texts[i].c_str() });
-            state.blob = binaryXml (stateXml ("zqMH3DParams2", params));
-            states.push_back (std::move (state));
-        }
+            states.push_back (restoredState (what, changes));
         return states;
     }
 

@@ -7,6 +7,7 @@
 #include "core/Json.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,9 @@ namespace bundletest
         std::vector<std::pair<std::string, double>> values; // every parameter, in host order
         std::string blob;                                   // the saved state's bytes
     };
+
+    // A full saved state: the defaults but for `changes` (by ID).
+    RestoredState restoredState (const std::string& what, const std::map<std::string, double>& changes);
 
     // The cases of tests/support/RestoredStates.h as full saved states.
     std::vector<RestoredState> restoredStates();

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace bundletest;
@@ -282,4 +284,82 @@ TEST (BundleWindow, EveryParameterAtItsMaximumRestoredWhileTheWindowIsOpenReadsB
     for (const auto& state : restoredStates())
         if (state.what == everyMaximum)
             expectKeptWithTheWindowOpen (state);
+}
+
+namespace
+{
+
+    // A saved state's values by ID, as the plug-in wrote them.
+    std::map<std::string, std::string> savedById (const JsonValue& params)
+    {
+        std::map<std::string, std::string> values;
+        for (const auto& p : params.items())
+            values[p["id"].asString()] = p["value"].asString();
+        return values;
+    }
+
+    // "id: got (want)" for every value that differs, one a line.
+    std::string differences (const JsonValue& got, const std::map<std::string, std::string>& want)
+    {
+        const auto values = savedById (got);
+        if (values.size() != want.size())
+            return std::to_string (values.size()) + " values saved, " + std::to_string (want.size()) + " wanted\n";
+        std::string text;
+        for (const auto& [id, value] : want)
+        {
+            const auto found = values.find (id);
+            if (found == values.end() || found->second != value)
+                text += id + ": " + (found == values.end() ? "(none)" : found->second) + " (want " + value + ")\n";
+        }
+        return text;
+    }
+
+    // A state, and the host's change of one value it also holds.
+    struct ChangeThenRestore
+    {
+        const char* what;
+        std::map<std::string, double> state;
+        std::pair<std::string, double> change;
+    };
+
+} // namespace
+
+// The host sets a parameter to the value a state also holds and restores the
+// state at once, on its message thread with the window open (no message runs
+// between the two): the window's reaction to the change, still to come when
+// the restore ran, derives nothing after it. The values after the restore
+// are the state's own, as a fresh instance reads them.
+TEST (BundleWindow, AHostsChangeJustBeforeARestoreDerivesNothingAfterIt)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display (test.sh runs the tests under xvfb-run)";
+
+    const ChangeThenRestore cases[] = {
+        { "the room preset", { { "roomPreset", 5 }, { "width", 25 } }, { "roomPreset", 5 } },
+        // Coordinate sets that disagree: azimuth 90 alone would put the
+        // source at x 2, y 0, z 0.
+        { "azimuth", { { "x", 3 }, { "y", -2 }, { "z", 4 }, { "azimuth", 90 } }, { "azimuth", 90 } },
+        // Bands that are not the treble curve.
+        { "a boost", { { "trebleBoost", 1 }, { "eq_band_10", -7 }, { "eq_band_1", 3 } }, { "trebleBoost", 1 } },
+        { "the width", { { "width", 25 }, { "roomPreset", 5 }, { "x", 11 } }, { "width", 25 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempDir dir;
+        const auto file = dir.write ("state.bin", restoredState (c.what, c.state).blob);
+        const auto change = c.change.first + "=" + std::to_string (c.change.second);
+
+        // The host's change gives the very value the state holds.
+        const auto changed = savedById (runHostJson ({ "state", bundlePath(), change })["saved"]["params"]);
+        ASSERT_EQ (changed.count (c.change.first), 1u);
+        ASSERT_EQ (std::stod (changed.at (c.change.first)), c.change.second);
+
+        const auto want = savedById (runHostJson ({ "state", bundlePath(), "--load", file })["nextSave"]["params"]);
+        const auto report = runWindow ({ "--no-probe", "--settle-ms", "300", "--set-before-restore", change,
+                                         "--restore-file", file, "--report-state" });
+        EXPECT_EQ (differences (report["stateAfterRestore"], want), "") << "window open";
+        EXPECT_EQ (differences (report["stateAfterClosing"], want), "") << "window closed";
+    }
 }

@@ -80,6 +80,65 @@ namespace
         EXPECT_EQ (error, "--restore-file needs a value");
     }
 
+    TEST (EditorOptions, ReadsTheHostsChangesJustBeforeTheRestoreInOrder)
+    {
+        struct Case
+        {
+            std::vector<std::string> args;
+            std::vector<std::pair<std::string, double>> changes;
+            bool normalised;
+        };
+        const Case cases[] = {
+            { { "b.vst3", "--restore-file", "s.bin" }, {}, false },
+            { { "b.vst3", "--set-before-restore", "azimuth=90", "--restore-file", "s.bin", "--set-before-restore",
+                "x=-2.5" },
+              { { "azimuth", 90.0 }, { "x", -2.5 } },
+              false },
+            // With the state saved before opening, in the host's 0..1 form,
+            // the window's own assignments and switches apart.
+            { { "b.vst3", "width=0.5", "--normalised", "--set-before-restore", "roomPreset=0.25", "--restore",
+                "--switch", "top=1" },
+              { { "roomPreset", 0.25 } },
+              true },
+        };
+        for (const auto& c : cases)
+        {
+            EditorOptions o;
+            std::string error;
+            ASSERT_TRUE (parseEditorCommandLine (c.args, o, error)) << error;
+            ASSERT_EQ (o.setBeforeRestore.size(), c.changes.size());
+            for (size_t i = 0; i < c.changes.size(); ++i)
+            {
+                EXPECT_EQ (o.setBeforeRestore[i].parameter, c.changes[i].first);
+                EXPECT_EQ (o.setBeforeRestore[i].value, c.changes[i].second);
+                EXPECT_EQ (o.setBeforeRestore[i].normalised, c.normalised);
+            }
+            EXPECT_TRUE (o.restoreWhileOpen);
+            EXPECT_LE (o.assignments.size(), 1u);
+            EXPECT_LE (o.switches.size(), 1u);
+        }
+
+        // No restore to come before, no value, a value that is no number.
+        const std::pair<std::vector<std::string>, std::string> wrong[] = {
+            { { "b.vst3", "--set-before-restore", "azimuth=90" },
+              "--set-before-restore needs --restore or --restore-file" },
+            { { "b.vst3", "--restore", "--set-before-restore" }, "--set-before-restore needs a value" },
+            { { "b.vst3", "--restore", "--set-before-restore", "azimuth" }, "" },
+            { { "b.vst3", "--restore", "--set-before-restore", "azimuth=left" }, "" },
+        };
+        for (const auto& [args, message] : wrong)
+        {
+            EditorOptions o;
+            std::string error;
+            EXPECT_FALSE (parseEditorCommandLine (args, o, error)) << args.back();
+            EXPECT_FALSE (error.empty()) << args.back();
+            if (! message.empty())
+            {
+                EXPECT_EQ (error, message);
+            }
+        }
+    }
+
     TEST (EditorCycles, TheSameSeedGivesTheSameCyclesAndEachChoiceVaries)
     {
         const auto a = drawEditorCycles (40, 7);

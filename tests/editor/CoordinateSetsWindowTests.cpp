@@ -94,21 +94,23 @@ namespace
         return block;
     }
 
-    /** A state as a host saved it, with these values (by ID) and the
-        defaults: the values set through a restore of their own, so that the
-        coordinate sets keep whatever disagreement they have. */
-    juce::MemoryBlock stateWith (const std::map<std::string, double>& values)
+    /** A state as a host saved it: these values set one by one through a
+        restore of their own (the defaults for the others), so that the sets
+        keep whatever disagreement they have. */
+    juce::MemoryBlock savedAsAHostSavedIt (const Values& values)
     {
         VstpluginAudioProcessor source;
-        auto tree = source.valueTreeState.copyState();
-        for (auto child : tree)
-            if (const auto found = values.find (child.getProperty ("id").toString().toStdString());
-                found != values.end())
-                child.setProperty ("value", found->second, nullptr);
-        juce::MemoryBlock block;
-        source.copyXmlToBinary (*tree.createXml(), block);
+        const auto block = processor_test::stateHolding (values);
         source.setStateInformation (block.getData(), (int) block.getSize());
         return savedState (source);
+    }
+
+    juce::MemoryBlock savedAsAHostSavedIt (const std::map<std::string, double>& values)
+    {
+        Values list;
+        for (const auto& [id, v] : values)
+            list.emplace_back (id.c_str(), (float) v);
+        return savedAsAHostSavedIt (list);
     }
 
     /** What a fresh instance holds once it has restored the state. */
@@ -315,10 +317,7 @@ namespace
             {
                 SCOPED_TRACE (std::string (c.what)
                               + (onHostThread ? ", on a host's thread" : ", on the message thread"));
-                std::map<std::string, double> values;
-                for (const auto& [id, v] : c.state)
-                    values[id] = v;
-                const auto state = stateWith (values);
+                const auto state = savedAsAHostSavedIt (c.state);
                 const auto want = restoredByAFreshInstance (state);
 
                 for (int round = 0; round < 3; ++round)
@@ -364,7 +363,7 @@ namespace
             for (const auto& c : cases)
             {
                 SCOPED_TRACE (c.what + (onHostThread ? ", restored on a host's thread" : ", on the message thread"));
-                const auto state = stateWith (c.values);
+                const auto state = savedAsAHostSavedIt (c.values);
                 const auto want = restoredByAFreshInstance (state);
 
                 close();
@@ -379,5 +378,39 @@ namespace
                 ASSERT_TRUE (settleAll (*processor, &e));
                 EXPECT_EQ (differences (allValues (*processor), want), "");
             }
+    }
+}
+
+namespace
+{
+    // A VST3 host hands every value the plug-in writes back to it (through
+    // its process calls, on its own thread), sometimes only after a restore
+    // has replaced that value. The echo is no input; the restored value,
+    // which is what is heard, goes back into the parameter, so that the host
+    // and a save hold it, with the window open as with it closed.
+    TEST_F (CoordinateSetsWindow, AnEchoOfAWriteFromBeforeARestoreLeavesTheRestoredValue)
+    {
+        // Treble on with bands that are not its curve.
+        const auto state = savedAsAHostSavedIt ({ { "trebleBoost", 1.0f }, { "eq_band_10", -7.0f } });
+        const auto want = restoredByAFreshInstance (state);
+
+        for (const bool windowOpen : { false, true })
+        {
+            SCOPED_TRACE (windowOpen ? "window open" : "window closed");
+            close();
+            processor = std::make_unique<VstpluginAudioProcessor>();
+            Editor* window = windowOpen ? &open() : nullptr;
+            ASSERT_TRUE (settleAll (*processor, window));
+
+            // The host switches the treble on: the plug-in writes its curve.
+            hostSets (*processor, { { "trebleBoost", 1.0f } });
+            ASSERT_TRUE (settleAll (*processor, window));
+            ASSERT_EQ (parameter ("eq_band_10"), 4.0f);
+
+            processor->setStateInformation (state.getData(), (int) state.getSize());
+            std::thread ([this] { processor_test::setValue (*processor, "eq_band_10", 4.0f); }).join();
+            ASSERT_TRUE (settleAll (*processor, window));
+            EXPECT_EQ (differences (allValues (*processor), want), "");
+        }
     }
 }

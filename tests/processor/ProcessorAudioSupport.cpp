@@ -77,6 +77,19 @@ namespace processor_test
         setNormalised (processor, id, value, false);
     }
 
+    juce::MemoryBlock stateHolding (const std::vector<std::pair<const char*, float>>& values)
+    {
+        VstpluginAudioProcessor source;
+        auto tree = source.valueTreeState.copyState();
+        for (const auto& [id, value] : values)
+            for (auto child : tree)
+                if (child.getProperty ("id").toString() == id)
+                    child.setProperty ("value", value, nullptr);
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), block);
+        return block;
+    }
+
     juce::AudioBuffer<float> render (VstpluginAudioProcessor& processor, const juce::AudioBuffer<float>& input,
                                      int blockSize, bool pumpMessages)
     {

@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 /** Drives a processor the way a host does: prepares it, lets the message
     thread run the rebuilds the audio callback posts, and renders signals
@@ -42,6 +44,11 @@ namespace processor_test
 
     /** Sets a parameter in its own units without a gesture (automation). */
     void setValue (VstpluginAudioProcessor& processor, const char* id, float value);
+
+    /** A saved state as a host may hand it back: a fresh instance's values
+        but for these (in their own units), with no conversion between them,
+        so that sets which describe one thing may disagree. */
+    juce::MemoryBlock stateHolding (const std::vector<std::pair<const char*, float>>& values);
 
     /** Renders the input through the processor in blocks of blockSize and
         returns the stereo output. When pumpMessages is set the message loop

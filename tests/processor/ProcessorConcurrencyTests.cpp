@@ -13,12 +13,14 @@
 #include "ProcessorProbe.h"
 
 #include "editor/PluginEditor.h"
+#include "processor/ParameterIDs.h"
 #include "tests/editor/EditorProbe.h"
 #include "tests/scene/SceneProbe.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -159,87 +162,162 @@ TEST (ProcessorConcurrency, TwoInstancesRebuildWhileTheOtherPlays)
 
 namespace
 {
-    /** The values of a saved state, in its own text. */
-    juce::StringPairArray savedValues (VstpluginAudioProcessor& processor)
+    /** Every parameter's value in its own units, in host order. */
+    using Values = std::array<float, qev::ids::parameterCount>;
+
+    Values parameterValues (VstpluginAudioProcessor& processor)
     {
-        juce::MemoryBlock block;
-        processor.getStateInformation (block);
-        juce::StringPairArray values;
-        if (auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
-            for (auto* child : xml->getChildIterator())
-                values.set (child->getStringAttribute ("id"), child->getStringAttribute ("value"));
+        Values values {};
+        for (int i = 0; i < qev::ids::parameterCount; ++i)
+            values[(size_t) i] = processor.valueTreeState.getRawParameterValue (qev::ids::order[i])->load();
         return values;
+    }
+
+    /** "id got (want)" for each value that differs. */
+    std::string differences (const Values& got, const Values& want)
+    {
+        std::string text;
+        for (int i = 0; i < qev::ids::parameterCount; ++i)
+            if (got[(size_t) i] != want[(size_t) i])
+                text += std::string (qev::ids::order[i]) + " " + std::to_string (got[(size_t) i]) + " (want "
+                        + std::to_string (want[(size_t) i]) + ") ";
+        return text;
+    }
+
+    /** The values a fresh instance holds once it has restored the state. */
+    Values restoredByAFreshInstance (const juce::MemoryBlock& state)
+    {
+        VstpluginAudioProcessor fresh;
+        fresh.setStateInformation (state.getData(), (int) state.getSize());
+        return parameterValues (fresh);
+    }
+
+    /** Waits, capped in seconds, for a condition another thread brings about. */
+    template <typename Condition>
+    bool waitOffTheMessageThread (Condition&& done, double seconds)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounterHiRes() > end)
+                return false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        return true;
     }
 }
 
 TEST (ProcessorConcurrency, AHostRestoresOnItsOwnThreadWhileBlocksPlayAndTheMessageThreadWritesBack)
 {
     // The host's thread changes the spherical set and the switches (which
-    // the poller turns into x, y, z and bands on the message thread) and
-    // restores states in which both disagree with what it set, while the
-    // audio thread plays. Whatever the poller was doing, a restored state
-    // reads back as a fresh instance restores it, at once and once the
-    // message thread has run.
-    auto processor = makeReadyProcessor ({});
-    AudioThread audio (*processor);
+    // the poller, and an open window's reactions, turn into x, y, z and
+    // bands on the message thread), to the values the coming state holds or
+    // to others, and restores the state while the audio thread plays: right
+    // after the change, or once the poller has run once or twice since.
+    // Whatever the message thread was doing, once it has run after the
+    // restore the parameters hold the state's values as a fresh instance
+    // reads them, with the window closed and open.
 
+    // Saved as a host saved them: coordinate sets that disagree, and bands
+    // that are neither switch's curve.
     juce::MemoryBlock states[2];
-    juce::StringPairArray expected[2];
     for (int s = 0; s < 2; ++s)
+        states[s] = stateHolding ({ { "x", s == 0 ? 1.5f : -2.5f },
+                                    { "y", s == 0 ? -2.0f : 1.0f },
+                                    { "z", s == 0 ? 4.0f : 3.0f },
+                                    { "azimuth", s == 0 ? -100.0f : 30.0f },
+                                    { "trebleBoost", (float) s },
+                                    { "bassBoost", 1.0f },
+                                    { "eq_band_2", s == 0 ? 6.0f : -6.0f } });
+    const Values wanted[2] = { restoredByAFreshInstance (states[0]), restoredByAFreshInstance (states[1]) };
+    constexpr double waitLimitSeconds = 30.0;
+
+    for (const bool windowOpen : { false, true })
     {
-        VstpluginAudioProcessor source;
-        setValue (source, "x", s == 0 ? 1.5f : -2.5f);
-        setValue (source, "azimuth", s == 0 ? -100.0f : 30.0f);
-        setValue (source, "trebleBoost", (float) s);
-        setValue (source, "bassBoost", 1.0f);
-        setValue (source, "eq_band_2", s == 0 ? 6.0f : -6.0f);
-        source.getStateInformation (states[s]);
+        SCOPED_TRACE (windowOpen ? "window open" : "window closed");
+        auto processor = makeReadyProcessor ({});
+        const auto close = [&processor] (VstpluginAudioProcessorEditor* e)
+        {
+            processor->editorBeingDeleted (e);
+            delete e;
+        };
+        std::unique_ptr<VstpluginAudioProcessorEditor, decltype (close)> window (
+                windowOpen ? dynamic_cast<VstpluginAudioProcessorEditor*> (processor->createEditorIfNeeded()) : nullptr,
+                close);
+        ASSERT_EQ (window != nullptr, windowOpen);
+        AudioThread audio (*processor);
+        const ProcessorProbe probe (*processor);
 
-        VstpluginAudioProcessor fresh;
-        fresh.setStateInformation (states[s].getData(), (int) states[s].getSize());
-        expected[s] = savedValues (fresh);
-    }
-
-    std::atomic<bool> hostDone { false };
-    std::atomic<int> restores { 0 }, otherAtOnce { 0 }, changedAfterwards { 0 }, pollsMissing { 0 };
-    constexpr int minimumRestores = 11;
-    std::thread host (
-            [&]
-            {
-                juce::Random random (5);
-                const auto end = juce::Time::getMillisecondCounterHiRes() + stressSeconds() * 500.0;
-                while (restores < minimumRestores || juce::Time::getMillisecondCounterHiRes() < end)
+        // The host's thread asks for a check after each restore and waits
+        // for it; the message thread checks once it has run after it.
+        std::atomic<int> restores { 0 }, checked { 0 }, stalls { 0 };
+        constexpr int minimumRestores = 11;
+        std::atomic<bool> hostDone { false };
+        std::thread host (
+                [&]
                 {
-                    setValue (*processor, "azimuth", random.nextFloat() * 360.0f - 180.0f);
-                    setValue (*processor, "trebleBoost", random.nextBool() ? 1.0f : 0.0f);
-                    setValue (*processor, "bassBoost", random.nextBool() ? 1.0f : 0.0f);
-                    std::this_thread::sleep_for (std::chrono::milliseconds (random.nextInt (15)));
+                    juce::Random random (5);
+                    const auto end = juce::Time::getMillisecondCounterHiRes() + stressSeconds() * 500.0;
+                    while (restores < minimumRestores || juce::Time::getMillisecondCounterHiRes() < end)
+                    {
+                        // Each value now and then the one the coming state
+                        // holds: the restore leaves it as it is.
+                        const auto& coming = wanted[restores % 2];
+                        auto valueOrComing = [&] (const char* id, float value) {
+                            setValue (*processor, id,
+                                      random.nextBool() ? value : coming[(size_t) qev::ids::indexOf (id)]);
+                        };
+                        valueOrComing ("azimuth", random.nextFloat() * 360.0f - 180.0f);
+                        valueOrComing ("trebleBoost", random.nextBool() ? 1.0f : 0.0f);
+                        valueOrComing ("bassBoost", random.nextBool() ? 1.0f : 0.0f);
+                        const auto polled = probe.polls() + (std::uint64_t) random.nextInt (3);
+                        if (! waitOffTheMessageThread ([&] { return probe.polls() >= polled; }, waitLimitSeconds))
+                            break;
 
-                    const int s = restores % 2;
-                    processor->setStateInformation (states[s].getData(), (int) states[s].getSize());
-                    ++restores;
-                    if (savedValues (*processor) != expected[s])
-                        ++otherAtOnce;
-                    // Polls of the message thread begun after the restore:
-                    // any write-back they would make has been made.
-                    if (! runPolls (*processor, 3))
-                        ++pollsMissing;
-                    if (savedValues (*processor) != expected[s])
-                        ++changedAfterwards;
-                }
-                hostDone = true;
-            });
+                        const auto& state = states[restores % 2];
+                        processor->setStateInformation (state.getData(), (int) state.getSize());
+                        const int round = ++restores;
+                        if (! waitOffTheMessageThread ([&] { return checked.load() == round; }, waitLimitSeconds))
+                            break;
+                    }
+                    hostDone = true;
+                });
 
-    while (! hostDone)
-        qev::test::runMessageLoop (5);
-    host.join();
-    audio.stop();
+        int mismatches = 0;
+        std::string firstMismatch;
+        while (! hostDone)
+        {
+            qev::test::runMessageLoopUntil ([&] { return hostDone || restores.load() != checked.load(); },
+                                            (int) (waitLimitSeconds * 1000.0));
+            const int round = restores.load();
+            if (round == checked.load())
+                continue;
 
-    EXPECT_GE (restores.load(), minimumRestores);
-    EXPECT_EQ (pollsMissing.load(), 0) << "restores after which the message thread did not poll within 20 s";
-    EXPECT_EQ (otherAtOnce.load(), 0) << "restores read back otherwise at once";
-    EXPECT_EQ (changedAfterwards.load(), 0) << "restores read back otherwise once the message thread had run";
-    EXPECT_EQ (audio.nonFinite.load(), 0);
+            // Every write-back and reaction the restore, or a change before
+            // it, may set off has come once the poller has run three more
+            // times and the window has no reaction waiting.
+            const auto until = probe.polls() + 3;
+            if (! qev::test::runMessageLoopUntil (
+                        [&] {
+                            return probe.polls() >= until
+                                    && (window == nullptr || ! EditorProbe (*window).reactionQueue().hasMarks());
+                        },
+                        (int) (waitLimitSeconds * 1000.0)))
+                ++stalls;
+            const auto got = differences (parameterValues (*processor), wanted[(round - 1) % 2]);
+            if (! got.empty() && mismatches++ == 0)
+                firstMismatch = "restore " + std::to_string (round) + ": " + got;
+            checked = round;
+        }
+        host.join();
+        audio.stop();
+
+        EXPECT_GE (restores.load(), minimumRestores);
+        EXPECT_EQ (checked.load(), restores.load()) << "the host's thread stopped waiting";
+        EXPECT_EQ (stalls.load(), 0) << "the message thread did not come to rest";
+        EXPECT_EQ (mismatches, 0) << "of " << restores.load() << " restores; the first: " << firstMismatch;
+        EXPECT_EQ (audio.nonFinite.load(), 0);
+    }
 }
 
 namespace

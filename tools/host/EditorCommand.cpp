@@ -262,12 +262,34 @@ namespace sonarith::host
 
         std::string describe (const Assignment& a) { return a.parameter + "=" + formatNumber (a.value); }
 
+        // The restore while the window is open, and the host's changes made
+        // just before it (resolved beforehand: learning a range makes an
+        // instance, which may run messages).
+        struct RestoreWhileOpen
+        {
+            const juce::MemoryBlock& saved;       // the state saved before opening
+            const juce::MemoryBlock& restoreFile; // restored instead when given
+            std::vector<ResolvedAssignment> changesBefore;
+        };
+
+        // The host's changes, then the restore, with no message run between.
+        void changeThenRestore (juce::AudioPluginInstance& instance, const EditorOptions& options,
+                                const RestoreWhileOpen& restore)
+        {
+            for (const auto& change : restore.changesBefore)
+                setParameterAsHost (*change.entry->parameter, change.normalised);
+
+            if (options.restoreFile.empty())
+                restoreState (instance, restore.saved);
+            else
+                applyComponentState (instance, restore.restoreFile);
+        }
+
         // Opens the window (with the options' probe, random writes and restore),
         // photographs it after opening and after each switch, and closes it.
         bool openAndPhotograph (PluginLoader& loader, HostedPlugin& plugin, const EditorOptions& options,
-                                const x11::PreparedXServer& xServer, const juce::MemoryBlock& saved,
-                                const juce::MemoryBlock& restoreFile, std::vector<Step>& steps, Seen& seen,
-                                std::string& error)
+                                const x11::PreparedXServer& xServer, const RestoreWhileOpen& restore,
+                                std::vector<Step>& steps, Seen& seen, std::string& error)
         {
             auto& instance = *plugin.instance;
             std::unique_ptr<RandomWriter> writer;
@@ -300,10 +322,7 @@ namespace sonarith::host
 
             if (options.restoreWhileOpen)
             {
-                if (options.restoreFile.empty())
-                    restoreState (instance, saved);
-                else
-                    applyComponentState (instance, restoreFile);
+                changeThenRestore (instance, options, restore);
                 wait();
                 if (options.reportState)
                     seen.state.afterRestore = savedValues (instance);
@@ -362,8 +381,10 @@ namespace sonarith::host
             HostedPlugin plugin;
             std::string error;
 
+            std::vector<ResolvedAssignment> changesBefore;
             if (! openPlugin (loader, sampleRate, blockSize, plugin, error)
-                || ! applyAssignments (loader, plugin, options.assignments, error))
+                || ! applyAssignments (loader, plugin, options.assignments, error)
+                || ! resolveAssignments (loader, *plugin.directory, options.setBeforeRestore, changesBefore, error))
                 return reportError (error);
 
             auto& instance = *plugin.instance;
@@ -377,8 +398,9 @@ namespace sonarith::host
             juce::MemoryBlock saved;
             instance.getStateInformation (saved);
 
+            RestoreWhileOpen restore { saved, restoreFile, std::move (changesBefore) };
             std::vector<Step> steps;
-            if (! openAndPhotograph (loader, plugin, options, xServer, saved, restoreFile, steps, seen, error))
+            if (! openAndPhotograph (loader, plugin, options, xServer, restore, steps, seen, error))
                 return reportError (error);
 
             if (options.reportState)

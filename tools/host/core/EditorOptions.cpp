@@ -95,7 +95,7 @@ namespace sonarith::host
     {
         out = EditorOptions {};
         bool normalised = false;
-        std::vector<std::string> assignments, switches;
+        std::vector<std::string> assignments, switches, beforeRestore;
 
         for (size_t i = 0; i < args.size(); ++i)
         {
@@ -103,7 +103,7 @@ namespace sonarith::host
             const bool takesNumber
                     = arg == "--settle-ms" || arg == "--attach-delay-ms" || arg == "--cycles" || arg == "--seed";
             const bool takesValue = takesNumber || arg == "--screenshots" || arg == "--probe" || arg == "--switch"
-                    || arg == "--restore-file";
+                    || arg == "--restore-file" || arg == "--set-before-restore";
 
             if (takesValue && i + 1 >= args.size())
             {
@@ -123,6 +123,8 @@ namespace sonarith::host
                 out.screenshotFolder = args[++i];
             else if (arg == "--switch")
                 switches.push_back (args[++i]);
+            else if (arg == "--set-before-restore")
+                beforeRestore.push_back (args[++i]);
             else if (arg == "--restore-file")
             {
                 out.restoreFile = args[++i];
@@ -157,8 +159,15 @@ namespace sonarith::host
             return false;
         }
 
+        if (! beforeRestore.empty() && ! out.restoreWhileOpen)
+        {
+            error = "--set-before-restore needs --restore or --restore-file";
+            return false;
+        }
+
         for (auto [texts, target] :
-             { std::pair { &assignments, &out.assignments }, std::pair { &switches, &out.switches } })
+             { std::pair { &assignments, &out.assignments }, std::pair { &switches, &out.switches },
+               std::pair { &beforeRestore, &out.setBeforeRestore } })
             for (const auto& text : *texts)
             {
                 Assignment a;
@@ -198,6 +207,9 @@ namespace sonarith::host
                "                      opened, on the message thread\n"
                "    --restore-file F  while the window is open, apply F (a component state as\n"
                "                      'state --save' writes it) instead, on the message thread\n"
+               "    --set-before-restore ID=VALUE  set this (repeatable, in order) as a host change on\n"
+               "                      the message thread just before that restore, running no\n"
+               "                      messages between the changes and the restore\n"
                "    --report-state    report the saved parameters before and after opening (and,\n"
                "                      with a restore, once the window has settled after it)\n"
                "    --attach-delay-ms MS  wait MS between making the view and attaching it, running\n"

@@ -36,6 +36,10 @@ namespace sonarith::host
         int attachDelayMs = 0;         // the host's pause between making the view and attaching it
         int cycles = 0;                // further open/close cycles, drawn from `seed` (EditorCycles.h)
         std::uint32_t seed = 1;
+
+        // Host changes made just before the restore while open, with no
+        // message run between them and the restore.
+        std::vector<Assignment> setBeforeRestore;
     };
 
     // Parses the arguments after "editor". Returns false with a one-line
