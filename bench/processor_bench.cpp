@@ -338,9 +338,8 @@ int main(int argc, char** argv) {
         std::unique_ptr<VstpluginAudioProcessor> processor;
         makeReady(processor, rate, block, standard);
         const ResetShares s = resetCallbacks(*processor, rate, block, 256 * ((int)rate / 44100));
-        std::printf("%-8.0f %-6d %-9s %9.1f%% %9.1f%% %11.1f%% %11.1f%%\n", rate, block,
-                    standard ? "standard" : "high", 100.0 * s.reset.mean, 100.0 * s.reset.max,
-                    100.0 * s.after.mean, 100.0 * s.after.max);
+        std::printf("%-8.0f %-6d %-9s %9.1f%% %9.1f%% %11.1f%% %11.1f%%\n", rate, block, standard ? "standard" : "high",
+                    100.0 * s.reset.mean, 100.0 * s.reset.max, 100.0 * s.after.mean, 100.0 * s.after.max);
         std::fflush(stdout);
       }
 
