@@ -10,7 +10,9 @@
 //      sound (preparation and first rebuild) and how much heap it adds.
 //   3. Room rebuilds: the rebuild that a room change asks for, on the
 //      message thread, at each rate; and the callback that clears the
-//      history after a reset (or a transport start or jump).
+//      history after a reset (or a transport start or jump), with the
+//      longest callback of the two frames after it, at host blocks of 32
+//      and 64 samples.
 //   4. Saved states: a restore of the plug-in's own state and of the
 //      costliest states its reader accepts (the most elements, the longest
 //      text, the most references in one long value), and of deep ones it
