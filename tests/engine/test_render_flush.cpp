@@ -142,12 +142,12 @@ TEST(FlushRoomHistory, RendersToTheBitWhatAClearedHistoryRendered) {
     const char* what;
     int32_t rate;
     bool high_quality;
-    double room[3];                 // metres
-    int32_t split_order, top_order; // the dynamic part holds orders below split_order
-    int32_t partitions;             // response length in blocks
-    int32_t slices;                 // _zqengine_advance_support calls between blocks
-    bool sliced;                    // the direct path rendered in four slices
-    int32_t crossfade;              // samples
+    double room[3];                  // metres
+    int32_t split_order, top_order;  // the dynamic part holds orders below split_order
+    int32_t partitions;              // response length in blocks
+    int32_t slices;                  // _zqengine_advance_support calls between blocks
+    bool sliced;                     // the direct path rendered in four slices
+    int32_t crossfade;               // samples
   };
   // clang-format off
   const equivalence_case table[] = {
