@@ -10,7 +10,9 @@
 //      sound (preparation and first rebuild) and how much heap it adds.
 //   3. Room rebuilds: the rebuild that a room change asks for, on the
 //      message thread, at each rate; and the callback that clears the
-//      history after a reset (or a transport start or jump).
+//      history after a reset (or a transport start or jump), with the
+//      longest callback of the two frames after it, at host blocks of 32
+//      and 64 samples.
 //   4. Saved states: a restore of the plug-in's own state and of the
 //      costliest states its reader accepts (the most elements, the longest
 //      text, the most references in one long value), and of deep ones it
@@ -136,27 +138,41 @@ Shares playCallbacks(std::vector<std::unique_ptr<VstpluginAudioProcessor>>& inst
 }
 
 /** The callback that takes up a reset (a transport start or a jump of the
-        play head clears the same history): its thread CPU time as a share
-        of the period, the median and the largest of 20, each after a
-        second of noise. */
-Shares resetCallbacks(VstpluginAudioProcessor& processor, double rate, int block) {
+        play head clears the same history), and the longest of the callbacks
+        in the two frames after it (the first frames rendered from the fresh
+        history): thread CPU time as a share of the period, the median and
+        the largest of 20, each after a second of noise. */
+struct ResetShares {
+  Shares reset, after;
+};
+
+ResetShares resetCallbacks(VstpluginAudioProcessor& processor, double rate, int block, int frameSize) {
   NoiseBlocks input(block);
   juce::MidiBuffer midi;
   const double period = (double)block / rate;
-  std::vector<double> times(20);
-  for (auto& t : times) {
+  const int following = std::max(1, 2 * frameSize / block);
+  std::vector<double> times(20), after(20);
+  for (size_t k = 0; k < times.size(); ++k) {
     for (int b = 0; b < (int)(rate / block); ++b) processor.processBlock(input.next(), midi);
     auto& buffer = input.next();
     processor.reset();
     const double start = threadCpuSeconds();
     processor.processBlock(buffer, midi);
-    t = threadCpuSeconds() - start;
+    times[k] = threadCpuSeconds() - start;
+    for (int b = 0; b < following; ++b) {
+      auto& next = input.next();
+      const double from = threadCpuSeconds();
+      processor.processBlock(next, midi);
+      after[k] = std::max(after[k], threadCpuSeconds() - from);
+    }
   }
-  std::sort(times.begin(), times.end());
-  Shares s;
-  s.mean = times[times.size() / 2] / period;
-  s.p99 = s.mean;
-  s.max = times.back() / period;
+  ResetShares s;
+  for (auto [times_, shares] : {std::pair{&times, &s.reset}, std::pair{&after, &s.after}}) {
+    std::sort(times_->begin(), times_->end());
+    shares->mean = (*times_)[times_->size() / 2] / period;
+    shares->p99 = shares->mean;
+    shares->max = times_->back() / period;
+  }
   return s;
 }
 
@@ -315,17 +331,19 @@ int main(int argc, char** argv) {
   }
 
   std::printf(
-      "\nThe callback that clears the history after a reset, a transport start or a jump\n%-8s %-6s %-9s %10s %10s\n",
-      "rate", "block", "quality", "median", "max");
+      "\nThe callback that clears the history after a reset, a transport start or a jump, and the longest\n"
+      "callback of the two frames after it\n%-8s %-6s %-9s %10s %10s %12s %12s\n",
+      "rate", "block", "quality", "median", "max", "after med", "after max");
   for (double rate : {48000.0, 96000.0, 192000.0})
-    for (bool standard : {true, false}) {
-      std::unique_ptr<VstpluginAudioProcessor> processor;
-      makeReady(processor, rate, 64, standard);
-      const Shares s = resetCallbacks(*processor, rate, 64);
-      std::printf("%-8.0f %-6d %-9s %9.1f%% %9.1f%%\n", rate, 64, standard ? "standard" : "high", 100.0 * s.mean,
-                  100.0 * s.max);
-      std::fflush(stdout);
-    }
+    for (int block : {32, 64})
+      for (bool standard : {true, false}) {
+        std::unique_ptr<VstpluginAudioProcessor> processor;
+        makeReady(processor, rate, block, standard);
+        const ResetShares s = resetCallbacks(*processor, rate, block, 256 * ((int)rate / 44100));
+        std::printf("%-8.0f %-6d %-9s %9.1f%% %9.1f%% %11.1f%% %11.1f%%\n", rate, block, standard ? "standard" : "high",
+                    100.0 * s.reset.mean, 100.0 * s.reset.max, 100.0 * s.after.mean, 100.0 * s.after.max);
+        std::fflush(stdout);
+      }
 
   savedStates();
   return 0;

@@ -470,7 +470,14 @@ typedef struct zqengine_work_area {
                                   N + H + 92 (+ L in a room) rounded up to whole blocks when that is longer */
   int32_t support_copy_kept;   /* 1 when support_copy_left/right hold the static part */
   int32_t spectrum_slot;       /* delay-line position 0..spectra-1: starts at (spectra - 1), +1 per block, wrapping */
-  int32_t samples_in;          /* input ring write position 0..ring_length-1: samples taken since set-up, modulo ring_length */
+  int32_t samples_in;          /* input ring write position 0..ring_length-1: samples taken since set-up or
+                                  the last flush, modulo ring_length */
+  int32_t flushed_blocks;      /* blocks, 0..ring_length/N: how much of the history still holds input from
+                                  before the last flush (room mode 1; 0 in free field and after set-up).
+                                  A flush sets ring_length/N, each submitted block takes one off. Every
+                                  read takes that input as silence: the oldest flushed_blocks x N samples
+                                  of input_ring and the input spectra of ring_length/N - flushed_blocks
+                                  blocks ago and older (the newest is 0 blocks ago) */
   int32_t started;             /* 1 once a block has been produced */
   int32_t jitter_last;         /* delay-jitter generator: previous output */
   int32_t jitter_state;        /* generator state */
@@ -645,14 +652,16 @@ ZQENGINE_MUST_USE int32_t _zqengine_query_work_area_mempool_size(zqengine_config
                                                                  uint32_t* size);
 ZQENGINE_MUST_USE int32_t _zqengine_prepare_work_area(zqengine_config* cfg, zqengine_work_area* work,
                                                       const zqengine_hrtf_data* hrtf, float* pool /* optional */);
-/* Clears the signal history and builds the static part; tail_bank is null or
- * tail_bank_size bytes of precomputed static parts. */
+/* Clears the signal history (all of it, flushed_blocks 0) and builds the
+ * static part; tail_bank is null or tail_bank_size bytes of precomputed
+ * static parts. */
 ZQENGINE_MUST_USE int32_t _zqengine_setup_source(zqengine_config* cfg, zqengine_work_area* work,
                                                  const zqengine_hrtf_data* hrtf, const void* tail_bank /* optional */,
                                                  int32_t tail_bank_size);
 /* Takes N mono input samples. */
 ZQENGINE_MUST_USE int32_t _zqengine_submit_idata(zqengine_config* cfg, zqengine_work_area* work, const float* input);
-/* Convolves the input history with the static part. */
+/* Convolves the input history with the static part (after a flush, only
+ * the stored partitions that meet input submitted since it). */
 ZQENGINE_MUST_USE int32_t _zqengine_produce_support(zqengine_config* cfg, zqengine_work_area* work);
 /* Spreads the next block's static-part convolution over the host's callbacks.
  * Every stored partition of the static part but the last (the one that meets
@@ -708,7 +717,23 @@ ZQENGINE_MUST_USE int32_t _zqengine_produce_odata(zqengine_config* cfg, zqengine
  * configuration checks. Audio thread: allocates nothing. */
 ZQENGINE_MUST_USE int32_t _zqengine_render_direct_slice(zqengine_config* cfg, zqengine_work_area* work, int32_t first,
                                                         int32_t end, float* left, float* right);
-/* Forgets the signal history. */
+/* Forgets the signal history: every later block renders to the bit what it
+ * would render had the history been cleared to silence (and the next block
+ * counts as the first, as after set-up). Drops what
+ * _zqengine_advance_support gathered and ends a direct path begun for
+ * slices. Runs after the configuration checks. Audio thread: allocates
+ * nothing.
+ * Cost, room mode 1: a fixed number of steps plus clearing the four N-sample
+ * blocks, whatever L is. The ring and the input spectra are not cleared:
+ * flushed_blocks marks them as silence and the blocks submitted afterwards
+ * overwrite them one by one. Until then a block's support sums only the
+ * stored partitions that meet input submitted since the flush, and a
+ * dynamic-part partition that meets older input clears that one spectrum
+ * (2N complex points) before its product: a block after a flush does no
+ * more than an ordinary block but for those clears.
+ * Free field (room mode 0): clears the ring, the Q input spectra and the
+ * input frame (4 ring_length + 16N(Q + 1) bytes, bounded by N and the HRIR
+ * length). */
 ZQENGINE_MUST_USE int32_t _zqengine_flush_source(zqengine_config* cfg, zqengine_work_area* work);
 /* Releases the work area. Depends only on the work area's tag and recorded
  * sizes: the configuration is not checked, so one that no longer passes the

@@ -121,6 +121,23 @@ inline int32_t _ring_position(int64_t position, int32_t length) {
   return static_cast<int32_t>(remainder < 0 ? remainder + length : remainder);
 }
 
+// Samples of the input ring, counted back from the newest, that hold input
+// submitted since the last flush: all of it when nothing is flushed.
+inline int32_t _held_ring_samples(const zqengine_work_area* work) {
+  return work->ring_length - work->flushed_blocks * work->block_size;
+}
+
+// The first stored partition whose input spectrum holds input submitted
+// since the last flush, for the block `ahead` blocks after the newest
+// submitted one (0: that block, 1: the next): stored partition j meets the
+// input of P-1-j blocks before that block. 0 when nothing is flushed.
+inline int32_t _first_held_partition(const zqengine_work_area* work, int32_t ahead) {
+  if (work->flushed_blocks == 0) return 0;
+  const int32_t submitted = work->ring_length / work->block_size - work->flushed_blocks + ahead;
+  const int32_t first = work->response_partitions - submitted;
+  return first > 0 ? first : 0;
+}
+
 // Bytes of one 2N-point complex frame (scratch, input, support or free-field
 // frame) for the work area's block size N.
 inline size_t _frame_bytes(const zqengine_work_area* work) {
@@ -183,9 +200,13 @@ void _direct_samples_with(zqengine_kernel_set set, const zqengine_work_area* wor
                           zqengine_direct_ear* ear, int32_t first, int32_t end, float* out);
 
 // Forgets the signal history: clears input_ring and every input spectrum, and
-// in room mode 0 input_frame. Source set-up and flushing both use it, so no
-// audio from before either one can replay.
+// in room mode 0 input_frame; nothing is left flushed. Source set-up and a
+// free-field flush use it, so no audio from before either one can replay.
 void _clear_input_history(zqengine_work_area* work);
+// Forgets the signal history in a fixed number of steps (a room's flush):
+// the whole ring is marked flushed (flushed_blocks), and every read takes
+// what it still holds from before as silence, exactly as cleared history.
+void _forget_input_history(zqengine_work_area* work);
 
 // Partition placement: writes N time-reversed samples of each ear into a
 // 2N-point frame at points (N + 1 + i) mod 2N (points N+1..2N-1, then point
@@ -494,7 +515,8 @@ extern const zqengine_sinc_table _zqstable;
 // Returns the sum over k = n-10..n+11, n = floor(position + 0.5), of
 // sinc(u) sinc(u/11) ring[samples_in + k], u = position - k. Taps at or past
 // the write position (k >= 0) and taps older than the ring holds
-// (k < -ring_length) read 0, so no sample from a ring ago is ever read; a
+// (k < -ring_length, or from before a flush: k < -_held_ring_samples) read
+// 0, so no sample from a ring ago or from before a flush is ever read; a
 // NaN or far-off position gives 0.
 float _get_icpy_sample(const zqengine_work_area* work, float position);
 // The taps of one read that the ring holds: n = floor(position + 0.5), the
@@ -502,8 +524,9 @@ float _get_icpy_sample(const zqengine_work_area* work, float position);
 // and exact), and the held taps first..last of n-10..n+11. Taps at or past
 // the write position (k >= 0) have not been written (the ring still holds
 // samples from a whole ring ago there) and taps before -ring_length would
-// wrap onto newer samples: both are left out. False when the ring holds no
-// tap (negated tests: a NaN position fails them).
+// wrap onto newer samples: both are left out, and so are taps from before a
+// flush. False when the position lies beyond the ring's reach (negated
+// tests: a NaN position fails them); first > last when no tap is held.
 struct zqengine_read_taps {
   int32_t n, first, last;
   float fraction;
@@ -520,7 +543,10 @@ inline bool _read_taps(const zqengine_work_area* work, float position, zqengine_
   taps->first = taps->n - ZQ_READ_TAPS_BEFORE;
   taps->last = taps->n + ZQ_READ_TAPS_AFTER;
   if (taps->last > -1) taps->last = -1;
-  if (taps->first < -ring) taps->first = -ring;
+  // Taps from before a flush read as silence (skipped, as zeros would add
+  // nothing): first may pass last.
+  const int32_t held = _held_ring_samples(work);
+  if (taps->first < -held) taps->first = -held;
   return true;
 }
 

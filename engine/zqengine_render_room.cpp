@@ -52,12 +52,16 @@ bool partition_is_silent(const float* left, const float* right, int32_t n) {
 
 // S3 += input spectrum x conj(partition spectrum) for every partition the
 // dynamic build touched and wrote. Stored partition j meets delay-line slot
-// (spectrum_slot + j) mod P, the input of P-1-j blocks ago.
+// (spectrum_slot + j) mod P, the input of P-1-j blocks ago. A slot that still
+// holds input from before a flush is cleared first: S3 does not start at
+// +0, and a product of zero may still turn its -0 into +0 as a cleared
+// history did. Such slots are only those the build touched, one frame each.
 void add_dynamic_part(zqengine_work_area* work) {
   const int32_t n = work->block_size, partitions = work->response_partitions, points = 2 * n;
   zqengine_complex* s0 = work->scratch_spectra[0];
   float* s3 = work->scratch_spectra[3][0];
   const float* partition_spectrum = work->scratch_spectra[1][0];
+  const int32_t first_held = _first_held_partition(work, 0);
   std::memset(s0, 0, _frame_bytes(work));  // placement rewrites the same points every time
   for (int32_t j = 0; j < partitions; ++j) {
     if (work->touched_partitions[partitions - 1 - j] == 0) continue;
@@ -66,6 +70,7 @@ void add_dynamic_part(zqengine_work_area* work) {
     _place_partition(s0, work->response_left + first, work->response_right + first, n);
     fftwf_execute(work->plan_s0_to_s1);
     const int32_t slot = _ring_position(static_cast<int64_t>(work->spectrum_slot) + j, partitions);
+    if (j < first_held) std::memset(work->input_spectra[slot], 0, _frame_bytes(work));
     _spectrum_mac_conj(s3, work->input_spectra[slot][0], partition_spectrum, points);
   }
 }

@@ -18,9 +18,28 @@
 // slice per host callback, in S4 (_zqengine_advance_support). The sum is
 // always taken in increasing stored partition order, gathered ahead or not,
 // so the result is the same to the bit.
+//
+// A flush clears nothing (flushed_blocks marks the history as silence).
+// The partitions that meet input from before it are the lowest stored
+// ones: the sum starts after them. A cleared history would have added
+// products of zero there, and such products leave a sum that starts at +0
+// at +0: the result is the same to the bit.
 #include "zqengine_internal.h"
 
 #include <cstring>
+
+namespace {
+
+// What was gathered ahead came from the history just forgotten (and a
+// set-up rebuilds the static part it was made with); a block's direct path
+// read it.
+void forget_derived_state(zqengine_work_area* work) {
+  work->support_ahead_state = ZQENGINE_AHEAD_NONE;
+  work->support_ahead_next = 0;
+  work->direct_path.state = ZQENGINE_DIRECT_NONE;
+}
+
+}  // namespace
 
 void _clear_input_history(zqengine_work_area* work) {
   const size_t frame_bytes = _frame_bytes(work);
@@ -34,11 +53,13 @@ void _clear_input_history(zqengine_work_area* work) {
     }
   }
   if (work->room_mode == 0 && work->input_frame != nullptr) std::memset(work->input_frame, 0, frame_bytes);
-  // What was gathered ahead came from the history just forgotten (and a
-  // set-up rebuilds the static part it was made with).
-  work->support_ahead_state = ZQENGINE_AHEAD_NONE;
-  work->support_ahead_next = 0;
-  work->direct_path.state = ZQENGINE_DIRECT_NONE;
+  forget_derived_state(work);
+  work->flushed_blocks = 0;
+}
+
+void _forget_input_history(zqengine_work_area* work) {
+  forget_derived_state(work);
+  work->flushed_blocks = work->ring_length / work->block_size;
 }
 
 namespace {
@@ -52,6 +73,7 @@ int32_t write_into_ring(zqengine_work_area* work, const float* input) {
   position -= position % n;
   std::memcpy(work->input_ring + position, input, static_cast<size_t>(n) * sizeof(float));
   work->samples_in = _ring_position(static_cast<int64_t>(position) + n, ring);
+  if (work->flushed_blocks > 0) --work->flushed_blocks;  // overwritten: no longer from before the flush
   return position;
 }
 
@@ -72,7 +94,11 @@ void submit_room(zqengine_config* cfg, zqengine_work_area* work, const float* in
   const int32_t newest = write_into_ring(work, input);
   const int32_t previous = _ring_position(static_cast<int64_t>(newest) - n, work->ring_length);
   zqengine_complex* frame = work->scratch_spectra[0];
-  load_real(frame, work->input_ring + previous, n);
+  if (_held_ring_samples(work) >= 2 * n) {
+    load_real(frame, work->input_ring + previous, n);
+  } else {
+    std::memset(frame, 0, static_cast<size_t>(n) * sizeof(zqengine_complex));  // the block before a flush
+  }
   load_real(frame + n, work->input_ring + newest, n);
   fftwf_execute(work->plan_s0_to_s1);
 
@@ -96,13 +122,17 @@ void submit_free_field(zqengine_work_area* work, const float* input) {
 
 // acc += input spectrum x conj(support spectrum) over the stored partitions
 // first..end-1 that hold static content, in increasing order, for the block
-// whose delay-line position is slot: stored partition j meets slot
-// (j + slot) mod P. Stops once `budget` present partitions are summed and
-// returns the partition it stopped before (end when it got there).
-int32_t accumulate_static_part(zqengine_work_area* work, float* acc, int32_t slot, int32_t first, int32_t end,
-                               int32_t budget) {
+// `ahead` blocks after the newest submitted one (0 or 1), whose delay-line
+// position is slot: stored partition j meets slot (j + slot) mod P.
+// Partitions that meet input from before a flush are passed over. Stops
+// once `budget` present partitions are summed and returns the partition it
+// stopped before (end when it got there).
+int32_t accumulate_static_part(zqengine_work_area* work, float* acc, int32_t slot, int32_t ahead, int32_t first,
+                               int32_t end, int32_t budget) {
   const int32_t spectra = work->response_partitions, points = 2 * work->block_size;
   const uint8_t* present = work->support_present;
+  const int32_t held = _first_held_partition(work, ahead);
+  if (first < held) first = held < end ? held : end;
   int32_t position = _ring_position(static_cast<int64_t>(slot) + first, spectra);
   for (int32_t j = first; j < end; ++j, position = position + 1 == spectra ? 0 : position + 1) {
     if (present[spectra - 1 - j] == 0) continue;
@@ -161,7 +191,7 @@ extern "C" int32_t _zqengine_produce_support(zqengine_config* cfg, zqengine_work
     } else {
       std::memset(acc, 0, static_cast<size_t>(points) * sizeof(zqengine_complex));
     }
-    accumulate_static_part(work, acc, work->spectrum_slot, first, spectra, spectra);
+    accumulate_static_part(work, acc, work->spectrum_slot, 0, first, spectra, spectra);
     for (int32_t i = 0; i < 2 * points; ++i) acc[i] *= gain;
   }
   start_gathering(work);
@@ -185,7 +215,7 @@ extern "C" int32_t _zqengine_advance_support(zqengine_config* cfg, zqengine_work
   if (work->support_ahead_next == 0) std::memset(acc, 0, _frame_bytes(work));
   // The next block's delay-line position is one further on.
   const int32_t next_slot = _ring_position(static_cast<int64_t>(work->spectrum_slot) + 1, work->response_partitions);
-  work->support_ahead_next = accumulate_static_part(work, acc, next_slot, work->support_ahead_next, end, budget);
+  work->support_ahead_next = accumulate_static_part(work, acc, next_slot, 1, work->support_ahead_next, end, budget);
   return ZQENGINE_OK;
 }
 

@@ -344,10 +344,11 @@ extern "C" int32_t _zqengine_flush_source(zqengine_config* cfg, zqengine_work_ar
   if (cfg == nullptr || work == nullptr) return ZQENGINE_ERR_NULL_ARGUMENT;
   const int32_t status = _open_work_area_call(cfg, work);
   if (status != ZQENGINE_OK) return status;
-  _clear_input_history(work);
   if (work->room_mode == 0) {
+    _clear_input_history(work);  // bounded by N and the HRIR length
     work->spectrum_slot = work->hrir_partitions - 1;
   } else {
+    _forget_input_history(work);  // a room's history grows with L: marked, not cleared
     _s0_internal_copy(cfg, work);
     for (float* block : {work->block_left, work->block_right, work->extra_left, work->extra_right}) {
       clear_floats(block, work->block_size);
