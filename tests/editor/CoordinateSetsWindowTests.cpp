@@ -105,7 +105,7 @@ namespace
         return savedState (source);
     }
 
-    juce::MemoryBlock savedAsAHostSavedIt (const std::map<std::string, double>& values)
+    juce::MemoryBlock savedCaseAsAHostSavedIt (const std::map<std::string, double>& values)
     {
         Values list;
         for (const auto& [id, v] : values)
@@ -363,7 +363,7 @@ namespace
             for (const auto& c : cases)
             {
                 SCOPED_TRACE (c.what + (onHostThread ? ", restored on a host's thread" : ", on the message thread"));
-                const auto state = savedAsAHostSavedIt (c.values);
+                const auto state = savedCaseAsAHostSavedIt (c.values);
                 const auto want = restoredByAFreshInstance (state);
 
                 close();
