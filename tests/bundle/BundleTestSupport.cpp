@@ -1,4 +1,5 @@
 #include "BundleTestSupport.h"
+#include "TestScreen.h"
 
 #include "core/JuceTrailer.h"
 #include "core/ParameterIds.h"
@@ -64,6 +65,8 @@ namespace bundletest
     HostRun runHost (const std::vector<std::string>& args, int timeLimitSeconds)
     {
         HostRun run;
+        // The windows a host opens must fit on the screen it reads them from.
+        const auto screenProblem = makeScreenFitTheWindows();
         TempDir dir;
         const auto outPath = dir.file ("stdout");
         const auto errPath = dir.file ("stderr");
@@ -118,6 +121,8 @@ namespace bundletest
         run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
         run.out = readFile (outPath);
         run.err = readFile (errPath);
+        if (! screenProblem.empty())
+            run.err += "\n(test screen: " + screenProblem + ")";
 
         // A host ended by a signal prints nothing itself: name the signal
         // where every failing check shows the host's stderr.
