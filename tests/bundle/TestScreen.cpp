@@ -29,7 +29,7 @@ namespace bundletest
                 return true;
             const int screen = DefaultScreen (display);
             const bool large = DisplayWidth (display, screen) >= screenWidthNeeded
-                               && DisplayHeight (display, screen) >= screenHeightNeeded;
+                    && DisplayHeight (display, screen) >= screenHeightNeeded;
             XCloseDisplay (display);
             return large;
         }
@@ -60,10 +60,10 @@ namespace bundletest
                 }
 
                 const std::string fd = std::to_string (ready[1]);
-                const std::string geometry = std::to_string (screenWidthNeeded) + "x"
-                                             + std::to_string (screenHeightNeeded) + "x24";
-                const char* argv[] = { xvfbPath, "-displayfd", fd.c_str(), "-screen", "0", geometry.c_str(),
-                                       "-nolisten", "tcp", nullptr };
+                const std::string geometry
+                        = std::to_string (screenWidthNeeded) + "x" + std::to_string (screenHeightNeeded) + "x24";
+                const char* argv[] = { xvfbPath,         "-displayfd", fd.c_str(), "-screen", "0",
+                                       geometry.c_str(), "-nolisten",  "tcp",      nullptr };
                 const pid_t parent = getpid();
 
                 pid = fork();
@@ -137,7 +137,7 @@ namespace bundletest
                             if (access (xvfbPath, X_OK) != 0)
                             {
                                 why = std::string ("the display is smaller than ") + std::to_string (screenWidthNeeded)
-                                      + " x " + std::to_string (screenHeightNeeded) + " and there is no " + xvfbPath;
+                                        + " x " + std::to_string (screenHeightNeeded) + " and there is no " + xvfbPath;
                                 return;
                             }
                             const auto name = server.start (why);
