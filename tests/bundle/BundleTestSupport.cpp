@@ -1,5 +1,5 @@
 #include "BundleTestSupport.h"
-#include "TestScreen.h"
+#include "tests/support/TestScreen.h"
 
 #include "core/JuceTrailer.h"
 #include "core/ParameterIds.h"
@@ -66,7 +66,7 @@ namespace bundletest
     {
         HostRun run;
         // The windows a host opens must fit on the screen it reads them from.
-        const auto screenProblem = makeScreenFitTheWindows();
+        const auto screenProblem = qev::test::makeScreenFitTheWindows();
         TempDir dir;
         const auto outPath = dir.file ("stdout");
         const auto errPath = dir.file ("stderr");

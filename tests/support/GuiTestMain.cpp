@@ -6,6 +6,9 @@
 #include "tests/support/GuiTestSupport.h"
 
 #include "PrepareXServer.h"
+#include "tests/support/TestScreen.h"
+
+#include <iostream>
 
 namespace qev::test
 {
@@ -38,6 +41,10 @@ namespace
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    // Listing the tests opens no window.
+    if (! GTEST_FLAG_GET (list_tests))
+        if (const auto problem = qev::test::makeScreenFitTheWindows(); ! problem.empty())
+            std::cerr << "test screen: " << problem << "\n";
     const sonarith::x11::PreparedXServer xServer;
     ::testing::AddGlobalTestEnvironment (new GuiEnvironment());
     return RUN_ALL_TESTS();

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <mutex>
 
-namespace bundletest
+namespace qev::test
 {
     namespace
     {
