@@ -90,14 +90,16 @@ void VstpluginAudioProcessor::MessageThreadPoller::timerCallback()
     // A restore running on another thread goes first; this poll's writes
     // wait for the next one.
     {
+        // Asked before the lock: the editor's lock is never taken under it.
+        const bool windowOpen = owner.getActiveEditor() != nullptr;
         const std::unique_lock<std::recursive_mutex> lock (owner.writeBackLock, std::try_to_lock);
         if (lock.owns_lock())
-            owner.writeBackHeardValues();
+            owner.writeBackHeardValues (windowOpen);
     }
     ++polls;
 }
 
-void VstpluginAudioProcessor::writeBackHeardValues()
+void VstpluginAudioProcessor::writeBackHeardValues (bool windowOpen)
 {
     // The position and the bands follow one rule, window or not (an open
     // window writes a switch's curve at once; this brings back what a host
@@ -105,7 +107,7 @@ void VstpluginAudioProcessor::writeBackHeardValues()
     // waits until the window closes.
     sphericalSync.writeBackSets();
     boostCurves.writeBackGiven();
-    if (getActiveEditor() != nullptr)
+    if (windowOpen)
         return;
 
     // The report repeats the values held: no input for the coordinate sets.

@@ -306,9 +306,12 @@ private:
         and reports the position a motion path wrote to the host as an edit
         made here (motionProcessor::reportWrittenPosition) while no window is
         open; an open window leaves the report for a call after it closes. The caller
-        holds writeBackLock (so no restore runs). The poller, and
-        getStateInformation before it copies the state. */
-    void writeBackHeardValues();
+        asks whether a window is open before it takes writeBackLock (the
+        editor's lock is never taken under it: a window being made holds that
+        lock while its reactions take writeBackLock) and holds writeBackLock
+        (so no restore runs). The poller, and getStateInformation before it
+        copies the state. */
+    void writeBackHeardValues (bool windowOpen);
 
     //==============================================================================
     // The audio callback's steps (AudioCallback.cpp).
