@@ -3,7 +3,6 @@
 #include "EditorProbe.h"
 
 #include "tests/processor/ProcessorAudioSupport.h"
-#include "tests/processor/ProcessorProbe.h"
 
 #include <atomic>
 #include <thread>
@@ -106,11 +105,7 @@ namespace qev::test
         EXPECT_TRUE (pumpUntil ([&] { return queue.timerTicks() >= until; }));
     }
 
-    void EditorFixture::runProcessorPolls (int polls)
-    {
-        const auto until = ProcessorProbe (*processor).polls() + (std::uint64_t) polls;
-        EXPECT_TRUE (pumpUntil ([&] { return ProcessorProbe (*processor).polls() >= until; }));
-    }
+    void EditorFixture::runProcessorPolls (int polls) { EXPECT_TRUE (processor_test::runPolls (*processor, polls)); }
 
     juce::Image EditorFixture::snapshot() const { return editor->createComponentSnapshot (editor->getLocalBounds()); }
 

@@ -53,14 +53,6 @@ namespace
         return parameter->convertFrom0to1 (parameter->convertTo0to1 (v));
     }
 
-    /** Until the poller has run `count` more times: the time in which a
-        write-back would have come. */
-    bool pollsPass (VstpluginAudioProcessor& p, int count)
-    {
-        const auto until = ProcessorProbe (p).polls() + (std::uint64_t) count;
-        return qev::test::pumpUntil ([&] { return ProcessorProbe (p).polls() >= until; });
-    }
-
     TEST (CoordinateSets, ADistanceChangedAfterXYZKeepsTheSourceWhereXYZPutIt)
     {
         // The message thread writes the spherical set back between the
@@ -135,10 +127,10 @@ namespace
             SCOPED_TRACE (c.what);
             VstpluginAudioProcessor p;
             hostSets (p, c.before);
-            ASSERT_TRUE (pollsPass (p, 3));
+            ASSERT_TRUE (runPolls (p, 3));
             const float azimuthBefore = raw (p, "azimuth");
             hostSets (p, c.change);
-            ASSERT_TRUE (pollsPass (p, 3));
+            ASSERT_TRUE (runPolls (p, 3));
 
             const auto half = halfRoom (p);
             if (c.sphericalChanged)
@@ -173,7 +165,7 @@ namespace
         for (int block = 0; block < 40; ++block)
         {
             renderBlock (*p);
-            ASSERT_TRUE (pollsPass (*p, 1));
+            ASSERT_TRUE (runPolls (*p, 1));
         }
         ASSERT_NE (raw (*p, "x"), x) << "the path moved the source";
         EXPECT_EQ (raw (*p, "azimuth"), azimuth);
@@ -201,7 +193,7 @@ namespace
 
         hostSets (p, { { "x", written[0] } });
         EXPECT_EQ (ProcessorProbe (p).heardPosition().x, written[0]) << "the host's own value is heard";
-        ASSERT_TRUE (pollsPass (p, 3));
+        ASSERT_TRUE (runPolls (p, 3));
         EXPECT_EQ (raw (p, "x"), written[0]) << "and kept";
     }
 
