@@ -322,8 +322,12 @@ TEST (BundleState, AValueWrittenAtGreatLengthIsSavedAgainAtItsUsualLength)
     {
         EXPECT_LT ((*save)["processorBytes"].asInt(), 3000);
         for (const auto& p : (*save)["params"].items())
+        {
             if (p["id"].asString() == "width")
+            {
                 EXPECT_EQ (p["value"].asString(), "14.0");
+            }
+        }
     }
     expectHealthyAfterwards (r.json);
 }

@@ -132,12 +132,18 @@ namespace qev::test
                         []
                         {
                             const char* display = std::getenv ("DISPLAY");
-                            if (display == nullptr || *display == 0 || fits (display))
+                            if (display == nullptr || *display == 0)
+                                return;
+                            const char* own = std::getenv ("SONARITH_TEST_OWN_SCREEN");
+                            const bool ownScreen = own != nullptr && *own != 0 && std::strcmp (own, "0") != 0;
+                            if (! ownScreen && fits (display))
                                 return;
                             if (access (xvfbPath, X_OK) != 0)
                             {
-                                why = std::string ("the display is smaller than ") + std::to_string (screenWidthNeeded)
-                                        + " x " + std::to_string (screenHeightNeeded) + " and there is no " + xvfbPath;
+                                why = ownScreen ? std::string ("a screen of its own needs ") + xvfbPath
+                                                : std::string ("the display is smaller than ")
+                                                + std::to_string (screenWidthNeeded) + " x "
+                                                + std::to_string (screenHeightNeeded) + " and there is no " + xvfbPath;
                                 return;
                             }
                             const auto name = server.start (why);

@@ -16,7 +16,10 @@ namespace qev::test
         on a screen at least that large. A display that is smaller (xvfb-run's
         default screen is 1280 x 1024) is swapped, for this process and the
         hosts it starts, for a private Xvfb of that size, started once and
-        stopped when the process ends. Does nothing without a display.
+        stopped when the process ends. With SONARITH_TEST_OWN_SCREEN set in
+        the environment the private Xvfb is started whatever the display's
+        size, for a test that must have no other test's windows on its
+        screen while it runs beside them. Does nothing without a display.
         Returns why it could not, or an empty string. */
     std::string makeScreenFitTheWindows();
 }
