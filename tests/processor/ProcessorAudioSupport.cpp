@@ -32,11 +32,7 @@ namespace processor_test
         const auto done = [&] { return probe.polls() >= wanted; };
         if (onMessageThread)
             return qev::test::runMessageLoopUntil (done, 20000);
-
-        const auto end = juce::Time::getMillisecondCounter() + 20000u;
-        while (! done() && juce::Time::getMillisecondCounter() < end)
-            juce::Thread::sleep (1);
-        return done();
+        return qev::test::waitUntil (done, 20.0);
     }
 
     std::unique_ptr<VstpluginAudioProcessor> makeReadyProcessor (const Options& options,

@@ -191,20 +191,6 @@ namespace
         fresh.setStateInformation (state.getData(), (int) state.getSize());
         return parameterValues (fresh);
     }
-
-    /** Waits, capped in seconds, for a condition another thread brings about. */
-    template <typename Condition>
-    bool waitOffTheMessageThread (Condition&& done, double seconds)
-    {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounterHiRes() > end)
-                return false;
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-        return true;
-    }
 }
 
 TEST (ProcessorConcurrency, AHostRestoresOnItsOwnThreadWhileBlocksPlayAndTheMessageThreadWritesBack)
@@ -271,13 +257,13 @@ TEST (ProcessorConcurrency, AHostRestoresOnItsOwnThreadWhileBlocksPlayAndTheMess
                         valueOrComing ("trebleBoost", random.nextBool() ? 1.0f : 0.0f);
                         valueOrComing ("bassBoost", random.nextBool() ? 1.0f : 0.0f);
                         const auto polled = probe.polls() + (std::uint64_t) random.nextInt (3);
-                        if (! waitOffTheMessageThread ([&] { return probe.polls() >= polled; }, waitLimitSeconds))
+                        if (! qev::test::waitUntil ([&] { return probe.polls() >= polled; }, waitLimitSeconds))
                             break;
 
                         const auto& state = states[restores % 2];
                         processor->setStateInformation (state.getData(), (int) state.getSize());
                         const int round = ++restores;
-                        if (! waitOffTheMessageThread ([&] { return checked.load() == round; }, waitLimitSeconds))
+                        if (! qev::test::waitUntil ([&] { return checked.load() == round; }, waitLimitSeconds))
                             break;
                     }
                     hostDone = true;

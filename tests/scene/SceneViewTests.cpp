@@ -651,11 +651,8 @@ TEST_F (SceneView, FramesComeAtMostAbout30ASecondEachSetUpUnderTheSceneLock)
         const int held = window->framesEnded();
         static_assert (sizeof (juce::CriticalSection) == sizeof (pthread_mutex_t)); // its futex word first
         const void* lockWord = &probe().sceneLock();
-        const auto end = juce::Time::getMillisecondCounter() + 30000u;
-        bool waiting = false;
-        while (! (waiting = qev::test::sleepsOn (window->renderThread(), lockWord))
-               && juce::Time::getMillisecondCounter() < end)
-            juce::Thread::sleep (1);
+        const bool waiting
+                = qev::test::waitUntil ([&] { return qev::test::sleepsOn (window->renderThread(), lockWord); });
         EXPECT_TRUE (waiting) << "the render thread waits for the scene lock";
         EXPECT_LE (window->framesEnded(), held + 1);
     }

@@ -81,6 +81,23 @@ namespace qev::test
         return true;
     }
 
+    /** Waits, without running messages, until done() holds (asked every
+        millisecond) or maxSeconds pass; returns done(). For a thread other
+        than the message thread, waiting for what another thread brings
+        about. Any thread. */
+    template <typename Condition>
+    bool waitUntil (Condition&& done, double maxSeconds = patienceSeconds)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + maxSeconds * 1000.0;
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounterHiRes() > end)
+                return done();
+            juce::Thread::sleep (1);
+        }
+        return true;
+    }
+
     /** Runs the message loop until a timer of this interval, started here,
         has ticked `ticks` times (false if maxSeconds pass first). For a test
         that asserts something does not happen: a stretch that a busy
