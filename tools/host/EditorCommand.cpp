@@ -300,7 +300,7 @@ namespace sonarith::host
             // Timed from the moment the window shows to the plug-in's first
             // OpenGL frame (if it draws any).
             glFrames::mark();
-            const OpenWindow window (instance, options.probeFirst, options.attachDelayMs);
+            const OpenWindow window (instance, options.probeFirst, options.attachDelayMs, writer.get());
 
             if (window.editor() == nullptr)
             {

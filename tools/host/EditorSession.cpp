@@ -56,8 +56,11 @@ namespace sonarith::host
             ++moves;
     }
 
-    OpenWindow::OpenWindow (juce::AudioPluginInstance& instance, bool probeFirst, int attachDelayMs)
+    OpenWindow::OpenWindow (juce::AudioPluginInstance& instance, bool probeFirst, int attachDelayMs,
+                            RandomWriter* writer)
     {
+        const RandomWriter::ClockPaced noMessagesRun (writer);
+
         if (probeFirst && ! instance.hasEditor())
             return;
 
@@ -106,26 +109,40 @@ namespace sonarith::host
     }
 
     RandomWriter::RandomWriter (juce::AudioPluginInstance& instance, std::uint32_t seed)
-        : thread (
-                [this, &instance, seed]
-                {
-                    SeededRandom random (seed);
+        : pacer (std::make_shared<WritePacer> (std::chrono::milliseconds (writeIntervalMs))),
+          thread (
+                  [pacer = pacer, &instance, seed]
+                  {
+                      SeededRandom random (seed);
 
-                    while (! stopping.load())
-                    {
-                        for (auto* parameter : instance.getParameters())
-                            parameter->setValue ((float) random.nextUnit());
+                      do
+                      {
+                          for (auto* parameter : instance.getParameters())
+                              parameter->setValue ((float) random.nextUnit());
 
-                        std::this_thread::sleep_for (std::chrono::milliseconds (writeIntervalMs));
-                    }
-                })
+                          juce::MessageManager::callAsync ([pacer, ticket = pacer->roundWritten()]
+                                                           { pacer->roundHandled (ticket); });
+                      } while (pacer->waitForNextRound());
+                  })
     {
     }
 
     RandomWriter::~RandomWriter()
     {
-        stopping = true;
+        pacer->stop();
         thread.join();
+    }
+
+    RandomWriter::ClockPaced::ClockPaced (RandomWriter* w) : writer (w)
+    {
+        if (writer != nullptr)
+            writer->pacer->setClockPaced (true);
+    }
+
+    RandomWriter::ClockPaced::~ClockPaced()
+    {
+        if (writer != nullptr)
+            writer->pacer->setClockPaced (false);
     }
 
     void setRandomValues (juce::AudioPluginInstance& instance, std::uint32_t seed)
@@ -178,7 +195,7 @@ namespace sonarith::host
         if (cycle.randomWrites)
             writer = std::make_unique<RandomWriter> (instance, seed);
 
-        const OpenWindow window (instance, cycle.probe);
+        const OpenWindow window (instance, cycle.probe, 0, writer.get());
 
         if (window.editor() == nullptr)
         {

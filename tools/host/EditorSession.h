@@ -5,6 +5,7 @@
 
 #include "HostCommands.h"
 #include "core/EditorCycles.h"
+#include "core/WritePacer.h"
 
 #include <atomic>
 #include <string>
@@ -35,16 +36,21 @@ namespace sonarith::host
     // plug-in's X window that must run while the view exists.
     //
     // A busy host may take a while between making the view and attaching it
-    // (`attachDelayMs`, during which it runs no messages). The view's moves
+    // (`attachDelayMs`, during which it runs no messages). A random writer
+    // given here keeps the clock's pace while the view is made and attached
+    // (the host's thread runs no messages meanwhile). The view's moves
     // and resizes are counted when they come from another thread: a plug-in
     // may call its frame only on the host's thread, and JUCE's host changes
     // its components there without a lock, so such a call races with the
     // host's own work on the same components (whose listener lists it
     // corrupts).
+    class RandomWriter;
+
     class OpenWindow
     {
     public:
-        OpenWindow (juce::AudioPluginInstance& instance, bool probeFirst, int attachDelayMs = 0);
+        OpenWindow (juce::AudioPluginInstance& instance, bool probeFirst, int attachDelayMs = 0,
+                    RandomWriter* writer = nullptr);
         ~OpenWindow();
 
         // Null when the plug-in made no editor.
@@ -70,15 +76,29 @@ namespace sonarith::host
     bool checkHostThreadMoves (const OpenWindow& window, std::string& error);
 
     // While it lives, a thread of its own sets every parameter to a random
-    // value every 10 ms, as the validator's editor automation does.
+    // value every 10 ms, as the validator's editor automation does, but never
+    // more than one round ahead of the host's message thread (WritePacer.h).
     class RandomWriter
     {
     public:
         RandomWriter (juce::AudioPluginInstance& instance, std::uint32_t seed);
         ~RandomWriter();
 
+        // While one lives, the writer keeps the 10 ms pace alone: the host's
+        // thread runs no messages then on purpose.
+        class ClockPaced
+        {
+        public:
+            explicit ClockPaced (RandomWriter* writer);
+            ~ClockPaced();
+
+        private:
+            RandomWriter* const writer;
+        };
+
     private:
-        std::atomic<bool> stopping { false };
+        // Shared with the messages the writer posts, which may run after it has gone.
+        const std::shared_ptr<WritePacer> pacer;
         std::thread thread;
     };
 
