@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 /** What the processor knows about who writes a parameter, shared by the
@@ -136,6 +137,8 @@ namespace qev::lead
                 return;
 
             forEachParameter ([this] (juce::RangedAudioParameter* p) { p->addListener (this); });
+            for (std::size_t i = 0; i < GivenCount + ConvertedCount; ++i)
+                noteHeard (i);
             takeRestoredValues();
         }
 
@@ -175,7 +178,10 @@ namespace qev::lead
             const auto held = heldConverted();
             for (std::size_t i = 0; i < ConvertedCount; ++i)
                 if (std::isfinite (heldNow (*converted[i])) && held[i] != known[i])
+                {
                     sets.convertedInput (i, held[i], boundaries.stretchOfInput(), sets.restores(), follower());
+                    noteHeard (GivenCount + i);
+                }
         }
 
         /** Brings the parameters of the set that follows to what the rule
@@ -191,11 +197,12 @@ namespace qev::lead
         }
 
         /** Writes the given set as heard into its parameters where they hold
-            something else, as host edits inside a WriteBack scope. Message
-            thread, holding the owner's write-back lock. */
+            something else, as host edits inside a WriteBack scope (nothing
+            while a value is unheard: see everyValueHeard). Message thread,
+            holding the owner's write-back lock. */
         void writeBackGiven()
         {
-            if (! complete)
+            if (! complete || ! everyValueHeard())
                 return;
             const bool convertedLeads = sets.convertedLeads();
             const auto wanted = convertedLeads ? image (sets.converted()) : sets.given();
@@ -230,11 +237,12 @@ namespace qev::lead
 
         /** Writes the converted set's values as the rule has them (as it
             follows the given set) into its parameters where they hold
-            something else, as host edits inside a WriteBack scope. Message
-            thread, holding the owner's write-back lock. */
+            something else, as host edits inside a WriteBack scope (nothing
+            while a value is unheard: see everyValueHeard). Message thread,
+            holding the owner's write-back lock. */
         void writeBackConverted()
         {
-            if (! complete)
+            if (! complete || ! everyValueHeard())
                 return;
             const auto wanted = sets.converted (follower());
             const auto now = boundaries.now();
@@ -314,6 +322,53 @@ namespace qev::lead
             return c;
         }
 
+        /** What the parameter holds now, as bits (a NaN's too). */
+        static std::uint32_t heldBits (const juce::RangedAudioParameter& parameter) noexcept
+        {
+            const float value = heldNow (parameter);
+            std::uint32_t bits = 0;
+            std::memcpy (&bits, &value, sizeof bits);
+            return bits;
+        }
+
+        juce::RangedAudioParameter& parameterOf (std::size_t member) const noexcept
+        {
+            return member < GivenCount ? *given[member] : *converted[member - GivenCount];
+        }
+
+        /** Notes what the member's parameter holds as heard: its listener
+            has taken it (as an input or not), or it is reported. */
+        void noteHeard (std::size_t member) noexcept { heardBits[member].store (heldBits (parameterOf (member))); }
+
+        /** False while a parameter holds a value its listener has not taken
+            yet: a host stores a value before it calls the listeners, and its
+            thread may be held up in between. The rule does not know that
+            value yet, so what it says would be written over it and the value
+            lost; a write-back waits for the next poll instead. */
+        bool everyValueHeard() const noexcept
+        {
+            for (std::size_t i = 0; i < GivenCount + ConvertedCount; ++i)
+                if (heardBits[i].load() != heldBits (parameterOf (i)))
+                    return false;
+            return true;
+        }
+
+        /** Notes the member's value as heard when its listener returns,
+            whichever way: after what it reports. What the parameter holds
+            then, not the value reported, so that listeners of two threads
+            ending out of order leave the latest value noted. */
+        class HeardOnReturn
+        {
+        public:
+            HeardOnReturn (LeadingParameters& p, std::size_t m) noexcept : owner (p), member (m) {}
+            ~HeardOnReturn() { owner.noteHeard (member); }
+
+        private:
+            LeadingParameters& owner;
+            const std::size_t member;
+            JUCE_DECLARE_NON_COPYABLE (HeardOnReturn)
+        };
+
         void parameterValueChanged (int parameterIndex, float normalised) override
         {
             // The restores so far, read first: an input whose listeners are
@@ -322,7 +377,8 @@ namespace qev::lead
             const auto member = memberAt (parameterIndex);
             if (member >= GivenCount + ConvertedCount)
                 return;
-            auto& parameter = member < GivenCount ? *given[member] : *converted[member - GivenCount];
+            const HeardOnReturn heardOnReturn (*this, member);
+            auto& parameter = parameterOf (member);
             if (Restoring::isActiveFor (owner))
                 return;
 
@@ -401,6 +457,10 @@ namespace qev::lead
 
         /** Per member (given ones first): the values written back lately. */
         std::array<WrittenValues, GivenCount + ConvertedCount> written {};
+
+        /** Per member: what its parameter held when its listener last
+            returned (heldBits). */
+        std::array<std::atomic<std::uint32_t>, GivenCount + ConvertedCount> heardBits {};
         bool complete = false;
         Sets sets;
 

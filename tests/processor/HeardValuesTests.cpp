@@ -46,6 +46,14 @@ namespace
         return processor.valueTreeState.getRawParameterValue (id)->load();
     }
 
+    /** What a parameter holds as set, before its listeners have run (the
+        raw value follows in one of them). */
+    float held (VstpluginAudioProcessor& processor, const char* id)
+    {
+        const auto& parameter = *processor.valueTreeState.getParameter (id);
+        return parameter.convertFrom0to1 (parameter.getValue());
+    }
+
     /** Where the last frame put the source, back in the plug-in frame. */
     qev::frame::Triple<double> renderedSource (VstpluginAudioProcessor& processor)
     {
@@ -468,5 +476,54 @@ TEST (HeardValues, AChangeMadeBeforeARestoreStartsNothingWhenItsListenersRunAfte
                     EXPECT_EQ (heardPosition.y, raw (*processor, "y"));
                     EXPECT_EQ (heardPosition.z, raw (*processor, "z"));
                 }
+    }
+}
+
+TEST (HeardValues, AHostValueIsNotWrittenOverByPollsThatRunBeforeItsListenersHear)
+{
+    // A host sets a value just after other changes and its thread is held
+    // up between storing it and calling the listeners (the two halves of a
+    // host's parameter change) while the message thread polls: the polls
+    // write nothing derived without it over it, and once the listeners have
+    // heard and the polls run again every value is what the same changes
+    // made without the hold-up give.
+    struct Case
+    {
+        const char* what;
+        Changes before;
+        Change change;
+    };
+    const Case cases[] = {
+        { "azimuth just after z", { { "z", -3.0f } }, { "azimuth", 90.0f } },
+        { "x while the spherical set leads", { { "azimuth", 90.0f } }, { "x", 5.0f } },
+        { "a band", {}, { "eq_band_8", -7.0f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto unheld = makeReadyProcessor ({});
+        renderBlock (*unheld);
+        std::thread ([&] { applyChanges (*unheld, c.before); }).join();
+        std::thread ([&] { setValue (*unheld, c.change.id, c.change.value); }).join();
+        ASSERT_TRUE (runPolls (*unheld, 2));
+
+        auto processor = makeReadyProcessor ({});
+        renderBlock (*processor);
+        std::thread ([&] { applyChanges (*processor, c.before); }).join();
+
+        auto& parameter = *processor->valueTreeState.getParameter (c.change.id);
+        const float normalised = parameter.convertTo0to1 (c.change.value);
+        const float hostValue = heldAfterWriting (*processor, c.change.id, c.change.value);
+        std::thread ([&] { parameter.setValue (normalised); }).join();
+        ASSERT_TRUE (runPolls (*processor, 2));
+        std::thread ([&] { parameter.sendValueChangedMessageToListeners (normalised); }).join();
+        EXPECT_EQ (held (*processor, c.change.id), hostValue) << "as the listener calls end";
+
+        ASSERT_TRUE (runPolls (*processor, 2));
+        EXPECT_EQ (held (*processor, c.change.id), hostValue);
+        EXPECT_EQ (raw (*processor, c.change.id), hostValue);
+        EXPECT_EQ (savedValues (*processor).at (c.change.id), hostValue);
+        EXPECT_EQ (savedValues (*processor), savedValues (*unheld));
     }
 }
