@@ -322,10 +322,12 @@ namespace qev::lead
             return c;
         }
 
-        /** What the parameter holds now, as bits (a NaN's too). */
+        /** What the parameter holds now, as the bits of its normalised value
+            (a NaN's too): no conversion, since the listener notes it on the
+            audio thread too. */
         static std::uint32_t heldBits (const juce::RangedAudioParameter& parameter) noexcept
         {
-            const float value = heldNow (parameter);
+            const float value = parameter.getValue();
             std::uint32_t bits = 0;
             std::memcpy (&bits, &value, sizeof bits);
             return bits;

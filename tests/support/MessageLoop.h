@@ -64,21 +64,33 @@ namespace qev::test
         return true;
     }
 
-    /** Runs the message loop until done() holds (asked between messages) or
-        maxSeconds pass; returns done(). For what a timer, another thread or
-        another process brings about. Message thread. */
-    template <typename Condition>
-    bool pumpUntil (Condition&& done, double maxSeconds = patienceSeconds)
+    /** Asks done() and takes a step between the asks until it holds or
+        maxSeconds pass; returns done(). The loop of pumpUntil and waitUntil. */
+    template <typename Condition, typename Step>
+    bool pollUntil (Condition& done, double maxSeconds, Step&& step)
     {
         const auto end = juce::Time::getMillisecondCounterHiRes() + maxSeconds * 1000.0;
         while (! done())
         {
             if (juce::Time::getMillisecondCounterHiRes() > end)
                 return done();
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
+            step();
         }
         return true;
+    }
+
+    /** Runs the message loop until done() holds (asked between messages) or
+        maxSeconds pass; returns done(). For what a timer, another thread or
+        another process brings about. Message thread. */
+    template <typename Condition>
+    bool pumpUntil (Condition&& done, double maxSeconds = patienceSeconds)
+    {
+        return pollUntil (done, maxSeconds,
+                          []
+                          {
+                              if (! juce::dispatchNextMessageOnSystemQueue (true))
+                                  juce::Thread::sleep (1);
+                          });
     }
 
     /** Waits, without running messages, until done() holds (asked every
@@ -88,14 +100,7 @@ namespace qev::test
     template <typename Condition>
     bool waitUntil (Condition&& done, double maxSeconds = patienceSeconds)
     {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + maxSeconds * 1000.0;
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounterHiRes() > end)
-                return done();
-            juce::Thread::sleep (1);
-        }
-        return true;
+        return pollUntil (done, maxSeconds, [] { juce::Thread::sleep (1); });
     }
 
     /** Runs the message loop until a timer of this interval, started here,
