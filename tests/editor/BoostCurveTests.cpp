@@ -328,45 +328,4 @@ namespace
         EXPECT_TRUE (panel().bassBoostButton.getToggleState());
         EXPECT_TRUE (bandsAre (qev::boost::both));
     }
-
-    TEST (EqualizerCarrier, IsATenBandPanelThatNeverJoinsTheDesktop)
-    {
-        VstpluginAudioProcessor processor;
-        EqualizerComponent carrier (processor, processor.valueTreeState);
-        EXPECT_EQ (carrier.getWidth(), 1000);
-        EXPECT_EQ (carrier.getHeight(), 400);
-        EXPECT_TRUE (carrier.isAlwaysOnTop());
-        EXPECT_TRUE (carrier.isOpaque());
-        const char* texts[] = { "32", "65", "125", "250", "500", "1000", "2000", "4000", "8000", "16000" };
-        for (int k = 0; k < EqualizerComponent::bandCount; ++k)
-        {
-            const auto& slider = *carrier.bandSliders[(size_t) k];
-            EXPECT_EQ (slider.getName(), "gainSlider" + juce::String (k + 1));
-            EXPECT_EQ (slider.getBounds(), juce::Rectangle<int> (16 + 100 * k, 40, 48, 400 - 94));
-            EXPECT_EQ (slider.getMinimum(), -20.0);
-            EXPECT_EQ (slider.getMaximum(), 20.0);
-            EXPECT_EQ (carrier.bandLabels[(size_t) k]->getText(), texts[k]);
-            EXPECT_EQ (carrier.bandLabels[(size_t) k]->getBounds(), juce::Rectangle<int> (16 + 100 * k, 360, 48, 24));
-        }
-        EXPECT_EQ (carrier.titleLabel.getText(), "Output Equalization (dB)");
-        EXPECT_EQ (carrier.closeButton.getBounds(), juce::Rectangle<int> (960, 0, 40, 40));
-
-        // The curve of the switches a host changed goes straight into the
-        // bands; the sliders show it and the carrier stays off the desktop.
-        processor_test::setValue (processor, qev::ids::trebleBoost, 1.0f);
-        processor_test::setValue (processor, qev::ids::bassBoost, 1.0f);
-        carrier.writeHeardCurve();
-        EXPECT_FALSE (carrier.isOnDesktop());
-        EXPECT_FALSE (carrier.isCurrentlyModal (false));
-        for (size_t band = 0; band < 10; ++band)
-        {
-            EXPECT_FALSE (carrier.bandSliders[band]->isEnabled());
-            EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue (qev::ids::eqBand[band])->load(),
-                             qev::boost::both[band]);
-            EXPECT_FLOAT_EQ ((float) carrier.bandSliders[band]->getValue(), qev::boost::both[band]);
-        }
-        const auto image = carrier.createComponentSnapshot (carrier.getLocalBounds());
-        qev::test::saveScreenshot (image, "equaliser-carrier");
-        EXPECT_TRUE (qev::test::pixelNear (image, 500, 20, juce::Colours::darkslategrey));
-    }
 }

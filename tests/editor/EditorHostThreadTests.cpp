@@ -6,7 +6,7 @@
 #include "EditorProbe.h"
 #include "EditorTestFixture.h"
 
-#include "processor/BoostCurves.h"
+#include "processor/rules/BoostCurves.h"
 #include "processor/ParameterIDs.h"
 #include "tests/processor/ProcessorAudioSupport.h"
 

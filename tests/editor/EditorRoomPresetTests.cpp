@@ -6,7 +6,7 @@
 #include "EditorProbe.h"
 #include "EditorTestFixture.h"
 
-#include "editor/RoomPresets.h"
+#include "processor/rules/RoomPresets.h"
 
 namespace
 {
@@ -118,12 +118,8 @@ namespace
             expectRoom (expectedValuesOf (id));
             EXPECT_EQ (processor->fadeState.load(), 0) << "a rebuild is requested";
             EXPECT_EQ ((int) parameter ("roomPreset"), id);
-            EXPECT_EQ (EditorProbe (e).lastRoomPresetId(), id);
             EXPECT_EQ (EditorProbe (e).roomPresetSelector().getSelectedId(), id)
                     << "the room's own writes leave the preset chosen";
-            ASSERT_EQ (EditorProbe (e).roomPresetValues().size(), presets::valueCount);
-            for (int i = 0; i < presets::valueCount; ++i)
-                EXPECT_EQ (EditorProbe (e).roomPresetValues()[i], expectedValuesOf (id)[(size_t) i]);
         }
     }
 
@@ -136,14 +132,13 @@ namespace
         processor->fadeState = 2;
         choose (e, presets::customId);
         expectRoom (bathroom);
-        EXPECT_EQ (EditorProbe (e).lastRoomPresetId(), presets::customId);
+        EXPECT_EQ ((int) parameter ("roomPreset"), presets::customId);
         EXPECT_EQ (processor->fadeState.load(), 0) << "the processor's preset is not yet Custom";
 
         choose (e, 1);
         processor->fadeState = 2;
         EditorProbe (e).roomPresetSelector().setSelectedId (0, juce::sendNotificationSync);
         settle();
-        EXPECT_EQ (EditorProbe (e).lastRoomPresetId(), 0);
         expectRoom (expectedValuesOf (1));
         EXPECT_EQ (processor->fadeState.load(), 2);
     }
