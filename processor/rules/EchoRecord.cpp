@@ -16,36 +16,25 @@ namespace qev::rules
 
     void EchoRecord::noteEdit (int index, float normalised, Stretch now) noexcept
     {
-        if (! inRange (index))
-            return;
-        auto& e = edits[(std::size_t) index];
-        const auto slot = e.next.fetch_add (1) % (std::uint32_t) editsKept;
-        e.kept[slot].store (((std::uint64_t) bitsOf (normalised) << 32) | keptStretch (now));
+        if (inRange (index))
+            latest[(std::size_t) index].store (((std::uint64_t) bitsOf (normalised) << 32) | keptStretch (now));
     }
 
     bool EchoRecord::takeEcho (int index, float normalised, Stretch now) noexcept
     {
         if (! inRange (index))
             return false;
-        const auto bits = bitsOf (normalised);
-        for (auto& slot : edits[(std::size_t) index].kept)
-        {
-            auto entry = slot.load();
-            if (entry == 0 || (std::uint32_t) (entry >> 32) != bits)
-                continue;
-            const auto age = keptStretch (now) - (std::uint32_t) entry;
-            const bool fresh = age <= (std::uint32_t) echoStretches;
-            if (slot.compare_exchange_strong (entry, 0) && fresh)
-                return true;
-        }
-        return false;
+        auto& slot = latest[(std::size_t) index];
+        auto entry = slot.load();
+        if (entry == 0 || (std::uint32_t) (entry >> 32) != bitsOf (normalised))
+            return false;
+        const auto age = keptStretch (now) - (std::uint32_t) entry;
+        return slot.compare_exchange_strong (entry, 0) && age <= (std::uint32_t) echoStretches;
     }
 
     void EchoRecord::forget (int index) noexcept
     {
-        if (! inRange (index))
-            return;
-        for (auto& slot : edits[(std::size_t) index].kept)
-            slot.store (0);
+        if (inRange (index))
+            latest[(std::size_t) index].store (0);
     }
 }
