@@ -168,9 +168,10 @@ public:
     /** A host's value on its way to a parameter (see RuleKeeper): the
         echo of an edit of the plug-in's own is kept out, and a value equal to
         what the parameter holds is heard as the host's input. Any thread. */
-    bool takesHostValue (int parameterIndex, float normalised, float heldNormalised) noexcept override
+    bool takesHostValue (qev::host::HostPath path, int parameterIndex, float normalised,
+                         float heldNormalised) noexcept override
     {
-        return ruleKeeper.takesHostValue (parameterIndex, normalised, heldNormalised);
+        return ruleKeeper.takesHostValue (path, parameterIndex, normalised, heldNormalised);
     }
 
     /** The end of a gesture of the user's on the window's x, y, z or

@@ -141,17 +141,19 @@ namespace qev::rules
                     rules.restores());
     }
 
-    bool RuleKeeper::takesHostValue (int index, float normalised, float heldNormalised) noexcept
+    bool RuleKeeper::takesHostValue (qev::host::HostPath path, int index, float normalised,
+                                     float heldNormalised) noexcept
     {
         auto* parameter = parameterAt (index);
         if (parameter == nullptr)
             return normalised != heldNormalised;
 
         restoresAtGate = rules.restores();
-        if (echoes.takeEcho (index, normalised, blocks.now()))
+        const int way = path == qev::host::HostPath::processCall ? 1 : 0;
+        if (echoes.takeEcho (way, index, normalised, blocks.now()))
             return false;
 
-        echoes.forget (index);
+        echoes.forget (way, index);
         if (normalised != heldNormalised)
         {
             noteHostSet (index, normalised);

@@ -5,6 +5,7 @@
 #include "processor/ThreadMark.h"
 #include "processor/rules/EchoRecord.h"
 #include "processor/rules/SharedRules.h"
+#include "shared/HostValueGate.h"
 
 #include <array>
 #include <atomic>
@@ -56,7 +57,8 @@ namespace qev::rules
         void readHeard (Heard& last) const noexcept { rules.readHeard (last); }
 
         /** See qev::host::HostValueGate. Any thread. */
-        bool takesHostValue (int parameterIndex, float normalised, float heldNormalised) noexcept;
+        bool takesHostValue (qev::host::HostPath path, int parameterIndex, float normalised,
+                             float heldNormalised) noexcept;
 
         /** A gesture of the user's on x, y, z or the distance scale ended
             (the window's dials): the source keeps its scaled distance of at

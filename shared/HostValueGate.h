@@ -10,17 +10,29 @@
 
 namespace qev::host
 {
+    /** The two ways a VST3 host sets a parameter. A host may hand an edit of
+        the plug-in's own back on either or both (JUCE's hosting does both:
+        to the edit controller at once, to the processor with the next process
+        call). */
+    enum class HostPath
+    {
+        editController, // setParamNormalized
+        processCall     // the parameter changes of a process call
+    };
+
     class HostValueGate
     {
     public:
         /** A host sets the parameter at `parameterIndex` (the processor's
-            index) to `normalised` (a number within 0..1); the parameter holds
-            `heldNormalised`. On the thread the host sets it from, before it
-            is stored. True: the caller stores it and calls its listeners
-            inside a HostSetScope. False: nothing is stored (the value hands
-            back an edit of the plug-in's own, or equals what the parameter
-            holds, which the gate has taken as the host's input itself). */
-        virtual bool takesHostValue (int parameterIndex, float normalised, float heldNormalised) noexcept = 0;
+            index) to `normalised` (a number within 0..1) on `path`; the
+            parameter holds `heldNormalised`. On the thread the host sets it
+            from, before it is stored. True: the caller stores it and calls its
+            listeners inside a HostSetScope. False: nothing is stored (the
+            value hands back an edit of the plug-in's own, or equals what the
+            parameter holds, which the gate has taken as the host's input
+            itself where that matters). */
+        virtual bool takesHostValue (HostPath path, int parameterIndex, float normalised,
+                                     float heldNormalised) noexcept = 0;
 
     protected:
         ~HostValueGate() = default;

@@ -16,15 +16,18 @@ namespace qev::rules
 
     void EchoRecord::noteEdit (int index, float normalised, Stretch now) noexcept
     {
-        if (inRange (index))
-            latest[(std::size_t) index].store (((std::uint64_t) bitsOf (normalised) << 32) | keptStretch (now));
+        if (! inRange (0, index))
+            return;
+        const auto entry = ((std::uint64_t) bitsOf (normalised) << 32) | keptStretch (now);
+        for (auto& way : latest)
+            way[(std::size_t) index].store (entry);
     }
 
-    bool EchoRecord::takeEcho (int index, float normalised, Stretch now) noexcept
+    bool EchoRecord::takeEcho (int path, int index, float normalised, Stretch now) noexcept
     {
-        if (! inRange (index))
+        if (! inRange (path, index))
             return false;
-        auto& slot = latest[(std::size_t) index];
+        auto& slot = latest[(std::size_t) path][(std::size_t) index];
         auto entry = slot.load();
         if (entry == 0 || (std::uint32_t) (entry >> 32) != bitsOf (normalised))
             return false;
@@ -32,9 +35,9 @@ namespace qev::rules
         return slot.compare_exchange_strong (entry, 0) && age <= (std::uint32_t) echoStretches;
     }
 
-    void EchoRecord::forget (int index) noexcept
+    void EchoRecord::forget (int path, int index) noexcept
     {
-        if (inRange (index))
-            latest[(std::size_t) index].store (0);
+        if (inRange (path, index))
+            latest[(std::size_t) path][(std::size_t) index].store (0);
     }
 }

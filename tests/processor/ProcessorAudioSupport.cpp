@@ -81,7 +81,7 @@ namespace processor_test
             return;
         normalised = juce::jlimit (0.0f, 1.0f, normalised);
         const int index = parameter->getParameterIndex();
-        if (! processor.takesHostValue (index, normalised, parameter->getValue()))
+        if (! processor.takesHostValue (qev::host::HostPath::processCall, index, normalised, parameter->getValue()))
             return;
         const qev::host::HostSetScope hostSet (static_cast<juce::AudioProcessor*> (&processor), index);
         parameter->setValueNotifyingHost (normalised);
