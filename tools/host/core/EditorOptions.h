@@ -40,6 +40,11 @@ namespace sonarith::host
         // Host changes made just before the restore while open, with no
         // message run between them and the restore.
         std::vector<Assignment> setBeforeRestore;
+
+        // The audio is held from just before those changes (or the restore)
+        // until the restore has run; the plug-in's edits made meanwhile reach
+        // its processor with the first process call after the restore.
+        bool handBack = false;
     };
 
     // Parses the arguments after "editor". Returns false with a one-line
