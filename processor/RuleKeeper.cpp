@@ -130,7 +130,7 @@ namespace qev::rules
             return;
 
         const auto kind = MotionWrite::isActiveFor (owner) ? Input::Kind::path
-                        : fromHost                         ? Input::Kind::host
+                : fromHost                                 ? Input::Kind::host
                                                            : Input::Kind::user;
         rules.post ({ index, heldAfterSetting (*parameter, normalised), blocks.stretchOfInput(), kind }, since);
     }
@@ -185,8 +185,7 @@ namespace qev::rules
                 continue;
             const float normalised = parameter->convertTo0to1 (wanted[(std::size_t) i]);
             const float held = parameter->getValue();
-            if (std::isfinite (held)
-                && parameter->convertFrom0to1 (held) == heldAfterSetting (*parameter, normalised))
+            if (std::isfinite (held) && parameter->convertFrom0to1 (held) == heldAfterSetting (*parameter, normalised))
                 continue;
             // A value its listeners have not heard yet is one the rules do not
             // know: it is left for a later poll, once they have.
@@ -212,7 +211,16 @@ namespace qev::rules
     void RuleKeeper::takeRestoredValues() noexcept
     {
         rules.restore (heldValues());
+        // The host reads the restored values back (VST3: the controller takes
+        // the state and the host its values) and may hand them back with its
+        // next process call, as JUCE's hosting does for every parameter it
+        // had queued before the restore: an echo of the restore, no input.
+        const auto now = blocks.now();
         for (int i = 0; i < count; ++i)
+        {
             noteHeard (i);
+            if (const auto* p = parameterAt (i))
+                echoes.noteEdit (i, p->getValue(), now);
+        }
     }
 }
