@@ -115,17 +115,22 @@ TEST (BundleAutomation, TwoExportsAPlainAndAPacedRenderOfTheSameAutomationAreThe
 
 TEST (BundleAutomation, ASphericalMoveIsHeardFromTheSameFrameAsTheSameMoveOnXYZ)
 {
-    // From 2 m ahead: to the right (azimuth 90), straight up (elevation 90),
-    // then 3 m up; the same places given in x, y, z.
+    // From 2 m ahead: straight up (elevation 90), to the right (azimuth 90,
+    // elevation 0), then 3 m to the right; the same places given in x, y, z.
+    // A block carries the changes of one time in the parameters' order (x,
+    // y, z), and a point given at the listener moves to 1 m ahead: so each
+    // move on x, y, z keeps away from the origin on its way (up: y then z;
+    // to the right: x then y).
     std::vector<std::string> spherical, cartesian;
-    append (spherical, at (0.5, "azimuth=90"));
-    append (spherical, at (1.0, "elevation=90"));
+    append (spherical, at (0.5, "elevation=90"));
+    for (const auto& a : { "azimuth=90", "elevation=0" })
+        append (spherical, at (1.0, a));
     append (spherical, at (1.5, "distance=3"));
-    for (const auto& a : { "x=2", "z=0" })
+    for (const auto& a : { "y=2", "z=0" })
         append (cartesian, at (0.5, a));
-    for (const auto& a : { "x=0", "y=2" })
+    for (const auto& a : { "x=2", "y=0" })
         append (cartesian, at (1.0, a));
-    append (cartesian, at (1.5, "y=3"));
+    append (cartesian, at (1.5, "x=3"));
 
     TempDir dir;
     auto offline = [] (std::vector<std::string> args)
@@ -146,10 +151,10 @@ TEST (BundleAutomation, ASphericalMoveIsHeardFromTheSameFrameAsTheSameMoveOnXYZ)
     EXPECT_LE (moved, (long) (0.5 * sampleRate) + 3 * frame);
     EXPECT_EQ (firstDifference (byCartesian, still), moved);
 
-    // Right after the move the ears hear what a render that starts there
-    // hears (its room's tail from before the move aside).
-    EXPECT_NEAR (rightOverLeftDb (bySpherical, 0.55, 1.0), rightOverLeftDb (startingRight, 0.55, 1.0), 1.0);
-    EXPECT_GT (rightOverLeftDb (bySpherical, 0.55, 1.0), 6.0);
+    // Right after the move to the right the ears hear what a render that
+    // starts there hears (its room's tail from before the move aside).
+    EXPECT_NEAR (rightOverLeftDb (bySpherical, 1.05, 1.5), rightOverLeftDb (startingRight, 1.05, 1.5), 1.0);
+    EXPECT_GT (rightOverLeftDb (bySpherical, 1.05, 1.5), 6.0);
 }
 
 TEST (BundleAutomation, WithNoWindowADistanceChangeAfterXYZKeepsTheSourceOnItsSideAndTellsTheHost)

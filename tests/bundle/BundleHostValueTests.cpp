@@ -1,9 +1,8 @@
 // What a host sends and what it is told, through the built bundle: values a
 // careless or hostile host sends (not a number, infinities, values outside
 // 0..1) through the edit controller and through process calls, with and
-// without the window; and the host's view of the values the plug-in sets
-// itself when the host switches a tab or a view, or a motion path moves the
-// source.
+// without the window; the tabs and views a host switches, which stand as it
+// set them; and the host's view of the values a motion path moves.
 #include "BundleTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -130,15 +129,18 @@ namespace
         return {};
     }
 
-    TEST (BundleHostValues, TheHostHearsOfTheTabsAndViewsThePluginTurnsOff)
+    // The window's choice groups turn the other choices of a group off only
+    // on the user's own click: a host's switch of a tab or a view stands as
+    // the host set it, and the others stay as they were, two on together
+    // included, as the plug-in holds them and as the host holds them.
+    TEST (BundleHostValues, AHostsTabAndViewSwitchesStandAsSetWithTheWindowOpen)
     {
         if (std::getenv ("DISPLAY") == nullptr)
             GTEST_SKIP() << "needs an X display (test.sh runs the tests under xvfb-run)";
 
-        // A lower tab turns the size tab off; the size tab, chosen again,
-        // turns it back on. The same for the top view and the 3-D view.
+        // The size tab and the 3-D view are on at first.
         const auto report = runHostJson ({ "editor", bundlePath(), "--settle-ms", "300", "--switch", "hrtfButton=1",
-                                           "--switch", "sizeButton=1", "--switch", "top=1", "--switch", "threeD=1" });
+                                           "--switch", "sizeButton=0", "--switch", "top=1", "--switch", "threeD=0" });
         const auto& steps = report["steps"];
         ASSERT_EQ (steps.size(), 5u);
 
@@ -149,11 +151,11 @@ namespace
         };
         const Expected expected[] = {
             { "hrtfButton=1",
-              { { "hrtfButton", 1 }, { "sizeButton", 0 }, { "roomButton", 0 }, { "filterButton", 0 } } },
-            { "sizeButton=1",
-              { { "sizeButton", 1 }, { "hrtfButton", 0 }, { "roomButton", 0 }, { "filterButton", 0 } } },
-            { "top=1", { { "top", 1 }, { "threeD", 0 }, { "side", 0 }, { "frontButton", 0 } } },
-            { "threeD=1", { { "threeD", 1 }, { "top", 0 }, { "side", 0 }, { "frontButton", 0 } } },
+              { { "hrtfButton", 1 }, { "sizeButton", 1 }, { "roomButton", 0 }, { "filterButton", 0 } } },
+            { "sizeButton=0",
+              { { "sizeButton", 0 }, { "hrtfButton", 1 }, { "roomButton", 0 }, { "filterButton", 0 } } },
+            { "top=1", { { "top", 1 }, { "threeD", 1 }, { "side", 0 }, { "frontButton", 0 } } },
+            { "threeD=0", { { "threeD", 0 }, { "top", 1 }, { "side", 0 }, { "frontButton", 0 } } },
         };
 
         for (size_t i = 0; i < 4; ++i)
@@ -168,6 +170,12 @@ namespace
                 EXPECT_EQ (s.plugin, value) << id << " as the plug-in holds it";
                 EXPECT_EQ (s.host, value) << id << " as the host holds it";
             }
+
+            // The plug-in wrote none of them itself.
+            for (const auto& edit : step["pluginEdits"].items())
+                for (const auto& [id, value] : expected[i].values)
+                    EXPECT_NE (edit["id"].asString(), id)
+                            << "written by the plug-in " << edit["count"].asInt() << " times";
         }
 
         EXPECT_GT (report["audio"]["blocks"].asInt(), 0);
