@@ -192,7 +192,7 @@ namespace
         }
     }
 
-    TEST (EditorOptions, HandsBackThePlugInsEditsOnlyAroundARestore)
+    TEST (EditorOptions, HandsBackThePlugInsEditsAndSettlesOnlyAroundARestore)
     {
         for (const auto& args : { std::vector<std::string> { "b.vst3", "--restore", "--hand-back" },
                                   std::vector<std::string> { "b.vst3", "--hand-back", "--set-before-restore",
@@ -210,9 +210,19 @@ namespace
         ASSERT_TRUE (parseEditorCommandLine ({ "b.vst3", "--restore" }, plain, error)) << error;
         EXPECT_FALSE (plain.handBack);
 
-        EditorOptions o;
-        EXPECT_FALSE (parseEditorCommandLine ({ "b.vst3", "--hand-back" }, o, error));
-        EXPECT_EQ (error, "--hand-back needs --restore or --restore-file");
+        EXPECT_FALSE (plain.settleBeforeRestore);
+
+        EditorOptions settling;
+        ASSERT_TRUE (parseEditorCommandLine ({ "b.vst3", "--restore", "--settle-before-restore" }, settling, error))
+                << error;
+        EXPECT_TRUE (settling.settleBeforeRestore);
+
+        for (const auto* option : { "--hand-back", "--settle-before-restore" })
+        {
+            EditorOptions o;
+            EXPECT_FALSE (parseEditorCommandLine ({ "b.vst3", option }, o, error));
+            EXPECT_EQ (error, std::string (option) + " needs --restore or --restore-file");
+        }
     }
 
     TEST (EditorOptions, RefusesWhatItCannotRead)

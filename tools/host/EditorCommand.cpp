@@ -305,12 +305,14 @@ namespace sonarith::host
             std::vector<ResolvedAssignment> changesBefore;
         };
 
-        // The host's changes, then the restore, with no message run between.
-        // Handing back: the audio is held meanwhile, and the first process call
-        // after the restore carries the edits the plug-in reported before it.
+        // The host's changes, then the restore, with no message run between
+        // (unless the window is to settle first). Handing back: the audio is
+        // held meanwhile, and the first process call after the restore
+        // carries the edits the plug-in reported before it.
         std::vector<ParameterChange> changeThenRestore (juce::AudioPluginInstance& instance,
                                                         const EditorOptions& options, const RestoreWhileOpen& restore,
-                                                        PlayingWhileOpen& playing, PluginEditWatch& watch)
+                                                        PlayingWhileOpen& playing, PluginEditWatch& watch,
+                                                        const std::function<void()>& settleWindow)
         {
             if (options.handBack)
             {
@@ -323,6 +325,9 @@ namespace sonarith::host
                 const PluginEditWatch::HostChange own (&watch, change.entry->index);
                 setParameterAsHost (*change.entry->parameter, change.normalised);
             }
+
+            if (options.settleBeforeRestore)
+                settleWindow();
 
             const auto editsBefore = options.handBack ? watch.stopRecording() : std::vector<ParameterChange>();
             {
@@ -379,7 +384,7 @@ namespace sonarith::host
 
             if (options.restoreWhileOpen)
             {
-                seen.handedBack = changeThenRestore (instance, options, restore, playing, watch);
+                seen.handedBack = changeThenRestore (instance, options, restore, playing, watch, wait);
                 wait();
                 if (options.reportState)
                     seen.state.afterRestore = savedValues (instance);

@@ -63,12 +63,12 @@ namespace sonarith::host
         static constexpr int nobody = -2;
 
         juce::AudioPluginInstance& instance;
-        std::vector<Steinberg::Vst::ParamID> ids;          // by the host's index
-        std::vector<std::atomic<int>> counts;              // by the host's index
-        std::atomic<int> hostChanging { nobody };          // the index the host sets, or everyParameter
-        mutable std::mutex recordLock;                     // guards the two below
+        std::vector<Steinberg::Vst::ParamID> ids; // by the host's index
+        std::vector<std::atomic<int>> counts;     // by the host's index
+        std::atomic<int> hostChanging { nobody }; // the index the host sets, or everyParameter
+        mutable std::mutex recordLock;            // guards the two below
         bool recording = false;
-        std::map<int, float> recorded;                     // index -> latest value
+        std::map<int, float> recorded; // index -> latest value
     };
 
 } // namespace sonarith::host

@@ -41,6 +41,7 @@ namespace sonarith::host
                 { "--restore", &out.restoreWhileOpen },
                 { "--report-state", &out.reportState },
                 { "--hand-back", &out.handBack },
+                { "--settle-before-restore", &out.settleBeforeRestore },
             };
 
             for (const auto& [name, flag] : flags)
@@ -172,6 +173,12 @@ namespace sonarith::host
             return false;
         }
 
+        if (out.settleBeforeRestore && ! out.restoreWhileOpen)
+        {
+            error = "--settle-before-restore needs --restore or --restore-file";
+            return false;
+        }
+
         for (auto [texts, target] :
              { std::pair { &assignments, &out.assignments }, std::pair { &switches, &out.switches },
                std::pair { &beforeRestore, &out.setBeforeRestore } })
@@ -218,6 +225,9 @@ namespace sonarith::host
                "    --set-before-restore ID=VALUE  set this (repeatable, in order) as a host change on\n"
                "                      the message thread just before that restore, running no\n"
                "                      messages between the changes and the restore\n"
+               "    --settle-before-restore  run the host's messages after those changes until the\n"
+               "                      window has settled (the plug-in has done what it does about\n"
+               "                      them), then restore\n"
                "    --hand-back       hold the audio from just before those changes (or the restore)\n"
                "                      until the restore has run, recording the edits the plug-in\n"
                "                      reports meanwhile; the first process call after the restore\n"
