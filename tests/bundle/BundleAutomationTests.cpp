@@ -69,6 +69,34 @@ namespace
         to.insert (to.end(), more.begin(), more.end());
     }
 
+    /** The energy of a render's two channels between two times, or of the
+        difference of two renders. */
+    double energy (const WavData& a, const WavData* minus, double from, double to)
+    {
+        double sum = 0.0;
+        for (size_t channel = 0; channel < 2; ++channel)
+            for (auto i = (size_t) (from * sampleRate); i < (size_t) (to * sampleRate); ++i)
+            {
+                const double d = a.samples[channel][i] - (minus != nullptr ? minus->samples[channel][i] : 0.0f);
+                sum += d * d;
+            }
+        return sum;
+    }
+
+    /** The value a render's report gives a parameter, as the plug-in holds
+        it and as the host holds it (in units, over the range min..max). */
+    std::pair<double, double> heldAfter (const std::string& report, const std::string& id, double min, double max)
+    {
+        JsonValue json;
+        std::string error;
+        EXPECT_TRUE (JsonValue::parse (report, json, error)) << error;
+        for (const auto& p : json["parametersAfter"].items())
+            if (p["id"].isString() && p["id"].asString() == id)
+                return { p["value"]["plain"].asNumber (NAN),
+                         min + (max - min) * p["value"]["normalised"].asNumber (NAN) };
+        return { NAN, NAN };
+    }
+
 } // namespace
 
 TEST (BundleAutomation, TwoExportsAPlainAndAPacedRenderOfTheSameAutomationAreTheSame)
@@ -221,5 +249,69 @@ TEST (BundleAutomation, WithNoWindowADistanceChangeAfterXYZKeepsTheSourceOnItsSi
             EXPECT_NEAR (plugin, e.value, 0.01) << e.id << " as the plug-in holds it";
             EXPECT_NEAR (host, e.value, 0.01) << e.id << " as the host holds it";
         }
+    }
+}
+
+// Paced in real time with short blocks: z beyond the front wall (it stops at
+// -9 m, the spherical set following: azimuth 180), then z 2 m ahead (azimuth
+// 0, which the plug-in writes back in its own time), then a block later the
+// host's azimuth 180. The host's azimuth is the last word, whatever the
+// plug-in wrote before it: the source ends 2 m behind, held so and heard
+// so, in every run.
+TEST (BundleAutomation, AHostsAzimuthRightAfterAMoveOnZIsTheLastWord)
+{
+    const std::vector<std::string> common { "--signal", "noise",    "--channels", "2",       "--seed",
+                                            "5",        "--length", "1.5",        "--block", "128" };
+    auto render = [&] (const TempDir& dir, const std::string& name, std::vector<std::string> args, std::string* out)
+    {
+        args.insert (args.begin(), common.begin(), common.end());
+        args.insert (args.begin(), { "render", bundlePath() });
+        args.insert (args.end(), { "--output", dir.file (name), "--json" });
+        const auto run = runHost (args);
+        EXPECT_EQ (run.exitCode, 0) << run.err;
+        if (out != nullptr)
+            *out = run.out;
+        WavData wav;
+        EXPECT_TRUE (readFloatWav (dir.file (name), wav)) << name;
+        return wav;
+    };
+
+    TempDir dir;
+    const auto behind = render (dir, "behind.wav", { "--offline", "azimuth=180" }, nullptr);
+    const auto ahead = render (dir, "ahead.wav", { "--offline" }, nullptr);
+    ASSERT_EQ (behind.channels, 2);
+    ASSERT_EQ (ahead.channels, 2);
+    const double aheadFromBehind = energy (behind, &ahead, 1.1, 1.5);
+    ASSERT_GT (aheadFromBehind, 0.1 * energy (behind, nullptr, 1.1, 1.5));
+
+    for (int run = 1; run <= 3; ++run)
+    {
+        SCOPED_TRACE ("run " + std::to_string (run));
+        std::string report;
+        const auto moved = render (dir, "moved.wav",
+                                   { "--realtime", "--at", "0.95", "z=-150", "--at-sample", "44032", "z=2",
+                                     "--at-sample", "44160", "azimuth=180" },
+                                   &report);
+        ASSERT_EQ (moved.channels, 2);
+
+        struct Expected
+        {
+            const char* id;
+            double min, max, value;
+        };
+        const Expected expected[] = {
+            { "azimuth", -180, 180, 180 }, { "elevation", -90, 90, 0 }, { "distance", 0.1, 40, 2 },
+            { "x", -150, 150, 0 },         { "y", -150, 150, 0 },       { "z", -150, 150, -2 },
+        };
+        for (const auto& e : expected)
+        {
+            const auto [plugin, host] = heldAfter (report, e.id, e.min, e.max);
+            EXPECT_NEAR (plugin, e.value, 0.01) << e.id << " as the plug-in holds it";
+            EXPECT_NEAR (host, e.value, 0.01) << e.id << " as the host holds it";
+        }
+
+        // Heard behind: what a render with the source behind from the start
+        // hears, not what one with it ahead hears.
+        EXPECT_LT (energy (moved, &behind, 1.1, 1.5), 0.01 * aheadFromBehind);
     }
 }

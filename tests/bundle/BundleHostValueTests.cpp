@@ -22,8 +22,17 @@ namespace
     // a busy machine makes the sweep of every value take many times longer.
     constexpr int hostTimeLimitSeconds = 1200;
 
-    // 58 parameters and the framework's bypass; five values each, two ways.
-    constexpr size_t sweptParameters = 59, valuesPerParameter = 5, paths = 2;
+    // 58 parameters and the framework's bypass, each value two ways.
+    constexpr size_t sweptParameters = 59, paths = 2;
+
+    // The sweep's own values (nan, inf, -inf, -0.5, 1.5), and those with
+    // values far beyond 0..1 besides.
+    struct Values
+    {
+        const char* option; // nullptr: the sweep's own
+        size_t count;
+    };
+    const Values valueSets[] = { { nullptr, 5 }, { "nan,inf,-inf,-0.5,1.5,1e30,-1e30", 7 } };
 
     std::string describe (const JsonValue& c)
     {
@@ -53,14 +62,20 @@ namespace
     // Every parameter, each value through setParamNormalized and as a process
     // call's parameter change: a value that is not a number leaves the
     // parameter (and the controller's cached value) as it was, one outside
-    // 0..1 takes the end of the range, and the audio that follows is finite.
-    // The controller gives the text of each value as sent, without an
-    // assertion: that of the value the parameter then holds.
-    void expectEveryValueKeptOrClamped (bool window)
+    // 0..1 takes what the end of the range gives (the end, or where a rule
+    // of the plug-in's moves it: a position stays in the room), and the
+    // audio that follows is finite. No value the host sent is lost: the
+    // controller holds what the plug-in holds. The controller gives the text
+    // of each value as sent, without an assertion: that of the value kept,
+    // or of the end of the range.
+    void expectEveryValueKeptOrClamped (bool window, const Values& values)
     {
+        SCOPED_TRACE (values.option != nullptr ? values.option : "the sweep's own values");
         std::vector<std::string> args { "extremes", bundlePath(), "--json" };
         if (window)
             args.push_back ("--window");
+        if (values.option != nullptr)
+            args.insert (args.end(), { "--values", values.option });
 
         const auto run = runHost (args, hostTimeLimitSeconds);
         ASSERT_FALSE (run.timedOut) << "the host never returned: it is stuck in a call to the plug-in";
@@ -74,7 +89,7 @@ namespace
         EXPECT_EQ (report["failures"].asInt (-1), 0);
 
         const auto& cases = report["cases"].items();
-        EXPECT_EQ (cases.size(), sweptParameters * valuesPerParameter * paths);
+        EXPECT_EQ (cases.size(), sweptParameters * values.count * paths);
 
         std::set<std::string> names;
         std::string failed;
@@ -103,7 +118,8 @@ namespace
 
     TEST (BundleHostValues, EveryParameterKeepsOrClampsWhatAHostSendsWithoutTheWindow)
     {
-        expectEveryValueKeptOrClamped (false);
+        for (const auto& values : valueSets)
+            expectEveryValueKeptOrClamped (false, values);
     }
 
     TEST (BundleHostValues, EveryParameterKeepsOrClampsWhatAHostSendsWithTheWindowOpen)
@@ -111,7 +127,8 @@ namespace
         if (std::getenv ("DISPLAY") == nullptr)
             GTEST_SKIP() << "needs an X display (test.sh runs the tests under xvfb-run)";
 
-        expectEveryValueKeptOrClamped (true);
+        for (const auto& values : valueSets)
+            expectEveryValueKeptOrClamped (true, values);
     }
 
     // A parameter of a report's list: the host's normalised value and the
