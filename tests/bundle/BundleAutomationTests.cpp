@@ -17,15 +17,16 @@ namespace
     constexpr int sampleRate = 44100;
     constexpr int frame = 256; // the engine's frame at 44.1 kHz, also the latency
 
-    /** Renders two channels of noise through the bundle with these extra
-        arguments and returns the output; `report`, if given, receives what
-        the host printed. */
-    WavData renderNoise (const TempDir& dir, const std::string& name, const std::vector<std::string>& extra,
-                         std::string* report = nullptr)
+    /** Renders two channels of noise (seed 5, 44.1 kHz) through the bundle,
+        `length` seconds in blocks of `block`, with these extra arguments,
+        and returns the output; `report`, if given, receives what the host
+        printed. */
+    WavData renderNoiseOf (const std::string& length, const std::string& block, const TempDir& dir,
+                           const std::string& name, const std::vector<std::string>& extra, std::string* report)
     {
         std::vector<std::string> args { "render",  bundlePath(), "--signal", "noise",        "--channels", "2",
-                                        "--seed",  "5",          "--length", "2.4",          "--rate",     "44100",
-                                        "--block", "512",        "--output", dir.file (name) };
+                                        "--seed",  "5",          "--length", length,         "--rate",     "44100",
+                                        "--block", block,        "--output", dir.file (name) };
         args.insert (args.end(), extra.begin(), extra.end());
         const auto run = runHost (args);
         EXPECT_EQ (run.exitCode, 0) << run.err;
@@ -34,6 +35,13 @@ namespace
         WavData wav;
         EXPECT_TRUE (readFloatWav (dir.file (name), wav)) << name;
         return wav;
+    }
+
+    /** 2.4 seconds in blocks of 512. */
+    WavData renderNoise (const TempDir& dir, const std::string& name, const std::vector<std::string>& extra,
+                         std::string* report = nullptr)
+    {
+        return renderNoiseOf ("2.4", "512", dir, name, extra, report);
     }
 
     /** The first sample index at which two renders differ in either
@@ -260,20 +268,11 @@ TEST (BundleAutomation, WithNoWindowADistanceChangeAfterXYZKeepsTheSourceOnItsSi
 // so, in every run.
 TEST (BundleAutomation, AHostsAzimuthRightAfterAMoveOnZIsTheLastWord)
 {
-    const std::vector<std::string> common { "--signal", "noise",    "--channels", "2",       "--seed",
-                                            "5",        "--length", "1.5",        "--block", "128" };
-    auto render = [&] (const TempDir& dir, const std::string& name, std::vector<std::string> args, std::string* out)
+    // 1.5 seconds in blocks of 128.
+    auto render = [] (const TempDir& dir, const std::string& name, std::vector<std::string> args, std::string* out)
     {
-        args.insert (args.begin(), common.begin(), common.end());
-        args.insert (args.begin(), { "render", bundlePath() });
-        args.insert (args.end(), { "--output", dir.file (name), "--json" });
-        const auto run = runHost (args);
-        EXPECT_EQ (run.exitCode, 0) << run.err;
-        if (out != nullptr)
-            *out = run.out;
-        WavData wav;
-        EXPECT_TRUE (readFloatWav (dir.file (name), wav)) << name;
-        return wav;
+        args.push_back ("--json");
+        return renderNoiseOf ("1.5", "128", dir, name, args, out);
     };
 
     TempDir dir;
