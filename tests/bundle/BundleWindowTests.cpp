@@ -337,8 +337,10 @@ namespace
     // restores the state at once, on its message thread with the window
     // open (no message runs between the two). The values after the restore
     // are the state's own, as a fresh instance reads them, with the window
-    // open and after it closed. `extra`: more of the host's options.
-    void expectNothingDerivedAfterTheRestore (const std::vector<std::string>& extra)
+    // open and after it closed. `extra`: more of the host's options;
+    // `editsHandedBack`: the plug-in has written about the change before the
+    // restore, and those edits are handed back after it.
+    void expectNothingDerivedAfterTheRestore (const std::vector<std::string>& extra, bool editsHandedBack = false)
     {
         for (const auto& c : changesThenRestores)
         {
@@ -359,6 +361,10 @@ namespace
             const auto report = runWindow (args);
             EXPECT_EQ (differences (report["stateAfterRestore"], want), "") << "window open";
             EXPECT_EQ (differences (report["stateAfterClosing"], want), "") << "window closed";
+            if (editsHandedBack)
+            {
+                EXPECT_GT (report["handedBack"].size(), 0u);
+            }
         }
     }
 
@@ -386,6 +392,20 @@ TEST (BundleWindow, AHostsChangeJustBeforeARestoreDerivesNothingAfterItWithTheEd
         GTEST_SKIP() << "needs an X display (test.sh runs the tests under xvfb-run)";
 
     expectNothingDerivedAfterTheRestore ({ "--hand-back" });
+}
+
+// The host's change, and what the plug-in derives from it and writes (the
+// window settles before the restore), made before a restore and handed back
+// after it: the plug-in's own writes, each already handed back once to its
+// edit controller (JUCE's hosting sets the controller to every value the
+// plug-in reports), are no input either, and leave the restored values
+// alone.
+TEST (BundleWindow, ThePlugInsWritesAboutAHostsChangeHandedBackAfterARestoreDeriveNothing)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display (test.sh runs the tests under xvfb-run)";
+
+    expectNothingDerivedAfterTheRestore ({ "--settle-ms", "100", "--settle-before-restore", "--hand-back" }, true);
 }
 
 namespace
