@@ -17,15 +17,16 @@ namespace
     constexpr int sampleRate = 44100;
     constexpr int frame = 256; // the engine's frame at 44.1 kHz, also the latency
 
-    /** Renders two channels of noise through the bundle with these extra
-        arguments and returns the output; `report`, if given, receives what
-        the host printed. */
-    WavData renderNoise (const TempDir& dir, const std::string& name, const std::vector<std::string>& extra,
-                         std::string* report = nullptr)
+    /** Renders two channels of noise (seed 5, 44.1 kHz) through the bundle,
+        `length` seconds in blocks of `block`, with these extra arguments,
+        and returns the output; `report`, if given, receives what the host
+        printed. */
+    WavData renderNoiseOf (const std::string& length, const std::string& block, const TempDir& dir,
+                           const std::string& name, const std::vector<std::string>& extra, std::string* report)
     {
         std::vector<std::string> args { "render",  bundlePath(), "--signal", "noise",        "--channels", "2",
-                                        "--seed",  "5",          "--length", "2.4",          "--rate",     "44100",
-                                        "--block", "512",        "--output", dir.file (name) };
+                                        "--seed",  "5",          "--length", length,         "--rate",     "44100",
+                                        "--block", block,        "--output", dir.file (name) };
         args.insert (args.end(), extra.begin(), extra.end());
         const auto run = runHost (args);
         EXPECT_EQ (run.exitCode, 0) << run.err;
@@ -34,6 +35,13 @@ namespace
         WavData wav;
         EXPECT_TRUE (readFloatWav (dir.file (name), wav)) << name;
         return wav;
+    }
+
+    /** 2.4 seconds in blocks of 512. */
+    WavData renderNoise (const TempDir& dir, const std::string& name, const std::vector<std::string>& extra,
+                         std::string* report = nullptr)
+    {
+        return renderNoiseOf ("2.4", "512", dir, name, extra, report);
     }
 
     /** The first sample index at which two renders differ in either
@@ -67,6 +75,34 @@ namespace
     void append (std::vector<std::string>& to, const std::vector<std::string>& more)
     {
         to.insert (to.end(), more.begin(), more.end());
+    }
+
+    /** The energy of a render's two channels between two times, or of the
+        difference of two renders. */
+    double energy (const WavData& a, const WavData* minus, double from, double to)
+    {
+        double sum = 0.0;
+        for (size_t channel = 0; channel < 2; ++channel)
+            for (auto i = (size_t) (from * sampleRate); i < (size_t) (to * sampleRate); ++i)
+            {
+                const double d = a.samples[channel][i] - (minus != nullptr ? minus->samples[channel][i] : 0.0f);
+                sum += d * d;
+            }
+        return sum;
+    }
+
+    /** The value a render's report gives a parameter, as the plug-in holds
+        it and as the host holds it (in units, over the range min..max). */
+    std::pair<double, double> heldAfter (const std::string& report, const std::string& id, double min, double max)
+    {
+        JsonValue json;
+        std::string error;
+        EXPECT_TRUE (JsonValue::parse (report, json, error)) << error;
+        for (const auto& p : json["parametersAfter"].items())
+            if (p["id"].isString() && p["id"].asString() == id)
+                return { p["value"]["plain"].asNumber (NAN),
+                         min + (max - min) * p["value"]["normalised"].asNumber (NAN) };
+        return { NAN, NAN };
     }
 
 } // namespace
@@ -115,17 +151,22 @@ TEST (BundleAutomation, TwoExportsAPlainAndAPacedRenderOfTheSameAutomationAreThe
 
 TEST (BundleAutomation, ASphericalMoveIsHeardFromTheSameFrameAsTheSameMoveOnXYZ)
 {
-    // From 2 m ahead: to the right (azimuth 90), straight up (elevation 90),
-    // then 3 m up; the same places given in x, y, z.
+    // From 2 m ahead: straight up (elevation 90), to the right (azimuth 90,
+    // elevation 0), then 3 m to the right; the same places given in x, y, z.
+    // A block carries the changes of one time in the parameters' order (x,
+    // y, z), and a point given at the listener moves to 1 m ahead: so each
+    // move on x, y, z keeps away from the origin on its way (up: y then z;
+    // to the right: x then y).
     std::vector<std::string> spherical, cartesian;
-    append (spherical, at (0.5, "azimuth=90"));
-    append (spherical, at (1.0, "elevation=90"));
+    append (spherical, at (0.5, "elevation=90"));
+    for (const auto& a : { "azimuth=90", "elevation=0" })
+        append (spherical, at (1.0, a));
     append (spherical, at (1.5, "distance=3"));
-    for (const auto& a : { "x=2", "z=0" })
+    for (const auto& a : { "y=2", "z=0" })
         append (cartesian, at (0.5, a));
-    for (const auto& a : { "x=0", "y=2" })
+    for (const auto& a : { "x=2", "y=0" })
         append (cartesian, at (1.0, a));
-    append (cartesian, at (1.5, "y=3"));
+    append (cartesian, at (1.5, "x=3"));
 
     TempDir dir;
     auto offline = [] (std::vector<std::string> args)
@@ -146,10 +187,10 @@ TEST (BundleAutomation, ASphericalMoveIsHeardFromTheSameFrameAsTheSameMoveOnXYZ)
     EXPECT_LE (moved, (long) (0.5 * sampleRate) + 3 * frame);
     EXPECT_EQ (firstDifference (byCartesian, still), moved);
 
-    // Right after the move the ears hear what a render that starts there
-    // hears (its room's tail from before the move aside).
-    EXPECT_NEAR (rightOverLeftDb (bySpherical, 0.55, 1.0), rightOverLeftDb (startingRight, 0.55, 1.0), 1.0);
-    EXPECT_GT (rightOverLeftDb (bySpherical, 0.55, 1.0), 6.0);
+    // Right after the move to the right the ears hear what a render that
+    // starts there hears (its room's tail from before the move aside).
+    EXPECT_NEAR (rightOverLeftDb (bySpherical, 1.05, 1.5), rightOverLeftDb (startingRight, 1.05, 1.5), 1.0);
+    EXPECT_GT (rightOverLeftDb (bySpherical, 1.05, 1.5), 6.0);
 }
 
 TEST (BundleAutomation, WithNoWindowADistanceChangeAfterXYZKeepsTheSourceOnItsSideAndTellsTheHost)
@@ -216,5 +257,60 @@ TEST (BundleAutomation, WithNoWindowADistanceChangeAfterXYZKeepsTheSourceOnItsSi
             EXPECT_NEAR (plugin, e.value, 0.01) << e.id << " as the plug-in holds it";
             EXPECT_NEAR (host, e.value, 0.01) << e.id << " as the host holds it";
         }
+    }
+}
+
+// Paced in real time with short blocks: z beyond the front wall (it stops at
+// -9 m, the spherical set following: azimuth 180), then z 2 m ahead (azimuth
+// 0, which the plug-in writes back in its own time), then a block later the
+// host's azimuth 180. The host's azimuth is the last word, whatever the
+// plug-in wrote before it: the source ends 2 m behind, held so and heard
+// so, in every run.
+TEST (BundleAutomation, AHostsAzimuthRightAfterAMoveOnZIsTheLastWord)
+{
+    // 1.5 seconds in blocks of 128.
+    auto render = [] (const TempDir& dir, const std::string& name, std::vector<std::string> args, std::string* out)
+    {
+        args.push_back ("--json");
+        return renderNoiseOf ("1.5", "128", dir, name, args, out);
+    };
+
+    TempDir dir;
+    const auto behind = render (dir, "behind.wav", { "--offline", "azimuth=180" }, nullptr);
+    const auto ahead = render (dir, "ahead.wav", { "--offline" }, nullptr);
+    ASSERT_EQ (behind.channels, 2);
+    ASSERT_EQ (ahead.channels, 2);
+    const double aheadFromBehind = energy (behind, &ahead, 1.1, 1.5);
+    ASSERT_GT (aheadFromBehind, 0.1 * energy (behind, nullptr, 1.1, 1.5));
+
+    for (int run = 1; run <= 3; ++run)
+    {
+        SCOPED_TRACE ("run " + std::to_string (run));
+        std::string report;
+        const auto moved = render (dir, "moved.wav",
+                                   { "--realtime", "--at", "0.95", "z=-150", "--at-sample", "44032", "z=2",
+                                     "--at-sample", "44160", "azimuth=180" },
+                                   &report);
+        ASSERT_EQ (moved.channels, 2);
+
+        struct Expected
+        {
+            const char* id;
+            double min, max, value;
+        };
+        const Expected expected[] = {
+            { "azimuth", -180, 180, 180 }, { "elevation", -90, 90, 0 }, { "distance", 0.1, 40, 2 },
+            { "x", -150, 150, 0 },         { "y", -150, 150, 0 },       { "z", -150, 150, -2 },
+        };
+        for (const auto& e : expected)
+        {
+            const auto [plugin, host] = heldAfter (report, e.id, e.min, e.max);
+            EXPECT_NEAR (plugin, e.value, 0.01) << e.id << " as the plug-in holds it";
+            EXPECT_NEAR (host, e.value, 0.01) << e.id << " as the host holds it";
+        }
+
+        // Heard behind: what a render with the source behind from the start
+        // hears, not what one with it ahead hears.
+        EXPECT_LT (energy (moved, &behind, 1.1, 1.5), 0.01 * aheadFromBehind);
     }
 }

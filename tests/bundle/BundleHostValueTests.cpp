@@ -1,9 +1,8 @@
 // What a host sends and what it is told, through the built bundle: values a
 // careless or hostile host sends (not a number, infinities, values outside
 // 0..1) through the edit controller and through process calls, with and
-// without the window; and the host's view of the values the plug-in sets
-// itself when the host switches a tab or a view, or a motion path moves the
-// source.
+// without the window; the tabs and views a host switches, which stand as it
+// set them; and the host's view of the values a motion path moves.
 #include "BundleTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +22,17 @@ namespace
     // a busy machine makes the sweep of every value take many times longer.
     constexpr int hostTimeLimitSeconds = 1200;
 
-    // 58 parameters and the framework's bypass; five values each, two ways.
-    constexpr size_t sweptParameters = 59, valuesPerParameter = 5, paths = 2;
+    // 58 parameters and the framework's bypass, each value two ways.
+    constexpr size_t sweptParameters = 59, paths = 2;
+
+    // The sweep's own values (nan, inf, -inf, -0.5, 1.5), and those with
+    // values far beyond 0..1 besides.
+    struct Values
+    {
+        const char* option; // nullptr: the sweep's own
+        size_t count;
+    };
+    const Values valueSets[] = { { nullptr, 5 }, { "nan,inf,-inf,-0.5,1.5,1e30,-1e30", 7 } };
 
     std::string describe (const JsonValue& c)
     {
@@ -54,14 +62,20 @@ namespace
     // Every parameter, each value through setParamNormalized and as a process
     // call's parameter change: a value that is not a number leaves the
     // parameter (and the controller's cached value) as it was, one outside
-    // 0..1 takes the end of the range, and the audio that follows is finite.
-    // The controller gives the text of each value as sent, without an
-    // assertion: that of the value the parameter then holds.
-    void expectEveryValueKeptOrClamped (bool window)
+    // 0..1 takes what the end of the range gives (the end, or where a rule
+    // of the plug-in's moves it: a position stays in the room), and the
+    // audio that follows is finite. No value the host sent is lost: the
+    // controller holds what the plug-in holds. The controller gives the text
+    // of each value as sent, without an assertion: that of the value kept,
+    // or of the end of the range.
+    void expectEveryValueKeptOrClamped (bool window, const Values& values)
     {
+        SCOPED_TRACE (values.option != nullptr ? values.option : "the sweep's own values");
         std::vector<std::string> args { "extremes", bundlePath(), "--json" };
         if (window)
             args.push_back ("--window");
+        if (values.option != nullptr)
+            args.insert (args.end(), { "--values", values.option });
 
         const auto run = runHost (args, hostTimeLimitSeconds);
         ASSERT_FALSE (run.timedOut) << "the host never returned: it is stuck in a call to the plug-in";
@@ -75,7 +89,7 @@ namespace
         EXPECT_EQ (report["failures"].asInt (-1), 0);
 
         const auto& cases = report["cases"].items();
-        EXPECT_EQ (cases.size(), sweptParameters * valuesPerParameter * paths);
+        EXPECT_EQ (cases.size(), sweptParameters * values.count * paths);
 
         std::set<std::string> names;
         std::string failed;
@@ -104,7 +118,8 @@ namespace
 
     TEST (BundleHostValues, EveryParameterKeepsOrClampsWhatAHostSendsWithoutTheWindow)
     {
-        expectEveryValueKeptOrClamped (false);
+        for (const auto& values : valueSets)
+            expectEveryValueKeptOrClamped (false, values);
     }
 
     TEST (BundleHostValues, EveryParameterKeepsOrClampsWhatAHostSendsWithTheWindowOpen)
@@ -112,7 +127,8 @@ namespace
         if (std::getenv ("DISPLAY") == nullptr)
             GTEST_SKIP() << "needs an X display (test.sh runs the tests under xvfb-run)";
 
-        expectEveryValueKeptOrClamped (true);
+        for (const auto& values : valueSets)
+            expectEveryValueKeptOrClamped (true, values);
     }
 
     // A parameter of a report's list: the host's normalised value and the
@@ -130,15 +146,18 @@ namespace
         return {};
     }
 
-    TEST (BundleHostValues, TheHostHearsOfTheTabsAndViewsThePluginTurnsOff)
+    // The window's choice groups turn the other choices of a group off only
+    // on the user's own click: a host's switch of a tab or a view stands as
+    // the host set it, and the others stay as they were, two on together
+    // included, as the plug-in holds them and as the host holds them.
+    TEST (BundleHostValues, AHostsTabAndViewSwitchesStandAsSetWithTheWindowOpen)
     {
         if (std::getenv ("DISPLAY") == nullptr)
             GTEST_SKIP() << "needs an X display (test.sh runs the tests under xvfb-run)";
 
-        // A lower tab turns the size tab off; the size tab, chosen again,
-        // turns it back on. The same for the top view and the 3-D view.
+        // The size tab and the 3-D view are on at first.
         const auto report = runHostJson ({ "editor", bundlePath(), "--settle-ms", "300", "--switch", "hrtfButton=1",
-                                           "--switch", "sizeButton=1", "--switch", "top=1", "--switch", "threeD=1" });
+                                           "--switch", "sizeButton=0", "--switch", "top=1", "--switch", "threeD=0" });
         const auto& steps = report["steps"];
         ASSERT_EQ (steps.size(), 5u);
 
@@ -149,11 +168,11 @@ namespace
         };
         const Expected expected[] = {
             { "hrtfButton=1",
-              { { "hrtfButton", 1 }, { "sizeButton", 0 }, { "roomButton", 0 }, { "filterButton", 0 } } },
-            { "sizeButton=1",
-              { { "sizeButton", 1 }, { "hrtfButton", 0 }, { "roomButton", 0 }, { "filterButton", 0 } } },
-            { "top=1", { { "top", 1 }, { "threeD", 0 }, { "side", 0 }, { "frontButton", 0 } } },
-            { "threeD=1", { { "threeD", 1 }, { "top", 0 }, { "side", 0 }, { "frontButton", 0 } } },
+              { { "hrtfButton", 1 }, { "sizeButton", 1 }, { "roomButton", 0 }, { "filterButton", 0 } } },
+            { "sizeButton=0",
+              { { "sizeButton", 0 }, { "hrtfButton", 1 }, { "roomButton", 0 }, { "filterButton", 0 } } },
+            { "top=1", { { "top", 1 }, { "threeD", 1 }, { "side", 0 }, { "frontButton", 0 } } },
+            { "threeD=0", { { "threeD", 0 }, { "top", 1 }, { "side", 0 }, { "frontButton", 0 } } },
         };
 
         for (size_t i = 0; i < 4; ++i)
@@ -168,6 +187,12 @@ namespace
                 EXPECT_EQ (s.plugin, value) << id << " as the plug-in holds it";
                 EXPECT_EQ (s.host, value) << id << " as the host holds it";
             }
+
+            // The plug-in wrote none of them itself.
+            for (const auto& edit : step["pluginEdits"].items())
+                for (const auto& [id, value] : expected[i].values)
+                    EXPECT_NE (edit["id"].asString(), id)
+                            << "written by the plug-in " << edit["count"].asInt() << " times";
         }
 
         EXPECT_GT (report["audio"]["blocks"].asInt(), 0);

@@ -230,7 +230,9 @@ TEST (BundleParameters, TextsFollowRoomSizeAndDistanceScale)
         { { "width=30", "distScaler=2", "x=5" },   "x",        "10.00" },
         { { "height=3", "y=2.5" },                 "y",        "1.50" },
         { { "length=10", "z=-7" },                 "z",        "-5.00" },
-        { { "distScaler=2", "distance=30" },       "distance", "40.00" },  // no editor: bound 40
+        // Straight ahead, beyond the front wall (at 18 / 2 / 2 = 4.5 m): it
+        // stops there, shown scaled (9 m), with or without a window.
+        { { "distScaler=2", "distance=30" },       "distance", "9.00" },
         { { "distScaler=0.1", "distance=0.5" },    "distance", "0.10" },
         { { "motionRun=1" },                       "motionRun", "On" },
         { { "eq_band_4=-3.25" },                   "eq_band_4", "-3.2500000" },

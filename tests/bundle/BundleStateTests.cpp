@@ -21,8 +21,11 @@ namespace
 {
 
     // Non-default values set before a blob is applied, so that a blob that
-    // wrongly resets parameters to their defaults shows.
-    const std::vector<std::string> startValues { "width=20", "left=0.3", "x=2.5", "roomPreset=7", "eq_band_2=-4.5" };
+    // wrongly resets parameters to their defaults shows. The host's sets are
+    // taken in order: the preset sets its room, and the width and the left
+    // wall set afterwards choose "Custom" (18).
+    const std::vector<std::string> startValues { "roomPreset=7", "width=20", "left=0.3", "x=2.5", "eq_band_2=-4.5" };
+    constexpr double custom = 18.0;
 
     // Every parameter at its default, as the plug-in saves it. The values point
     // into `storage`, which must outlive the result.
@@ -108,7 +111,7 @@ namespace
         EXPECT_DOUBLE_EQ (r.after.at ("width"), 20.0);
         EXPECT_NEAR (r.after.at ("left"), 0.3, 1e-6);
         EXPECT_NEAR (r.after.at ("x"), 2.5, 1e-6);
-        EXPECT_DOUBLE_EQ (r.after.at ("roomPreset"), 7.0);
+        EXPECT_DOUBLE_EQ (r.after.at ("roomPreset"), custom);
         EXPECT_NEAR (r.after.at ("eq_band_2"), -4.5, 1e-6);
     }
 
@@ -182,23 +185,26 @@ TEST (BundleState, FreshInstanceSavesEveryDefaultInBinaryXml)
 
 TEST (BundleState, RoundTripThroughTheWrapperRestoresEveryParameter)
 {
-    // The spherical set first: x, y, z set afterwards lead and keep their
-    // values, and the spherical set follows them, kept in the room divided by
-    // the scale (z 4 lies beyond the front wall at 18 / 2.5 / 2 = 3.6 m: the
-    // azimuth is that of (-3.25, 3.6)).
+    // The host's sets are taken in order. The room first: preset 24 sets its
+    // twelve values (14.5 x 9.64 x 12 m), the width, the ceiling and the
+    // cut-off set afterwards choose "Custom" (18). Then the spherical set,
+    // and x, y, z set afterwards lead: x keeps its value, z 4 lies beyond the
+    // front wall at 9.64 / 2.5 / 2 = 1.928 m and stops there, and the
+    // spherical set follows the point (-3.25, 0, 1.928): azimuth
+    // atan2 (-3.25, 1.928) = -59.32, distance 3.7788.
     const std::vector<std::string> assignments { "distScaler=2.5",
+                                                 "roomPreset=24",
+                                                 "width=25.5",
+                                                 "ceiling=0.05",
+                                                 "cutOff_freq=1234",
                                                  "azimuth=-135.5",
                                                  "distance=7.5",
                                                  "x=-3.25",
                                                  "z=4",
-                                                 "width=25.5",
-                                                 "ceiling=0.05",
                                                  "master_gain=-12.5",
                                                  "input_balance=0.25",
-                                                 "cutOff_freq=1234",
                                                  "motionSpeed=17",
                                                  "motionRun=1",
-                                                 "roomPreset=24",
                                                  "motionPreset=9",
                                                  "eq_band_10=19.5",
                                                  "standardQuality=0",
@@ -215,9 +221,10 @@ TEST (BundleState, RoundTripThroughTheWrapperRestoresEveryParameter)
 
     // The values really moved away from the defaults before the round trip.
     const std::map<std::string, double> expected {
-        { "distScaler", 2.5 },    { "x", -3.25 },           { "azimuth", -42.08 },      { "width", 25.5 },
-        { "master_gain", -12.5 }, { "cutOff_freq", 1234 },  { "roomPreset", 24 },       { "motionPreset", 9 },
-        { "eq_band_10", 19.5 },   { "standardQuality", 0 }, { "motionBeatSpeed", 0.75 }
+        { "distScaler", 2.5 },  { "x", -3.25 },         { "z", 1.928 },           { "azimuth", -59.32 },
+        { "distance", 3.7788 }, { "width", 25.5 },      { "length", 9.64 },       { "height", 12 },
+        { "ceiling", 0.05 },    { "roomPreset", 18 },   { "master_gain", -12.5 }, { "cutOff_freq", 1234 },
+        { "motionPreset", 9 },  { "eq_band_10", 19.5 }, { "standardQuality", 0 }, { "motionBeatSpeed", 0.75 }
     };
 
     for (const auto& p : json["parameters"].items())
@@ -241,13 +248,15 @@ TEST (BundleState, RoundTripThroughTheWrapperRestoresEveryParameter)
 
 TEST (BundleState, OwnSavedBlockLoadsIntoAnotherInstance)
 {
-    // Control for the refusal cases below: a real block is accepted.
-    const auto blob = savedProcessorBlob ({ "width=9.5", "front=0.1", "roomPreset=3" });
+    // Control for the refusal cases below: a real block is accepted. Preset
+    // 3 sets its room, the width and the front wall set afterwards choose
+    // "Custom"; the left wall is saved as the preset set it.
+    const auto blob = savedProcessorBlob ({ "roomPreset=3", "width=9.5", "front=0.1" });
     const auto r = loadBlob (blob);
     EXPECT_DOUBLE_EQ (r.after.at ("width"), 9.5);
     EXPECT_NEAR (r.after.at ("front"), 0.1, 1e-6);
-    EXPECT_DOUBLE_EQ (r.after.at ("roomPreset"), 3.0);
-    EXPECT_NEAR (r.after.at ("left"), 0.75, 1e-6); // saved at its default
+    EXPECT_DOUBLE_EQ (r.after.at ("roomPreset"), custom);
+    EXPECT_NEAR (r.after.at ("left"), 0.7, 1e-6);
     expectHealthyAfterwards (r.json);
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <ostream>
@@ -322,19 +323,7 @@ namespace
         std::pair<std::string, double> change;
     };
 
-} // namespace
-
-// The host sets a parameter to the value a state also holds and restores the
-// state at once, on its message thread with the window open (no message runs
-// between the two): the window's reaction to the change, still to come when
-// the restore ran, derives nothing after it. The values after the restore
-// are the state's own, as a fresh instance reads them.
-TEST (BundleWindow, AHostsChangeJustBeforeARestoreDerivesNothingAfterIt)
-{
-    if (! haveDisplay())
-        GTEST_SKIP() << "needs an X display (test.sh runs the tests under xvfb-run)";
-
-    const ChangeThenRestore cases[] = {
+    const ChangeThenRestore changesThenRestores[] = {
         { "the room preset", { { "roomPreset", 5 }, { "width", 25 } }, { "roomPreset", 5 } },
         // Coordinate sets that disagree: azimuth 90 alone would put the
         // source at x 2, y 0, z 0.
@@ -344,22 +333,147 @@ TEST (BundleWindow, AHostsChangeJustBeforeARestoreDerivesNothingAfterIt)
         { "the width", { { "width", 25 }, { "roomPreset", 5 }, { "x", 11 } }, { "width", 25 } },
     };
 
-    for (const auto& c : cases)
+    // The host sets a parameter to the value a state also holds and
+    // restores the state at once, on its message thread with the window
+    // open (no message runs between the two). The values after the restore
+    // are the state's own, as a fresh instance reads them, with the window
+    // open and after it closed. `extra`: more of the host's options;
+    // `editsHandedBack`: the plug-in has written about the change before the
+    // restore, and those edits are handed back after it.
+    void expectNothingDerivedAfterTheRestore (const std::vector<std::string>& extra, bool editsHandedBack = false)
     {
-        SCOPED_TRACE (c.what);
-        TempDir dir;
-        const auto file = dir.write ("state.bin", restoredState (c.what, c.state).blob);
-        const auto change = c.change.first + "=" + std::to_string (c.change.second);
+        for (const auto& c : changesThenRestores)
+        {
+            SCOPED_TRACE (c.what);
+            TempDir dir;
+            const auto file = dir.write ("state.bin", restoredState (c.what, c.state).blob);
+            const auto change = c.change.first + "=" + std::to_string (c.change.second);
 
-        // The host's change gives the very value the state holds.
-        const auto changed = savedById (runHostJson ({ "state", bundlePath(), change })["saved"]["params"]);
-        ASSERT_EQ (changed.count (c.change.first), 1u);
-        ASSERT_EQ (std::stod (changed.at (c.change.first)), c.change.second);
+            // The host's change gives the very value the state holds.
+            const auto changed = savedById (runHostJson ({ "state", bundlePath(), change })["saved"]["params"]);
+            ASSERT_EQ (changed.count (c.change.first), 1u);
+            ASSERT_EQ (std::stod (changed.at (c.change.first)), c.change.second);
 
-        const auto want = savedById (runHostJson ({ "state", bundlePath(), "--load", file })["nextSave"]["params"]);
-        const auto report = runWindow ({ "--no-probe", "--settle-ms", "300", "--set-before-restore", change,
-                                         "--restore-file", file, "--report-state" });
-        EXPECT_EQ (differences (report["stateAfterRestore"], want), "") << "window open";
-        EXPECT_EQ (differences (report["stateAfterClosing"], want), "") << "window closed";
+            const auto want = savedById (runHostJson ({ "state", bundlePath(), "--load", file })["nextSave"]["params"]);
+            std::vector<std::string> args { "--no-probe", "--settle-ms",    "300", "--set-before-restore",
+                                            change,       "--restore-file", file,  "--report-state" };
+            args.insert (args.end(), extra.begin(), extra.end());
+            const auto report = runWindow (args);
+            EXPECT_EQ (differences (report["stateAfterRestore"], want), "") << "window open";
+            EXPECT_EQ (differences (report["stateAfterClosing"], want), "") << "window closed";
+            if (editsHandedBack)
+            {
+                EXPECT_GT (report["handedBack"].size(), 0u);
+            }
+        }
+    }
+
+} // namespace
+
+// The window's reaction to the host's change, and the plug-in's own writes
+// about it, still to come when the restore ran, derive nothing after it.
+TEST (BundleWindow, AHostsChangeJustBeforeARestoreDerivesNothingAfterIt)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display (test.sh runs the tests under xvfb-run)";
+
+    expectNothingDerivedAfterTheRestore ({});
+}
+
+// The same with the edits the plug-in reported before the restore handed to
+// its processor after it, every time (the host holds its audio meanwhile),
+// as a host under load hands them over too late: they are the plug-in's
+// own, no input, and leave the restored values alone. JUCE's hosting then
+// hands back the restored values of every parameter changed before the
+// restore, the host's own change among them: no input either.
+TEST (BundleWindow, AHostsChangeJustBeforeARestoreDerivesNothingAfterItWithTheEditsHandedBackLate)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display (test.sh runs the tests under xvfb-run)";
+
+    expectNothingDerivedAfterTheRestore ({ "--hand-back" });
+}
+
+// The host's change, and what the plug-in derives from it and writes (the
+// window settles before the restore), made before a restore and handed back
+// after it: the plug-in's own writes, each already handed back once to its
+// edit controller (JUCE's hosting sets the controller to every value the
+// plug-in reports), are no input either, and leave the restored values
+// alone.
+TEST (BundleWindow, ThePlugInsWritesAboutAHostsChangeHandedBackAfterARestoreDeriveNothing)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display (test.sh runs the tests under xvfb-run)";
+
+    expectNothingDerivedAfterTheRestore ({ "--settle-ms", "100", "--settle-before-restore", "--hand-back" }, true);
+}
+
+namespace
+{
+
+    // A parameter's value in a step's report: as the plug-in holds it and as
+    // the host holds it (in units, over the range min..max), and how often
+    // the plug-in wrote it during the step.
+    struct InStep
+    {
+        double plugin = NAN, host = NAN;
+        int edits = 0;
+    };
+
+    InStep inStep (const JsonValue& step, const std::string& id, double min, double max)
+    {
+        InStep seen;
+        for (const auto& p : step["parameters"].items())
+            if (p["id"].isString() && p["id"].asString() == id)
+            {
+                seen.plugin = p["value"]["plain"].asNumber (NAN);
+                seen.host = min + (max - min) * p["value"]["normalised"].asNumber (NAN);
+            }
+        for (const auto& e : step["pluginEdits"].items())
+            if (e["id"].isString() && e["id"].asString() == id)
+                seen.edits = e["count"].asInt();
+        return seen;
+    }
+
+} // namespace
+
+// A state with the source 4 m ahead given on x, y, z (the spherical set
+// left at its defaults: the two disagree), restored with the window open on
+// the spherical tab; then the host makes the room 6 m long. The source
+// stops at the front wall, 3 m ahead, the spherical set follows it, and the
+// plug-in writes each value once or so: a host listening to its parameters
+// hears no storm of writes (the window's dials and the writer must not
+// chase each other), and the values hold still.
+TEST (BundleWindow, ARoomChangeThatMovesARestoredSourceIsWrittenOnceNotInAStorm)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display (test.sh runs the tests under xvfb-run)";
+
+    TempDir dir;
+    const auto state = restoredState ("4 m ahead on the spherical tab",
+                                      { { "spherical", 1 }, { "cartesian", 0 }, { "x", 0 }, { "y", 0 }, { "z", 4 } });
+    const auto report = runWindow ({ "--no-probe", "--settle-ms", "250", "--restore-file",
+                                     dir.write ("state.bin", state.blob), "--switch", "length=6" });
+    ASSERT_EQ (report["steps"].size(), 2u);
+    const auto& step = report["steps"][1];
+    ASSERT_EQ (step["name"].asString(), "length=6");
+
+    struct Expected
+    {
+        const char* id;
+        double min, max, value;
+    };
+    const Expected expected[] = {
+        { "length", 2, 30, 6 },      { "z", -150, 150, 3 },       { "distance", 0.1, 40, 3 },  { "x", -150, 150, 0 },
+        { "azimuth", -180, 180, 0 }, { "elevation", -90, 90, 0 }, { "roomPreset", 1, 24, 18 },
+    };
+    constexpr int fewWrites = 3;
+    for (const auto& e : expected)
+    {
+        SCOPED_TRACE (e.id);
+        const auto seen = inStep (step, e.id, e.min, e.max);
+        EXPECT_NEAR (seen.plugin, e.value, 1.0e-3) << "as the plug-in holds it";
+        EXPECT_NEAR (seen.host, e.value, 1.0e-3) << "as the host holds it";
+        EXPECT_LE (seen.edits, fewWrites) << "written by the plug-in";
     }
 }

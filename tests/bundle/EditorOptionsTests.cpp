@@ -192,6 +192,39 @@ namespace
         }
     }
 
+    TEST (EditorOptions, HandsBackThePlugInsEditsAndSettlesOnlyAroundARestore)
+    {
+        for (const auto& args : { std::vector<std::string> { "b.vst3", "--restore", "--hand-back" },
+                                  std::vector<std::string> { "b.vst3", "--hand-back", "--set-before-restore",
+                                                             "roomPreset=5", "--restore-file", "s.bin" } })
+        {
+            EditorOptions o;
+            std::string error;
+            ASSERT_TRUE (parseEditorCommandLine (args, o, error)) << error;
+            EXPECT_TRUE (o.handBack);
+            EXPECT_TRUE (o.restoreWhileOpen);
+        }
+
+        EditorOptions plain;
+        std::string error;
+        ASSERT_TRUE (parseEditorCommandLine ({ "b.vst3", "--restore" }, plain, error)) << error;
+        EXPECT_FALSE (plain.handBack);
+
+        EXPECT_FALSE (plain.settleBeforeRestore);
+
+        EditorOptions settling;
+        ASSERT_TRUE (parseEditorCommandLine ({ "b.vst3", "--restore", "--settle-before-restore" }, settling, error))
+                << error;
+        EXPECT_TRUE (settling.settleBeforeRestore);
+
+        for (const auto* option : { "--hand-back", "--settle-before-restore" })
+        {
+            EditorOptions o;
+            EXPECT_FALSE (parseEditorCommandLine ({ "b.vst3", option }, o, error));
+            EXPECT_EQ (error, std::string (option) + " needs --restore or --restore-file");
+        }
+    }
+
     TEST (EditorOptions, RefusesWhatItCannotRead)
     {
         const std::vector<std::vector<std::string>> wrong {

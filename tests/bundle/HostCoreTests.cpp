@@ -153,6 +153,18 @@ TEST (HostCommandLine, StateTakesLoadSaveAndAssignments)
     EXPECT_EQ (c.state.assignments[1].parameter, "left");
 }
 
+TEST (HostCommandLine, StateHandsBackThePlugInsEditsOnlyWithALoad)
+{
+    EXPECT_TRUE (parseOk ({ "state", "b.vst3", "--load", "blob.bin", "--hand-back", "azimuth=-30" }).state.handBack);
+    EXPECT_FALSE (parseOk ({ "state", "b.vst3", "--load", "blob.bin" }).state.handBack);
+
+    ParsedCommand c;
+    std::string error;
+    EXPECT_FALSE (parseCommandLine ({ "state", "b.vst3", "--hand-back" }, c, error));
+    EXPECT_EQ (error, "--hand-back needs --load");
+    EXPECT_FALSE (parseCommandLine ({ "render", "b.vst3", "--hand-back" }, c, error));
+}
+
 TEST (HostCommandLine, HelpForms)
 {
     EXPECT_EQ (parseOk ({}).command, Command::help);

@@ -1,5 +1,6 @@
 #include "AudioWhileOpen.h"
 
+#include "PluginSession.h"
 #include "core/TestSignals.h"
 
 #include <cmath>
@@ -36,12 +37,57 @@ namespace sonarith::host
     }
 
     AudioWhileOpen::AudioWhileOpen (juce::AudioPluginInstance& instance, double sampleRate, int blockSize)
-        : juce::Thread ("sonarith-host audio"), source (instance, blockSize), blockMs (1000.0 * blockSize / sampleRate)
+        : juce::Thread ("sonarith-host audio"), source (instance, blockSize), component (componentOf (instance)),
+          blockMs (1000.0 * blockSize / sampleRate)
     {
         startThread (juce::Thread::Priority::high);
     }
 
-    AudioWhileOpen::~AudioWhileOpen() { stopThread (5000); }
+    AudioWhileOpen::~AudioWhileOpen()
+    {
+        signalThreadShouldExit();
+        {
+            const std::lock_guard<std::mutex> lock (holdLock);
+            holdWanted = false;
+        }
+        holdChanged.notify_all();
+        stopThread (5000);
+    }
+
+    void AudioWhileOpen::hold()
+    {
+        std::unique_lock<std::mutex> lock (holdLock);
+        holdWanted = true;
+        holdChanged.wait (lock, [this] { return holding || ! isThreadRunning(); });
+    }
+
+    void AudioWhileOpen::handBack (std::vector<ParameterChange> changes)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (holdLock);
+            handedBack = std::move (changes);
+            holdWanted = false;
+        }
+        holdChanged.notify_all();
+    }
+
+    void AudioWhileOpen::waitWhileHeld()
+    {
+        std::vector<ParameterChange> changes;
+        {
+            std::unique_lock<std::mutex> lock (holdLock);
+            if (! holdWanted)
+                return;
+            holding = true;
+            holdChanged.notify_all();
+            holdChanged.wait (lock, [this] { return ! holdWanted || threadShouldExit(); });
+            holding = false;
+            changes.swap (handedBack);
+        }
+
+        if (! changes.empty() && component != nullptr)
+            flushParameterChanges (*component, changes);
+    }
 
     void AudioWhileOpen::run()
     {
@@ -49,6 +95,9 @@ namespace sonarith::host
 
         while (! threadShouldExit())
         {
+            waitWhileHeld();
+            if (threadShouldExit())
+                break;
             if (! source.processOne())
                 ++nonFiniteBlocks;
             ++blocks;

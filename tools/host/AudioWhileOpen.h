@@ -2,9 +2,13 @@
 // quiet noise, one block at a time, each output checked for finite samples.
 #pragma once
 
+#include "ParameterFlush.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 namespace sonarith::host
@@ -43,12 +47,32 @@ namespace sonarith::host
         int blocksProcessed() const noexcept { return blocks.load(); }
         int nonFiniteBlockCount() const noexcept { return nonFiniteBlocks.load(); }
 
+        /** Lets the block under way end and starts no other until
+            handBack(): returns once the audio thread waits between blocks.
+            The host's thread. */
+        void hold();
+
+        /** Ends a hold: the audio thread's next block is preceded by a
+            process call that carries `changes` and no audio (so the plug-in
+            takes them right before that block's audio), then the blocks go
+            on at their pace. */
+        void handBack (std::vector<ParameterChange> changes);
+
     private:
         void run() override;
 
+        /** Waits while held; then passes on what is handed back. */
+        void waitWhileHeld();
+
         NoiseBlocks source;
+        Steinberg::Vst::IComponent* const component;
         const double blockMs;
         std::atomic<int> blocks { 0 }, nonFiniteBlocks { 0 };
+
+        std::mutex holdLock; // guards the four below
+        std::condition_variable holdChanged;
+        bool holdWanted = false, holding = false;
+        std::vector<ParameterChange> handedBack;
     };
 
 } // namespace sonarith::host

@@ -8,6 +8,7 @@
 #include "EditorSession.h"
 #include "GLFrames.h"
 #include "HostCommands.h"
+#include "PluginEdits.h"
 #include "PrepareXServer.h"
 #include "core/AssertionWatch.h"
 #include "core/EditorOptions.h"
@@ -47,7 +48,17 @@ namespace sonarith::host
             bool grabbed = false;
             std::vector<std::uint32_t> probes;     // ARGB, one per requested probe
             std::vector<ParamSnapshot> parameters; // as the host and the plug-in hold them
+            std::vector<int> pluginEdits;          // per parameter: the plug-in's edits the step saw
         };
+
+        // The plug-in's edits of each parameter since `before` (editCounts()).
+        std::vector<int> editsSince (const PluginEditWatch& watch, const std::vector<int>& before)
+        {
+            auto counts = watch.editCounts();
+            for (size_t i = 0; i < counts.size() && i < before.size(); ++i)
+                counts[i] -= before[i];
+            return counts;
+        }
 
         struct PlayedAudio
         {
@@ -65,6 +76,10 @@ namespace sonarith::host
                 instance.prepareToPlay (sampleRate, blockSize);
                 audio.emplace (instance, sampleRate, blockSize);
             }
+
+            /** See AudioWhileOpen::hold and handBack. */
+            void hold() { audio->hold(); }
+            void handBack (std::vector<ParameterChange> edits) { audio->handBack (std::move (edits)); }
 
             /** Stops the audio; the instance may be released afterwards. */
             PlayedAudio stop()
@@ -180,6 +195,7 @@ namespace sonarith::host
             double firstFrameMs = -1.0; // from the window showing to the first OpenGL frame
             PlayedAudio audio;
             StateReport state;
+            std::vector<ParameterChange> handedBack; // the edits handed back after the restore
         };
 
         void report (Output& out, const EditorOptions& options, const ParameterDirectory& directory,
@@ -200,6 +216,9 @@ namespace sonarith::host
                     for (size_t i = 0; i < step.probes.size(); ++i)
                         text += ", (" + std::to_string (options.probes[i].x) + ","
                                 + std::to_string (options.probes[i].y) + ") " + hexColour (step.probes[i]);
+                    for (const auto& e : directory.entries())
+                        if (const int edits = step.pluginEdits[(size_t) e.index]; edits > 0)
+                            text += ", " + parameterLabel (e).toStdString() + " edited " + std::to_string (edits) + "x";
                     text += "\n";
                 }
                 if (options.reportState)
@@ -208,6 +227,8 @@ namespace sonarith::host
                     text += changed.empty() ? "saved state unchanged by opening\n"
                                             : "saved state changed by opening:\n" + changed;
                 }
+                if (options.handBack)
+                    text += "edits handed back after the restore: " + std::to_string (seen.handedBack.size()) + "\n";
                 text += "cycles: " + std::to_string (options.cycles) + "\n";
                 text += "audio: " + std::to_string (seen.audio.blocks) + " blocks, "
                         + std::to_string (seen.audio.nonFiniteBlocks) + " with samples that are not finite\n";
@@ -238,10 +259,22 @@ namespace sonarith::host
                 }
                 json.endArray();
                 writeParameterValues (json, "parameters", directory, step.parameters);
+                json.key ("pluginEdits").beginArray();
+                for (const auto& e : directory.entries())
+                    if (const int edits = step.pluginEdits[(size_t) e.index]; edits > 0)
+                    {
+                        json.beginObject();
+                        writeParameterIdentity (json, e);
+                        json.key ("count").value (edits);
+                        json.endObject();
+                    }
+                json.endArray();
                 json.endObject();
             }
             json.endArray();
             json.key ("firstFrameMs").value (seen.firstFrameMs);
+            if (options.handBack)
+                writeParameterChanges (json, "handedBack", directory, seen.handedBack);
             if (options.reportState)
             {
                 writeSavedValues (json, "stateBefore", state.before);
@@ -272,26 +305,54 @@ namespace sonarith::host
             std::vector<ResolvedAssignment> changesBefore;
         };
 
-        // The host's changes, then the restore, with no message run between.
-        void changeThenRestore (juce::AudioPluginInstance& instance, const EditorOptions& options,
-                                const RestoreWhileOpen& restore)
+        // The host's changes, then the restore, with no message run between
+        // (unless the window is to settle first). Handing back: the audio is
+        // held meanwhile, and the first process call after the restore
+        // carries the edits the plug-in reported before it.
+        std::vector<ParameterChange> changeThenRestore (juce::AudioPluginInstance& instance,
+                                                        const EditorOptions& options, const RestoreWhileOpen& restore,
+                                                        PlayingWhileOpen& playing, PluginEditWatch& watch,
+                                                        const std::function<void()>& settleWindow)
         {
-            for (const auto& change : restore.changesBefore)
-                setParameterAsHost (*change.entry->parameter, change.normalised);
+            if (options.handBack)
+            {
+                playing.hold();
+                watch.startRecording();
+            }
 
-            if (options.restoreFile.empty())
-                restoreState (instance, restore.saved);
-            else
-                applyComponentState (instance, restore.restoreFile);
+            for (const auto& change : restore.changesBefore)
+            {
+                const PluginEditWatch::HostChange own (&watch, change.entry->index);
+                setParameterAsHost (*change.entry->parameter, change.normalised);
+            }
+
+            if (options.settleBeforeRestore)
+                settleWindow();
+
+            const auto editsBefore = options.handBack ? watch.stopRecording() : std::vector<ParameterChange>();
+            {
+                const PluginEditWatch::HostChange own (&watch, PluginEditWatch::HostChange::everyParameter);
+                if (options.restoreFile.empty())
+                    instance.setStateInformation (restore.saved.getData(), (int) restore.saved.getSize());
+                else
+                    setComponentState (instance, restore.restoreFile);
+            }
+
+            if (options.handBack)
+                playing.handBack (editsBefore);
+            runPendingMessages();
+            return editsBefore;
         }
 
         // Opens the window (with the options' probe, random writes and restore),
         // photographs it after opening and after each switch, and closes it.
         bool openAndPhotograph (PluginLoader& loader, HostedPlugin& plugin, const EditorOptions& options,
                                 const x11::PreparedXServer& xServer, const RestoreWhileOpen& restore,
-                                std::vector<Step>& steps, Seen& seen, std::string& error)
+                                PlayingWhileOpen& playing, std::vector<Step>& steps, Seen& seen, std::string& error)
         {
             auto& instance = *plugin.instance;
+            PluginEditWatch watch (instance);
+            auto editsBefore = watch.editCounts();
             std::unique_ptr<RandomWriter> writer;
 
             if (options.randomWrites)
@@ -316,13 +377,14 @@ namespace sonarith::host
             seen.firstFrameMs = glFrames::firstSwapAfterMarkMs();
             steps.push_back (photograph (xServer, editor, options, "open", 0));
             steps.back().parameters = snapshotParameters (instance, *plugin.directory);
+            steps.back().pluginEdits = editsSince (watch, editsBefore);
 
             if (options.reportState)
                 seen.state.after = savedValues (instance);
 
             if (options.restoreWhileOpen)
             {
-                changeThenRestore (instance, options, restore);
+                seen.handedBack = changeThenRestore (instance, options, restore, playing, watch, wait);
                 wait();
                 if (options.reportState)
                     seen.state.afterRestore = savedValues (instance);
@@ -330,7 +392,8 @@ namespace sonarith::host
 
             for (const auto& change : options.switches)
             {
-                if (! applyAssignments (loader, plugin, { change }, error))
+                editsBefore = watch.editCounts();
+                if (! applyAssignments (loader, plugin, { change }, error, &watch))
                 {
                     writer.reset();
                     return false;
@@ -339,6 +402,7 @@ namespace sonarith::host
                 wait();
                 steps.push_back (photograph (xServer, editor, options, describe (change), (int) steps.size()));
                 steps.back().parameters = snapshotParameters (instance, *plugin.directory);
+                steps.back().pluginEdits = editsSince (watch, editsBefore);
             }
 
             writer.reset();
@@ -400,7 +464,7 @@ namespace sonarith::host
 
             RestoreWhileOpen restore { saved, restoreFile, std::move (changesBefore) };
             std::vector<Step> steps;
-            if (! openAndPhotograph (loader, plugin, options, xServer, restore, steps, seen, error))
+            if (! openAndPhotograph (loader, plugin, options, xServer, restore, playing, steps, seen, error))
                 return reportError (error);
 
             if (options.reportState)

@@ -8,16 +8,15 @@
 #include "EditorSession.h"
 #include "HostCommands.h"
 #include "HostWindow.h"
+#include "ParameterFlush.h"
 #include "PrepareXServer.h"
 #include "core/AssertionWatch.h"
 #include "core/ExtremesOptions.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
-#include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
-#include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <dlfcn.h>
 
@@ -34,8 +33,6 @@ namespace sonarith::host
     {
 
         namespace Vst = Steinberg::Vst;
-        using Steinberg::int32;
-        using Steinberg::tresult;
 
         // A case fails when the plug-in's messages have not come to rest by
         // then: generous, since a plug-in that keeps posting never does.
@@ -52,72 +49,6 @@ namespace sonarith::host
             if (! std::isnan (value))
                 return startValue;
             return entry.parameter->getDefaultValue() < 0.5f ? 1.0 : 0.0;
-        }
-
-        /** One parameter change with one point at the block's start, as a
-            process call carries a host's automation. Lives on the caller's
-            stack for one call. */
-        class OneParameterChange final
-            : public Vst::IParameterChanges
-            , public Vst::IParamValueQueue
-        {
-        public:
-            OneParameterChange (Vst::ParamID id, double value) : parameterId (id), pointValue (value) {}
-
-            tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
-            {
-                *obj = nullptr;
-                return Steinberg::kNoInterface;
-            }
-            Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-            Steinberg::uint32 PLUGIN_API release() override { return 1; }
-
-            int32 PLUGIN_API getParameterCount() override { return 1; }
-            Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
-            {
-                return index == 0 ? this : nullptr;
-            }
-            Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32&) override
-            {
-                return nullptr;
-            }
-
-            Vst::ParamID PLUGIN_API getParameterId() override { return parameterId; }
-            int32 PLUGIN_API getPointCount() override { return 1; }
-            tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& value) override
-            {
-                if (index != 0)
-                    return Steinberg::kResultFalse;
-                sampleOffset = 0;
-                value = pointValue;
-                return Steinberg::kResultTrue;
-            }
-            tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32&) override { return Steinberg::kResultFalse; }
-
-        private:
-            const Vst::ParamID parameterId;
-            const double pointValue;
-        };
-
-        /** Sends one value to the plug-in's audio processor as a process call
-            that carries nothing but the change (the flush a host makes to pass
-            changes on without audio). */
-        bool sendThroughProcess (Vst::IComponent& component, Vst::ParamID id, double value)
-        {
-            Vst::IAudioProcessor* processor = nullptr;
-
-            if (component.queryInterface (Vst::IAudioProcessor::iid, (void**) &processor) != Steinberg::kResultOk
-                || processor == nullptr)
-                return false;
-
-            OneParameterChange change (id, value);
-            Vst::ProcessData data;
-            data.processMode = Vst::kRealtime;
-            data.symbolicSampleSize = Vst::kSample32;
-            data.inputParameterChanges = &change;
-            const bool processed = processor->process (data) == Steinberg::kResultOk;
-            processor->release();
-            return processed;
         }
 
         /** An edit controller of the bundle's own controller class, connected to
@@ -291,15 +222,31 @@ namespace sonarith::host
         class Sweep
         {
         public:
-            Sweep (juce::AudioPluginInstance& p, SecondController& c, int blockSize)
-                : instance (p), component (*componentOf (p)), controller (c), blocks (p, blockSize)
+            Sweep (juce::AudioPluginInstance& p, SecondController& c, int blockSize, std::vector<ProbedRange> r)
+                : instance (p), component (*componentOf (p)), controller (c), blocks (p, blockSize),
+                  ranges (std::move (r))
             {
+            }
+
+            /** Where a value the plug-in holds (in its own units) lies in 0..1,
+                as the host sees it; none where the range is unknown. */
+            std::optional<double> normalisedOf (const ParameterEntry& entry, std::optional<double> plain) const
+            {
+                if (! plain)
+                    return std::nullopt;
+                if (entry.isBypass)
+                    return plain;
+                const auto& range = ranges[(size_t) entry.index];
+                if (! range.known || range.max == range.min)
+                    return std::nullopt;
+                return (*plain - range.min) / (range.max - range.min);
             }
 
             bool send (Path path, const ParameterEntry& entry, double value)
             {
+                // The flush a host makes to pass a change on without audio.
                 if (path == Path::process)
-                    return sendThroughProcess (component, entry.vstId, value);
+                    return flushParameterChanges (component, { { entry.vstId, value } });
 
                 return controller.get().setParamNormalized (entry.vstId, value) == Steinberg::kResultOk;
             }
@@ -330,13 +277,18 @@ namespace sonarith::host
 
                 if (path == Path::controller)
                 {
+                    // The controller holds what the plug-in holds: the value
+                    // kept, the end of the range, or where a rule of the
+                    // plug-in's moved it (a position kept inside the room).
                     c.controllerValue = controller.get().getParamNormalized (entry.vstId);
-                    c.controllerExpected = std::isnan (value) ? controllerBefore : juce::jlimit (0.0, 1.0, value);
+                    c.controllerExpected = std::isnan (value) ? std::optional<double> (controllerBefore)
+                                                              : normalisedOf (entry, c.after);
 
-                    // The text of the value as sent: that of the value the
-                    // parameter then holds (kept or clamped).
+                    // The text of the value as sent: that of the value kept,
+                    // or of the end of the range it lies beyond.
                     c.text = controller.textOf (entry.vstId, value);
-                    c.textExpected = controller.textOf (entry.vstId, *c.controllerExpected);
+                    c.textExpected = controller.textOf (
+                            entry.vstId, std::isnan (value) ? controllerBefore : juce::jlimit (0.0, 1.0, value));
                 }
 
                 c.restMs = runMessagesUntilAtRest (restLimitMs);
@@ -360,6 +312,12 @@ namespace sonarith::host
             bool runParameter (Path path, const ParameterEntry& entry, const std::vector<double>& values,
                                std::vector<Case>& cases)
             {
+                // A block first: the values sent before (the previous
+                // parameter put back at its default) and those sent now fall
+                // into stretches of their own. The plug-in hears two
+                // coordinate sets changed between the same two blocks as set
+                // together, each keeping what it was given.
+                blocks.processOne();
                 send (path, entry, 1.0);
                 const auto atOne = heldValue (instance, entry);
                 send (path, entry, 0.0);
@@ -382,6 +340,7 @@ namespace sonarith::host
             Vst::IComponent& component;
             SecondController& controller;
             NoiseBlocks blocks;
+            const std::vector<ProbedRange> ranges; // by the host's index
         };
 
         const char* pathName (Path path) { return path == Path::controller ? "controller" : "process"; }
@@ -492,6 +451,16 @@ namespace sonarith::host
                 for (const auto& entry : plugin.directory->entries())
                     entries.push_back (&entry);
 
+            // The ranges in the parameters' own units, learnt on an instance of
+            // their own, through which a held value is seen as the host sees it.
+            std::vector<int> named;
+            for (const auto* entry : entries)
+                if (! entry->isBypass && entry->stringId.isNotEmpty())
+                    named.push_back (entry->index);
+            std::vector<ProbedRange> ranges;
+            if (! probeRangesOnThrowAwayInstance (loader, sampleRate, blockSize, named, 0.5f, ranges, error))
+                return reportError (error);
+
             auto& instance = *plugin.instance;
             instance.prepareToPlay (sampleRate, blockSize);
 
@@ -513,7 +482,7 @@ namespace sonarith::host
             }
 
             {
-                Sweep sweep (instance, controller, blockSize);
+                Sweep sweep (instance, controller, blockSize, std::move (ranges));
                 std::vector<Path> paths;
                 if (options.throughController)
                     paths.push_back (Path::controller);

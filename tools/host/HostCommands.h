@@ -3,6 +3,7 @@
 // reporting and parameter snapshots.
 #pragma once
 
+#include "ParameterFlush.h"
 #include "PluginSession.h"
 #include "core/CommandLine.h"
 #include "core/Json.h"
@@ -15,6 +16,8 @@
 
 namespace sonarith::host
 {
+
+    class PluginEditWatch;
 
     enum ExitCode
     {
@@ -68,6 +71,11 @@ namespace sonarith::host
     void writeParameterValues (JsonWriter& json, const std::string& key, const ParameterDirectory& directory,
                                const std::vector<ParamSnapshot>& snapshots);
 
+    // Writes `key` as an array of parameter changes {index, vstId, id, name,
+    // isBypass, normalised}, in the order given.
+    void writeParameterChanges (JsonWriter& json, const std::string& key, const ParameterDirectory& directory,
+                                const std::vector<ParameterChange>& changes);
+
     // Turns an assignment into the normalised value to set. Plain values go
     // through the parameter's range (probed on a throw-away instance, since VST3
     // carries no ranges); the bypass is 0/1 either way.
@@ -111,9 +119,10 @@ namespace sonarith::host
     bool openPlugin (PluginLoader& loader, double sampleRate, int blockSize, HostedPlugin& out, std::string& error);
 
     // Resolves the assignments and sets them as a DAW would; warns about clamped
-    // or snapped values and returns the plain value each one took.
+    // or snapped values and returns the plain value each one took. A watch of
+    // the plug-in's edits, if given, does not count the host's own sets.
     bool applyAssignments (PluginLoader& loader, HostedPlugin& plugin, const std::vector<Assignment>& assignments,
-                           std::string& error);
+                           std::string& error, PluginEditWatch* watch = nullptr);
 
     std::string formatNumber (double v, int significant = 7);
 

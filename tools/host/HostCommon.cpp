@@ -1,5 +1,7 @@
 #include "HostCommands.h"
 
+#include "PluginEdits.h"
+
 #include <cmath>
 #include <iostream>
 #include <set>
@@ -102,6 +104,24 @@ namespace sonarith::host
             writeSnapshot (json, snapshots[(size_t) e.index]);
             json.endObject();
         }
+
+        json.endArray();
+    }
+
+    void writeParameterChanges (JsonWriter& json, const std::string& key, const ParameterDirectory& directory,
+                                const std::vector<ParameterChange>& changes)
+    {
+        json.key (key).beginArray();
+
+        for (const auto& [id, value] : changes)
+            for (const auto& e : directory.entries())
+                if (e.vstId == id)
+                {
+                    json.beginObject();
+                    writeParameterIdentity (json, e);
+                    json.key ("normalised").value (value);
+                    json.endObject();
+                }
 
         json.endArray();
     }
@@ -244,13 +264,16 @@ namespace sonarith::host
     }
 
     bool applyAssignments (PluginLoader& loader, HostedPlugin& plugin, const std::vector<Assignment>& assignments,
-                           std::string& error)
+                           std::string& error, PluginEditWatch* watch)
     {
         if (! resolveAssignments (loader, *plugin.directory, assignments, plugin.applied, error))
             return false;
 
         for (const auto& a : plugin.applied)
+        {
+            const PluginEditWatch::HostChange own (watch, a.entry->index);
             setParameterAsHost (*a.entry->parameter, a.normalised);
+        }
 
         runPendingMessages();
         plugin.appliedPlain = checkAppliedAssignments (*plugin.instance, plugin.applied);

@@ -157,7 +157,7 @@ namespace sonarith::host
         return decodeComponentState (component);
     }
 
-    void applyComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& componentBytes)
+    void setComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& componentBytes)
     {
         juce::XmlElement wrapper ("VST3PluginState");
         wrapper.createNewChildElement ("IComponent")->addTextElement (componentBytes.toBase64Encoding());
@@ -165,6 +165,11 @@ namespace sonarith::host
         juce::MemoryBlock wrapped;
         juce::AudioProcessor::copyXmlToBinary (wrapper, wrapped);
         instance.setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+    }
+
+    void applyComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& componentBytes)
+    {
+        setComponentState (instance, componentBytes);
         runPendingMessages();
     }
 

@@ -74,8 +74,12 @@ namespace sonarith::host
     ProcessorState decodeComponentState (const juce::MemoryBlock& component);
 
     // Hands `componentBytes` to the plug-in as its component state, exactly as a
-    // DAW restoring a project would (through the hosting layer's setState path).
+    // DAW restoring a project would (through the hosting layer's setState path),
+    // then runs the messages that left.
     void applyComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& componentBytes);
+
+    // The same, running no messages afterwards.
+    void setComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& componentBytes);
 
     //==============================================================================
     struct ParameterEntry

@@ -2,6 +2,8 @@
 // applied as the plug-in's state.
 #include "HostCommands.h"
 
+#include "PluginEdits.h"
+#include "PluginSession.h"
 #include "core/AudioSummary.h"
 #include "core/TestSignals.h"
 
@@ -111,13 +113,18 @@ namespace sonarith::host
         }
 
         // Processes a few blocks of noise to show the instance still works; returns
-        // false when any output sample is not finite.
-        bool processesCleanly (juce::AudioPluginInstance& instance, int& blocksProcessed)
+        // false when any output sample is not finite. The first process call
+        // carries `handedBack` (when there is any), right before the first block.
+        bool processesCleanly (juce::AudioPluginInstance& instance, const std::vector<ParameterChange>& handedBack,
+                               int& blocksProcessed)
         {
             constexpr int blockSize = 512;
             constexpr int blocks = 16;
             instance.prepareToPlay (44100.0, blockSize);
             runPendingMessages();
+
+            if (auto* component = componentOf (instance); component != nullptr && ! handedBack.empty())
+                flushParameterChanges (*component, handedBack);
 
             const int channels = std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
             juce::AudioBuffer<float> io (channels, blockSize);
@@ -156,6 +163,7 @@ namespace sonarith::host
             ProcessorState nextSave {}, saveAfterProcessing {};
             int blocksProcessed = 0;
             bool finite = true;
+            std::optional<std::vector<ParameterChange>> handedBack {}; // with --hand-back
 
             bool changedAt (size_t i) const { return ! sameParameter (before[i], after[i]); }
 
@@ -183,6 +191,9 @@ namespace sonarith::host
 
             json.key ("nextSave");
             writeStateSummary (json, r.nextSave);
+
+            if (r.handedBack)
+                writeParameterChanges (json, "handedBack", r.directory, *r.handedBack);
 
             json.key ("afterProcessing").beginObject();
             json.key ("blocksProcessed").value (r.blocksProcessed);
@@ -238,8 +249,19 @@ namespace sonarith::host
             HostedPlugin plugin;
             std::string error;
 
-            if (! openPlugin (loader, 44100.0, 512, plugin, error)
-                || ! applyAssignments (loader, plugin, command.state.assignments, error))
+            if (! openPlugin (loader, 44100.0, 512, plugin, error))
+                return reportError (error);
+
+            // With --hand-back, the plug-in's edits until the state is applied
+            // are recorded (those its saves write among them).
+            std::optional<PluginEditWatch> watch;
+            if (command.state.handBack)
+            {
+                watch.emplace (*plugin.instance);
+                watch->startRecording();
+            }
+
+            if (! applyAssignments (loader, plugin, command.state.assignments, error, watch ? &*watch : nullptr))
                 return reportError (error);
 
             auto& instance = *plugin.instance;
@@ -257,12 +279,20 @@ namespace sonarith::host
             };
 
             report.before = snapshotParameters (instance, report.directory);
-            applyComponentState (instance, blob);
+            if (watch)
+                report.handedBack = watch->stopRecording();
+            {
+                const PluginEditWatch::HostChange restore (watch ? &*watch : nullptr,
+                                                           PluginEditWatch::HostChange::everyParameter);
+                setComponentState (instance, blob);
+            }
+            runPendingMessages();
             settle();
             report.after = snapshotParameters (instance, report.directory);
             report.nextSave = readProcessorState (instance);
 
-            report.finite = processesCleanly (instance, report.blocksProcessed);
+            report.finite = processesCleanly (instance, report.handedBack.value_or (std::vector<ParameterChange>()),
+                                              report.blocksProcessed);
             settle();
             report.saveAfterProcessing = readProcessorState (instance);
 

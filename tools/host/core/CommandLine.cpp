@@ -336,6 +336,7 @@ namespace sonarith::host
             table["--save"] = pathValue (o.saveFile, "a file name");
             table["--load"] = pathValue (o.loadFile, "a file name");
             table["--settle-ms"] = intValue (o.settleMs, 0, 600000, "milliseconds (0..600000)");
+            table["--hand-back"] = flag ([&o] { o.handBack = true; });
         }
 
         bool commandFromName (const std::string& name, Command& out)
@@ -606,12 +607,18 @@ namespace sonarith::host
             return true;
         }
 
-        // Options that exclude each other.
+        // Options that exclude each other, or need another.
         bool checkRenderOptions (const ParsedCommand& out, std::string& error)
         {
             if (out.command == Command::render && out.render.lengthSeconds >= 0.0 && out.render.lengthSamples >= 0)
             {
                 error = "give either --length or --samples, not both";
+                return false;
+            }
+
+            if (out.command == Command::state && out.state.handBack && out.state.loadFile.empty())
+            {
+                error = "--hand-back needs --load";
                 return false;
             }
 
@@ -848,6 +855,10 @@ namespace sonarith::host
                        "    --settle-ms MS    pause MS after applying FILE and after the blocks\n"
                        "                      processed afterwards, before each save, as a host\n"
                        "                      that looks again a moment later\n"
+                       "    --hand-back       the edits the plug-in reported before FILE was applied\n"
+                       "                      reach its processor with the first process call after\n"
+                       "                      it (before JUCE's hosting passes on its own queue), as\n"
+                       "                      a host under load forwards a plug-in's edits too late\n"
                        "    --normalised      every VALUE is the host's 0..1 form\n"
                        "    --json            machine-readable output\n";
 

@@ -150,9 +150,10 @@ namespace sonarith::host
     struct StateOptions
     {
         std::vector<Assignment> assignments;
-        std::string saveFile; // write the plug-in's state here
-        std::string loadFile; // apply this blob instead of a round trip
-        int settleMs = 0;     // --load: wall-clock wait after applying it, and after the blocks that follow
+        std::string saveFile;  // write the plug-in's state here
+        std::string loadFile;  // apply this blob instead of a round trip
+        int settleMs = 0;      // --load: wall-clock wait after applying it, and after the blocks that follow
+        bool handBack = false; // --load: the plug-in's edits before it reach its processor after it
     };
 
     struct ParsedCommand

@@ -40,6 +40,8 @@ namespace sonarith::host
                 { "--random-writes", &out.randomWrites },
                 { "--restore", &out.restoreWhileOpen },
                 { "--report-state", &out.reportState },
+                { "--hand-back", &out.handBack },
+                { "--settle-before-restore", &out.settleBeforeRestore },
             };
 
             for (const auto& [name, flag] : flags)
@@ -165,6 +167,18 @@ namespace sonarith::host
             return false;
         }
 
+        if (out.handBack && ! out.restoreWhileOpen)
+        {
+            error = "--hand-back needs --restore or --restore-file";
+            return false;
+        }
+
+        if (out.settleBeforeRestore && ! out.restoreWhileOpen)
+        {
+            error = "--settle-before-restore needs --restore or --restore-file";
+            return false;
+        }
+
         for (auto [texts, target] :
              { std::pair { &assignments, &out.assignments }, std::pair { &switches, &out.switches },
                std::pair { &beforeRestore, &out.setBeforeRestore } })
@@ -211,6 +225,14 @@ namespace sonarith::host
                "    --set-before-restore ID=VALUE  set this (repeatable, in order) as a host change on\n"
                "                      the message thread just before that restore, running no\n"
                "                      messages between the changes and the restore\n"
+               "    --settle-before-restore  run the host's messages after those changes until the\n"
+               "                      window has settled (the plug-in has done what it does about\n"
+               "                      them), then restore\n"
+               "    --hand-back       hold the audio from just before those changes (or the restore)\n"
+               "                      until the restore has run, recording the edits the plug-in\n"
+               "                      reports meanwhile; the first process call after the restore\n"
+               "                      carries them (then JUCE's hosting passes on its own queue),\n"
+               "                      as a host under load forwards a plug-in's edits too late\n"
                "    --report-state    report the saved parameters before and after opening (and,\n"
                "                      with a restore, once the window has settled after it)\n"
                "    --attach-delay-ms MS  wait MS between making the view and attaching it, running\n"

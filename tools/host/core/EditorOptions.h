@@ -40,6 +40,16 @@ namespace sonarith::host
         // Host changes made just before the restore while open, with no
         // message run between them and the restore.
         std::vector<Assignment> setBeforeRestore;
+
+        // After those changes the host runs its messages until the window
+        // has settled (as after a switch), so that the plug-in has done what
+        // it does about them, and only then restores.
+        bool settleBeforeRestore = false;
+
+        // The audio is held from just before those changes (or the restore)
+        // until the restore has run; the plug-in's edits made meanwhile reach
+        // its processor with the first process call after the restore.
+        bool handBack = false;
     };
 
     // Parses the arguments after "editor". Returns false with a one-line
