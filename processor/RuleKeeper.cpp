@@ -226,16 +226,7 @@ namespace qev::rules
     void RuleKeeper::takeRestoredValues() noexcept
     {
         rules.restore (heldValues());
-        // The host reads the restored values back (VST3: the controller takes
-        // the state and the host its values) and may hand them back with its
-        // next process call, as JUCE's hosting does for every parameter it
-        // had queued before the restore: an echo of the restore, no input.
-        const auto now = blocks.now();
         for (int i = 0; i < count; ++i)
-        {
             noteHeard (i);
-            if (const auto* p = parameterAt (i))
-                echoes.noteEdit (i, p->getValue(), now);
-        }
     }
 }
