@@ -10,6 +10,10 @@ namespace qev::rules
 {
     namespace
     {
+        /** How long the writer waits for inputs another thread is applying
+            before it leaves its round for the next poll. */
+        constexpr int writerPatienceMs = 50;
+
         /** The restores counted where the gate let a host's value through,
             for the listeners that the same thread calls next. */
         thread_local SharedRules::Restores restoresAtGate = 0;
@@ -153,7 +157,13 @@ namespace qev::rules
         if (echoes.takeEcho (way, index, normalised, blocks.now()))
             return false;
 
-        echoes.forget (way, index);
+        // The host's own value on a process call replaces any edit of the
+        // plug-in's it still held for the processor (it hands back only the
+        // latest it holds). Not so towards the edit controller: JUCE's hosting
+        // passes on an edit made off its message thread later, after a value
+        // the host set meanwhile.
+        if (path == qev::host::HostPath::processCall)
+            echoes.forget (way, index);
         if (normalised != heldNormalised)
         {
             noteHostSet (index, normalised);
@@ -189,8 +199,10 @@ namespace qev::rules
         for (std::size_t i = 0; i < hostSetsBefore.size(); ++i)
             hostSetsBefore[i] = hostSets[i].load();
 
+        // The model read must hold every input reported so far: one still
+        // queued (another thread applying) would be written over otherwise.
         Model wanted {};
-        if (! rules.readModel (wanted))
+        if (! rules.applyQueuedSoFar (writerPatienceMs) || ! rules.readModel (wanted))
             return;
 
         for (int i = 0; i < count; ++i)

@@ -1,5 +1,6 @@
 #include "processor/rules/SharedRules.h"
 
+#include <chrono>
 #include <thread>
 
 namespace qev::rules
@@ -47,6 +48,22 @@ namespace qev::rules
             busy.store (false);
             fruitless = took ? 0 : fruitless + 1;
         }
+    }
+
+    bool SharedRules::applyQueuedSoFar (int maxMilliseconds) noexcept
+    {
+        const auto target = pushed.load();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (maxMilliseconds);
+        while (popped.load() < target)
+        {
+            drain();
+            if (popped.load() >= target)
+                break;
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
     }
 
     bool SharedRules::applyQueued() noexcept

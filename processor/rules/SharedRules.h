@@ -39,6 +39,13 @@ namespace qev::rules
 
         Restores restores() const noexcept { return restoresTaken.load(); }
 
+        /** Waits until every input queued before the call has been applied,
+            applying it here where no other thread is, for at most about
+            `maxMilliseconds`; false when that time ran out (a thread holding
+            the rules was held up). So that a model read after it includes
+            every input reported before it. Never the audio thread's call. */
+        bool applyQueuedSoFar (int maxMilliseconds) noexcept;
+
         /** What every parameter is to hold, as last published; false when a
             publication kept overtaking the read (out unchanged). */
         bool readModel (Model& out) const noexcept;
