@@ -130,7 +130,7 @@ namespace qev::rules
             return;
 
         const auto kind = MotionWrite::isActiveFor (owner) ? Input::Kind::path
-                        : fromHost                         ? Input::Kind::host
+                : fromHost                                 ? Input::Kind::host
                                                            : Input::Kind::user;
         rules.post ({ index, heldAfterSetting (*parameter, normalised), blocks.stretchOfInput(), kind }, since);
     }
@@ -185,8 +185,7 @@ namespace qev::rules
                 continue;
             const float normalised = parameter->convertTo0to1 (wanted[(std::size_t) i]);
             const float held = parameter->getValue();
-            if (std::isfinite (held)
-                && parameter->convertFrom0to1 (held) == heldAfterSetting (*parameter, normalised))
+            if (std::isfinite (held) && parameter->convertFrom0to1 (held) == heldAfterSetting (*parameter, normalised))
                 continue;
             // A value its listeners have not heard yet is one the rules do not
             // know: it is left for a later poll, once they have.

@@ -143,7 +143,7 @@ namespace qev::rules
     bool ParameterRules::isDerived (int index) noexcept
     {
         return (index >= scaleIndex && index <= distanceIndex) || roomValueOf (index) >= 0 || index == presetIndex
-            || (index >= firstBandIndex && index < firstBandIndex + bandCount);
+                || (index >= firstBandIndex && index < firstBandIndex + bandCount);
     }
 
     PositionRoom ParameterRules::room() const noexcept

@@ -81,8 +81,8 @@ namespace qev::rules
 
     void SourcePositionRule::gestureEnded (const PositionRoom& room) noexcept
     {
-        const auto pushed = held (coords::pushedToMinimumDistance (
-                current.xyz, coords::usableScale (current.scale), coords::minimumScaledDistance));
+        const auto pushed = held (coords::pushedToMinimumDistance (current.xyz, coords::usableScale (current.scale),
+                                                                   coords::minimumScaledDistance));
         if (pushed == current.xyz)
             return;
         pair.givenTakesLead (given (pushed), true);
