@@ -79,7 +79,7 @@ namespace
         for (int i = 0; i < parameterCount; ++i)
             if (got[(std::size_t) i] != want[(std::size_t) i])
                 text += std::string (qev::ids::order[i]) + " " + std::to_string (got[(std::size_t) i]) + " (want "
-                      + std::to_string (want[(std::size_t) i]) + ") ";
+                        + std::to_string (want[(std::size_t) i]) + ") ";
         return text;
     }
 
@@ -174,7 +174,8 @@ TEST (RuleKeeper, TheHostHandingBackAWriteWithinItsAgeChangesNothingAndAfterItIs
     };
     // Eight blocks are 16 boundaries, the age of an edit; the host's own
     // distance before them is a stretch of its own (no block has run yet).
-    for (const auto& c : { Case { 0, true }, Case { 2, true }, Case { 6, true }, Case { 9, false }, Case { 20, false } })
+    for (const auto& c :
+         { Case { 0, true }, Case { 2, true }, Case { 6, true }, Case { 9, false }, Case { 20, false } })
     {
         SCOPED_TRACE (std::to_string (c.blocksBetween) + " blocks between");
         auto p = makeReadyProcessor ({});
@@ -231,7 +232,7 @@ TEST (RuleKeeper, ARestoreStandsAgainstThePluginsEditsMadeBeforeItAndHandedBackA
     struct Case
     {
         const char* what;
-        Values edits;                      // the user's, the writer writing what they derive
+        Values edits;                        // the user's, the writer writing what they derive
         std::vector<const char*> handedBack; // by the host after the restore
         Values restored;
     };
@@ -296,6 +297,75 @@ TEST (RuleKeeper, ARestoreStandsAgainstThePluginsEditsMadeBeforeItAndHandedBackA
     }
 }
 
+namespace
+{
+    /** A host's thread stores a value into a parameter as the writer begins
+        writing that parameter (inside the writer's gesture, before the
+        writer stores its value): the moment a host may store a value while
+        the message thread writes. Once. */
+    class HostSetsAsTheWriterBegins : private juce::AudioProcessorParameter::Listener
+    {
+    public:
+        HostSetsAsTheWriterBegins (VstpluginAudioProcessor& p, const char* parameterId, float hostValue)
+            : processor (p), id (parameterId), value (hostValue)
+        {
+            parameter (processor, id).addListener (this);
+        }
+
+        ~HostSetsAsTheWriterBegins() override
+        {
+            parameter (processor, id).removeListener (this);
+            if (host.joinable())
+                host.join();
+        }
+
+        bool stored = false;
+
+    private:
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int, bool starting) override
+        {
+            if (! starting || host.joinable())
+                return;
+            // The host's thread stores the value, then waits for the
+            // parameter's listeners, which this gesture holds.
+            auto& param = parameter (processor, id);
+            const float normalisedValue = param.convertTo0to1 (value);
+            host = std::thread ([this] { setAsHost (processor, id, value); });
+            stored = qev::test::waitUntil ([&] { return param.getValue() == normalisedValue; }, 20.0);
+        }
+
+        VstpluginAudioProcessor& processor;
+        const char* id;
+        float value;
+        std::thread host;
+    };
+}
+
+TEST (RuleKeeper, AHostsValueStoredWhileTheWriterWritesThatParameterStands)
+{
+    VstpluginAudioProcessor p;
+    // The host's x 3: the writer is to write azimuth atan (3 / 2) = 56.31;
+    // as it begins to, the host's thread stores azimuth 45.
+    setAsHost (p, "x", 3.0f);
+    {
+        HostSetsAsTheWriterBegins host (p, "azimuth", 45.0f);
+        ASSERT_TRUE (runPolls (p, 1));
+        ASSERT_TRUE (host.stored);
+        // Put back by the writer in the same round, not left for a later one.
+        EXPECT_EQ (raw (p, "azimuth"), 45.0f);
+    }
+    ASSERT_TRUE (runPolls (p, 3));
+
+    EXPECT_EQ (raw (p, "azimuth"), 45.0f);
+    EXPECT_EQ (modelValue (p, "azimuth"), 45.0f);
+    // At 45 degrees on the distance sqrt (13) that x 3 gave: x = z = 2.5495.
+    const auto heard = ProcessorProbe (p).heardPosition();
+    EXPECT_NEAR (heard.x, 2.5495f, 1.0e-3);
+    EXPECT_NEAR (heard.z, 2.5495f, 1.0e-3);
+    EXPECT_NEAR (raw (p, "x"), 2.5495f, 1.0e-3);
+}
+
 TEST (RuleKeeper, AHostsInputBegunBeforeARestoreAndStoredAfterItIsDropped)
 {
     for (const bool restoreBetween : { false, true })
@@ -312,7 +382,8 @@ TEST (RuleKeeper, AHostsInputBegunBeforeARestoreAndStoredAfterItIsDropped)
         if (restoreBetween)
             restore (p, {});
         {
-            const qev::host::HostSetScope hostSet (static_cast<juce::AudioProcessor*> (&p), azimuth.getParameterIndex());
+            const qev::host::HostSetScope hostSet (static_cast<juce::AudioProcessor*> (&p),
+                                                   azimuth.getParameterIndex());
             azimuth.setValueNotifyingHost (ninety);
         }
         ASSERT_TRUE (runPolls (p, 3));
@@ -338,19 +409,30 @@ TEST (RuleKeeper, AfterAnInputEachDerivedParameterIsWrittenOnceAndThenNothing)
     const std::vector<Case> cases {
         { "nothing: a fresh instance's parameters agree", {}, [] (VstpluginAudioProcessor&) {}, {} },
         { "the host's azimuth 90: x, z", {}, [] (auto& p) { setAsHost (p, "azimuth", 90.0f); }, { "x", "z" } },
-        { "the host's x 40: x put back to 6, the spherical set", {}, [] (auto& p) { setAsHost (p, "x", 40.0f); },
+        { "the host's x 40: x put back to 6, the spherical set",
+          {},
+          [] (auto& p) { setAsHost (p, "x", 40.0f); },
           { "x", "azimuth", "distance" } },
-        { "the user's Bathroom: the room values it changes", {}, [] (auto& p) { setValue (p, "roomPreset", 2.0f); },
+        { "the user's Bathroom: the room values it changes",
+          {},
+          [] (auto& p) { setValue (p, "roomPreset", 2.0f); },
           { "width", "length", "height", "left", "right", "front", "back", "ceiling", "floor", "roomGain" } },
-        { "the host's treble boost: its bands", {}, [] (auto& p) { setAsHost (p, "trebleBoost", 1.0f); },
+        { "the host's treble boost: its bands",
+          {},
+          [] (auto& p) { setAsHost (p, "trebleBoost", 1.0f); },
           { "eq_band_7", "eq_band_8", "eq_band_9", "eq_band_10" } },
-        { "scale 3 with z 4: z and distance 3", { { "z", 4.0f }, { "distance", 4.0f } },
-          [] (auto& p) { setAsHost (p, "distScaler", 3.0f); }, { "z", "distance" } },
+        { "scale 3 with z 4: z and distance 3",
+          { { "z", 4.0f }, { "distance", 4.0f } },
+          [] (auto& p) { setAsHost (p, "distScaler", 3.0f); },
+          { "z", "distance" } },
         { "width 6 with x 5: x, distance 3 and Custom",
           { { "x", 5.0f }, { "z", 0.0f }, { "azimuth", 90.0f }, { "distance", 5.0f } },
-          [] (auto& p) { setAsHost (p, "width", 6.0f); }, { "x", "distance", "roomPreset" } },
-        { "the motion tab at scale 3: scale 1", { { "distScaler", 3.0f } },
-          [] (auto& p) { setAsHost (p, "motion", 1.0f); }, { "distScaler" } },
+          [] (auto& p) { setAsHost (p, "width", 6.0f); },
+          { "x", "distance", "roomPreset" } },
+        { "the motion tab at scale 3: scale 1",
+          { { "distScaler", 3.0f } },
+          [] (auto& p) { setAsHost (p, "motion", 1.0f); },
+          { "distScaler" } },
     };
     for (const auto& c : cases)
     {
@@ -391,9 +473,14 @@ TEST (RuleKeeper, TheWritesAfterARestoredStatesRoomChangesStopWithinAFewPolls)
         return more;
     };
     const std::vector<Case> cases {
-        { "x 0, y 0, z 4, then length 6", with ({ { "x", 0.0f }, { "y", 0.0f }, { "z", 4.0f } }),
-          [] (auto& p) { setAsHost (p, "length", 6.0f); }, { "z", "distance", "roomPreset" }, 3.0f },
-        { "z 8, then the Bathroom", with ({ { "z", 8.0f } }), [] (auto& p) { setAsHost (p, "roomPreset", 2.0f); },
+        { "x 0, y 0, z 4, then length 6",
+          with ({ { "x", 0.0f }, { "y", 0.0f }, { "z", 4.0f } }),
+          [] (auto& p) { setAsHost (p, "length", 6.0f); },
+          { "z", "distance", "roomPreset" },
+          3.0f },
+        { "z 8, then the Bathroom",
+          with ({ { "z", 8.0f } }),
+          [] (auto& p) { setAsHost (p, "roomPreset", 2.0f); },
           { "z", "distance", "width", "length", "height", "left", "right", "front", "back", "ceiling", "floor",
             "roomGain" },
           3.2f },
@@ -422,8 +509,8 @@ TEST (RuleKeeper, ARestoreDerivesNothingUntilTheFirstInput)
 {
     // Sets that disagree, bands that are not the switches' curve, the
     // Bathroom with the factory's room.
-    const Values state { { "x", 1.0f },         { "y", 2.0f },          { "z", 3.0f },
-                         { "azimuth", -120.0f }, { "elevation", 10.0f }, { "distance", 5.0f },
+    const Values state { { "x", 1.0f },           { "y", 2.0f },          { "z", 3.0f },
+                         { "azimuth", -120.0f },  { "elevation", 10.0f }, { "distance", 5.0f },
                          { "trebleBoost", 1.0f }, { "eq_band_8", -4.0f }, { "roomPreset", 2.0f } };
     VstpluginAudioProcessor p;
     restore (p, state);
@@ -526,8 +613,8 @@ TEST (RuleKeeper, AHostSettingXThenAzimuthWhileBlocksPlayAndThePollerWritesLoses
                     if (parameterNow != want || modelNow != want || std::abs (heardAzimuth - want) > 0.02)
                         if (lost++ == 0)
                             firstLost = "round " + std::to_string (round) + ": azimuth " + std::to_string (want)
-                                      + ", parameter " + std::to_string (parameterNow) + ", model "
-                                      + std::to_string (modelNow) + ", heard " + std::to_string (heardAzimuth);
+                                    + ", parameter " + std::to_string (parameterNow) + ", model "
+                                    + std::to_string (modelNow) + ", heard " + std::to_string (heardAzimuth);
                 }
                 hostDone = true;
             });

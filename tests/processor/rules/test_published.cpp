@@ -65,16 +65,20 @@ TEST (Published, ReadersNeverSeeTwoPublicationsMixed)
                         last = out[0];
                     }
                 });
-    for (int i = 1; i <= publications; ++i)
-        published.publish (all ((float) i));
+    // At least this many publications, and on until the readers have read
+    // a few thousand times (a fast machine publishes them all before the
+    // readers start).
+    int last = 0;
+    while (last < publications || (reads.load() < 3000 && last < 1 << 24))
+        published.publish (all ((float) ++last));
     done = true;
     for (auto& t : threads)
         t.join();
 
     Values out;
     ASSERT_TRUE (published.read (out));
-    EXPECT_EQ (out, all ((float) publications));
+    EXPECT_EQ (out, all ((float) last));
     EXPECT_EQ (torn.load(), 0);
     EXPECT_EQ (backwards.load(), 0);
-    EXPECT_GT (reads.load(), 0);
+    EXPECT_GE (reads.load(), 3000);
 }
