@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything once (Release, no LTO) and runs
 # the whole suite: library, processor, bundle and GUI tests (under Xvfb), then
-# the engine and equaliser tests again under AddressSanitizer and UBSan.
+# the JUCE-free libraries' tests again under AddressSanitizer and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -33,10 +33,14 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # ThreadSanitizer; windows opening and closing while a motion path runs (at
 # most 20 s); then half a minute of one window drawing its scene while the path
 # runs and the window is used (the windows need X). The suppressions cover
-# only the uninstrumented GL libraries.
+# only the uninstrumented GL libraries. Before them, for a few seconds, the
+# parameter rules' own tests: threads posting inputs while one restores and
+# others read what the rules publish.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo "${line_tables[@]}" \
   -DSONARITH_TSAN=ON -DSONARITH_HOST=OFF -DSONARITH_BENCH=OFF
-cmake --build build-tsan -j"$jobs" --target processor_concurrency_tests
+cmake --build build-tsan -j"$jobs" --target processor_concurrency_tests processor_rules_tests
+TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/processor/tsan-suppressions.txt" \
+  build-tsan/tests/processor/rules/processor_rules_tests
 SONARITH_STRESS_SECONDS=30 \
   TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/processor/tsan-suppressions.txt" \
   xvfb-run -a -s "-screen 0 1920x1080x24" build-tsan/tests/processor/processor_concurrency_tests

@@ -54,12 +54,18 @@ namespace qev::rules
         const Values& roomValues() const noexcept { return values; }
 
     private:
+        /** A value one step of 0.01 from a row's value can lie a few
+            millionths closer to it as a parameter's float holds it (0.76f is
+            0.0099999905 from 0.75): that rounding is no match. */
+        static constexpr double heldRounding = 1.0e-5;
+
         bool matchesRemembered() const noexcept
         {
+            constexpr double tolerance = roomPresets::matchTolerance - heldRounding;
             for (int i = 0; i < roomPresets::valueCount; ++i)
             {
                 const double difference = remembered[(std::size_t) i] - values[(std::size_t) i];
-                if (! (difference < roomPresets::matchTolerance && -difference < roomPresets::matchTolerance))
+                if (! (difference < tolerance && -difference < tolerance))
                     return false;
             }
             return true;

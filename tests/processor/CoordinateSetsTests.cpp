@@ -1,13 +1,10 @@
 // The source position's two coordinate sets with no window open: a host's
-// change of either set brings the other to it by the one rule, what is heard
-// never waits for that write, a motion path leaves the spherical set alone,
-// and a host's own value is never taken for the echo of a write it has
-// already handed back.
+// change of either set brings the other to it (the numbers worked by hand),
+// what is heard never waits for that write, and a motion path leaves the
+// spherical set alone.
 
 #include "ProcessorAudioSupport.h"
 #include "ProcessorProbe.h"
-
-#include "shared/SourceCoordinates.h"
 
 #include <gtest/gtest.h>
 
@@ -32,26 +29,16 @@ namespace
                 [&]
                 {
                     for (const auto& [id, v] : values)
-                        setValue (p, id, v);
+                        setAsHost (p, id, v);
                 })
                 .join();
     }
 
     void renderBlock (VstpluginAudioProcessor& p) { render (p, noise (256), 256); }
 
-    /** Half the room of the parameters, divided by the scale. */
-    qev::frame::Triple<double> halfRoom (VstpluginAudioProcessor& p)
-    {
-        return qev::coords::halfRoom (raw (p, "width"), raw (p, "height"), raw (p, "length"),
-                                      qev::coords::usableScale (raw (p, "distScaler")));
-    }
-
-    /** The value a parameter holds after being written v. */
-    float held (VstpluginAudioProcessor& p, const char* id, float v)
-    {
-        auto* parameter = p.valueTreeState.getParameter (id);
-        return parameter->convertFrom0to1 (parameter->convertTo0to1 (v));
-    }
+    /** Angles to the azimuth's and elevation's step of 0.01, lengths to
+        single precision's rounding. */
+    constexpr float angleTolerance = 0.006f, lengthTolerance = 2.0e-4f;
 
     TEST (CoordinateSets, ADistanceChangedAfterXYZKeepsTheSourceWhereXYZPutIt)
     {
@@ -63,38 +50,46 @@ namespace
             SCOPED_TRACE (messagesRun ? "the message thread runs between the changes" : "no message runs");
             auto p = makeReadyProcessor ({});
             renderBlock (*p);
-            auto settle = [&] (auto&& done)
+            auto settle = [&]
             {
                 if (messagesRun)
                 {
-                    ASSERT_TRUE (qev::test::pumpUntil (done));
+                    ASSERT_TRUE (runPolls (*p, 3));
                 }
             };
 
             hostSets (*p, { { "azimuth", -60.0f }, { "distance", 3.0f } });
             renderBlock (*p);
-            settle ([&] { return raw (*p, "x") < 0.0f; });
+            settle();
 
             hostSets (*p, { { "x", 2.5f }, { "y", 0.0f }, { "z", 1.0f } });
             renderBlock (*p);
-            const auto derived = qev::coords::sphericalInRoom ({ 2.5f, 0.0f, 1.0f }, halfRoom (*p), -60.0f);
-            settle ([&] { return raw (*p, "azimuth") == held (*p, "azimuth", derived.azimuth); });
+            settle();
             if (messagesRun)
             {
-                // The host reads the spherical set of the new place.
-                EXPECT_NEAR (raw (*p, "azimuth"), 68.2f, 1.0e-4);
+                // The host reads the spherical set of the new place:
+                // atan (2.5 / 1) = 68.1986, sqrt (2.5^2 + 1) = 2.69258.
+                EXPECT_NEAR (raw (*p, "azimuth"), 68.20f, 1.0e-4);
                 EXPECT_EQ (raw (*p, "elevation"), 0.0f);
-                EXPECT_EQ (raw (*p, "distance"), held (*p, "distance", std::sqrt (7.25f)));
+                EXPECT_NEAR (raw (*p, "distance"), 2.692582f, lengthTolerance);
             }
 
+            // Distance 2 along azimuth 68.2 (as held, or as derived in the
+            // rules while nothing was written): 2 (sin 68.2, 0, cos 68.2).
             hostSets (*p, { { "distance", 2.0f } });
             renderBlock (*p);
             const auto source = ProcessorProbe (*p).heardPosition();
-            EXPECT_GT (source.x, 1.8f) << "the source stays on the side x put it";
-            EXPECT_NEAR (source.z, 2.0f * std::cos (68.2f * (float) qev::coords::radiansPerDegree), 1.0e-3);
+            EXPECT_NEAR (source.x, 1.857f, 1.0e-3);
+            EXPECT_EQ (source.y, 0.0f);
+            EXPECT_NEAR (source.z, 0.7427f, 1.0e-3);
             heard.push_back (source);
 
-            settle ([&] { return raw (*p, "x") == source.x; });
+            settle();
+            if (messagesRun)
+            {
+                EXPECT_EQ (raw (*p, "x"), source.x);
+                EXPECT_EQ (raw (*p, "z"), source.z);
+            }
         }
         ASSERT_EQ (heard.size(), 2u);
         EXPECT_EQ (heard[0].x, heard[1].x);
@@ -102,25 +97,78 @@ namespace
         EXPECT_EQ (heard[0].z, heard[1].z);
     }
 
-    TEST (CoordinateSets, EachSetFollowsTheOtherByTheOneRuleInTheRoomAndScaleOfTheParameters)
+    TEST (CoordinateSets, EachSetFollowsTheOtherInTheRoomAndScaleOfTheParameters)
     {
         struct Case
         {
             const char* what;
             std::vector<std::pair<const char*, float>> before, change;
-            bool sphericalChanged; // else x, y, z changed
+            float x, y, z, azimuth, elevation, distance;
         };
         const std::vector<Case> cases {
-            { "azimuth", {}, { { "azimuth", 37.5f } }, true },
-            { "elevation", { { "azimuth", 37.5f } }, { { "elevation", 11.11f } }, true },
-            { "distance beyond the front wall at scale 2", { { "distScaler", 2.0f } }, { { "distance", 9.0f } }, true },
-            { "x, y, z", {}, { { "x", -1.25f }, { "y", 0.5f }, { "z", -3.0f } }, false },
-            { "x beyond a narrow room's wall", { { "width", 4.0f } }, { { "x", 7.0f } }, false },
+            // 2 (sin 37.5, 0, cos 37.5).
+            { "azimuth", {}, { { "azimuth", 37.5f } }, 1.217523f, 0.0f, 1.586707f, 37.5f, 0.0f, 2.0f },
+            // Across 2 cos 11.11 = 1.962518, up 2 sin 11.11 = 0.385386.
+            { "elevation",
+              { { "azimuth", 37.5f } },
+              { { "elevation", 11.11f } },
+              1.194705f,
+              0.385386f,
+              1.556970f,
+              37.5f,
+              11.11f,
+              2.0f },
+            // At scale 2 the 18 m room's front wall is 4.5 ahead.
+            { "distance beyond the front wall at scale 2",
+              { { "distScaler", 2.0f } },
+              { { "distance", 9.0f } },
+              0.0f,
+              0.0f,
+              4.5f,
+              0.0f,
+              0.0f,
+              4.5f },
+            // atan2 (-1.25, -3) = -157.38; atan (0.5 / 3.25) = 8.7462;
+            // sqrt (1.5625 + 0.25 + 9) = 3.288236.
+            { "x, y, z",
+              {},
+              { { "x", -1.25f }, { "y", 0.5f }, { "z", -3.0f } },
+              -1.25f,
+              0.5f,
+              -3.0f,
+              -157.3801f,
+              8.7462f,
+              3.288236f },
+            // x 7 at the 4 m room's wall 2: atan (2 / 2) = 45, sqrt (8).
+            { "x beyond a narrow room's wall",
+              { { "width", 4.0f } },
+              { { "x", 7.0f } },
+              2.0f,
+              0.0f,
+              2.0f,
+              45.0f,
+              0.0f,
+              2.828427f },
+            // Elevation 90 at azimuth 30 puts x and z at 0; y 3 keeps the
+            // azimuth.
             { "straight up keeps the azimuth",
-              { { "azimuth", 30.0f } },
-              { { "x", 0.0f }, { "z", 0.0f }, { "y", 2.0f } },
-              false },
-            { "the listener's place", {}, { { "x", 0.0f }, { "y", 0.0f }, { "z", 0.0f } }, false },
+              { { "azimuth", 30.0f }, { "elevation", 90.0f } },
+              { { "y", 3.0f } },
+              0.0f,
+              3.0f,
+              0.0f,
+              30.0f,
+              90.0f,
+              3.0f },
+            { "the listener's place moves 1 m ahead",
+              {},
+              { { "x", 0.0f }, { "y", 0.0f }, { "z", 0.0f } },
+              0.0f,
+              0.0f,
+              1.0f,
+              0.0f,
+              0.0f,
+              1.0f },
         };
         for (const auto& c : cases)
         {
@@ -128,27 +176,15 @@ namespace
             VstpluginAudioProcessor p;
             hostSets (p, c.before);
             ASSERT_TRUE (runPolls (p, 3));
-            const float azimuthBefore = raw (p, "azimuth");
             hostSets (p, c.change);
             ASSERT_TRUE (runPolls (p, 3));
 
-            const auto half = halfRoom (p);
-            if (c.sphericalChanged)
-            {
-                const auto want = qev::coords::cartesianInRoom (
-                        { raw (p, "azimuth"), raw (p, "elevation"), raw (p, "distance") }, half);
-                EXPECT_EQ (raw (p, "x"), held (p, "x", want.x));
-                EXPECT_EQ (raw (p, "y"), held (p, "y", want.y));
-                EXPECT_EQ (raw (p, "z"), held (p, "z", want.z));
-            }
-            else
-            {
-                const auto want = qev::coords::sphericalInRoom ({ raw (p, "x"), raw (p, "y"), raw (p, "z") }, half,
-                                                                azimuthBefore);
-                EXPECT_EQ (raw (p, "azimuth"), held (p, "azimuth", want.azimuth));
-                EXPECT_EQ (raw (p, "elevation"), held (p, "elevation", want.elevation));
-                EXPECT_EQ (raw (p, "distance"), held (p, "distance", want.distance));
-            }
+            EXPECT_NEAR (raw (p, "x"), c.x, lengthTolerance);
+            EXPECT_NEAR (raw (p, "y"), c.y, lengthTolerance);
+            EXPECT_NEAR (raw (p, "z"), c.z, lengthTolerance);
+            EXPECT_NEAR (raw (p, "azimuth"), c.azimuth, angleTolerance);
+            EXPECT_NEAR (raw (p, "elevation"), c.elevation, angleTolerance);
+            EXPECT_NEAR (raw (p, "distance"), c.distance, lengthTolerance);
         }
     }
 

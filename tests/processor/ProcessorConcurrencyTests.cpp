@@ -196,10 +196,11 @@ namespace
 TEST (ProcessorConcurrency, AHostRestoresOnItsOwnThreadWhileBlocksPlayAndTheMessageThreadWritesBack)
 {
     // The host's thread changes the spherical set and the switches (which
-    // the poller, and an open window's reactions, turn into x, y, z and
-    // bands on the message thread), to the values the coming state holds or
-    // to others, and restores the state while the audio thread plays: right
-    // after the change, or once the poller has run once or twice since.
+    // the rules turn into x, y, z and bands at once, and the poller writes
+    // on the message thread, window open or not), to the values the coming
+    // state holds or to others, and restores the state while the audio
+    // thread plays: right after the change, or once the poller has run once
+    // or twice since.
     // Whatever the message thread was doing, once it has run after the
     // restore the parameters hold the state's values as a fresh instance
     // reads them, with the window closed and open.
