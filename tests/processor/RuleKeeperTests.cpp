@@ -203,7 +203,7 @@ TEST (RuleKeeper, TheHostHandingBackAWriteWithinItsAgeChangesNothingAndAfterItIs
     }
 }
 
-TEST (RuleKeeper, AnEarlierWriteThatALaterOneReplacedIsAnEchoOnce)
+TEST (RuleKeeper, AnEarlierWriteThatALaterOneReplacedIsTheHostsOwnValueWhenItComes)
 {
     VstpluginAudioProcessor p;
     setAsHost (p, "azimuth", 90.0f);
@@ -213,14 +213,8 @@ TEST (RuleKeeper, AnEarlierWriteThatALaterOneReplacedIsAnEchoOnce)
     ASSERT_TRUE (runPolls (p, 3));
     ASSERT_NEAR (raw (p, "x"), 3.0f, 1.0e-5);
 
-    // A host forwards each edit in turn: the earlier x 2 is kept and comes
-    // back as an echo.
-    setNormalisedAsHost (p, "x", xAt2);
-    ASSERT_TRUE (runPolls (p, 3));
-    EXPECT_NEAR (raw (p, "x"), 3.0f, 1.0e-5);
-    EXPECT_NEAR (raw (p, "distance"), 3.0f, 1.0e-5);
-
-    // Taken once: the same value again is the host's own x.
+    // A host hands back only the latest value it holds: x 2, written and
+    // then replaced by x 3, comes from the host itself.
     setNormalisedAsHost (p, "x", xAt2);
     ASSERT_TRUE (runPolls (p, 3));
     EXPECT_NEAR (raw (p, "x"), 2.0f, 1.0e-5);
@@ -378,7 +372,8 @@ TEST (RuleKeeper, AHostsInputBegunBeforeARestoreAndStoredAfterItIsDropped)
         // The VST3 layer's two steps on the host's thread, a restore on
         // another thread between them (here on this one: the gate's mark is
         // the thread's own).
-        ASSERT_TRUE (p.takesHostValue (azimuth.getParameterIndex(), ninety, azimuth.getValue()));
+        ASSERT_TRUE (p.takesHostValue (qev::host::HostPath::processCall, azimuth.getParameterIndex(), ninety,
+                                       azimuth.getValue()));
         if (restoreBetween)
             restore (p, {});
         {
