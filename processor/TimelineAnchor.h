@@ -8,12 +8,13 @@
     a block begins inside the frame grid laid on the timeline, so that a
     start places frames at positions that are multiples of the frame length.
 
-    Nothing else starts afresh: not a host without a position or whose
-    transport stands, and not a jump of the play head while the transport
-    rolls (a locate, a loop back, a position that skips or stands). A plug-in
-    with one frame of latency that cleared its history there would drop the
-    frame rendered but not yet heard; it plays the spliced input on instead.
-    Audio thread only. */
+    Nothing else starts afresh: not a block whose transport stands (or that
+    comes with no play head), and not a jump of the play head while the
+    transport rolls (a locate, a loop back, a position that skips, stands or
+    goes missing). A plug-in with one frame of latency that cleared its
+    history there would drop the frame rendered but not yet heard; it plays
+    the spliced input on instead. A start without a position begins a frame
+    with its block. Audio thread only. */
 class TimelineAnchor
 {
 public:
