@@ -10,7 +10,7 @@
 //      sound (preparation and first rebuild) and how much heap it adds.
 //   3. Room rebuilds: the rebuild that a room change asks for, on the
 //      message thread, at each rate; and the callback that clears the
-//      history after a reset (or a transport start or jump), with the
+//      history after a reset (or a transport start), with the
 //      longest callback of the two frames after it, at host blocks of 32
 //      and 64 samples.
 //   4. Saved states: a restore of the plug-in's own state and of the
@@ -137,8 +137,8 @@ Shares playCallbacks(std::vector<std::unique_ptr<VstpluginAudioProcessor>>& inst
   return s;
 }
 
-/** The callback that takes up a reset (a transport start or a jump of the
-        play head clears the same history), and the longest of the callbacks
+/** The callback that takes up a reset (a transport start clears the same
+        history), and the longest of the callbacks
         in the two frames after it (the first frames rendered from the fresh
         history): thread CPU time as a share of the period, the median and
         the largest of 20, each after a second of noise. */
@@ -331,7 +331,7 @@ int main(int argc, char** argv) {
   }
 
   std::printf(
-      "\nThe callback that clears the history after a reset, a transport start or a jump, and the longest\n"
+      "\nThe callback that clears the history after a reset or a transport start, and the longest\n"
       "callback of the two frames after it\n%-8s %-6s %-9s %10s %10s %12s %12s\n",
       "rate", "block", "quality", "median", "max", "after med", "after max");
   for (double rate : {48000.0, 96000.0, 192000.0})

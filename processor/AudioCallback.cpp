@@ -11,9 +11,9 @@
 // rendering exactly N samples late. For host blocks shorter than a frame the
 // direct path, the gains and the equaliser of a frame are applied as its
 // samples are read out, slice by slice (see ReadOut). A reset or the host's
-// transport starting or jumping clears the history at a block's start and
-// places the frame grid on the timeline. Audio thread: nothing here
-// allocates, locks or waits.
+// transport starting clears the history at a block's start and places the
+// frame grid on the timeline; a jump of the play head while it rolls plays
+// on. Audio thread: nothing here allocates, locks or waits.
 
 namespace
 {
@@ -72,7 +72,7 @@ void VstpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (inputChannels == 0 || numSamples <= 0 || buffer.getNumChannels() < 2)
         return;
 
-    followTimeline (numSamples);
+    followTimeline();
 
     if (isNonRealtime())
         finishRebuildBeforeBlock();
@@ -198,7 +198,7 @@ void VstpluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& bu
     const BlockBoundaries boundaries (blockClock);
     const int numSamples = buffer.getNumSamples();
     if (numSamples > 0)
-        followTimeline (numSamples);
+        followTimeline();
     if (bypassRestartPending)
     {
         bypassDelay.clear();
@@ -517,7 +517,7 @@ void VstpluginAudioProcessor::reset()
     resetRequests.fetch_add (1, std::memory_order_release);
 }
 
-void VstpluginAudioProcessor::followTimeline (int numSamples)
+void VstpluginAudioProcessor::followTimeline()
 {
     const auto requests = resetRequests.load (std::memory_order_acquire);
     if (requests != resetsTaken)
@@ -538,7 +538,7 @@ void VstpluginAudioProcessor::followTimeline (int numSamples)
                 where.samples = *samples;
             }
         }
-    if (timeline.startsAfresh (where, numSamples))
+    if (timeline.startsAfresh (where))
         restartPending = bypassRestartPending = true;
 }
 

@@ -40,11 +40,14 @@
     output history, the equaliser's, the low-frequency filter's, the ramps
     and fades in progress, the bypass's delay line) is cleared at the start
     of a block when the host asked for it (reset, as JUCE's VST3 layer calls
-    it when a host stops processing) or when the host's transport started or
-    its position jumped. Where the host gives a position in samples, that
-    block also places the frame grid on the timeline: frames begin at
-    multiples of the frame length, so that a render does not depend on how
-    many blocks were processed before it. The latency stays one frame.
+    it when a host stops processing) or when the host's transport started.
+    Where the host gives a position in samples, that block also places the
+    frame grid on the timeline: frames begin at multiples of the frame
+    length, so that a render does not depend on how many blocks were
+    processed before it. A jump of the play head while the transport rolls
+    (a locate, a loop back) clears nothing and leaves the grid where it is:
+    the frame rendered but not yet heard plays on, and the output is the
+    rendering of the input as it comes. The latency stays one frame.
 
     The rebuild cycle. Three engine sets take part: `active` (rendered by the
     audio thread), `pending` (finished by a rebuild, not yet taken over) and
@@ -252,8 +255,9 @@ private:
     void finishFrameSlice (int first, int end);
 
     /** Takes a reset asked for since the last block and the host's play
-        head for this block: either marks the history to be cleared. */
-    void followTimeline (int numSamples);
+        head for this block: a reset or a transport start marks the history
+        to be cleared. */
+    void followTimeline();
 
     /** Clears the history for a block that renders (see "History and
         timeline" above): a freshly prepared plug-in's state, with the

@@ -3,17 +3,18 @@
 #include <cstdint>
 
 /** Follows the host's transport block by block and says when the plug-in's
-    history must start afresh: the transport started, or its position jumped
-    (a locate, a loop back, the start of an export). While it rolls it also
-    says where a block begins inside the frame grid laid on the timeline, so
-    that frames begin at positions that are multiples of the frame length.
+    history must start afresh: where the transport starts from standing (or
+    plays on the first block after the anchor forgot it). It also says where
+    a block begins inside the frame grid laid on the timeline, so that a
+    start places frames at positions that are multiples of the frame length.
 
-    A host that gives no position, or whose transport stands, changes nothing;
-    nor does a position that runs on block by block. A jump is a move back,
-    or forward past the next block's end: a host that plays at another speed
-    (varispeed, a position that stands while it plays) moves on by a little
-    more or less than a block each time, and starting afresh on every block
-    would silence it. Audio thread only. */
+    Nothing else starts afresh: not a block whose transport stands (or that
+    comes with no play head), and not a jump of the play head while the
+    transport rolls (a locate, a loop back, a position that skips, stands or
+    goes missing). A plug-in with one frame of latency that cleared its
+    history there would drop the frame rendered but not yet heard; it plays
+    the spliced input on instead. A start without a position begins a frame
+    with its block. Audio thread only. */
 class TimelineAnchor
 {
 public:
@@ -27,32 +28,26 @@ public:
         bool playing = false;
     };
 
-    /** Takes the next block of numSamples; true when the history must start
-        afresh with it. */
-    bool startsAfresh (const HostPosition& where, int numSamples) noexcept
+    /** Takes the next block; true when the history must start afresh with
+        it. */
+    bool startsAfresh (const HostPosition& where) noexcept
     {
-        if (! where.known || ! where.playing)
-        {
-            rolling = false;
-            return false;
-        }
-
-        const bool afresh = ! rolling || where.samples < position || where.samples > expected + numSamples;
-        rolling = true;
+        const bool starts = where.playing && ! rolling;
+        rolling = where.playing;
+        placed = where.playing && where.known;
         position = where.samples;
-        expected = where.samples + numSamples;
-        return afresh;
+        return starts;
     }
 
-    /** The next rolling block counts as a start. */
+    /** The next block that plays counts as a start. */
     void forget() noexcept { rolling = false; }
 
     /** Where the last block begins inside a frame of frameSize samples laid
-        on the timeline (0 .. frameSize-1); 0 while the transport does not
-        roll. */
+        on the timeline (0 .. frameSize-1); 0 unless it played at a known
+        position. */
     int phaseIn (int frameSize) const noexcept
     {
-        if (! rolling || frameSize <= 0)
+        if (! rolling || ! placed || frameSize <= 0)
             return 0;
         const auto phase = position % frameSize;
         return (int) (phase < 0 ? phase + frameSize : phase);
@@ -60,6 +55,6 @@ public:
 
 private:
     bool rolling = false;
+    bool placed = false;       // the last block played at a known position
     std::int64_t position = 0; // of the last block's first sample
-    std::int64_t expected = 0; // where the block after it begins when the transport runs on
 };

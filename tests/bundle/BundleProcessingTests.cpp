@@ -226,9 +226,9 @@ TEST (BundleProcessing, BlocksLongerThanPreparedAreRefusedWithSilence)
         std::vector<std::string> args { "render", bundlePath(), "--signal", "noise", "--rate", std::to_string (rate),
                                         "--samples", std::to_string (samples), "--output", dir.file ("out.wav"),
                                         "--prepare-block", std::to_string (c.prepared), "--offline",
-                                        // With a play head the plug-in, which never sees a refused block,
-                                        // finds the timeline moved on by it and starts afresh (a jump);
-                                        // here the ordinary blocks play straight on.
+                                        // The plug-in never sees a refused block: the play head it
+                                        // would find moved on by it is left out, the blocks are the
+                                        // subject here.
                                         "--no-playhead" };
         args.insert (args.end(), c.blockArgs.begin(), c.blockArgs.end());
         if (c.setUp > 0)

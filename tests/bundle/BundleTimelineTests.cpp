@@ -1,10 +1,12 @@
 // The frame grid on the host's timeline and the history cleared when the host
 // asks, through the built bundle: a render is the same to the bit however many
 // blocks the host processed before its transport started; frames begin at
-// timeline positions that are multiples of the frame length; a reset, a
-// transport start or a jump of the play head leaves nothing of what came
-// before (the output equaliser included), and a reset sounds as a freshly
-// prepared plug-in; no process call allocates for them. (The reset call
+// timeline positions that are multiples of the frame length; a reset or a
+// transport start leaves nothing of what came before (the output equaliser
+// included), and a reset sounds as a freshly prepared plug-in, bypassed too;
+// a jump of the play head while the transport rolls (a loop back, a locate)
+// keeps everything, so the output is the rendering of the spliced input as
+// if nothing had jumped; no process call allocates for them. (The reset call
 // itself is checked by the processor tests: a host's reset through JUCE's
 // hosting also deactivates and activates the plug-in, whose VST3 layer
 // allocates there.)
@@ -35,6 +37,14 @@ namespace
 
     // Quarter notes at the default 120 bpm for a position in samples.
     std::string ppqAt (std::int64_t samples, int rate) { return exactly (2.0 * (double) samples / rate); }
+
+    // A 1 kHz sine at a position on the timeline (in samples).
+    float sineAt (std::int64_t timelineSample, int rate)
+    {
+        const double pi = 3.14159265358979323846;
+        const auto cycle = (double) (timelineSample % rate); // whole seconds hold whole cycles
+        return (float) (0.5 * std::sin (2.0 * pi * 1000.0 * cycle / rate));
+    }
 
     // Mono noise, silent before `silentSamples`.
     std::vector<float> noiseAfter (int silentSamples, int totalSamples, unsigned seed)
@@ -170,13 +180,83 @@ TEST_P (BundleTimelineAtRate, FramesBeginAtMultiplesOfTheFrameLengthOnTheTimelin
     EXPECT_EQ (firstDifference (a.wav, b.wav, (size_t) later, (size_t) later), -1);
 }
 
+TEST_P (BundleTimelineAtRate, AJumpWhileRollingPlaysTheSplicedInputOn)
+{
+    // A host loops 0.1 .. 0.25 s of a 1 kHz tone (the play head jumps back
+    // at the end of each pass), then locates forward while playing: the
+    // plug-in hears the tone spliced at each jump. Rendered so, and rendered
+    // from the same spliced input with the play head running straight on
+    // (the blocks cut at the same samples), the output is the same to the
+    // bit: nothing rendered, held or faded is dropped at a jump, in the room
+    // with the equaliser on and bypassed alike.
+    const int rate = GetParam();
+    struct Jump
+    {
+        double at; // seconds into the render
+        double to; // where the play head goes on the timeline, seconds
+    };
+    const Jump jumps[] = { { 0.25, 0.1 }, { 0.4, 0.1 }, { 0.55, 1.3 } };
+    const double length = 0.75;
+
+    // The input as the host reads it off the timeline, and where the play
+    // head stands at each jump had it not jumped.
+    const auto total = (std::int64_t) std::llround (length * rate);
+    std::vector<float> spliced ((size_t) total);
+    std::vector<std::string> jumping, runningOn;
+    std::int64_t from = 0, timeline = 0;
+    auto splice = [&] (std::int64_t until)
+    {
+        for (auto i = from; i < until; ++i)
+            spliced[(size_t) i] = sineAt (timeline + (i - from), rate);
+        timeline += until - from;
+        from = until;
+    };
+    for (const auto& jump : jumps)
+    {
+        splice (std::llround (jump.at * rate));
+        jumping.insert (jumping.end(), { "--locate-at", exactly (jump.at), exactly (2.0 * jump.to) });
+        runningOn.insert (runningOn.end(), { "--locate-at", exactly (jump.at), ppqAt (from, rate) });
+        timeline = std::llround (jump.to * rate);
+    }
+    splice (total);
+
+    TempDir dir;
+    const auto input = dir.write ("spliced.wav", floatWav ({ spliced }, rate));
+    struct Case
+    {
+        int block;
+        bool bypassed;
+    };
+    const Case cases[]
+            = { { 100, false }, { 512, false }, { 1024, false }, { 100, true }, { 512, true }, { 1024, true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("blocks of " + std::to_string (c.block) + (c.bypassed ? ", bypassed" : ", active"));
+        std::vector<std::string> common { "--block", std::to_string (c.block), "--tempo", "120", "--ppq", "0" };
+        if (c.bypassed)
+            common.push_back ("byps=1");
+        else
+            common.insert (common.end(), { "x=2", "z=1", "trebleBoost=1" });
+        auto withJumps = common;
+        withJumps.insert (withJumps.end(), jumping.begin(), jumping.end());
+        auto straightOn = common;
+        straightOn.insert (straightOn.end(), runningOn.begin(), runningOn.end());
+
+        const auto jumped = render (dir, input, rate, "jumped.wav", withJumps);
+        const auto reference = render (dir, input, rate, "straight.wav", straightOn);
+        expectNoAllocations (jumped.json, "jumps");
+        ASSERT_GT (peakFrom (reference.wav, (size_t) (0.2 * rate)), 1.0e-2) << "the render sounds";
+        EXPECT_EQ (firstDifference (jumped.wav, reference.wav), -1) << "the first sample that differs";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Rates, BundleTimelineAtRate, ::testing::Values (44100, 48000, 96000, 192000),
                           [] (const ::testing::TestParamInfo<int>& info) { return std::to_string (info.param); });
 
 TEST (BundleTimeline, ABoostSwitchedOnAgainAfterTheHistoryWasClearedSoundsAsIfSwitchedOnOnce)
 {
-    // Treble boost on, off, then on again with a reset, a transport start or
-    // a jump of the play head between: from there on the render equals one
+    // Treble boost on, off, then on again with a reset or a transport start
+    // between: from there on the render equals one
     // whose boost was off until the last switch-on (the equaliser kept
     // nothing of its first time on).
     constexpr int rate = 48000;
@@ -191,8 +271,6 @@ TEST (BundleTimeline, ABoostSwitchedOnAgainAfterTheHistoryWasClearedSoundsAsIfSw
     const Case cases[] = {
         { "reset", { "--reset-at", "0.2" }, 0.2 },
         { "transport start", { "--stop-at", "0.2", "--play-at", "0.23" }, 0.23 },
-        { "locate", { "--locate-at", "0.2", "8" }, 0.2 },
-        { "loop", { "--loop", "0:0.384" }, 0.192 }, // 0.384 quarter notes at 120 bpm: back at 0.192 s
     };
     for (const auto& c : cases)
     {
@@ -200,8 +278,7 @@ TEST (BundleTimeline, ABoostSwitchedOnAgainAfterTheHistoryWasClearedSoundsAsIfSw
         std::vector<std::string> common { "--block", "256", "--at", "0.3", "trebleBoost=1" };
         common.insert (common.end(), c.events.begin(), c.events.end());
         auto twice = common;
-        // Off on a block's edge: the host's loop wraps at the end of a block,
-        // which then falls at the same place in both renders.
+        // Off on a block's edge.
         twice.insert (twice.end(), { "trebleBoost=1", "--at-sample", "4864", "trebleBoost=0" });
         const auto onTwice = render (dir, input, rate, "twice.wav", twice);
         const auto onOnce = render (dir, input, rate, "once.wav", common);
@@ -214,20 +291,23 @@ TEST (BundleTimeline, ABoostSwitchedOnAgainAfterTheHistoryWasClearedSoundsAsIfSw
 
 TEST (BundleTimeline, AResetDuringPlaybackSoundsAsAFreshlyPreparedPlugIn)
 {
-    // Noise through a room with the equaliser on; the host resets the
-    // plug-in in the middle (as it stops processing and starts again). From
-    // there the output is what a freshly prepared plug-in makes of the rest
-    // of the input, with the play head where it stands or with none.
+    // Noise through a room with the equaliser on, or bypassed; the host
+    // resets the plug-in in the middle (as it stops processing and starts
+    // again). From there the output is what a freshly prepared plug-in makes
+    // of the rest of the input, with the play head where it stands or with
+    // none: bypassed, the delay line starts empty rather than replaying the
+    // input from before the reset.
     struct Case
     {
         int rate, block;
-        bool playHead;
+        bool playHead, bypassed;
     };
-    const Case cases[] = { { 48000, 512, true }, { 48000, 100, false }, { 192000, 512, true }, { 96000, 333, false } };
+    const Case cases[] = { { 48000, 512, true, false },  { 48000, 100, false, false }, { 192000, 512, true, false },
+                           { 96000, 333, false, false }, { 48000, 100, false, true },  { 96000, 1024, true, true } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (std::to_string (c.rate) + " Hz, blocks of " + std::to_string (c.block)
-                      + (c.playHead ? ", play head" : ", no play head"));
+                      + (c.playHead ? ", play head" : ", no play head") + (c.bypassed ? ", bypassed" : ""));
         TempDir dir;
         const int total = (int) (0.4 * c.rate);
         const int resetAt = c.rate / 5 + 37; // not on a frame's edge
@@ -237,6 +317,8 @@ TEST (BundleTimeline, AResetDuringPlaybackSoundsAsAFreshlyPreparedPlugIn)
                 "rest.wav", floatWav ({ std::vector<float> (samples.begin() + resetAt, samples.end()) }, c.rate));
         std::vector<std::string> common { "--block", std::to_string (c.block), "azimuth=60", "distance=3",
                                           "bassBoost=1" };
+        if (c.bypassed)
+            common.push_back ("byps=1");
         if (! c.playHead)
             common.push_back ("--no-playhead");
 

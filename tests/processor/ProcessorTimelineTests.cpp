@@ -1,6 +1,7 @@
 // The history the processor carries from earlier audio, cleared when the
-// host asks (reset) or when its transport starts or jumps, and the frame grid
-// laid on the host's timeline: when each happens, and that none allocates.
+// host asks (reset) or when its transport starts, and kept through a jump of
+// the play head while it rolls; the frame grid laid on the host's timeline:
+// when each happens, and that none allocates.
 #include "ProcessorAudioSupport.h"
 #include "ProcessorProbe.h"
 
@@ -11,7 +12,7 @@
 
 using namespace processor_test;
 
-TEST (TimelineAnchor, StartsAfreshWhenTheTransportStartsOrJumps)
+TEST (TimelineAnchor, StartsAfreshOnlyWhereTheTransportStarts)
 {
     struct Step
     {
@@ -19,43 +20,38 @@ TEST (TimelineAnchor, StartsAfreshWhenTheTransportStartsOrJumps)
         bool known;
         std::int64_t samples;
         bool playing;
-        int numSamples;
         bool afresh;
         int phase; // in frames of 256
     };
     const Step steps[] = {
-        { "no position", false, 0, true, 100, false, 0 },
-        { "stopped", true, 1000, false, 100, false, 0 },
-        { "stopped, standing", true, 1000, false, 100, false, 0 },
-        { "start", true, 1000, true, 100, true, 1000 % 256 },
-        { "runs on", true, 1100, true, 512, false, 1100 % 256 },
-        { "runs on", true, 1612, true, 7, false, 1612 % 256 },
-        { "on by a sample more", true, 1620, true, 100, false, 1620 % 256 },
-        { "standing while playing", true, 1620, true, 100, false, 1620 % 256 },
-        { "faster than the blocks", true, 1770, true, 100, false, 1770 % 256 },
-        { "slower", true, 1800, true, 100, false, 1800 % 256 },
-        { "locate forwards past the next block", true, 2101, true, 100, true, 2101 % 256 },
-        { "locate back", true, 2100, true, 100, true, 2100 % 256 },
-        { "loop back", true, 0, true, 64, true, 0 },
-        { "runs on", true, 64, true, 64, false, 64 },
-        { "before the timeline's origin", true, -300, true, 100, true, 256 - 300 % 256 },
-        { "runs on", true, -200, true, 100, false, 256 - 200 % 256 },
-        { "position lost", false, 0, true, 100, false, 0 },
-        { "back: a start", true, -100, true, 100, true, 156 },
-        { "stopped", true, 0, false, 100, false, 0 },
-        { "started where it stood", true, 0, true, 100, true, 0 },
+        { "no position", false, 0, false, false, 0 },
+        { "stopped", true, 1000, false, false, 0 },
+        { "stopped, standing", true, 1000, false, false, 0 },
+        { "start", true, 1000, true, true, 1000 % 256 },
+        { "runs on", true, 1100, true, false, 1100 % 256 },
+        { "standing while playing", true, 1100, true, false, 1100 % 256 },
+        { "locate forwards", true, 5001, true, false, 5001 % 256 },
+        { "locate back", true, 2100, true, false, 2100 % 256 },
+        { "loop back", true, 0, true, false, 0 },
+        { "before the timeline's origin", true, -300, true, false, 256 - 300 % 256 },
+        { "position lost while playing", false, 0, true, false, 0 },
+        { "position found again", true, -100, true, false, 156 },
+        { "stopped", true, 0, false, false, 0 },
+        { "started where it stood", true, 0, true, true, 0 },
+        { "stopped", true, 700, false, false, 0 },
+        { "started without a position", false, 0, true, true, 0 },
     };
     TimelineAnchor anchor;
     for (const auto& s : steps)
     {
         SCOPED_TRACE (s.what + std::string (" at ") + std::to_string (s.samples));
-        EXPECT_EQ (anchor.startsAfresh ({ s.known, s.samples, s.playing }, s.numSamples), s.afresh);
+        EXPECT_EQ (anchor.startsAfresh ({ s.known, s.samples, s.playing }), s.afresh);
         EXPECT_EQ (anchor.phaseIn (256), s.phase);
     }
 
     anchor.forget();
-    EXPECT_TRUE (anchor.startsAfresh ({ true, 100, true }, 100)) << "after forgetting, rolling on is a start";
-    EXPECT_FALSE (anchor.startsAfresh ({ true, 200, true }, 100));
+    EXPECT_TRUE (anchor.startsAfresh ({ true, 100, true })) << "after forgetting, playing on is a start";
+    EXPECT_FALSE (anchor.startsAfresh ({ true, 200, true }));
 }
 
 namespace
@@ -114,21 +110,27 @@ TEST (ProcessorTimeline, TheFrameGridFollowsTheTimelineFromWhereTheTransportStar
     playBlock (*processor, head, block);
     EXPECT_EQ (probe.fifoPosition(), (777 + 200) % 256);
 
-    head.samples = 5000; // a locate
+    head.samples = 5000; // a locate while playing
     playBlock (*processor, head, block);
-    EXPECT_EQ (probe.fifoPosition(), (5000 + 100) % 256);
+    EXPECT_EQ (probe.fifoPosition(), (777 + 300) % 256) << "a jump leaves the grid where it is";
+
+    head.playing = false;
+    playBlock (*processor, head, block);
+    head.playing = true;
+    playBlock (*processor, head, block);
+    EXPECT_EQ (probe.fifoPosition(), (5100 + 100) % 256) << "the next start places it again";
 
     processor->setPlayHead (nullptr);
     playBlock (*processor, head, block);
-    EXPECT_EQ (probe.fifoPosition(), (5000 + 200) % 256) << "without a play head the grid runs on";
+    EXPECT_EQ (probe.fifoPosition(), (5100 + 200) % 256) << "without a play head the grid runs on";
 }
 
 TEST (ProcessorTimeline, ResetClearsWhatEarlierAudioLeftAndAllocatesNothing)
 {
     // A reset from the host's thread is taken up by the next block: the
     // frames, the equaliser's history and the ramps start afresh there, and
-    // neither the call nor that block allocates; nor does a block in which
-    // the transport jumps.
+    // neither the call nor that block allocates. A block in which the
+    // transport jumps clears nothing and allocates nothing.
     auto processor = makeReadyProcessor ({ 48000.0, 100 },
                                          [] (VstpluginAudioProcessor& p) { setValue (p, "trebleBoost", 1.0f); });
     ProcessorProbe probe (*processor);
@@ -162,12 +164,48 @@ TEST (ProcessorTimeline, ResetClearsWhatEarlierAudioLeftAndAllocatesNothing)
 
     for (int i = 0; i < 40; ++i)
         playBlock (*processor, head, block);
+    ASSERT_GT (probe.fadeGain().getCurrent(), 0.99f);
+    const int grid = probe.fifoPosition();
     head.samples = 123456;
     {
         const qev::test::ScopedThreadAllocationCount allocations;
         playBlock (*processor, head, block);
         EXPECT_EQ (allocations.count(), 0) << "a block where the transport jumps";
     }
-    EXPECT_EQ (probe.fifoPosition(), (123456 + 100) % 256);
-    EXPECT_EQ (probe.fadeGain().getCurrent(), 0.0f) << "the output fades in afresh";
+    EXPECT_EQ (probe.fifoPosition(), (grid + 100) % 256) << "the grid stays";
+    EXPECT_GT (probe.fadeGain().getCurrent(), 0.99f) << "the output plays on";
+}
+
+TEST (ProcessorTimeline, AResetLeavesNoHistoryInTheLowFrequencySample)
+{
+    // The scene's head light follows the low-pass filtered input. After a
+    // reset, silence must give exactly 0: a filter that kept its state would
+    // still ring with the noise from before the reset.
+    for (const int blockSize : { 100, 512 })
+    {
+        SCOPED_TRACE ("blocks of " + std::to_string (blockSize));
+        auto processor = makeReadyProcessor ({ 48000.0, blockSize });
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        const auto loud = noise (blockSize, 2, 0.8f);
+        for (int i = 0; i < 20; ++i)
+        {
+            block.makeCopyOf (loud, true);
+            processor->processBlock (block, midi);
+        }
+        ASSERT_NE (processor->lowFrequencySample.load(), 0.0f) << "the noise reaches the filter";
+
+        // The sample is published as each frame completes: from the first
+        // frame after the reset on (the grid starts there; no play head).
+        processor->reset();
+        for (int played = blockSize; played <= 3 * 256; played += blockSize)
+        {
+            block.clear();
+            processor->processBlock (block, midi);
+            if (played >= 256)
+            {
+                EXPECT_EQ (processor->lowFrequencySample.load(), 0.0f) << played << " samples after the reset";
+            }
+        }
+    }
 }
