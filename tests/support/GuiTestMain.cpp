@@ -36,16 +36,35 @@ namespace
     private:
         std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
     };
+
+    /** Fails every test of the program before it runs: its screen could not
+        be had, a fault of the test harness rather than of what is tested. */
+    class MissingScreen : public ::testing::Environment
+    {
+    public:
+        explicit MissingScreen (std::string why) : problem (std::move (why)) {}
+
+        void SetUp() override { GTEST_FAIL() << "test harness, not the code under test: " << problem; }
+
+    private:
+        const std::string problem;
+    };
 }
 
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     // Listing the tests opens no window.
+    std::string screenProblem;
     if (! GTEST_FLAG_GET (list_tests))
-        if (const auto problem = qev::test::makeScreenFitTheWindows(); ! problem.empty())
-            std::cerr << "test screen: " << problem << "\n";
+    {
+        screenProblem = qev::test::makeScreenFitTheWindows();
+        if (screenProblem.empty())
+            screenProblem = qev::test::screenProblemNow();
+    }
     const sonarith::x11::PreparedXServer xServer;
+    if (! screenProblem.empty())
+        ::testing::AddGlobalTestEnvironment (new MissingScreen (screenProblem));
     ::testing::AddGlobalTestEnvironment (new GuiEnvironment());
     return RUN_ALL_TESTS();
 }
