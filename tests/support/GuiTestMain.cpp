@@ -36,19 +36,6 @@ namespace
     private:
         std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
     };
-
-    /** Fails every test of the program before it runs: its screen could not
-        be had, a fault of the test harness rather than of what is tested. */
-    class MissingScreen : public ::testing::Environment
-    {
-    public:
-        explicit MissingScreen (std::string why) : problem (std::move (why)) {}
-
-        void SetUp() override { GTEST_FAIL() << "test harness, not the code under test: " << problem; }
-
-    private:
-        const std::string problem;
-    };
 }
 
 int main (int argc, char** argv)
@@ -62,9 +49,14 @@ int main (int argc, char** argv)
         if (screenProblem.empty())
             screenProblem = qev::test::screenProblemNow();
     }
-    const sonarith::x11::PreparedXServer xServer;
+    // Without its screen no test of the program runs, and it fails: a fault
+    // of the test harness, not of what is tested.
     if (! screenProblem.empty())
-        ::testing::AddGlobalTestEnvironment (new MissingScreen (screenProblem));
+    {
+        std::cerr << "test harness, not the code under test: " << screenProblem << std::endl;
+        return 1;
+    }
+    const sonarith::x11::PreparedXServer xServer;
     ::testing::AddGlobalTestEnvironment (new GuiEnvironment());
     return RUN_ALL_TESTS();
 }

@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 namespace qev::test
 {
@@ -32,25 +34,6 @@ namespace qev::test
 
         // The last part of a server's output that a problem shows.
         constexpr size_t outputShown = 3000;
-
-        enum class Fit
-        {
-            fits,
-            small,
-            unreachable
-        };
-
-        Fit fitOf (const char* name)
-        {
-            Display* display = XOpenDisplay (name);
-            if (display == nullptr)
-                return Fit::unreachable;
-            const int screen = DefaultScreen (display);
-            const bool large = DisplayWidth (display, screen) >= screenWidthNeeded
-                    && DisplayHeight (display, screen) >= screenHeightNeeded;
-            XCloseDisplay (display);
-            return large ? Fit::fits : Fit::small;
-        }
 
         std::string describeEnd (int status)
         {
@@ -313,6 +296,38 @@ namespace qev::test
         }
 
         bool onProcessScreen = false;
+
+        // A server started without -noreset (xvfb-run's) resets when its last
+        // client leaves and refuses connections while it does: a display is
+        // asked until it answers, for at most this long.
+        constexpr int reachSeconds = 30;
+
+        Display* openWithin (const char* name)
+        {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (reachSeconds);
+            for (;;)
+            {
+                if (Display* display = XOpenDisplay (name))
+                    return display;
+                if (std::chrono::steady_clock::now() > end)
+                    return nullptr;
+                std::this_thread::sleep_for (std::chrono::milliseconds (50));
+            }
+        }
+
+        std::string unreachable (const char* name)
+        {
+            return std::string ("the X display ") + name + " cannot be reached (asked for "
+                    + std::to_string (reachSeconds) + " s)";
+        }
+
+        /** A connection of this process's own to the screen its windows and
+            hosts use, open until it ends: while the server has a client, it
+            does not reset under them. */
+        void holdOpen (Display* display)
+        {
+            static const std::unique_ptr<Display, int (*) (Display*)> held (display, XCloseDisplay);
+        }
     }
 
     std::string makeScreenFitTheWindows()
@@ -329,14 +344,20 @@ namespace qev::test
                             const char* own = nonEmpty (std::getenv ("SONARITH_TEST_OWN_SCREEN"));
                             if (own == nullptr || std::strcmp (own, "0") == 0)
                             {
-                                const auto fit = fitOf (display);
-                                if (fit == Fit::fits)
-                                    return;
-                                if (fit == Fit::unreachable)
+                                Display* given = openWithin (display);
+                                if (given == nullptr)
                                 {
-                                    why = std::string ("the X display ") + display + " cannot be reached";
+                                    why = unreachable (display);
                                     return;
                                 }
+                                const int screen = DefaultScreen (given);
+                                if (DisplayWidth (given, screen) >= screenWidthNeeded
+                                    && DisplayHeight (given, screen) >= screenHeightNeeded)
+                                {
+                                    holdOpen (given);
+                                    return;
+                                }
+                                XCloseDisplay (given);
                             }
                             auto& screen = processScreen();
                             why = screen.start();
@@ -344,6 +365,7 @@ namespace qev::test
                             {
                                 setenv ("DISPLAY", screen.name().c_str(), 1);
                                 onProcessScreen = true;
+                                holdOpen (XOpenDisplay (screen.name().c_str()));
                             }
                         });
         return why;
@@ -356,9 +378,9 @@ namespace qev::test
         const char* display = nonEmpty (std::getenv ("DISPLAY"));
         if (display == nullptr)
             return "there is no X display (DISPLAY is not set; the tests run under xvfb-run)";
-        Display* reached = XOpenDisplay (display);
+        Display* reached = openWithin (display);
         if (reached == nullptr)
-            return std::string ("the X display ") + display + " cannot be reached";
+            return unreachable (display);
         XCloseDisplay (reached);
         return {};
     }

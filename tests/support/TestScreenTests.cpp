@@ -225,9 +225,9 @@ namespace
             EXPECT_EQ (run.startError, "");
             EXPECT_EQ (run.signal, 0) << all;
             EXPECT_NE (run.exitCode, 0) << all;
-            // GoogleTest skips every test after a failed set-up.
-            EXPECT_EQ (all.find ("[       OK ]"), std::string::npos) << "a test ran:\n" << all;
-            EXPECT_NE (all.find ("[  SKIPPED ] GuiSupport.ProbesReadKnownFills"), std::string::npos) << all;
+            // Neither run nor skipped: CTest counts a skipped test as no failure.
+            EXPECT_EQ (all.find ("[ RUN      ]"), std::string::npos) << "a test ran:\n" << all;
+            EXPECT_EQ (all.find ("[  SKIPPED ]"), std::string::npos) << all;
             for (const char* text : c.said)
                 EXPECT_NE (all.find (text), std::string::npos) << "'" << text << "' in:\n" << all;
         }
