@@ -70,7 +70,11 @@ namespace qev::test
         the process ends. With SONARITH_TEST_OWN_SCREEN set in the environment
         the private screen is started whatever the display's size, for a test
         that must have no other test's windows (or pointer) on its screen
-        while it runs beside them. Does nothing without a display. Returns
+        while it runs beside them. A display given is asked until it
+        answers (a server without -noreset refuses connections while it
+        resets), at most 30 s, and the process keeps a connection of its own
+        to its screen open until it ends, so that the server does not reset
+        under its windows and hosts. Does nothing without a display. Returns
         why the screen cannot be had (a fault of the test harness, not of
         what is tested), or an empty string. */
     std::string makeScreenFitTheWindows();
