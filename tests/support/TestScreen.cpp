@@ -109,15 +109,15 @@ namespace qev::test
             || access (("/tmp/.X11-unix/X" + numberText).c_str(), F_OK) == 0)
             return Attempt::numberTaken;
 
+        if (ftruncate (log, 0) != 0)
+        {
+            why = std::string ("cannot empty the server's log: ") + std::strerror (errno);
+            return Attempt::failed;
+        }
         int ready[2];
         if (pipe2 (ready, O_CLOEXEC) != 0)
         {
             why = std::string ("cannot make a pipe: ") + std::strerror (errno);
-            return Attempt::failed;
-        }
-        if (ftruncate (log, 0) != 0)
-        {
-            why = std::string ("cannot empty the server's log: ") + std::strerror (errno);
             return Attempt::failed;
         }
 
