@@ -1,6 +1,6 @@
 # JUCE 7.0.5's VST3 client, built from a patched copy.
 #
-# Eleven faults of the installed client are mended by the patch files in
+# Twelve faults of the installed client are mended by the patch files in
 # cmake/patches/ (nothing else of JUCE is kept in the repository), applied in
 # this order:
 #   - juce-vst3-bus-mapping-by-reference.patch: the process call copied a
@@ -46,6 +46,12 @@
 #     (a size parameter arriving through a process call), racing with the
 #     host's work on the same window; it now tells the host its size only once
 #     attached, from the host's thread;
+#   - juce-vst3-host-values-through-the-gate.patch: a host's value equal to what
+#     the parameter held was dropped (a host setting a value the plug-in had
+#     written itself went unheard), and an edit of the plug-in's own that the
+#     host handed back after a restore was stored over the restored value; a
+#     host's value now passes the processor's gate (shared/HostValueGate.h)
+#     first, which hears the one and keeps the other out;
 #   - juce-vst3-x-display-only-when-given.patch (Linux): with DISPLAY unset or
 #     empty, JUCE's X layer falls back to ":0.0", so the plug-in's message
 #     thread connected to whatever X server held :0 as soon as the plug-in
@@ -77,6 +83,7 @@ set(_juce_client_patches
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-plugin-changes-during-host-changes.patch"
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-edits-while-saving.patch"
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-resize-only-when-attached.patch"
+  "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-host-values-through-the-gate.patch"
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-x-display-only-when-given.patch")
 set(_juce_patched_header "juce_audio_processors/format_types/juce_VST3Common.h")
 set(_juce_patched_client_files

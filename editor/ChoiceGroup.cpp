@@ -32,23 +32,23 @@ namespace qev
                 toggle->removeListener (this);
     }
 
-    void ChoiceGroup::start (RestoredTest restoredTest)
+    void ChoiceGroup::start (ParameterHolds parameterHolds)
     {
         jassert (! started);
         started = true;
-        showsRestoredValue = std::move (restoredTest);
+        holds = std::move (parameterHolds);
         for (auto* toggle : toggles)
         {
             seenOn.push_back (toggle->getToggleState());
-            restoredChoice.push_back (false);
+            userChoice.push_back (false);
             toggle->addListener (this);
         }
     }
 
-    bool ChoiceGroup::showsRestoredChoice (const juce::Button& toggle) const
+    bool ChoiceGroup::chosenByUser (const juce::Button& toggle) const
     {
         const auto position = positionOf (&toggle);
-        return position < restoredChoice.size() && restoredChoice[position];
+        return position < userChoice.size() && userChoice[position];
     }
 
     size_t ChoiceGroup::positionOf (const juce::Button* toggle) const
@@ -71,12 +71,12 @@ namespace qev
         if (! chosen->getToggleState())
             return;
 
-        // The group hears of a click before the attachment writes it: the
-        // toggle itself tells a restore shown from a choice.
-        const bool restored = showsRestoredValue && showsRestoredValue (*chosen, wasOn);
-        if (position < restoredChoice.size())
-            restoredChoice[position] = restored;
-        if (restored)
+        // The group hears of a click before the attachment writes it: a
+        // parameter that holds the toggle's state already turned it on itself.
+        const bool user = wasOn || ! (holds && holds (*chosen));
+        if (position < userChoice.size())
+            userChoice[position] = user;
+        if (! user)
             return;
 
         // A listener of a toggle turned off may delete the window, and the

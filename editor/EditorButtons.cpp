@@ -107,11 +107,11 @@ void VstpluginAudioProcessorEditor::buttonClicked (juce::Button* button)
         if (! on)
             return;
         showUpperPanel (motionPanel.get());
-        // The view, the quality and the scale are parameters of their own: a
-        // saved or restored motion tab leaves them as they were saved; every
-        // choice of the tab by the user or the host, a click on it while it
-        // is on included, sets them.
-        if (constructionFinished && ! upperTabs.showsRestoredChoice (motionTab))
+        // The view, the quality and the scale are parameters of their own:
+        // the user's click on the tab (one while it is on included) chooses
+        // them too; the tab shown because its parameter is on (a host's
+        // value, a restore) leaves them as they are.
+        if (constructionFinished && upperTabs.chosenByUser (motionTab))
         {
             topViewButton.setToggleState (true, juce::sendNotification);
             chooseCamera (SceneEditor::Top);
@@ -182,7 +182,6 @@ void VstpluginAudioProcessorEditor::buttonClicked (juce::Button* button)
 
 void VstpluginAudioProcessorEditor::showUpperPanel (juce::Component* shown)
 {
-    pluginProcessor.editorShowsMotionTab = shown != nullptr && shown == motionPanel.get();
     for (juce::Component* upper : { (juce::Component*) sphericalPanel.get(), (juce::Component*) cartesianPanel.get(),
                                     (juce::Component*) motionPanel.get() })
         if (upper != nullptr && upper != shown)

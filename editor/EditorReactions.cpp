@@ -1,13 +1,13 @@
-// The window's reactions to parameter changes: the source's two coordinate
-// sets kept in agreement, the source kept inside the room divided by the
-// distance scale, the position read-outs recoloured while that scale is not
-// 1, and the room values watched against the chosen preset.
+// The window's reactions to parameter changes: it shows what the parameters
+// hold. The position dials' ranges follow the room divided by the distance
+// scale, the distance dial's upper end the wall along the source's direction,
+// and the position read-outs turn red while that scale is not 1. Nothing here
+// writes a parameter: the processor derives every value that follows from
+// another (the two coordinate sets, the room's bounds on the source, the
+// presets, the boost curves).
 
 #include "editor/PluginEditor.h"
 
-#include "editor/PanelControls.h"
-#include "editor/RoomPresets.h"
-#include "processor/HostGesture.h"
 #include "processor/ParameterIDs.h"
 #include "shared/Palette.h"
 #include "shared/SourceCoordinates.h"
@@ -16,19 +16,13 @@
 
 namespace
 {
-    using Editor = VstpluginAudioProcessorEditor;
-
-    // The parameters whose changes the reactions tell apart.
     namespace ids = qev::ids;
-    constexpr auto cartesianIndices = ids::indicesOf ({ ids::x, ids::y, ids::z });
-    constexpr auto sphericalIndices = ids::indicesOf ({ ids::azimuth, ids::elevation, ids::distance });
-    constexpr auto roomSizeIndices = ids::indicesOf ({ ids::width, ids::length, ids::height });
 
-    /** The twelve values of a room preset: size, walls, reverberant gain and
-        the late part's shelf. */
-    constexpr auto roomPresetIndices
-            = ids::indicesOf ({ ids::width, ids::length, ids::height, ids::left, ids::right, ids::front, ids::back,
-                                ids::ceiling, ids::floor, ids::roomGain, ids::highShelfGain, ids::cutOffFreq });
+    /** The parameters whose changes move the position dials' ranges: the
+        position, the room's size and the distance scale. */
+    constexpr auto rangeIndices
+            = ids::indicesOf ({ ids::distScaler, ids::x, ids::y, ids::z, ids::azimuth, ids::elevation, ids::distance,
+                                ids::width, ids::length, ids::height });
 
     // One bit of the reaction queue per parameter.
     static_assert (ids::parameterCount <= qev::ParameterReactionQueue::capacity);
@@ -43,50 +37,18 @@ namespace
         return value != nullptr ? value->load() : 0.0f;
     }
 
-    /** Sets a dial with synchronous notification, so that its attachment
-        passes the value to the parameter at once. */
-    void write (juce::Slider& dial, double value) { dial.setValue (value, juce::sendNotificationSync); }
-
-    /** How far apart, relative to the value, a dial and its parameter may
-        be and still hold the same value: the rounding of single precision
-        and of the conversions between the two coordinate sets. */
-    constexpr double heldTolerance = 1.0e-5;
-
-    /** Whether a dial shows a value its parameter does not hold: a dial whose
-        range is narrowed past its value, or that a host sets beyond its
-        range, holds the nearest end without telling its parameter. A value
-        inside the range that the dial only shows on its grid is held as it
-        is: rounding is no change. */
-    bool differsFromParameter (juce::AudioProcessorValueTreeState& state, const char* parameterID,
-                               const juce::Slider& dial)
+    /** A dial's range from lowest to highest, widened to the value its
+        parameter holds: a dial shows what its parameter holds, also a value
+        outside the room (a restored one), and its range never moves it. */
+    void showRange (juce::Slider& dial, double lowest, double highest, double interval, double held)
     {
-        auto* parameter = state.getParameter (parameterID);
-        if (parameter == nullptr)
-            return false;
-        const double held = parameter->convertFrom0to1 (parameter->getValue());
-        auto beyond = [held] (double end)
-        { return std::abs (held - end) > heldTolerance * juce::jmax (1.0, std::abs (end)); };
-        if (! ((held < dial.getMinimum() && beyond (dial.getMinimum()))
-               || (held > dial.getMaximum() && beyond (dial.getMaximum()))))
-            return false;
-
-        // The parameter keeps its plain value as a float, and the normalised
-        // value it gives back can be a few ulps off the one it was given
-        // (x near its middle: 18 micrometres apart). That close, it holds
-        // the dial's value already; writing again would change nothing and
-        // set off the reactions once more, without end.
-        constexpr float heldResolution = 1.0e-6f;
-        return std::abs (parameter->getValue() - parameter->convertTo0to1 ((float) dial.getValue())) > heldResolution;
-    }
-
-    /** The parameter follows its dial (see differsFromParameter), as one
-        gesture. */
-    void bringParameterToDial (juce::AudioProcessorValueTreeState& state, const char* parameterID,
-                               const juce::Slider& dial)
-    {
-        if (differsFromParameter (state, parameterID, dial))
-            if (auto* parameter = state.getParameter (parameterID))
-                qev::writeAsGesture (*parameter, parameter->convertTo0to1 ((float) dial.getValue()));
+        if (std::isfinite (held))
+        {
+            lowest = juce::jmin (lowest, held);
+            highest = juce::jmax (highest, held);
+        }
+        dial.setRange (lowest, highest, interval);
+        dial.repaint();
     }
 }
 
@@ -103,10 +65,6 @@ void VstpluginAudioProcessorEditor::parameterValueChanged (int parameterIndex, f
 
 std::uint64_t VstpluginAudioProcessorEditor::runMarkedReactions (std::uint64_t marked)
 {
-    // Lowest index first: when both coordinate sets changed together (a
-    // restored state, a drag's end meeting a new scale), x, y and z set the
-    // spherical set before the spherical reactions run, as one reaction per
-    // change in the order of the parameters would.
     for (int index = 0; index < qev::ParameterReactionQueue::capacity; ++index)
     {
         const auto bit = std::uint64_t { 1 } << index;
@@ -130,8 +88,7 @@ VstpluginAudioProcessorEditor::ReactionOutcome VstpluginAudioProcessorEditor::ru
 {
     // Held to the end: the destructor erases the window under the same lock,
     // so a reaction never works on a window being destroyed. A window still
-    // being built has panels missing and writes nothing: its reactions wait
-    // for the end.
+    // being built has panels missing: its reactions wait for the end.
     std::lock_guard<std::mutex> lock (instancesMutex);
     if (instances.count (editor) == 0)
         return ReactionOutcome::windowGone;
@@ -143,153 +100,50 @@ VstpluginAudioProcessorEditor::ReactionOutcome VstpluginAudioProcessorEditor::ru
 
 void VstpluginAudioProcessorEditor::reactToParameterChange (int index)
 {
-    // A value a restore set is shown as it is: no conversion, clamp or
-    // preset follows from it, so the state reads back as restored. Only a
-    // later change by the host or the user starts a reaction. A restore that
-    // finishes while this runs (on a host's thread) stops its writes: the
-    // change that started it was made before the restore.
-    const auto since = pluginProcessor.restoresSoFar();
-    const bool restored = pluginProcessor.holdsRestoredValue (index);
-
-    if (cartesianIndices.contains (index) || sphericalIndices.contains (index) || roomSizeIndices.contains (index))
-    {
-        if (! isSyncingCoordinates && ! restored)
-        {
-            // The processor's one rule brings the set that follows to the
-            // one that changed: the spherical set's image into x, y, z, or
-            // x, y, z into the spherical set (not on the motion tab, where a
-            // path moves the source and the spherical panel is left alone:
-            // see showUpperPanel).
-            isSyncingCoordinates = true;
-            pluginProcessor.writeUnlessRestoredSince (since, [this] { pluginProcessor.writeBackPosition(); });
-            isSyncingCoordinates = false;
-        }
-        constrainXYZDistance (! restored, since);
-    }
-
-    if (roomPresetIndices.contains (index))
-        reactToRoomChange (restored, since);
+    if (rangeIndices.contains (index))
+        showPositionRanges();
 }
 
 //==============================================================================
-bool VstpluginAudioProcessorEditor::hasBothCoordinateSets() const
+void VstpluginAudioProcessorEditor::showPositionRanges()
 {
-    if (sphericalPanel == nullptr || cartesianPanel == nullptr)
-        return false;
-    const auto& sp = *sphericalPanel;
-    const auto& cp = *cartesianPanel;
-    return sp.azimuthSlider != nullptr && sp.elevationSlider != nullptr && sp.distanceSlider != nullptr
-            && cp.xSlider != nullptr && cp.ySlider != nullptr && cp.zSlider != nullptr;
-}
-
-void VstpluginAudioProcessorEditor::syncCartesianToSpherical()
-{
-    // The processor's one rule: the spherical set as it followed x, y, z.
-    if (hasBothCoordinateSets())
-        pluginProcessor.writeBackPosition();
-}
-
-void VstpluginAudioProcessorEditor::constrainXYZDistance()
-{
-    constrainXYZDistance (true, pluginProcessor.restoresSoFar());
-}
-
-void VstpluginAudioProcessorEditor::constrainXYZDistance (bool mayWrite, std::uint32_t since)
-{
-    // While the window is built, for restored values, and once a restore has
-    // finished since the change, everything comes from the parameters and
-    // nothing is written: the dials show what the parameters hold.
-    if (constructionFinished && mayWrite
-        && pluginProcessor.writeUnlessRestoredSince (since, [this] { keepPositionInRoom (true); }))
+    if (cartesianPanel == nullptr)
         return;
-    keepPositionInRoom (false);
-}
-
-void VstpluginAudioProcessorEditor::keepPositionInRoom (bool writes)
-{
-    if (distanceScalerDial == nullptr || cartesianPanel == nullptr || sizePanel == nullptr)
-        return;
-
-    // The motion tab always works at scale 1.
-    if (writes && motionTab.getToggleState())
-        distanceScalerDial->setValue (1.0, juce::sendNotificationAsync);
-    const auto scale = qev::coords::usableScale (writes ? (float) distanceScalerDial->getValue()
-                                                        : plainValue (valueTreeState, qev::ids::distScaler));
-
     juce::Slider* const position[]
             = { cartesianPanel->xSlider.get(), cartesianPanel->ySlider.get(), cartesianPanel->zSlider.get() };
-    auto& size = *sizePanel;
-    if (position[0] == nullptr || position[1] == nullptr || position[2] == nullptr || size.widthSlider == nullptr
-        || size.lengthSlider == nullptr || size.heightSlider == nullptr)
+    if (position[0] == nullptr || position[1] == nullptr || position[2] == nullptr)
         return;
 
-    const auto half = writes ? qev::coords::halfRoom (size.widthSlider->getValue(), size.heightSlider->getValue(),
-                                                      size.lengthSlider->getValue(), scale)
-                             : qev::coords::halfRoom (plainValue (valueTreeState, qev::ids::width),
-                                                      plainValue (valueTreeState, qev::ids::height),
-                                                      plainValue (valueTreeState, qev::ids::length), scale);
+    // The room divided by the scale, as the parameters hold them.
+    const auto scale = qev::coords::usableScale (plainValue (valueTreeState, ids::distScaler));
+    const auto half
+            = qev::coords::halfRoom (plainValue (valueTreeState, ids::width), plainValue (valueTreeState, ids::height),
+                                     plainValue (valueTreeState, ids::length), scale);
     const double halves[] = { half.x, half.y, half.z };
-
-    // A dial is written only when it lies outside, and before its range
-    // narrows: a range that clamps the value would not tell the parameter.
-    for (int axis = 0; writes && axis < 3; ++axis)
-    {
-        const double value = position[axis]->getValue();
-        const double kept = qev::coords::clampToHalf (value, halves[axis]);
-        if (kept != value)
-            write (*position[axis], kept);
-    }
-    const char* const positionIDs[] = { qev::ids::x, qev::ids::y, qev::ids::z };
+    const char* const positionIDs[] = { ids::x, ids::y, ids::z };
+    double held[3] {};
     for (int axis = 0; axis < 3; ++axis)
     {
-        position[axis]->setRange (-halves[axis], halves[axis], 0.0);
-        if (writes)
-            bringParameterToDial (valueTreeState, positionIDs[axis], *position[axis]);
+        held[axis] = plainValue (valueTreeState, positionIDs[axis]);
+        showRange (*position[axis], -halves[axis], halves[axis], 0.0, held[axis]);
     }
 
-    // The listener's own place has no direction: once the ranges are the
-    // room's, the window's rule moves it ahead.
-    auto shown = [&position] {
-        return qev::frame::Triple<double> { position[0]->getValue(), position[1]->getValue(), position[2]->getValue() };
-    };
-    if (writes)
-    {
-        const auto kept = qev::coords::clampedIntoRoom (shown(), half);
-        const double values[] = { kept.x, kept.y, kept.z };
-        for (int axis = 0; axis < 3; ++axis)
-            if (values[axis] != position[axis]->getValue())
-                write (*position[axis], values[axis]);
-    }
-    for (auto* dial : position)
-        dial->repaint();
-
-    const auto p = shown();
-    const auto r = (float) (std::sqrt (p.x * p.x + p.y * p.y + p.z * p.z) * scale);
-    if (r < qev::coords::shortestDirectedDistance)
+    if (sphericalPanel == nullptr || sphericalPanel->distanceSlider == nullptr)
         return;
 
-    if (sphericalPanel != nullptr && sphericalPanel->isVisible() && sphericalPanel->distanceSlider != nullptr)
+    // The distance reaches from the 1 m sphere (after scaling) to the wall
+    // along the source's direction; the listener's own place has none.
+    const auto r = std::sqrt (held[0] * held[0] + held[1] * held[1] + held[2] * held[2]) * scale;
+    if (r >= qev::coords::shortestDirectedDistance)
     {
-        auto& distance = *sphericalPanel->distanceSlider;
-        const qev::frame::Triple<double> direction { p.x * scale / r, p.y * scale / r, p.z * scale / r };
+        const qev::frame::Triple<double> direction { held[0] * scale / r, held[1] * scale / r, held[2] * scale / r };
         const double toWall = qev::coords::distanceToWall (direction, half);
-        // Beyond the wall by more than rounding: the distance shows the
-        // wall's, as the plug-in's own edit that moves no position (x, y, z
-        // stay as the spherical set put them).
-        if (writes && distance.getValue() > toWall * (1.0 + heldTolerance))
-            pluginProcessor.writeBackPositionValue (qev::ids::distance, (float) toWall);
-
-        // The lower end is the 1 m sphere after scaling.
         const double nearest = (double) qev::coords::minimumScaledDistance / scale;
-        if (nearest < toWall)
-            distance.setRange (nearest, toWall, 0.01);
-        else
-            distance.setRange (toWall, toWall + 0.01, 0.01);
-        if (writes && differsFromParameter (valueTreeState, qev::ids::distance, distance))
-            pluginProcessor.writeBackPositionValue (qev::ids::distance, (float) distance.getValue());
-        distance.repaint();
-        publishDistanceBound();
+        const double lowest = nearest < toWall ? nearest : toWall;
+        const double highest = nearest < toWall ? toWall : toWall + 0.01;
+        showRange (*sphericalPanel->distanceSlider, lowest, highest, 0.01, plainValue (valueTreeState, ids::distance));
     }
+    publishDistanceBound();
 }
 
 void VstpluginAudioProcessorEditor::publishDistanceBound()
@@ -305,29 +159,7 @@ void VstpluginAudioProcessorEditor::publishDistanceBound()
 //==============================================================================
 void VstpluginAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 {
-    if (slider == nullptr)
-        return;
-
-    // A scale a restore set leaves the restored position alone. The dial
-    // itself tells the user's turn (its value differs from the restored
-    // one), also before its attachment has written it.
-    if (slider == distanceScalerDial.get()
-        && ! qev::panel::showsRestoredValue (pluginProcessor, qev::ids::distScaler, distanceScalerDial->getValue()))
-    {
-        // Every listener of "distance" hears of it again, this window among
-        // them: the reaction derives x, y and z for the new scale and keeps
-        // them in the scaled room. The distance counts as changed by the
-        // user then, even where a restore set it.
-        if (auto* distance = valueTreeState.getParameter (qev::ids::distance))
-        {
-            pluginProcessor.forgetRestoredValue (qev::ids::distanceIndex);
-            const float value = distance->getValue();
-            distance->setValue (value);
-            distance->sendValueChangedMessageToListeners (value);
-        }
-    }
-
-    if (cartesianPanel == nullptr)
+    if (slider == nullptr || cartesianPanel == nullptr)
         return;
     if (slider != distanceScalerDial.get() && slider != cartesianPanel->xSlider.get()
         && slider != cartesianPanel->ySlider.get() && slider != cartesianPanel->zSlider.get())
@@ -364,34 +196,4 @@ void VstpluginAudioProcessorEditor::recolourPositionReadouts()
         }
     }
     distanceScalerDial->setColour (juce::Slider::textBoxTextColourId, colour);
-}
-
-//==============================================================================
-void VstpluginAudioProcessorEditor::reactToRoomChange (bool restored, std::uint32_t since)
-{
-    roomParamsChanged = true;
-    if (restored || pluginProcessor.restoresSoFar() != since)
-        return;
-    if (lastRoomPresetId == qev::roomPresets::customId)
-    {
-        // "Custom" follows every change with a new room.
-        pluginProcessor.fadeState = 0;
-        return;
-    }
-
-    lastRoomPresetId = roomPresetSelector.getSelectedId();
-
-    const auto controls = roomControls();
-    for (int i = 0; i < juce::jmin (roomPresetValues.size(), (int) controls.size()); ++i)
-    {
-        if (controls[(size_t) i] == nullptr)
-            continue;
-        if (! (std::abs (roomPresetValues[i] - controls[(size_t) i]->getValue()) < qev::roomPresets::matchTolerance))
-        {
-            // The selector's attachment stores "Custom", and applying it asks
-            // for the new room.
-            roomPresetSelector.setSelectedId (qev::roomPresets::customId, juce::sendNotificationAsync);
-            return;
-        }
-    }
 }

@@ -72,7 +72,7 @@ namespace qev
     }
 
     //==============================================================================
-    HRTFComponent::HRTFComponent (VstpluginAudioProcessor& processor, juce::AudioProcessorValueTreeState& state)
+    HRTFComponent::HRTFComponent (VstpluginAudioProcessor&, juce::AudioProcessorValueTreeState& state)
         : valueTreeState (state)
     {
         hrtfGainSlider = panel::addDial (*this, "HRTF Gain Slider");
@@ -93,11 +93,10 @@ namespace qev
         highQualityAttachment = panel::attach (state, ids::highQuality, highQualityButton);
         standardQualityAttachment = panel::attach (state, ids::standardQuality, standardQualityButton);
         qualities.start (
-                [&processor, this] (const juce::Button& toggle, bool wasOn)
+                [&state, this] (const juce::Button& toggle)
                 {
-                    return panel::showsRestoredValue (
-                            processor, &toggle == &highQualityButton ? ids::highQuality : ids::standardQuality, toggle,
-                            wasOn);
+                    return panel::parameterHolds (
+                            state, &toggle == &highQualityButton ? ids::highQuality : ids::standardQuality, toggle);
                 });
     }
 

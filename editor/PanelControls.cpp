@@ -72,16 +72,11 @@ namespace qev::panel
         return std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, parameterID, toggle);
     }
 
-    bool showsRestoredValue (const VstpluginAudioProcessor& processor, const char* parameterID, double controlValue)
+    bool parameterHolds (juce::AudioProcessorValueTreeState& state, const char* parameterID, const juce::Button& toggle)
     {
-        return processor.holdsRestoredValue (ids::indexOf (parameterID), controlValue);
-    }
-
-    bool showsRestoredValue (const VstpluginAudioProcessor& processor, const char* parameterID,
-                             const juce::Button& toggle, bool wasOn)
-    {
-        const bool on = toggle.getToggleState();
-        return ! (wasOn && on) && showsRestoredValue (processor, parameterID, on ? 1.0 : 0.0);
+        // The parameter's own value: the state's copy of it follows only once
+        // the listeners that come after the toggle's attachment have run.
+        return (plainValue (parameterOf (state, parameterID)) >= 0.5f) == toggle.getToggleState();
     }
 
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attach (

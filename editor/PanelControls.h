@@ -76,19 +76,11 @@ namespace qev::panel
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attach (
             juce::AudioProcessorValueTreeState& state, const char* parameterID, juce::Button& toggle);
 
-    /** Whether a control's change shows the value a restore gave its
-        parameter, rather than a change of the user's or the host's own: the
-        one test of every control change the window reacts to (dials, menus,
-        toggles), so that a restored value starts no reaction and the next
-        change by the user or the host does. The control tells it by itself:
-        it shows the restored value (controlValue, in the parameter's
-        units), whether or not its attachment has written a change yet. */
-    bool showsRestoredValue (const VstpluginAudioProcessor& processor, const char* parameterID, double controlValue);
-
-    /** The same for a toggle, on or off; one clicked while it was on
-        already (`wasOn`, and on now) is always the user's. */
-    bool showsRestoredValue (const VstpluginAudioProcessor& processor, const char* parameterID,
-                             const juce::Button& toggle, bool wasOn);
+    /** Whether the toggle's parameter holds the state the toggle shows: the
+        toggle turned on or off because its parameter did (a host's value, a
+        restore), not by the user's click, whose attachment writes it after. */
+    bool parameterHolds (juce::AudioProcessorValueTreeState& state, const char* parameterID,
+                         const juce::Button& toggle);
 
     /** The menu takes the parameter's item the same way. */
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attach (

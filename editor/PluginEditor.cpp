@@ -1,7 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/PanelControls.h"
-#include "editor/RoomPresets.h"
+#include "processor/rules/RoomPresets.h"
 #include "editor/WindowSceneBindings.h"
 #include "processor/ParameterIDs.h"
 #include "shared/Palette.h"
@@ -100,7 +100,6 @@ VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProc
     roomPresetSelector.setJustificationType (juce::Justification::centredLeft);
     for (int id = 1; id <= qev::roomPresets::count; ++id)
         roomPresetSelector.addItem (qev::roomPresets::names[id - 1], id);
-    roomPresetSelector.addListener (this);
     roomPresetSelector.setLookAndFeel (&modifiedLookAndFeel);
 
     for (auto* tab : { &sphericalTab, &cartesianTab, &motionTab })
@@ -127,7 +126,7 @@ VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProc
     distanceScalerDial->setColour (juce::Slider::backgroundColourId, qev::colours::qevBlue);
     distanceScalerDial->setColour (juce::Slider::thumbColourId, qev::colours::qevBlue);
     distanceScalerDial->setLookAndFeel (&modifiedLookAndFeel2);
-    distanceScalerDial->onGestureEnding = [this] { cartesianPanel->distanceScaleGestureEnded(); };
+    distanceScalerDial->onGestureEnding = [this] { pluginProcessor.sourceGestureEnded(); };
 
     // The scene view gets its place from the first layout and joins the
     // window 100 ms later.
@@ -167,22 +166,22 @@ VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProc
     // follow the room and the scale the parameters hold, and the read-outs'
     // colour the scale. A host's change that arrived meanwhile is marked and
     // has its reaction once the window is built.
-    constrainXYZDistance();
+    showPositionRanges();
     recolourPositionReadouts();
     distanceScalerDial->addListener (this);
     startTimer (timerIntervalMs);
     for (auto* group : { &upperTabs, &lowerTabs, &views, &sizeSwitch })
-        group->start ([this] (const juce::Button& toggle, bool wasOn) { return showsRestoredValue (toggle, wasOn); });
+        group->start ([this] (const juce::Button& toggle) { return parameterHolds (toggle); });
     constructionFinished = true;
     publishDistanceBound();
     reactionQueue.start (reactionIntervalMs);
 }
 
-bool VstpluginAudioProcessorEditor::showsRestoredValue (const juce::Button& toggle, bool wasOn) const
+bool VstpluginAudioProcessorEditor::parameterHolds (const juce::Button& toggle) const
 {
     for (const auto& binding : toggleBindings)
         if (&(this->*binding.toggle) == &toggle)
-            return qev::panel::showsRestoredValue (pluginProcessor, binding.parameterID, toggle, wasOn);
+            return qev::panel::parameterHolds (valueTreeState, binding.parameterID, toggle);
     return false;
 }
 
@@ -203,7 +202,6 @@ VstpluginAudioProcessorEditor::~VstpluginAudioProcessorEditor()
     reactionQueue.stop();
     stopTimer();
     pluginProcessor.editorDistanceSliderMaximum = 0.0f;
-    pluginProcessor.editorShowsMotionTab = false;
 
     // The scene reads the panels' controls and the dial (and renders on its
     // own thread once it has a GL context): it goes before anything it reads.

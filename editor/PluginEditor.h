@@ -51,10 +51,8 @@
                              paint, layout and the timer
       EditorButtons.cpp      the tabs, the view, zoom and reset buttons and
                              the switch between the two sizes
-      EditorReactions.cpp    the reactions to parameter changes: the two
-                             coordinate sets, the room's bounds on the
-                             source, the distance scale
-      EditorRoomPresets.cpp  the room-preset menu and applying a room
+      EditorReactions.cpp    the reactions to parameter changes: the
+                             position dials' ranges and read-outs
 
     The members are declared in the order they are built; destruction runs
     backwards, and the destructor takes the scene view, the attachments and
@@ -63,7 +61,6 @@ class VstpluginAudioProcessorEditor
     : public juce::AudioProcessorEditor
     , public juce::AudioProcessorParameter::Listener
     , public juce::Button::Listener
-    , public juce::ComboBox::Listener
     , public juce::Slider::Listener
     , public juce::Timer
 {
@@ -81,9 +78,6 @@ public:
     // EditorButtons.cpp
     /** Tabs, view buttons, zoom, reset and the size switch. */
     void buttonClicked (juce::Button* button) override;
-
-    // EditorRoomPresets.cpp
-    void comboBoxChanged (juce::ComboBox* box) override;
 
     // EditorReactions.cpp
     void sliderValueChanged (juce::Slider* slider) override;
@@ -149,24 +143,11 @@ private:
         finished its construction. */
     void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue);
 
-    /** Keeps the source inside the room divided by the distance scale.
-        While the window is built, with mayWrite false (values a restore
-        set), or once a restore has finished since `since` (the restores
-        counted when the reaction began), it only gives the position and
-        distance dials their ranges, from the parameters, and writes
-        nothing. */
-    void constrainXYZDistance (bool mayWrite, std::uint32_t since);
-
-    /** The same for a change made now. */
-    void constrainXYZDistance();
-
-    /** constrainXYZDistance's steps: the dials' ranges, and with `writes`
-        the position and distance kept inside them. */
-    void keepPositionInRoom (bool writes);
-
-    /** Sets azimuth, elevation and distance from x, y and z as the
-        processor's one rule has them follow. */
-    void syncCartesianToSpherical();
+    /** Gives the position dials their ranges from the parameters: x, y, z
+        the room divided by the distance scale, the distance the 1 m sphere
+        to the wall along the source's direction, each widened to the value
+        its parameter holds. Writes nothing. */
+    void showPositionRanges();
 
     enum class ReactionOutcome
     {
@@ -184,35 +165,12 @@ private:
 
     void reactToParameterChange (int parameterIndex);
 
-    /** Both source panels and their six dials exist. */
-    bool hasBothCoordinateSets() const;
-    /** Whether a toggle of the window shows a value a restore set (see
-        qev::panel::showsRestoredValue); `wasOn`: it was on before this
-        change. */
-    bool showsRestoredValue (const juce::Button& toggle, bool wasOn) const;
-    /** A room value changed: "Custom" asks for a new room, a preset that
-        no longer matches becomes "Custom". Nothing for a restored value, or
-        once a restore has finished since `since`. */
-    void reactToRoomChange (bool restored, std::uint32_t since);
+    /** Whether a toggle of the window shows what its parameter holds (see
+        qev::panel::parameterHolds). */
+    bool parameterHolds (const juce::Button& toggle) const;
+
     void recolourPositionReadouts();
     void publishDistanceBound();
-
-    //==============================================================================
-    // EditorRoomPresets.cpp: the room presets.
-
-    /** Applies a room: the twelve controls take the values (their
-        parameters follow at once), and the processor rebuilds the room when
-        the preset or a room value changed. */
-    void updateRoomParams (double width, double length, double height, double left, double right, double front,
-                           double back, double ceiling, double floor, double roomGain, double highShelfGain,
-                           double cutOff_freq);
-
-    /** The twelve controls of the room values in preset order; null where
-        a panel is missing. */
-    std::array<juce::Slider*, 12> roomControls() const;
-
-    /** Keeps the twelve values of the preset last applied. */
-    void rememberRoomPreset (const std::array<double, 12>& values);
 
     //==============================================================================
     // Data, in the order in which it is built (and destroyed in reverse).
@@ -261,24 +219,12 @@ private:
     std::unique_ptr<ButtonAttachment> threeDAttachment, sideAttachment, frontButtonAttachment, topAttachment;
     std::unique_ptr<ButtonAttachment> hiResSizeAttachment, regularSizeAttachment;
 
-    /** The window's choices: as the parameters hold them while the window
-        is built, one on at a time once it is. */
+    /** The window's choices: each toggle shows its parameter; a click of the
+        user's own turns the others of its group off. */
     qev::ChoiceGroup upperTabs { &sphericalTab, &cartesianTab, &motionTab };
     qev::ChoiceGroup lowerTabs { &sizeTab, &hrtfTab, &roomTab, &filterTab };
     qev::ChoiceGroup views { &threeDViewButton, &sideViewButton, &frontViewButton, &topViewButton };
     qev::ChoiceGroup sizeSwitch { &enlargeButton, &shrinkButton };
-
-    /** True while a reaction writes one coordinate set from the other. */
-    bool isSyncingCoordinates = false;
-
-    /** A room value changed since the last preset was applied. */
-    bool roomParamsChanged = false;
-
-    /** The room preset last chosen (18: "Custom"). */
-    int lastRoomPresetId = 0;
-
-    /** The twelve room values the last preset applied. */
-    juce::Array<double> roomPresetValues;
 
     bool isHiRes = false;
 

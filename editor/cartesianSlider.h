@@ -9,7 +9,7 @@ namespace qev
     /** A dial of the cartesian panel (x, y or z of the source, in metres).
         At the end of every user gesture on it (a drag, a wheel step, a typed
         value, a double-click back to the default) it tells its owner, which
-        keeps the scaled source at least its minimum distance from the
+        has the processor keep the scaled source at least 1 m from the
         listener. */
     class cartesianSlider : public juce::Slider
     {

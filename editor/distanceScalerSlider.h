@@ -5,8 +5,8 @@
 #include <functional>
 
 /** The window's distance-scale dial, bound to "distScaler". At the end of a
-    user gesture on it, it tells its owner, which runs the cartesian dials'
-    minimum-distance rule again for the new scale. */
+    user gesture on it, it tells its owner, which has the processor keep the
+    scaled source at least 1 m from the listener for the new scale. */
 class distanceScalerSlider : public juce::Slider
 {
 public:

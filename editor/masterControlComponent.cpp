@@ -41,7 +41,6 @@ masterControlComponent::masterControlComponent (VstpluginAudioProcessor& process
     {
         addAndMakeVisible (*toggle);
         toggle->setClickingTogglesState (true);
-        toggle->addListener (this);
     }
 
     inputLevelLeft = &processor.inputLevelLeft;
@@ -76,12 +75,11 @@ masterControlComponent::masterControlComponent (VstpluginAudioProcessor& process
     setRegularImages();
 
     // A boost saved as on switches its toggle on here; its bands hold what
-    // was saved, and nothing is written (buttonClicked waits for the end).
+    // was saved.
     masterGainAttachment = qev::panel::attach (valueTreeState, qev::ids::masterGain, *masterGainDial);
     inputBalanceAttachment = qev::panel::attach (valueTreeState, qev::ids::inputBalance, *inputBalanceSlider);
     trebleBoostAttachment = qev::panel::attach (valueTreeState, qev::ids::trebleBoost, trebleBoostButton);
     bassBoostAttachment = qev::panel::attach (valueTreeState, qev::ids::bassBoost, bassBoostButton);
-    followsToggles = true;
 
     startTimer (timerIntervalMs);
 }
@@ -95,8 +93,6 @@ masterControlComponent::~masterControlComponent()
     inputBalanceAttachment.reset();
     masterGainAttachment.reset();
 
-    trebleBoostButton.removeListener (this);
-    bassBoostButton.removeListener (this);
     qev::panel::clearLooks ({ masterGainDial.get(), inputBalanceSlider.get() });
 }
 
@@ -156,23 +152,4 @@ void masterControlComponent::timerCallback()
     showLevel (inputMeterRight, *inputLevelRight, inputMeterFloorDb);
     showLevel (outputMeterLeft, *outputLevelLeft, outputMeterFloorDb);
     showLevel (outputMeterRight, *outputLevelRight, outputMeterFloorDb);
-}
-
-//==============================================================================
-void masterControlComponent::buttonClicked (juce::Button* button)
-{
-    if (! followsToggles || (button != &trebleBoostButton && button != &bassBoostButton))
-        return;
-
-    // A toggle showing a value a restore set writes nothing: the bands the
-    // state holds stay as restored.
-    const char* id = button == &trebleBoostButton ? qev::ids::trebleBoost : qev::ids::bassBoost;
-    if (! qev::panel::showsRestoredValue (pluginProcessor, id, *button, false))
-        updateToggleState();
-}
-
-void masterControlComponent::updateToggleState()
-{
-    EqualizerComponent carrier (pluginProcessor, valueTreeState);
-    carrier.writeHeardCurve();
 }

@@ -3,7 +3,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "editor/EditorLayout.h"
-#include "editor/EqualizerComponent.h"
 #include "editor/Meters.h"
 #include "editor/PeakDisplay.h"
 #include "styles/Modified_LookAndFeel.h"
@@ -20,17 +19,13 @@ class VstpluginAudioProcessor;
     and right) and a peak read-out over each pair.
 
     A 100 ms timer copies the processor's published peak levels into the
-    meters. A change of a boost toggle writes the band gains the processor
-    hears (the toggles' fixed curve once a host or the user changed one)
-    into the ten equaliser bands through a carrier panel
-    (updateToggleState); the toggles' first values, as the panel is built,
-    and a toggle showing a restored value write nothing.
+    meters. A boost toggle writes only its own switch: the processor sets
+    the ten equaliser bands to the switches' curve.
 
     Message thread only. Members in the order they are built. */
 class masterControlComponent
     : public juce::Component
     , public juce::Slider::Listener
-    , public juce::Button::Listener
     , public juce::Timer
 {
 public:
@@ -48,17 +43,6 @@ public:
     void sliderValueChanged (juce::Slider*) override {}
     void sliderDragStarted (juce::Slider*) override {}
     void sliderDragEnded (juce::Slider*) override {}
-
-    /** Once the panel is built, the boost toggles run updateToggleState
-        (right after a state restore when they change in the middle of one);
-        other buttons nothing. */
-    void buttonClicked (juce::Button* button) override;
-
-    /** Writes the band gains the processor hears (after a change of a
-        toggle, its curve: treble, bass, both or none) into "eq_band_1" ..
-        "eq_band_10" through a carrier panel, before it returns and without
-        running the message loop. */
-    void updateToggleState();
 
     /** The controls' high-resolution places, the toggles' pictures and the
         balance slider's look. */
@@ -93,9 +77,6 @@ public:
 
 private:
     void setBoostPictures (juce::LookAndFeel& balanceLook, qev::layout::SizeMode mode);
-
-    /** False while the panel is built. */
-    bool followsToggles = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (masterControlComponent)
 };

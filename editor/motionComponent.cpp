@@ -80,10 +80,9 @@ namespace qev
         presetAttachment = panel::attach (valueTreeState, ids::motionPreset, presetSelector);
         beatsAttachment = panel::attach (valueTreeState, ids::motionBeatSpeed, beatsDial);
         timings.start (
-                [this] (const juce::Button& toggle, bool wasOn)
-                {
-                    return panel::showsRestoredValue (
-                            pluginProcessor, &toggle == &syncButton ? ids::motionSync : ids::motionFree, toggle, wasOn);
+                [this] (const juce::Button& toggle) {
+                    return panel::parameterHolds (valueTreeState,
+                                                  &toggle == &syncButton ? ids::motionSync : ids::motionFree, toggle);
                 });
 
         // A saved beat value between whole bars stays as it was saved.

@@ -22,11 +22,14 @@ namespace
     class BlockBoundaries
     {
     public:
-        explicit BlockBoundaries (qev::lead::BlockClock& blockClock) noexcept : clock (blockClock) { clock.boundary(); }
+        explicit BlockBoundaries (qev::rules::BlockClock& blockClock) noexcept : clock (blockClock)
+        {
+            clock.boundary();
+        }
         ~BlockBoundaries() { clock.boundary(); }
 
     private:
-        qev::lead::BlockClock& clock;
+        qev::rules::BlockClock& clock;
     };
 
     /** Clears the channels from firstChannel on. */
@@ -126,7 +129,8 @@ void VstpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     // The bands heard: the boost switches' curve from the moment a switch
     // changed, else the bands' own values.
-    const auto bands = boostCurves.heardBands();
+    ruleKeeper.readHeard (heardNow);
+    const auto bands = heardNow.bands;
     const float* bandGains = bands.data();
 
     // Frame streaming: each sample enters the frame being collected and the
@@ -345,12 +349,13 @@ void VstpluginAudioProcessor::publishLowFrequencySample (const juce::AudioBuffer
     lowFrequencySample = lf[0];
 }
 
-VstpluginAudioProcessor::Position VstpluginAudioProcessor::sourcePositionForFrame() const noexcept
+VstpluginAudioProcessor::Position VstpluginAudioProcessor::sourcePositionForFrame() noexcept
 {
     // Scaled, pushed out to the 1 m sphere, then kept 1 m inside each wall
     // of the room of the last rebuild (not the current size parameters).
-    const float scale = distScalerValue.load();
-    const auto heard = sphericalSync.heardPosition();
+    ruleKeeper.readHeard (heardNow);
+    const float scale = heardNow.scale;
+    const auto& heard = heardNow.position;
     const auto pushed = qev::coords::scaledPushedOut ({ heard.x * scale, heard.y * scale, heard.z * scale });
     return qev::coords::clampedInsideWalls (
             pushed, qev::frame::pluginExtentsFromEngine (active.roomConfig->geometry.room_size));

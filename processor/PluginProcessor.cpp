@@ -32,10 +32,6 @@ VstpluginAudioProcessor::VstpluginAudioProcessor()
     lowFrequencySample = 0.0f;
 
     fetchParameterPointers();
-    for (auto* parameter : getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != nullptr
-            && ranged->getParameterIndex() >= 0 && ranged->getParameterIndex() < (int) parametersByIndex.size())
-            parametersByIndex[(size_t) ranged->getParameterIndex()] = ranged;
 
     sampleRate = 0.0;
     rebuildRequested = false;
@@ -94,80 +90,26 @@ void VstpluginAudioProcessor::MessageThreadPoller::timerCallback()
         const bool windowOpen = owner.getActiveEditor() != nullptr;
         const std::unique_lock<std::recursive_mutex> lock (owner.writeBackLock, std::try_to_lock);
         if (lock.owns_lock())
-            owner.writeBackHeardValues (windowOpen);
+            owner.writeDerivedValues (windowOpen);
     }
     ++polls;
 }
 
-void VstpluginAudioProcessor::writeBackHeardValues (bool windowOpen)
+void VstpluginAudioProcessor::writeDerivedValues (bool windowOpen)
 {
-    // The position and the bands follow one rule, window or not (an open
-    // window writes a switch's curve at once; this brings back what a host
-    // handed over, an echo that came after a restore), and a motion report
-    // waits until the window closes.
-    sphericalSync.writeBackSets();
-    boostCurves.writeBackGiven();
+    ruleKeeper.writeDerivedValues();
+
+    // A room value the host or the user changed outside a gesture (whose end
+    // asks anyway) is heard in a new room.
+    if (ruleKeeper.takeRoomChanged() && roomGesturesOpen.load() == 0)
+        rebuildIfTheRoomChanged();
+
     if (windowOpen)
         return;
 
-    // The report repeats the values held: no input for the coordinate sets.
-    const qev::lead::WriteBack writeBack (*this);
+    // The report repeats the values held: no input.
+    const qev::rules::WriteBack writeBack (*this);
     motion->reportWrittenPosition();
-}
-
-void VstpluginAudioProcessor::writeBackHeardBands()
-{
-    const std::lock_guard<std::recursive_mutex> lock (writeBackLock);
-    boostCurves.reportPendingInputs();
-    boostCurves.writeBackGiven();
-}
-
-void VstpluginAudioProcessor::writeBackPosition()
-{
-    const std::lock_guard<std::recursive_mutex> lock (writeBackLock);
-    sphericalSync.writeBackSets();
-}
-
-void VstpluginAudioProcessor::writeBackPositionValue (const char* parameterID, float plain)
-{
-    const std::lock_guard<std::recursive_mutex> lock (writeBackLock);
-    sphericalSync.writeBackValue (parameterID, plain);
-}
-
-bool VstpluginAudioProcessor::holdsRestoredValue (int parameterIndex) const noexcept
-{
-    return qev::lead::Restoring::isActiveFor (*this) || restoredValues.holds (parameterIndex);
-}
-
-bool VstpluginAudioProcessor::holdsRestoredValue (int parameterIndex, double controlValue) const noexcept
-{
-    if (qev::lead::Restoring::isActiveFor (*this))
-        return true;
-    if (parameterIndex < 0 || parameterIndex >= (int) parametersByIndex.size()
-        || parametersByIndex[(size_t) parameterIndex] == nullptr)
-        return false;
-    // The control's value as the parameter would hold it.
-    const auto& parameter = *parametersByIndex[(size_t) parameterIndex];
-    return restoredValues.holds (parameterIndex, qev::lead::heldAfterWriting (parameter, (float) controlValue));
-}
-
-void VstpluginAudioProcessor::forgetRestoredValue (int parameterIndex) noexcept
-{
-    restoredValues.forget (parameterIndex);
-}
-
-void VstpluginAudioProcessor::hearParameterChange (int parameterIndex, float normalised) noexcept
-{
-    if (qev::lead::Restoring::isActiveFor (*this) || parameterIndex < 0
-        || parameterIndex >= (int) parametersByIndex.size() || parametersByIndex[(size_t) parameterIndex] == nullptr)
-        return;
-    const auto& parameter = *parametersByIndex[(size_t) parameterIndex];
-    const float held = parameter.getValue();
-    auto plain = [&parameter] (float n)
-    { return std::isfinite (n) ? parameter.convertFrom0to1 (n) : std::numeric_limits<float>::quiet_NaN(); };
-    const float reported = std::isfinite (normalised) ? qev::lead::heldAfterSetting (parameter, normalised)
-                                                      : std::numeric_limits<float>::quiet_NaN();
-    restoredValues.hear (parameterIndex, reported, plain (held));
 }
 
 void VstpluginAudioProcessor::fetchParameterPointers()
@@ -322,21 +264,25 @@ void VstpluginAudioProcessor::rebuildBeforePlaying()
 }
 
 //==============================================================================
-void VstpluginAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue)
-{
-    // Any thread, the audio thread too: a few atomic operations.
-    hearParameterChange (parameterIndex, newValue);
-}
+void VstpluginAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int, float) {}
 void VstpluginAudioProcessor::audioProcessorChanged (juce::AudioProcessor*,
                                                      const juce::AudioProcessorListener::ChangeDetails&)
 {
 }
-void VstpluginAudioProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) {}
+void VstpluginAudioProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex)
+{
+    if (qev::ids::roomShapingIndices.contains (parameterIndex))
+        ++roomGesturesOpen;
+}
 
 void VstpluginAudioProcessor::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)
 {
     if (qev::ids::roomShapingIndices.contains (parameterIndex))
+    {
+        if (roomGesturesOpen.load() > 0)
+            --roomGesturesOpen;
         fadeState = 0;
+    }
 }
 
 void VstpluginAudioProcessor::handleAsyncUpdate()

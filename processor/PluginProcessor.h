@@ -7,17 +7,16 @@
 #include <cstdint>
 #include <mutex>
 
-#include "processor/BoostCurveFollower.h"
 #include "processor/EngineSet.h"
 #include "processor/FiniteParameter.h"
 #include "processor/LinearGainRamp.h"
 #include "processor/LowFrequencyFilter.h"
-#include "processor/RestoredValues.h"
+#include "processor/RuleKeeper.h"
 #include "processor/Transport.h"
 #include "processor/SavedStateReader.h"
-#include "processor/SphericalPositionSync.h"
 #include "processor/TimelineAnchor.h"
 #include "processor/motionProcessor.h"
+#include "shared/HostValueGate.h"
 #include "shared/RoomFrame.h"
 #include "shared/StateRestoreOutcome.h"
 
@@ -85,6 +84,7 @@ class VstpluginAudioProcessor
     , public juce::AudioProcessorListener
     , public juce::AsyncUpdater
     , public qev::state::StateRestoreOutcome
+    , public qev::host::HostValueGate
 {
 public:
     VstpluginAudioProcessor();
@@ -165,106 +165,26 @@ public:
         read it instead of reaching into an editor that may be closing. */
     std::atomic<float> editorDistanceSliderMaximum { 0.0f };
 
-    /** True while setStateInformation hands a restored tree to the
-        parameters (any thread). Their listeners are called in the middle of
-        it, with part of the parameters not yet connected to the new tree:
-        such a listener must not run the message loop. */
-    bool isRestoringState() const noexcept { return stateRestores.load() > 0; }
-
-    /** The band gains the next block renders with, in dB, band 1 first: the
-        boost switches' curve from the moment a host or the user changed a
-        switch, else the bands' own values (as restored, or as set). Any
-        thread. */
-    qev::boost::Curve heardBands() const noexcept { return boostCurves.heardBands(); }
-
-    /** Writes heardBands() into "eq_band_1" .. "eq_band_10" where they hold
-        other values, as edits the plug-in makes itself (one gesture per
-        band): the curve after a switch changed, nothing after a restore.
-        Hearing these writes changes nothing. A switch whose change this
-        processor's listener has not heard yet counts as changed. Message
-        thread (the window's boost toggles); waits for a restore running on
-        another thread. */
-    void writeBackHeardBands();
-
-    /** Whether the parameter at this index holds the value a state restore
-        gave it: a restore is setting it on this thread, or nothing has
-        changed it to another value since (a restore marks every parameter
-        its state names, one it left as it was too). A window shows such a
-        value and derives nothing from it (no conversion, clamp, curve or
-        preset). Any thread. */
-    bool holdsRestoredValue (int parameterIndex) const noexcept;
-
-    /** Whether a control showing `controlValue` (in the parameter's units)
-        shows the value a restore gave the parameter at this index, rather
-        than a change of the user's or the host's own: the parameter holds
-        its restored value and the control shows that very value, or a
-        restore is setting it on this thread. A control whose value differs
-        is the user's, whether or not its attachment has written it yet.
-        The window asks this of every control change it reacts to. Any
-        thread. */
-    bool holdsRestoredValue (int parameterIndex, double controlValue) const noexcept;
-
-    /** The parameter no longer counts as restored: a change of the user's
-        that stands for one of this parameter (the distance scale re-sending
-        the distance). Any thread. */
-    void forgetRestoredValue (int parameterIndex) noexcept;
-
-    /** The restores finished so far (modulo 2^32). Any thread. */
-    std::uint32_t restoresSoFar() const noexcept { return restoresFinished.load(); }
-
-    /** Runs `writes` (a window's writes of values a reaction derives) with no
-        restore running meanwhile, unless a restore has finished since
-        `since` (restoresSoFar when the reaction began): a change made before
-        a restore derives nothing after it. Returns whether it ran. Message
-        thread; waits for a restore running on another thread. */
-    template <typename Writes>
-    bool writeUnlessRestoredSince (std::uint32_t since, Writes&& writes)
+    /** A host's value on its way to a parameter (see RuleKeeper): the
+        echo of an edit of the plug-in's own is kept out, and a value equal to
+        what the parameter holds is heard as the host's input. Any thread. */
+    bool takesHostValue (int parameterIndex, float normalised, float heldNormalised) noexcept override
     {
-        const std::lock_guard<std::recursive_mutex> lock (writeBackLock);
-        if (restoresFinished.load() != since)
-            return false;
-        writes();
-        return true;
+        return ruleKeeper.takesHostValue (parameterIndex, normalised, heldNormalised);
     }
 
-    /** Brings the source position's two coordinate sets into agreement as
-        the one rule says (see SphericalPositionSync): x, y, z to the image
-        of the spherical set while that leads, the spherical set to follow a
-        host's or the user's change of x, y, z, each written as the
-        plug-in's own edit where it changes a value. The poller calls it,
-        and an open window's reactions. Message thread; waits for a restore
-        running on another thread. */
-    void writeBackPosition();
-
-    /** Writes a value of the position's sets that follows from the others
-        (a window keeping the distance to the wall) as the plug-in's own
-        edit, which neither set takes as an input: the position heard stays.
-        Message thread. */
-    void writeBackPositionValue (const char* parameterID, float plain);
-
-    /** True while an open window shows its motion tab: a change of x, y, z
-        made meanwhile leaves the spherical set alone, as the window does.
-        Written by the window. */
-    std::atomic<bool> editorShowsMotionTab { false };
+    /** The end of a gesture of the user's on the window's x, y, z or
+        distance-scale dial: the scaled source keeps at least 1 m from the
+        listener (the processor's rule, written by its writer). Message
+        thread. */
+    void sourceGestureEnded() noexcept { ruleKeeper.userGestureEnded(); }
 
     /** Whether the last setStateInformation took its state: the VST3 layer
         restores its own trailer (the bypass) only along with a state taken. */
     bool lastStateApplied() const noexcept override { return lastStateTaken.load(); }
 
 private:
-    std::atomic<int> stateRestores { 0 };
-    std::atomic<std::uint32_t> restoresFinished { 0 };
     std::atomic<bool> lastStateTaken { false };
-
-    /** Which parameters hold their restored values (see holdsRestoredValue). */
-    qev::state::RestoredValues restoredValues;
-
-    /** The parameters by index, for the listener that hears every change
-        (the audio thread's too); null past the last. */
-    std::array<juce::RangedAudioParameter*, qev::state::RestoredValues::capacity> parametersByIndex {};
-
-    /** A listener heard the parameter at this index set to normalised. */
-    void hearParameterChange (int parameterIndex, float normalised) noexcept;
 
     friend class ProcessorProbe; // the processor tests' view of the inside
 
@@ -301,17 +221,16 @@ private:
 
     void fetchParameterPointers();
 
-    /** Writes the position's two sets and the bands where they hold other
-        values than the rules have them (those heard), window open or not,
-        and reports the position a motion path wrote to the host as an edit
-        made here (motionProcessor::reportWrittenPosition) while no window is
-        open; an open window leaves the report for a call after it closes. The caller
+    /** The one writer's round (RuleKeeper::writeDerivedValues), then the
+        report of the position a motion path wrote (the host hears of an
+        audio-thread write only as an output change: see
+        motionProcessor::reportWrittenPosition) while no window is open; an
+        open window leaves the report for a round after it closes. The caller
         asks whether a window is open before it takes writeBackLock (the
-        editor's lock is never taken under it: a window being made holds that
-        lock while its reactions take writeBackLock) and holds writeBackLock
-        (so no restore runs). The poller, and getStateInformation before it
-        copies the state. */
-    void writeBackHeardValues (bool windowOpen);
+        editor's lock is never taken under it) and holds writeBackLock (so no
+        restore runs). The poller, and getStateInformation before it copies
+        the state. */
+    void writeDerivedValues (bool windowOpen);
 
     //==============================================================================
     // The audio callback's steps (AudioCallback.cpp).
@@ -344,12 +263,12 @@ private:
         buffer as they stand and publishes its first sample. */
     void publishLowFrequencySample (const juce::AudioBuffer<float>& buffer, int frameSize);
 
-    /** The source for this frame: the position heard (sphericalSync) times
+    /** The source for this frame: the position heard (the rules') times
         the distance scale, pushed out to the 1 m sphere, then kept 1 m
         inside each wall of the active set's room (the room of the last
         rebuild, not the current parameters). Needs the active set's
         instances. */
-    Position sourcePositionForFrame() const noexcept;
+    Position sourcePositionForFrame() noexcept;
 
     /** Advances the fade-out, rebuild and fade-in cycle by one frame. */
     void advanceRebuildFade() noexcept;
@@ -431,6 +350,11 @@ private:
     /** The twelve room parameters a rebuild reads, in a fixed order. */
     void roomParameters (double* values) const;
 
+    /** Asks for the rebuild cycle when the room parameters differ from those
+        of the last rebuild (none before the first: it reads them). Not the
+        audio thread. */
+    void rebuildIfTheRoomChanged();
+
     /** Every parameter's ID and current value, which a restored state
         keeps where it names none that can be read. */
     std::vector<qev::state::CurrentValue> currentParameterValues() const;
@@ -438,8 +362,8 @@ private:
     //==============================================================================
     // Parameter values the callback and the rebuild read, fetched once by ID
     // in the constructor, each in its own units and never outside its range
-    // (see FiniteParameter). The source position and the band gains come
-    // from sphericalSync and boostCurves.
+    // (see FiniteParameter). The source position, its scale and the band
+    // gains come from the rules (heardNow).
     FiniteParameter distScalerValue;
     FiniteParameter widthValue;
     FiniteParameter lengthValue;
@@ -583,28 +507,30 @@ private:
     bool roomBuiltOnce = false;
 
     /** The stretches between block boundaries that inputs fall into:
-        which set of a pair leads depends on them (qev::lead). The audio
-        thread marks every block's start and end, the poller notices a host
-        that processes nothing. */
-    qev::lead::BlockClock blockClock;
+        which set of a pair leads depends on them (qev::rules::LeadingPair),
+        and how long the host may take to hand an edit back. The audio thread
+        marks every block's start and end, the poller notices a host that
+        processes nothing. */
+    qev::rules::BlockClock blockClock;
 
     /** Held by a state restore while it replaces the parameters and by the
-        poller and the window while they write values back, so that a
-        restore on the host's thread and a write-back on the message thread
-        never interleave. Recursive: a window's reaction that holds it
-        writes the position back through writeBackPosition. The audio thread
-        never takes it. */
+        writer while it writes derived values, so that a restore on the
+        host's thread and a write on the message thread never interleave.
+        The audio thread never takes it. */
     std::recursive_mutex writeBackLock;
 
-    /** The band gains heard: the boost switches' curve from the moment a
-        switch changes, else the bands' own values. The poller writes the
-        curve back into the bands while no window is open. */
-    BoostCurveFollower boostCurves { *this, valueTreeState, blockClock, restoredValues };
+    /** Every value derived from another parameter: the rules, the gate a
+        host's values pass, and the one writer. */
+    qev::rules::RuleKeeper ruleKeeper { *this, blockClock };
 
-    /** The source position heard: from x, y, z or from the spherical set,
-        whichever the host or the user changed last. The poller and an open
-        window write the set that follows back (writeBackPosition). */
-    SphericalPositionSync sphericalSync { *this, valueTreeState, blockClock, restoredValues, editorShowsMotionTab };
+    /** Gestures on the parameters that shape the room begun and not ended
+        (the window's dials, the writer's edits): the room is rebuilt at their
+        end. */
+    std::atomic<int> roomGesturesOpen { 0 };
+
+    /** What the rules have the audio hear, as the audio thread read it last
+        (audio thread). */
+    qev::rules::Heard heardNow;
 
     MessageThreadPoller poller { *this };
 

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 // The room rebuild: the HRTF set and hash for the rate and frame length, an equaliser and new engine
 // instances filled from the current parameters, handed to the audio thread as
@@ -42,6 +43,15 @@ void VstpluginAudioProcessor::roomParameters (double* values) const
     };
     for (int i = 0; i < roomParameterCount; ++i)
         values[i] = (double) sources[i]->load();
+}
+
+void VstpluginAudioProcessor::rebuildIfTheRoomChanged()
+{
+    double room[roomParameterCount];
+    roomParameters (room);
+    const std::lock_guard<std::mutex> lock (builtRoomLock);
+    if (roomBuiltOnce && std::memcmp (room, builtRoomParameters, sizeof (room)) != 0)
+        fadeState = 0;
 }
 
 void VstpluginAudioProcessor::releaseRetiredObjects()

@@ -16,7 +16,7 @@ void VstpluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         // window being made holds it while its reactions take this one.
         const bool windowOpen = getActiveEditor() != nullptr;
         const std::lock_guard<std::recursive_mutex> lock (writeBackLock);
-        writeBackHeardValues (windowOpen);
+        writeDerivedValues (windowOpen);
     }
 
     // copyState flushes every parameter into the tree and deep-copies it
@@ -41,23 +41,16 @@ void VstpluginAudioProcessor::setStateInformation (const void* data, int sizeInB
             stateValues.emplace_back (parameter, (float) child.getProperty ("value"));
 
     // Every parameter takes the value the state holds and keeps it: the
-    // restore is no input (qev::lead), so it starts no conversion and no
-    // curve, and the given sets (x, y, z; the bands) lead as restored; an
-    // input begun before the restore is refused when it is reported after
-    // it. Every parameter the state names counts as restored, also one whose
-    // value did not change: a change made just before (its reaction still
-    // queued) then derives nothing after the restore. The lock keeps the
-    // poller's and the window's write-backs out while it runs (on whatever
-    // thread the host restores); replaceState takes the tree's lock itself.
+    // restore is no input, so nothing is derived from it (the two coordinate
+    // sets, the bands, the room and its preset stand as saved, agreeing or
+    // not) until the next input; an input begun before the restore and
+    // reported after it is dropped, and an edit the plug-in made before it,
+    // handed back by the host after it, is kept out (RuleKeeper). The lock
+    // keeps the writer out while it runs (on whatever thread the host
+    // restores); replaceState takes the tree's lock itself.
     {
         const std::lock_guard<std::recursive_mutex> lock (writeBackLock);
-        const qev::lead::Restoring restoring (*this);
-        ++stateRestores;
-        // Marked before too, so that a reaction on another thread that asks
-        // while the parameters are replaced already finds them restored.
-        for (const auto& [parameter, value] : stateValues)
-            restoredValues.restore (parameter->getParameterIndex(),
-                                    qev::lead::heldAfterSetting (*parameter, parameter->convertTo0to1 (value)));
+        const qev::rules::Restoring restoring (*this);
         valueTreeState.replaceState (restored);
 
         // The tree leaves a parameter alone whose state value equals the
@@ -67,27 +60,15 @@ void VstpluginAudioProcessor::setStateInformation (const void* data, int sizeInB
         {
             const float normalised = parameter->convertTo0to1 (value);
             if (parameter->convertFrom0to1 (parameter->getValue())
-                != qev::lead::heldAfterSetting (*parameter, normalised))
+                != qev::rules::heldAfterSetting (*parameter, normalised))
                 parameter->setValueNotifyingHost (normalised);
         }
-        for (const auto& [parameter, value] : stateValues)
-            restoredValues.restore (parameter->getParameterIndex(), parameter->convertFrom0to1 (parameter->getValue()));
-        --stateRestores;
-        sphericalSync.takeRestoredValues();
-        boostCurves.takeRestoredValues();
-        ++restoresFinished;
+        ruleKeeper.takeRestoredValues();
     }
     lastStateTaken = true;
 
-    // A restored room must be heard: when it differs from the room of the
-    // last rebuild, run the fade-out, rebuild and fade-in cycle. (Before the
-    // first rebuild there is nothing to follow: that rebuild reads these
-    // values.)
-    double restoredRoom[roomParameterCount];
-    roomParameters (restoredRoom);
-    const std::lock_guard<std::mutex> lock (builtRoomLock);
-    if (roomBuiltOnce && std::memcmp (restoredRoom, builtRoomParameters, sizeof (restoredRoom)) != 0)
-        fadeState = 0;
+    // A restored room must be heard.
+    rebuildIfTheRoomChanged();
 }
 
 std::vector<qev::state::CurrentValue> VstpluginAudioProcessor::currentParameterValues() const

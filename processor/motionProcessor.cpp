@@ -1,7 +1,7 @@
 #include "processor/motionProcessor.h"
 
 #include "processor/HostGesture.h"
-#include "processor/LeadingParameters.h"
+#include "processor/ThreadMark.h"
 #include "processor/ParameterIDs.h"
 
 #include <cmath>
@@ -139,7 +139,7 @@ void motionProcessor::writePosition (juce::RangedAudioParameter* parameter, floa
         return;
 
     // A path moves the source: the spherical set stays as it is.
-    const qev::lead::MotionWrite motionWrite (valueTreeState.processor);
+    const qev::rules::MotionWrite motionWrite (valueTreeState.processor);
     qev::writeAsGesture (*parameter, parameter->convertTo0to1 (value));
 }
 

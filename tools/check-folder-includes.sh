@@ -4,7 +4,8 @@
 # styles, the scene and shared/; the scene uses the processor and shared/;
 # the styles use shared/; the processor uses the engine, the equaliser and
 # shared/, and the window only where it creates it (PluginProcessor.cpp);
-# scene/core uses itself and shared/. Each refused include is printed.
+# scene/core uses itself and shared/; processor/rules uses itself, shared/
+# and the processor's list of parameter IDs. Each refused include is printed.
 # Usage: check-folder-includes.sh <repo>
 set -euo pipefail
 cd "$1"
@@ -17,6 +18,7 @@ declare -A allowed=(
   [processor]="processor engine equaliser shared"
   [styles]="styles shared"
   [scene/core]="scene/core shared"
+  [processor/rules]="processor/rules processor/ParameterIDs.h shared"
   [scene]="scene processor shared"
   [editor]="editor processor styles scene shared"
 )
@@ -36,7 +38,7 @@ for folder in "${!allowed[@]}"; do
         {
           split($2, part, "/")
           if ($1 ":" part[1] == exception) next
-          for (i = 1; i <= n; ++i) if (index($2, from[i] "/") == 1) next
+          for (i = 1; i <= n; ++i) if ($2 == from[i] || index($2, from[i] "/") == 1) next
           print $1 " includes " $2
         }')
   if [ -n "$refused" ]; then

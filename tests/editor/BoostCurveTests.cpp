@@ -1,11 +1,12 @@
-// The treble and bass boost toggles: the curves their carrier writes into
-// the ten equaliser bands (at once, without running the message loop), a
-// window opening over saved boosts (which writes nothing), host changes from
-// any thread, a host closing the window from its own thread, a state
-// restore, and the processor's own follow-up once the window is closed.
+// The treble and bass boost toggles: the window writes only the toggle, and
+// the processor writes the toggles' curve into the ten equaliser bands at its
+// next poll, window open or closed; a window opening over saved boosts (which
+// writes nothing), host changes from any thread, a host closing the window
+// from its own thread, and a state restore.
 
 #include "EditorProbe.h"
 #include "EditorTestFixture.h"
+#include "WindowRuleSupport.h"
 
 #include "tests/processor/EqualiserBands.h"
 #include "tests/processor/ProcessorAudioSupport.h"
@@ -74,26 +75,20 @@ namespace
         void setAllBands (float value)
         {
             for (auto* band : qev::ids::eqBand)
-                setParameter (band, value);
+                processor_test::setAsHost (*processor, band, value);
         }
 
         masterControlComponent& panel() { return *EditorProbe (*editor).masterPanel(); }
 
-        /** A toggle's click notification as a click or a host change
-            delivers it. Returns false if a message was dispatched meanwhile
-            (a nested message loop ran). */
-        bool toggle (juce::Button& button, bool on)
-        {
-            bool dispatched = false;
-            juce::MessageManager::callAsync ([&dispatched] { dispatched = true; });
-            button.setToggleState (on, juce::sendNotificationSync);
-            const bool clean = ! dispatched;
-            EXPECT_TRUE (qev::test::deliverPosted());
-            return clean;
-        }
+        /** A toggle's click notification as a click delivers it: its
+            attachment writes the toggle's parameter. */
+        static void toggle (juce::Button& button, bool on) { button.setToggleState (on, juce::sendNotificationSync); }
+
+        /** Until the processor's writes and the window's reactions have run. */
+        void settleAll() { EXPECT_TRUE (qev::test::settleAll (*processor, editor.get())); }
     };
 
-    TEST_F (BoostCurves, EachTransitionLeavesTheCurveOfTheTogglesWhenTheClickReturns)
+    TEST_F (BoostCurves, EachTransitionLeavesTheCurveOfTheTogglesAtTheProcessorsNextPoll)
     {
         open();
         auto& treble = panel().trebleBoostButton;
@@ -116,8 +111,10 @@ namespace
             SCOPED_TRACE (juce::String ("treble ") + (step.treble ? "on" : "off") + ", bass "
                           + (step.bass ? "on" : "off"));
             auto& changed = step.treble != treble.getToggleState() ? treble : bass;
-            EXPECT_TRUE (toggle (changed, &changed == &treble ? step.treble : step.bass))
-                    << "no message ran while the curve was written";
+            const auto before = processor_test::bandsOf (*processor);
+            toggle (changed, &changed == &treble ? step.treble : step.bass);
+            EXPECT_TRUE (bandsAre (before)) << "the window writes the toggle alone";
+            runProcessorPolls (1);
             EXPECT_TRUE (bandsAre (step.expected));
             EXPECT_EQ (parameter (qev::ids::trebleBoost), step.treble ? 1.0f : 0.0f);
             EXPECT_EQ (parameter (qev::ids::bassBoost), step.bass ? 1.0f : 0.0f);
@@ -147,6 +144,7 @@ namespace
         } edits;
         processor->addListener (&edits);
         click (panel().trebleBoostButton);
+        runProcessorPolls (3);
         processor->removeListener (&edits);
 
         EXPECT_TRUE (panel().trebleBoostButton.getToggleState());
@@ -194,8 +192,9 @@ namespace
             runReactionTicks (10);
             EXPECT_TRUE (bandsAre (Curve { 7, 7, 7, 7, 7, 7, 7, 7, 7, 7 }));
 
-            // A switch that changes afterwards writes its curve.
-            setParameter (qev::ids::trebleBoost, 0.0f);
+            // A switch that changes afterwards brings its curve.
+            processor_test::setAsHost (*processor, qev::ids::trebleBoost, 0.0f);
+            runProcessorPolls (1);
             EXPECT_TRUE (bandsAre (qev::boost::bass));
         }
     }
@@ -204,17 +203,18 @@ namespace
     {
         open();
         settle();
-        // On the message thread the bands follow before the change returns.
-        setParameter (qev::ids::bassBoost, 1.0f);
+        // On the message thread the bands follow at the processor's next poll.
+        processor_test::setAsHost (*processor, qev::ids::bassBoost, 1.0f);
+        runProcessorPolls (1);
         EXPECT_TRUE (bandsAre (qev::boost::bass));
 
-        // From another thread they follow on the message thread.
-        std::thread host ([&] { setParameter (qev::ids::trebleBoost, 1.0f); });
+        // From another thread too.
+        std::thread host ([&] { processor_test::setAsHost (*processor, qev::ids::trebleBoost, 1.0f); });
         host.join();
         EXPECT_TRUE (qev::test::pumpUntil ([&] { return bool (bandsAre (qev::boost::both)); }));
-        EXPECT_TRUE (panel().trebleBoostButton.getToggleState());
         settle();
-        runReactionTicks (20);
+        EXPECT_TRUE (panel().trebleBoostButton.getToggleState());
+        runProcessorPolls (20);
         EXPECT_TRUE (bandsAre (qev::boost::both)) << "nothing more is written";
     }
 
@@ -222,17 +222,18 @@ namespace
     {
         // The host wants the window gone from its own thread (as JUCE's VST3
         // layer deletes a view: under the message manager's lock) while the
-        // message thread handles its change of a boost. The window is deleted
-        // only once the handler has returned.
+        // message thread handles its change of a boost (the toggle's
+        // attachment and the window's listeners). The window is deleted only
+        // once they have returned; the processor brings the curve after.
         for (bool processorGoesToo : { false, true })
         {
             SCOPED_TRACE (processorGoesToo ? "window and processor" : "window");
             if (processor == nullptr)
                 processor = std::make_unique<VstpluginAudioProcessor>();
-            setParameter (qev::ids::trebleBoost, 0.0f);
-            setParameter (qev::ids::bassBoost, 0.0f);
+            processor_test::setAsHost (*processor, qev::ids::trebleBoost, 0.0f);
+            processor_test::setAsHost (*processor, qev::ids::bassBoost, 0.0f);
             open();
-            settle();
+            settleAll();
 
             // The host's request for the lock goes into the message queue
             // behind a marker: the handlers below dispatch no message (the
@@ -261,18 +262,22 @@ namespace
                 // delete the window under it; the host would then wait for
                 // the parameter's listener lock the handler holds.
                 Watchdog watchdog ("the boost handlers never returned: a message loop ran inside them");
-                setParameter (qev::ids::trebleBoost, 1.0f);
-                setParameter (qev::ids::bassBoost, 1.0f);
+                processor_test::setAsHost (*processor, qev::ids::trebleBoost, 1.0f);
+                processor_test::setAsHost (*processor, qev::ids::bassBoost, 1.0f);
             }
             EXPECT_FALSE (markerRan) << "a message ran inside the handlers";
             EXPECT_NE (watch, nullptr) << "the window outlived the handlers";
             EXPECT_FALSE (deleted.load());
-            EXPECT_TRUE (bandsAre (qev::boost::both));
 
             EXPECT_TRUE (qev::test::pumpUntil ([&] { return deleted.load(); }));
             host.join();
             EXPECT_TRUE (markerRan);
             EXPECT_EQ (watch, nullptr);
+            if (processor != nullptr)
+            {
+                runProcessorPolls (1);
+                EXPECT_TRUE (bandsAre (qev::boost::both));
+            }
             std::lock_guard<std::mutex> lock (EditorProbe::instancesMutex());
             EXPECT_TRUE (EditorProbe::instances().empty());
         }
@@ -282,11 +287,13 @@ namespace
     TEST_F (BoostCurves, AStateRestoredOnTheMessageThreadSwitchesTheBoostOnlyOnceTheRestoreIsDone)
     {
         // A VST3 host restores a state on the message thread while the
-        // window is open. The toggle's curve follows the restore: written in
-        // the middle of it, the restore would go on to set the bands it has
-        // not reached yet to their saved values.
+        // window is open. The restore is no input: the toggle shows what was
+        // restored and the bands stand as saved (a curve written in the
+        // middle of the restore would be replaced by the bands it has not
+        // reached yet, or would replace them).
         open();
         toggle (panel().bassBoostButton, true);
+        settleAll();
         ASSERT_TRUE (bandsAre (qev::boost::bass));
         juce::MemoryBlock saved;
         processor->getStateInformation (saved);
@@ -315,11 +322,12 @@ namespace
     {
         open();
         toggle (panel().trebleBoostButton, true);
+        settleAll();
         ASSERT_TRUE (bandsAre (qev::boost::treble));
         close();
 
         // A host switches bass on with no window open.
-        setParameter (qev::ids::bassBoost, 1.0f);
+        processor_test::setAsHost (*processor, qev::ids::bassBoost, 1.0f);
         EXPECT_TRUE (qev::test::pumpUntil ([&] { return bool (bandsAre (qev::boost::both)); }));
 
         // Reopened, the window shows both toggles on and keeps their curve.
@@ -327,46 +335,5 @@ namespace
         EXPECT_TRUE (panel().trebleBoostButton.getToggleState());
         EXPECT_TRUE (panel().bassBoostButton.getToggleState());
         EXPECT_TRUE (bandsAre (qev::boost::both));
-    }
-
-    TEST (EqualizerCarrier, IsATenBandPanelThatNeverJoinsTheDesktop)
-    {
-        VstpluginAudioProcessor processor;
-        EqualizerComponent carrier (processor, processor.valueTreeState);
-        EXPECT_EQ (carrier.getWidth(), 1000);
-        EXPECT_EQ (carrier.getHeight(), 400);
-        EXPECT_TRUE (carrier.isAlwaysOnTop());
-        EXPECT_TRUE (carrier.isOpaque());
-        const char* texts[] = { "32", "65", "125", "250", "500", "1000", "2000", "4000", "8000", "16000" };
-        for (int k = 0; k < EqualizerComponent::bandCount; ++k)
-        {
-            const auto& slider = *carrier.bandSliders[(size_t) k];
-            EXPECT_EQ (slider.getName(), "gainSlider" + juce::String (k + 1));
-            EXPECT_EQ (slider.getBounds(), juce::Rectangle<int> (16 + 100 * k, 40, 48, 400 - 94));
-            EXPECT_EQ (slider.getMinimum(), -20.0);
-            EXPECT_EQ (slider.getMaximum(), 20.0);
-            EXPECT_EQ (carrier.bandLabels[(size_t) k]->getText(), texts[k]);
-            EXPECT_EQ (carrier.bandLabels[(size_t) k]->getBounds(), juce::Rectangle<int> (16 + 100 * k, 360, 48, 24));
-        }
-        EXPECT_EQ (carrier.titleLabel.getText(), "Output Equalization (dB)");
-        EXPECT_EQ (carrier.closeButton.getBounds(), juce::Rectangle<int> (960, 0, 40, 40));
-
-        // The curve of the switches a host changed goes straight into the
-        // bands; the sliders show it and the carrier stays off the desktop.
-        processor_test::setValue (processor, qev::ids::trebleBoost, 1.0f);
-        processor_test::setValue (processor, qev::ids::bassBoost, 1.0f);
-        carrier.writeHeardCurve();
-        EXPECT_FALSE (carrier.isOnDesktop());
-        EXPECT_FALSE (carrier.isCurrentlyModal (false));
-        for (size_t band = 0; band < 10; ++band)
-        {
-            EXPECT_FALSE (carrier.bandSliders[band]->isEnabled());
-            EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue (qev::ids::eqBand[band])->load(),
-                             qev::boost::both[band]);
-            EXPECT_FLOAT_EQ ((float) carrier.bandSliders[band]->getValue(), qev::boost::both[band]);
-        }
-        const auto image = carrier.createComponentSnapshot (carrier.getLocalBounds());
-        qev::test::saveScreenshot (image, "equaliser-carrier");
-        EXPECT_TRUE (qev::test::pixelNear (image, 500, 20, juce::Colours::darkslategrey));
     }
 }

@@ -6,6 +6,7 @@
 
 #include "EditorProbe.h"
 #include "EditorTestFixture.h"
+#include "WindowRuleSupport.h"
 
 #include "tests/processor/ProcessorAudioSupport.h"
 #include "tests/processor/ProcessorProbe.h"
@@ -28,63 +29,17 @@ namespace
     using Values = std::vector<std::pair<const char*, float>>;
     namespace ids = qev::ids;
 
-    /** Every parameter's value, by index. */
-    using Snapshot = std::array<float, ids::parameterCount>;
+    using qev::test::allValues;
+    using qev::test::differences;
+    using qev::test::settleAll;
+    using qev::test::Snapshot;
+    using Writes = qev::test::ParameterWrites;
 
-    Snapshot allValues (VstpluginAudioProcessor& p)
-    {
-        Snapshot values {};
-        for (int i = 0; i < ids::parameterCount; ++i)
-            values[(size_t) i] = p.valueTreeState.getRawParameterValue (ids::order[i])->load();
-        return values;
-    }
-
-    std::string differences (const Snapshot& got, const Snapshot& want)
-    {
-        std::string text;
-        for (int i = 0; i < ids::parameterCount; ++i)
-            if (got[(size_t) i] != want[(size_t) i])
-                text += std::string (ids::order[i]) + " " + std::to_string (got[(size_t) i]) + " (want "
-                        + std::to_string (want[(size_t) i]) + ")\n";
-        return text;
-    }
-
-    /** Counts the changes of each parameter, from any thread. */
-    struct Writes : juce::AudioProcessorListener
-    {
-        explicit Writes (VstpluginAudioProcessor& p) : processor (p) { processor.addListener (this); }
-        ~Writes() override { processor.removeListener (this); }
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
-        {
-            if (index >= 0 && index < ids::parameterCount)
-                ++counts[(size_t) index];
-        }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-        int of (const char* id) const { return counts[(size_t) ids::indexOf (id)].load(); }
-
-        VstpluginAudioProcessor& processor;
-        std::array<std::atomic<int>, ids::parameterCount> counts {};
-    };
-
-    /** Runs the message loop until nothing posted is pending, the window
-        has no reaction waiting and the processor's poller has run three more
-        times: every reaction and write-back a change sets off has come by
-        then. */
-    bool settleAll (VstpluginAudioProcessor& p, Editor* window)
-    {
-        const auto until = ProcessorProbe (p).polls() + 3;
-        return qev::test::pumpUntil (
-                [&]
-                {
-                    return qev::test::deliverPosted() && ProcessorProbe (p).polls() >= until
-                            && (window == nullptr || ! EditorProbe (*window).reactionQueue().hasMarks());
-                });
-    }
-
+    /** Values a host sets in turn, each through the processor's gate. */
     void hostSets (VstpluginAudioProcessor& p, const Values& values)
     {
         for (const auto& [id, v] : values)
-            processor_test::setValue (p, id, v);
+            processor_test::setAsHost (p, id, v);
     }
 
     juce::MemoryBlock savedState (VstpluginAudioProcessor& p)
@@ -130,8 +85,8 @@ namespace
         // Changes in turn, each settled before the next; after each, the
         // values of the other set with the window open and closed, and no
         // write to a parameter the change does not move. (A distance beyond
-        // the walls shows the wall's in the window's dial, which moves
-        // neither x, y, z nor what is heard.)
+        // the walls holds the point in the room, and the spherical set
+        // follows the point there: its angles move too.)
         struct Step
         {
             Values change;
@@ -143,7 +98,7 @@ namespace
             { { { "azimuth", 37.5f } }, { "y", "elevation", "distance" }, cartesian },
             { { { "elevation", 11.11f } }, { "azimuth", "distance" }, cartesian },
             { { { "distance", 3.3f } }, { "azimuth", "elevation" }, cartesian },
-            { { { "distance", 25.0f } }, { "azimuth", "elevation" }, cartesian }, // beyond the walls
+            { { { "distance", 25.0f } }, {}, { "x", "y", "z", "azimuth", "elevation" } }, // beyond the walls
             { { { "x", -1.25f } }, { "y", "z" }, spherical },
             { { { "y", 0.75f } }, { "x", "z", "azimuth" }, spherical },
             { { { "z", -2.5f } }, { "x", "y" }, spherical },
@@ -163,7 +118,7 @@ namespace
             for (const auto& step : steps)
             {
                 SCOPED_TRACE (step.change.front().first);
-                Writes writes (*processor);
+                const Writes writes (*processor);
                 hostSets (*processor, step.change);
                 ASSERT_TRUE (settleAll (*processor, window));
                 for (const char* id : step.unmoved)
@@ -408,7 +363,7 @@ namespace
             ASSERT_EQ (parameter ("eq_band_10"), 4.0f);
 
             processor->setStateInformation (state.getData(), (int) state.getSize());
-            std::thread ([this] { processor_test::setValue (*processor, "eq_band_10", 4.0f); }).join();
+            std::thread ([this] { processor_test::setAsHost (*processor, "eq_band_10", 4.0f); }).join();
             ASSERT_TRUE (settleAll (*processor, window));
             EXPECT_EQ (differences (allValues (*processor), want), "");
         }

@@ -6,7 +6,7 @@
 #include "EditorProbe.h"
 #include "EditorTestFixture.h"
 
-#include "processor/BoostCurves.h"
+#include "processor/rules/BoostCurves.h"
 #include "processor/ParameterIDs.h"
 #include "tests/processor/ProcessorAudioSupport.h"
 
@@ -52,11 +52,15 @@ namespace
         }
     };
 
-    /** The controls of the window that show a value, each with its parameter. */
+    /** The controls of the window that show a value, each with its
+        parameter, and the grid the control shows values on where it is
+        coarser than the parameter's (the distance dial's 0.01 m: a derived
+        distance between two of its steps shows at the nearer). */
     struct Shown
     {
         const char* id;
         double (*read) (Editor&);
+        double grid = 0.0;
     };
 
     double dial (const juce::Slider* s) { return s != nullptr ? s->getValue() : -1.0e9; }
@@ -68,7 +72,7 @@ namespace
         { "z",               [] (Editor& e) { return dial (EditorProbe (e).cartesianPanel()->zSlider.get()); } },
         { "azimuth",         [] (Editor& e) { return dial (EditorProbe (e).sphericalPanel()->azimuthSlider.get()); } },
         { "elevation",       [] (Editor& e) { return dial (EditorProbe (e).sphericalPanel()->elevationSlider.get()); } },
-        { "distance",        [] (Editor& e) { return dial (EditorProbe (e).sphericalPanel()->distanceSlider.get()); } },
+        { "distance",        [] (Editor& e) { return dial (EditorProbe (e).sphericalPanel()->distanceSlider.get()); }, 0.01 },
         { "distScaler",      [] (Editor& e) { return dial (EditorProbe (e).distanceScalerDial().get()); } },
         { "width",           [] (Editor& e) { return dial (EditorProbe (e).sizePanel()->widthSlider.get()); } },
         { "motionScaler",    [] (Editor& e) { return dial (EditorProbe (e).motionPanel()->scalerSlider.get()); } },
@@ -94,7 +98,8 @@ namespace
         {
             const double held = p.valueTreeState.getRawParameterValue (shown.id)->load();
             const double value = shown.read (e);
-            if (std::abs (value - held) > 1.0e-4 * juce::jmax (1.0, std::abs (held)))
+            const double tolerance = juce::jmax (1.0e-4 * juce::jmax (1.0, std::abs (held)), shown.grid / 2.0);
+            if (std::abs (value - held) > tolerance)
                 apart += std::string (shown.id) + " shows " + std::to_string (value) + ", holds "
                         + std::to_string (held) + "\n";
         }
@@ -250,8 +255,9 @@ namespace
     {
         // A host may leave two or more choices of one group on: opening the
         // window keeps them so, on either thread, also once the controls'
-        // late first values have come. After that a click and a host's
-        // change each leave one on, and the parameters follow.
+        // late first values have come. After that the user's click leaves
+        // one on, and the parameters follow; a host's change turns no other
+        // off, and the next click ends that again.
         enum class Way
         {
             messageThread,
@@ -270,7 +276,7 @@ namespace
                     close();
                     processor = std::make_unique<VstpluginAudioProcessor>();
                     for (size_t i = 0; i < set.choices.size(); ++i)
-                        setParameter (set.choices[i].id, i < on ? 1.0f : 0.0f);
+                        processor_test::setAsHost (*processor, set.choices[i].id, i < on ? 1.0f : 0.0f);
                     runProcessorPolls (2);
                     const auto before = values();
                     const auto stateBefore = savedState (*processor);
@@ -302,16 +308,21 @@ namespace
                     }
                     EXPECT_EQ (choicesApart (e, set, *processor), "") << "after the click";
 
-                    // A host turning another one on ends the one that was on.
+                    // A host turning another one on leaves the clicked one on.
                     const auto& chosen = set.choices[0];
-                    setParameter (chosen.id, 1.0f);
+                    processor_test::setAsHost (*processor, chosen.id, 1.0f);
                     settle();
                     for (const auto& c : set.choices)
                     {
-                        const float expected = &c == &chosen ? 1.0f : 0.0f;
+                        const float expected = &c == &chosen || &c == &clicked ? 1.0f : 0.0f;
                         EXPECT_EQ (parameter (c.id), expected) << "after the host's change, " << c.id;
                     }
                     EXPECT_EQ (choicesApart (e, set, *processor), "") << "after the host's change";
+
+                    click (chosen.toggle (e));
+                    for (const auto& c : set.choices)
+                        EXPECT_EQ (parameter (c.id), &c == &chosen ? 1.0f : 0.0f) << "after the next click, " << c.id;
+                    EXPECT_EQ (choicesApart (e, set, *processor), "") << "after the next click";
                 }
     }
 
@@ -319,8 +330,8 @@ namespace
     {
         // Restored while the window is open, a state with every choice of a
         // group on reads back so. A click on a choice that is on, while the
-        // restored values are held, and a host's later change each leave
-        // one on.
+        // restored values are held, leaves one on; a host's later change
+        // turns no other off, and the user's next click leaves one on again.
         for (const auto& set : choiceSets)
         {
             SCOPED_TRACE (set.name);
@@ -351,12 +362,17 @@ namespace
             processor->setStateInformation (allOn.getData(), (int) allOn.getSize());
             settle();
             const auto& chosen = set.choices[0];
-            setParameter (chosen.id, 0.0f);
-            setParameter (chosen.id, 1.0f);
+            processor_test::setAsHost (*processor, chosen.id, 0.0f);
+            processor_test::setAsHost (*processor, chosen.id, 1.0f);
             settle();
             for (const auto& c : set.choices)
-                EXPECT_EQ (parameter (c.id), &c == &chosen ? 1.0f : 0.0f) << "after the host's change, " << c.id;
+                EXPECT_EQ (parameter (c.id), 1.0f) << "after the host's change, " << c.id;
             EXPECT_EQ (choicesApart (e, set, *processor), "") << "after the host's change";
+
+            click (chosen.toggle (e));
+            for (const auto& c : set.choices)
+                EXPECT_EQ (parameter (c.id), &c == &chosen ? 1.0f : 0.0f) << "after the next click, " << c.id;
+            EXPECT_EQ (choicesApart (e, set, *processor), "") << "after the next click";
         }
     }
 
@@ -390,8 +406,8 @@ namespace
     TEST_F (HostThreadWindow, AHostsChangeWhileTheWindowIsBuiltHasItsReactionOnceBuilt)
     {
         // A host thread sets x beyond the room while another builds the
-        // window: the window writes nothing while it is built, and its
-        // reaction keeps the source in the room as soon as it is.
+        // window: the window writes nothing while it is built, and the
+        // processor keeps the source in the room.
         std::atomic<bool> changed { false };
         std::thread automation (
                 [&]
@@ -405,7 +421,7 @@ namespace
                         }
                         std::this_thread::yield();
                     }
-                    processor_test::setValue (*processor, "x", 20.0f);
+                    processor_test::setAsHost (*processor, "x", 20.0f);
                     changed = true;
                 });
         auto& e = openOnHostThread();

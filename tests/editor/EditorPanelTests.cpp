@@ -1,10 +1,14 @@
 // The source, room-size, wall gain, filter and HRTF panels: every dial's
 // name, unit, colours, place, text box and look in both sizes; the texts the
-// dials show; the minimum-distance rule at the end of a gesture; the quality
-// toggles; the information icon and its tooltip; pictures of every panel.
+// dials show; the processor's minimum-distance rule at the end of the user's
+// gesture; the quality toggles; the information icon and its tooltip;
+// pictures of every panel.
 
 #include "EditorProbe.h"
 #include "EditorTestFixture.h"
+#include "WindowRuleSupport.h"
+
+#include "tests/processor/ProcessorAudioSupport.h"
 
 #include "editor/PanelControls.h"
 #include "shared/Palette.h"
@@ -136,13 +140,16 @@ namespace
     class EditorPanels : public qev::test::EditorFixture
     {
     protected:
-        /** Host changes, then their reactions. */
+        /** Host changes, then the processor's writes and the window's
+            reactions. */
         void setAndSettle (std::initializer_list<std::pair<const char*, float>> values)
         {
             for (const auto& [id, value] : values)
-                setParameter (id, value);
-            settle();
+                processor_test::setAsHost (*processor, id, value);
+            settleAll();
         }
+
+        void settleAll() { EXPECT_TRUE (qev::test::settleAll (*processor, editor.get())); }
 
         /** A user's gesture on a dial that ends at `value` (mouse released,
             text typed, wheel step: the framework ends each the same way). */
@@ -289,6 +296,9 @@ namespace
 
     TEST_F (EditorPanels, TheEndOfAGestureKeepsTheScaledSourceAtLeastOneMetreAway)
     {
+        // The host's values are kept as they are; the end of the user's
+        // gesture has the processor push the source out along its direction
+        // (the listener's own place, which has none, moves 1 m ahead).
         struct Case
         {
             const char* what;
@@ -296,14 +306,14 @@ namespace
             std::vector<std::pair<const char*, float>> at;
             int dial; // 0 x, 1 y, 2 z
             double to;
-            float x, y, z; // right after the gesture
+            float x, y, z; // once the processor has written
         };
         const std::vector<Case> cases {
             { "half a metre at scale 1", 1.0f, { { "x", 0.5f }, { "z", 0.0f } }, 0, 0.5, 1.0f, 0.0f, 0.0f },
             { "0.3 m at scale 2", 2.0f, { { "x", 0.3f }, { "z", 0.0f } }, 0, 0.3, 0.5f, 0.0f, 0.0f },
             { "dragged in to 0.4 at scale 1", 1.0f, { { "x", 0.0f }, { "z", 3.0f } }, 2, 0.4, 0.0f, 0.0f, 1.0f },
             { "exactly 1 m stays", 1.0f, { { "z", 1.0f } }, 2, 1.0, 0.0f, 0.0f, 1.0f },
-            { "the listener's place stays", 1.0f, { { "z", 0.5f } }, 2, 0.0, 0.0f, 0.0f, 0.0f },
+            { "the listener's place moves ahead", 1.0f, { { "z", 0.5f } }, 2, 0.0, 0.0f, 0.0f, 1.0f },
         };
         for (const auto& c : cases)
         {
@@ -319,17 +329,13 @@ namespace
                                       EditorProbe (e).cartesianPanel()->ySlider.get(),
                                       EditorProbe (e).cartesianPanel()->zSlider.get() };
             gesture (*dials[c.dial], c.to);
-            EXPECT_NEAR (dials[0]->getValue(), c.x, 1e-6);
-            EXPECT_NEAR (dials[1]->getValue(), c.y, 1e-6);
-            EXPECT_NEAR (dials[2]->getValue(), c.z, 1e-6);
-
-            // The parameters agree, and stay so once the reactions have run
-            // (which move the listener's own place 1 m ahead).
-            settle();
-            const bool atListener = c.x == 0.0f && c.y == 0.0f && c.z == 0.0f;
+            settleAll();
             EXPECT_NEAR (parameter ("x"), c.x, 1e-5);
             EXPECT_NEAR (parameter ("y"), c.y, 1e-5);
-            EXPECT_NEAR (parameter ("z"), atListener ? 1.0f : c.z, 1e-5);
+            EXPECT_NEAR (parameter ("z"), c.z, 1e-5);
+            EXPECT_NEAR (dials[0]->getValue(), c.x, 1e-5);
+            EXPECT_NEAR (dials[1]->getValue(), c.y, 1e-5);
+            EXPECT_NEAR (dials[2]->getValue(), c.z, 1e-5);
         }
     }
 
@@ -338,12 +344,14 @@ namespace
         auto& e = open();
         setAndSettle ({ { "x", 0.0f }, { "z", 1.5f } });
 
+        // At scale 0.5 the source 1.5 m ahead is 0.75 m away: the end of the
+        // gesture has the processor push it out to 1 m (2 m unscaled).
         gesture (*EditorProbe (e).distanceScalerDial(), 0.5);
-        EXPECT_NEAR (EditorProbe (e).cartesianPanel()->zSlider->getValue(), 2.0, 1e-6);
-        settle();
+        settleAll();
         EXPECT_FLOAT_EQ (parameter ("distScaler"), 0.5f);
-        EXPECT_NEAR (parameter ("z"), 2.0f, 1e-5) << "the reaction to the new scale leaves the pushed source";
+        EXPECT_NEAR (parameter ("z"), 2.0f, 1e-5);
         EXPECT_NEAR (parameter ("distance"), 2.0f, 1e-4);
+        EXPECT_NEAR (EditorProbe (e).cartesianPanel()->zSlider->getValue(), 2.0, 1e-5);
 
         // Typing the scale into the dial's text box ends the same way (the
         // box takes the keyboard focus: the window is on the screen).
@@ -363,7 +371,7 @@ namespace
         ASSERT_NE (typing, nullptr);
         typing->setText ("0.5", false);
         typing->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        settle();
+        settleAll();
         EXPECT_FLOAT_EQ (parameter ("distScaler"), 0.5f);
         EXPECT_NEAR (parameter ("z"), 2.0f, 1e-5);
         EXPECT_EQ (EditorProbe (e).distanceScalerDial()->findColour (juce::Slider::textBoxTextColourId),
@@ -372,6 +380,8 @@ namespace
 
     TEST_F (EditorPanels, TheQualityTogglesFormOneChoice)
     {
+        // The user's click chooses one quality; a host's values are shown as
+        // they are, both on included, and the next click ends that.
         auto& e = open();
         auto& hrtf = *EditorProbe (e).hrtfPanel();
         EXPECT_TRUE (hrtf.standardQualityButton.getToggleState());
@@ -379,12 +389,15 @@ namespace
 
         setAndSettle ({ { "highQuality", 1.0f } });
         EXPECT_TRUE (hrtf.highQualityButton.getToggleState());
-        EXPECT_FALSE (hrtf.standardQualityButton.getToggleState());
-        EXPECT_EQ (parameter ("standardQuality"), 0.0f);
+        EXPECT_TRUE (hrtf.standardQualityButton.getToggleState()) << "a host's value turns no other off";
+        EXPECT_EQ (parameter ("standardQuality"), 1.0f);
 
+        setAndSettle ({ { "standardQuality", 0.0f } });
+        EXPECT_FALSE (hrtf.standardQualityButton.getToggleState());
+        EXPECT_TRUE (hrtf.highQualityButton.getToggleState());
         setAndSettle ({ { "standardQuality", 1.0f } });
         EXPECT_TRUE (hrtf.standardQualityButton.getToggleState());
-        EXPECT_EQ (parameter ("highQuality"), 0.0f);
+        EXPECT_EQ (parameter ("highQuality"), 1.0f);
 
         click (EditorProbe (e).hrtfTab());
         click (hrtf.highQualityButton);

@@ -51,10 +51,6 @@ public:
     auto& distScalerAttachment() { return window.distScalerAttachment; }
 
     // Its state.
-    auto& isSyncingCoordinates() { return window.isSyncingCoordinates; }
-    auto& roomParamsChanged() { return window.roomParamsChanged; }
-    auto& lastRoomPresetId() { return window.lastRoomPresetId; }
-    auto& roomPresetValues() { return window.roomPresetValues; }
     auto& isHiRes() { return window.isHiRes; }
     auto& reactionQueue() { return window.reactionQueue; }
 
@@ -62,15 +58,7 @@ public:
     qev::layout::SizeMode sizeMode() const { return window.sizeMode(); }
     bool isFullyConstructed() const { return window.isFullyConstructed(); }
     void setRegularImages() { window.setRegularImages(); }
-    void constrainXYZDistance() { window.constrainXYZDistance(); }
-    void syncCartesianToSpherical() { window.syncCartesianToSpherical(); }
-    void updateRoomParams (double width, double length, double height, double left, double right, double front,
-                           double back, double ceiling, double floor, double roomGain, double highShelfGain,
-                           double cutOff_freq)
-    {
-        window.updateRoomParams (width, length, height, left, right, front, back, ceiling, floor, roomGain,
-                                 highShelfGain, cutOff_freq);
-    }
+    void showPositionRanges() { window.showPositionRanges(); }
 
     // The live windows of the process.
     static auto& instances() { return VstpluginAudioProcessorEditor::instances; }

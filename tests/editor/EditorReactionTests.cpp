@@ -1,11 +1,13 @@
-// The window's reactions to parameter changes: the two coordinate sets kept
-// in agreement (and settling), the source kept in the scaled room, the
+// The window's reactions to parameter changes, and the processor's writer
+// with the window open: the two coordinate sets kept in agreement (and
+// settling), the source kept in the scaled room and the dials' ranges, the
 // read-outs' colour, reactions for a window that is gone, and a motion path
 // running on the audio thread with the window open.
 
 #include "EditorProbe.h"
 #include "EditorTestFixture.h"
 #include "ThreadAllocationCounter.h"
+#include "WindowRuleSupport.h"
 
 #include "tests/processor/ProcessorAudioSupport.h"
 
@@ -38,12 +40,26 @@ namespace
             return open();
         }
 
-        /** Host changes, then their reactions and the reactions' echoes. */
+        /** Host changes, then the processor's writes and the window's
+            reactions. */
         void setAndSettle (std::initializer_list<std::pair<const char*, float>> values)
         {
             for (const auto& [id, value] : values)
-                setParameter (id, value);
-            settle();
+                processor_test::setAsHost (*processor, id, value);
+            settleAll();
+        }
+
+        void settleAll() { EXPECT_TRUE (qev::test::settleAll (*processor, editor.get())); }
+
+        /** The changes the processor's parameters tell its listeners of
+            during this many more of its polls. */
+        int changesDuringPolls (int polls)
+        {
+            ChangeCounter counter;
+            processor->addListener (&counter);
+            runProcessorPolls (polls);
+            processor->removeListener (&counter);
+            return counter.changes.load();
         }
 
         static juce::Colour textColour (const juce::Slider& s)
@@ -71,15 +87,17 @@ namespace
               90,
               0,
               2 },
+            // Each input is applied on its own: the source is straight up
+            // from the first, and its azimuth has no direction to follow.
             { "straight up keeps the azimuth",
-              { { "azimuth", 30.0f } },
-              { { "x", 0.0f }, { "z", 0.0f }, { "y", 2.0f } },
+              { { "azimuth", 30.0f }, { "elevation", 90.0f } },
+              { { "y", 3.0f } },
               0,
-              2,
+              3,
               0,
               30,
               90,
-              2 },
+              3 },
             { "through the back keeps +180",
               { { "azimuth", 180.0f } },
               { { "x", -0.00001f }, { "z", -2.0f } },
@@ -130,8 +148,8 @@ namespace
             for (const auto& [id, value] : c.before)
                 setAndSettle ({ { id, value } });
             for (const auto& [id, value] : c.change)
-                setParameter (id, value);
-            settle();
+                processor_test::setAsHost (*processor, id, value);
+            settleAll();
 
             EXPECT_NEAR (parameter ("x"), c.x, 1e-5);
             EXPECT_NEAR (parameter ("y"), c.y, 1e-5);
@@ -145,12 +163,8 @@ namespace
             EXPECT_NEAR (EditorProbe (e).sphericalPanel()->azimuthSlider->getValue(), parameter ("azimuth"), 1e-4);
 
             // The exchange between the two sets has ended: nothing is
-            // written for thirty of the reaction queue's turns.
-            ChangeCounter counter;
-            processor->addListener (&counter);
-            runReactionTicks (30);
-            processor->removeListener (&counter);
-            EXPECT_EQ (counter.changes.load(), 0);
+            // written for thirty of the processor's polls.
+            EXPECT_EQ (changesDuringPolls (30), 0);
         }
     }
 
@@ -240,10 +254,10 @@ namespace
 
     TEST_F (EditorReactions, TheCoordinateSetsFollowOneRuleWhetherOrNotTheWindowReacts)
     {
-        // The processor writes the set that follows by the same rule as the
-        // window's reactions: a window that does not react (gone from the
-        // registry) changes nothing of it, open or closed. On the motion tab
-        // an x, y, z change leaves the spherical set, as the window does.
+        // The processor writes the set that follows, by one rule: a window
+        // that does not react (gone from the registry) changes nothing of
+        // it, open or closed. On the motion tab a host's x, y, z change moves
+        // the spherical set too (only a motion path's writes leave it).
         auto& e = open();
         click (EditorProbe (e).sphericalTab());
         settle();
@@ -265,15 +279,15 @@ namespace
 
         click (EditorProbe (e).motionTab());
         setAndSettle ({ { "x", 1.0f } });
-        runProcessorPolls (3);
-        EXPECT_FLOAT_EQ (parameter ("azimuth"), -90.0f) << "the motion tab leaves the spherical set";
+        EXPECT_FLOAT_EQ (parameter ("azimuth"), 90.0f) << "the host's x on the motion tab";
+        EXPECT_NEAR (parameter ("distance"), 1.0f, 1e-5);
 
-        // Closed, the processor converts at its next poll.
+        // Closed, the processor converts at its next poll: 1 m ahead.
         close();
-        setParameter ("azimuth", 0.0f);
-        EXPECT_TRUE (qev::test::pumpUntil ([&] { return std::abs (parameter ("z") - 2.0f) < 1e-5f; }));
+        processor_test::setAsHost (*processor, "azimuth", 0.0f);
+        EXPECT_TRUE (qev::test::pumpUntil ([&] { return std::abs (parameter ("z") - 1.0f) < 1e-5f; }));
         EXPECT_NEAR (parameter ("x"), 0.0f, 1e-5);
-        EXPECT_NEAR (parameter ("z"), 2.0f, 1e-5);
+        EXPECT_NEAR (parameter ("z"), 1.0f, 1e-5);
     }
 
     TEST_F (EditorReactions, AMotionPathRunsTenSecondsWithTheWindowOpenWithoutAllocatingOnTheAudioThread)
@@ -367,27 +381,21 @@ namespace
         background
     };
 
-    /** Every parameter a host may automate at random except the two boost
-        toggles, whose curve update runs a modal loop of a tenth of a second
-        per step and has its own tests. */
-    std::vector<juce::AudioProcessorParameter*> randomlyAutomated (VstpluginAudioProcessor& p)
+    /** Every parameter a host may automate, by ID. */
+    std::vector<juce::String> randomlyAutomated (VstpluginAudioProcessor& p)
     {
-        std::vector<juce::AudioProcessorParameter*> list;
+        std::vector<juce::String> list;
         for (auto* parameter : p.getParameters())
-        {
-            const auto id = juce::String (dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter)->paramID);
-            if (id != "trebleBoost" && id != "bassBoost")
-                list.push_back (parameter);
-        }
+            list.push_back (dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter)->paramID);
         return list;
     }
 
     TEST_F (EditorReactions, RandomAutomationOfEveryParameterWithTheWindowOpenSettles)
     {
-        // A host's random automation of every parameter at once (room, scale
-        // and both coordinate sets fighting the window's constraints) must
-        // leave the message loop free between changes, and once it stops,
-        // the window's own writes must come to an end.
+        // A host's random automation of every parameter at once (room, scale,
+        // boosts, bands and both coordinate sets against the room's bounds)
+        // must leave the message loop free between changes, and once it
+        // stops, the processor's writes must come to an end.
         struct Case
         {
             const char* what;
@@ -414,8 +422,8 @@ namespace
             juce::Random random (1234 + c.tab);
             auto automateOnce = [&]
             {
-                for (auto* parameter : parameters)
-                    parameter->setValueNotifyingHost (random.nextFloat());
+                for (const auto& id : parameters)
+                    processor_test::setNormalisedAsHost (*processor, id.toRawUTF8(), random.nextFloat());
             };
 
             // The message loop keeps its turns: a message posted after each
@@ -436,12 +444,8 @@ namespace
             }
             EXPECT_EQ (roundsHeard, rounds);
 
-            settle();
-            ChangeCounter counter;
-            processor->addListener (&counter);
-            runReactionTicks (40);
-            processor->removeListener (&counter);
-            EXPECT_EQ (counter.changes.load(), 0) << "the window still writes parameters";
+            settleAll();
+            EXPECT_EQ (changesDuringPolls (40), 0) << "the processor still writes parameters";
         }
     }
 }
@@ -454,9 +458,8 @@ namespace
         // middle of its ±150 m. In a small room at a large distance scale
         // the half width (the dial's end, where a host's x is clamped) can
         // lie between two of them: the parameter then holds a value just
-        // beyond the dial's end, which the dial shows at its end again. The
-        // window bringing the parameter to the dial must take that as equal,
-        // or it writes the same value at every reaction, without end.
+        // beyond it. The processor must take the value held as the one it
+        // wrote, or it writes the same value at every poll, without end.
         auto& x = *processor->valueTreeState.getParameter ("x");
         const double scale = 10.0;
         float width = 0.0f;
@@ -476,11 +479,7 @@ namespace
         setAndSettle ({ { "width", width }, { "distScaler", (float) scale } });
         setAndSettle ({ { "x", 100.0f } });
 
-        ChangeCounter counter;
-        processor->addListener (&counter);
-        runReactionTicks (30);
-        processor->removeListener (&counter);
-        EXPECT_EQ (counter.changes.load(), 0) << "width " << width << ": x is written again and again";
+        EXPECT_EQ (changesDuringPolls (30), 0) << "width " << width << ": x is written again and again";
         EXPECT_NEAR (parameter ("x"), width / scale * 0.5, 1e-4);
     }
 }

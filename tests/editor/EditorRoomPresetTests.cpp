@@ -1,12 +1,16 @@
-// The room presets: each of the 23 rooms sets its twelve values and asks for
-// a rebuild; "Custom" keeps the values; a room value that leaves the chosen
-// preset switches the menu to "Custom"; opening the window shows the saved
-// preset and keeps the room it opens over.
+// The room presets with the window open: the menu writes the preset alone,
+// and the processor sets each of the 23 rooms' twelve values at its next poll
+// and asks for a rebuild; "Custom" keeps the values; a room value that leaves
+// the chosen preset switches the menu to "Custom"; opening the window shows a
+// restored preset and keeps the room it opens over.
 
 #include "EditorProbe.h"
 #include "EditorTestFixture.h"
+#include "WindowRuleSupport.h"
 
-#include "editor/RoomPresets.h"
+#include "tests/processor/ProcessorAudioSupport.h"
+
+#include "processor/rules/RoomPresets.h"
 
 namespace
 {
@@ -78,6 +82,19 @@ namespace
     class EditorRoomPresets : public qev::test::EditorFixture
     {
     protected:
+        /** A prepared processor: it has built a room, and asks for a new one
+            when the room's values change. */
+        void SetUp() override { processor = processor_test::makeReadyProcessor ({}); }
+
+        /** Until the processor's writes and the window's reactions have run. */
+        void settleAll() { EXPECT_TRUE (qev::test::settleAll (*processor, editor.get())); }
+
+        void hostSets (const char* id, float value)
+        {
+            processor_test::setAsHost (*processor, id, value);
+            settleAll();
+        }
+
         void expectRoom (const presets::Values& values)
         {
             for (int i = 0; i < presets::valueCount; ++i)
@@ -95,11 +112,11 @@ namespace
         }
 
         /** The user picks a preset: the menu's attachment and the window
-            hear of it as of a click. */
+            hear of it as of a click; the processor sets the room. */
         void choose (Editor& e, int id)
         {
             EditorProbe (e).roomPresetSelector().setSelectedId (id, juce::sendNotificationSync);
-            settle();
+            settleAll();
         }
     };
 
@@ -118,12 +135,8 @@ namespace
             expectRoom (expectedValuesOf (id));
             EXPECT_EQ (processor->fadeState.load(), 0) << "a rebuild is requested";
             EXPECT_EQ ((int) parameter ("roomPreset"), id);
-            EXPECT_EQ (EditorProbe (e).lastRoomPresetId(), id);
             EXPECT_EQ (EditorProbe (e).roomPresetSelector().getSelectedId(), id)
                     << "the room's own writes leave the preset chosen";
-            ASSERT_EQ (EditorProbe (e).roomPresetValues().size(), presets::valueCount);
-            for (int i = 0; i < presets::valueCount; ++i)
-                EXPECT_EQ (EditorProbe (e).roomPresetValues()[i], expectedValuesOf (id)[(size_t) i]);
         }
     }
 
@@ -136,14 +149,13 @@ namespace
         processor->fadeState = 2;
         choose (e, presets::customId);
         expectRoom (bathroom);
-        EXPECT_EQ (EditorProbe (e).lastRoomPresetId(), presets::customId);
-        EXPECT_EQ (processor->fadeState.load(), 0) << "the processor's preset is not yet Custom";
+        EXPECT_EQ ((int) parameter ("roomPreset"), presets::customId);
+        EXPECT_EQ (processor->fadeState.load(), 2) << "the room is the same: no new one";
 
         choose (e, 1);
         processor->fadeState = 2;
         EditorProbe (e).roomPresetSelector().setSelectedId (0, juce::sendNotificationSync);
-        settle();
-        EXPECT_EQ (EditorProbe (e).lastRoomPresetId(), 0);
+        settleAll();
         expectRoom (expectedValuesOf (1));
         EXPECT_EQ (processor->fadeState.load(), 2);
     }
@@ -153,16 +165,14 @@ namespace
         auto& e = open();
         choose (e, 2); // Bathroom: the left wall at 0.8
 
-        // A change below the tolerance keeps the preset. (The room values
-        // keep to 0.01 steps: 0.804 is stored as the preset's own 0.8.)
-        setParameter ("left", 0.804f);
-        settle();
+        // A host's change below the tolerance keeps the preset. (The room
+        // values keep to 0.01 steps: 0.804 is stored as the preset's own 0.8.)
+        hostSets ("left", 0.804f);
         EXPECT_EQ (EditorProbe (e).roomPresetSelector().getSelectedId(), 2);
         EXPECT_EQ ((int) parameter ("roomPreset"), 2);
 
         processor->fadeState = 2;
-        setParameter ("left", 0.85f);
-        settle();
+        hostSets ("left", 0.85f);
         EXPECT_EQ (EditorProbe (e).roomPresetSelector().getSelectedId(), presets::customId);
         EXPECT_EQ ((int) parameter ("roomPreset"), presets::customId);
         EXPECT_NEAR (parameter ("left"), 0.85f, 1e-6) << "Custom keeps the value";
@@ -171,18 +181,24 @@ namespace
         // Back to the preset's value: the menu stays on Custom, and every
         // change asks for a new room.
         processor->fadeState = 2;
-        setParameter ("left", 0.8f);
-        settle();
+        hostSets ("left", 0.8f);
         EXPECT_EQ (EditorProbe (e).roomPresetSelector().getSelectedId(), presets::customId);
         EXPECT_EQ (processor->fadeState.load(), 0);
     }
 
     TEST_F (EditorRoomPresets, OpeningTheWindowKeepsTheRoomAndTheNextChangeLeavesThePreset)
     {
-        // Tunnel saved; the host changed the width while the window was
-        // closed, and the audio thread has caught up with the room.
-        setParameter ("roomPreset", 12.0f);
-        setParameter ("width", 20.0f);
+        // A state holding Tunnel with a width of its own (a host's change of
+        // the width would have chosen Custom: such a state comes from a
+        // restore) is restored, and the audio thread has caught up with the
+        // room.
+        std::vector<std::pair<const char*, float>> saved { { "roomPreset", 12.0f } };
+        for (int i = 0; i < presets::valueCount; ++i)
+            saved.emplace_back (presets::parameterIDs[i], (float) expectedValuesOf (12)[(size_t) i]);
+        saved.emplace_back ("width", 20.0f);
+        const auto state = processor_test::stateHolding (saved);
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        settleAll();
         processor->roomPresetIndex = 12;
         processor->fadeState = 2;
         const auto room = currentRoom();
@@ -191,7 +207,7 @@ namespace
             SCOPED_TRACE (hostThread ? "built on the host's thread" : "built on the message thread");
             auto& e = hostThread ? openOnHostThread (true) : open();
             waitForScene();
-            settle();
+            settleAll();
             expectRoom (room);
             EXPECT_FLOAT_EQ (parameter ("width"), 20.0f);
             EXPECT_EQ (EditorProbe (e).roomPresetSelector().getSelectedId(), 12);
@@ -203,8 +219,7 @@ namespace
 
         // The room is not Tunnel's: the next change of a room value leaves it.
         auto& e = open();
-        setParameter ("left", 0.9f);
-        settle();
+        hostSets ("left", 0.9f);
         EXPECT_EQ (EditorProbe (e).roomPresetSelector().getSelectedId(), presets::customId);
         EXPECT_EQ ((int) parameter ("roomPreset"), presets::customId);
         EXPECT_FLOAT_EQ (parameter ("width"), 20.0f);

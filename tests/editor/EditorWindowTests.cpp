@@ -7,6 +7,7 @@
 
 #include "editor/PanelControls.h"
 #include "shared/Palette.h"
+#include "tests/processor/ProcessorAudioSupport.h"
 
 #include <functional>
 #include <map>
@@ -294,9 +295,11 @@ namespace
             return juce::String();
         }();
 
-        setParameter ("regularSize", 1.0f);
+        // A host's value shows as it is: the other size button stays on, and
+        // the user's click on it (on already) ends the pair.
+        processor_test::setAsHost (*processor, "regularSize", 1.0f);
         expectMode (SizeMode::highResolution);
-        EXPECT_EQ (parameter ("HiResSize"), 0.0f) << "the radio group turns the other size button off";
+        EXPECT_EQ (parameter ("HiResSize"), 1.0f) << "a host's value turns no other size button off";
         qev::test::saveScreenshot (snapshot(), "round-trip-high-resolution");
 
         click (EditorProbe (e).shrinkButton());

@@ -3,7 +3,7 @@
 // The ten equaliser bands of a processor as a boost curve, for tests that
 // check which curve the bands hold.
 
-#include "processor/BoostCurves.h"
+#include "processor/rules/BoostCurves.h"
 #include "processor/ParameterIDs.h"
 #include "processor/PluginProcessor.h"
 

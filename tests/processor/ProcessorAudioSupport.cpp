@@ -73,6 +73,27 @@ namespace processor_test
         setNormalised (processor, id, value, false);
     }
 
+    void setNormalisedAsHost (VstpluginAudioProcessor& processor, const char* id, float normalised)
+    {
+        auto* parameter = processor.valueTreeState.getParameter (id);
+        jassert (parameter != nullptr);
+        if (std::isnan (normalised))
+            return;
+        normalised = juce::jlimit (0.0f, 1.0f, normalised);
+        const int index = parameter->getParameterIndex();
+        if (! processor.takesHostValue (index, normalised, parameter->getValue()))
+            return;
+        const qev::host::HostSetScope hostSet (static_cast<juce::AudioProcessor*> (&processor), index);
+        parameter->setValueNotifyingHost (normalised);
+    }
+
+    void setAsHost (VstpluginAudioProcessor& processor, const char* id, float value)
+    {
+        auto* parameter = processor.valueTreeState.getParameter (id);
+        jassert (parameter != nullptr);
+        setNormalisedAsHost (processor, id, parameter->convertTo0to1 (value));
+    }
+
     juce::MemoryBlock stateHolding (const std::vector<std::pair<const char*, float>>& values)
     {
         VstpluginAudioProcessor source;

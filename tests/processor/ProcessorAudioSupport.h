@@ -45,6 +45,16 @@ namespace processor_test
     /** Sets a parameter in its own units without a gesture (automation). */
     void setValue (VstpluginAudioProcessor& processor, const char* id, float value);
 
+    /** Sets a parameter to a normalised value as a host does through the
+        plug-in's VST3 layer, on the calling thread: past the processor's gate
+        (which keeps out a host handing back an edit of the plug-in's own, and
+        hears a value equal to what the parameter holds), then stored with the
+        thread marked as the host's. */
+    void setNormalisedAsHost (VstpluginAudioProcessor& processor, const char* id, float normalised);
+
+    /** The same for a value in the parameter's own units. */
+    void setAsHost (VstpluginAudioProcessor& processor, const char* id, float value);
+
     /** A saved state as a host may hand it back: a fresh instance's values
         but for these (in their own units), with no conversion between them,
         so that sets which describe one thing may disagree. */

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/BoostCurves.h"
+#include "processor/rules/BoostCurves.h"
 #include "processor/PluginProcessor.h"
 
 /** The processor tests' one view of the processor's inside, for what its
@@ -35,14 +35,26 @@ public:
 
     const EngineSet& active() const { return processor.active; }
 
+    /** What the rules have the next block hear: the source position
+        (unscaled), its scale and the ten band gains. */
+    qev::rules::Heard heard() const
+    {
+        qev::rules::Heard h;
+        processor.ruleKeeper.readHeard (h);
+        return h;
+    }
+
     /** The ten band gains the next block renders with. */
-    qev::boost::Curve heardBands() const { return processor.boostCurves.heardBands(); }
+    qev::boost::Curve heardBands() const { return heard().bands; }
 
     /** The source position the next block renders with, unscaled. */
-    qev::coords::Point heardPosition() const { return processor.sphericalSync.heardPosition(); }
+    qev::coords::Point heardPosition() const { return heard().position; }
 
-    /** Whether the spherical set leads the source position. */
-    bool sphericalSetLeads() const { return processor.sphericalSync.convertedLeads(); }
+    /** What the rules have every parameter hold, by index, in its own units. */
+    qev::rules::Model ruleModel() const { return processor.ruleKeeper.model(); }
+
+    /** The one writer's round, as the poller runs it (message thread). */
+    void writeDerivedValues() { processor.writeDerivedValues (processor.getActiveEditor() != nullptr); }
     bool hasRetiredObjects() const { return processor.retiredWaiting.load(); }
 
     /** Polls of the message-thread poller finished so far. Any thread. */

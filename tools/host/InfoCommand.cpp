@@ -290,7 +290,7 @@ namespace sonarith::host
                 json.endObject();
 
                 json.key ("probe").beginObject();
-                json.key ("normalised").valueFloat (probeNormalised);
+                json.key ("normalised").valueFloat ((float) range.probeNormalised);
                 json.key ("plain");
                 range.probePlain ? json.value (*range.probePlain) : json.null();
                 json.key ("text").value (parameterText (p, probeNormalised).toStdString());

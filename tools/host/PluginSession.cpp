@@ -257,10 +257,52 @@ namespace sonarith::host
         parameter.endChangeGesture();
     }
 
+    namespace
+    {
+        /** Restores the instance's own state with one PARAM's value replaced
+            and reads back what the parameter holds then: in its own units from
+            the saved state, and normalised from the host's view of it. A
+            restore derives nothing from the values it sets (a plug-in that
+            keeps one value in step with another, or inside the bounds that
+            another sets, does that only after a change the host or the user
+            makes), and clamps a value beyond the range to its end. */
+        struct Restored
+        {
+            std::optional<double> plain;
+            float normalised = 0.0f;
+        };
+
+        Restored restoreHolding (juce::AudioPluginInstance& instance, const juce::MemoryBlock& processorPart,
+                                 const ParameterEntry& entry, double value)
+        {
+            Restored restored;
+            const auto xml
+                    = juce::AudioProcessor::getXmlFromBinary (processorPart.getData(), (int) processorPart.getSize());
+            if (xml == nullptr)
+                return restored;
+            for (auto* child : xml->getChildIterator())
+                if (child->hasTagName ("PARAM") && child->getStringAttribute ("id") == entry.stringId)
+                    child->setAttribute ("value", value);
+
+            juce::MemoryBlock bytes;
+            juce::AudioProcessor::copyXmlToBinary (*xml, bytes);
+            applyComponentState (instance, bytes);
+            restored.plain = readProcessorState (instance).plainValue (entry.stringId);
+            restored.normalised = entry.parameter->getValue();
+            return restored;
+        }
+    }
+
     std::vector<ProbedRange> probeRanges (juce::AudioPluginInstance& instance, const ParameterDirectory& directory,
                                           const std::vector<int>& indices, float probeNormalised)
     {
         std::vector<ProbedRange> result (directory.entries().size());
+        const auto original = readProcessorState (instance);
+        if (! original.isXml)
+            return result;
+
+        // Far beyond any range on either side: the restore clamps each to its end.
+        constexpr double beyond = 1.0e30;
 
         for (const int index : indices)
         {
@@ -271,28 +313,26 @@ namespace sonarith::host
             if (e.stringId.isEmpty())
                 continue;
 
-            auto* p = e.parameter;
-            const float original = p->getValue();
-
-            auto plainAt = [&] (float normalised)
-            {
-                p->setValueNotifyingHost (normalised);
-                return readProcessorState (instance).plainValue (e.stringId);
-            };
-
-            const auto lo = plainAt (0.0f);
-            const auto hi = plainAt (1.0f);
-            r.probePlain = plainAt (probeNormalised);
-            p->setValueNotifyingHost (original);
+            const auto lo = restoreHolding (instance, original.processor, e, -beyond).plain;
+            const auto hi = restoreHolding (instance, original.processor, e, beyond).plain;
 
             if (lo && hi)
             {
                 r.known = true;
                 r.min = *lo;
                 r.max = *hi;
+
+                // The value that lies at the probe on a linear range, as the
+                // parameter holds it (snapped to its step), and where that
+                // lies in 0..1 as the host sees it.
+                const auto probe = restoreHolding (instance, original.processor, e,
+                                                   *lo + (double) probeNormalised * (*hi - *lo));
+                r.probePlain = probe.plain;
+                r.probeNormalised = probe.normalised;
             }
         }
 
+        applyComponentState (instance, original.processor);
         runPendingMessages();
         return result;
     }

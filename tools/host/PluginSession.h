@@ -114,12 +114,14 @@ namespace sonarith::host
         bool known = false;
         double min = 0.0;
         double max = 0.0;
-        double probeNormalised = 0.0;
-        std::optional<double> probePlain; // plain value saved at probeNormalised
+        double probeNormalised = 0.0;     // where probePlain lies in 0..1, as the host sees it
+        std::optional<double> probePlain; // the value at the probe asked for, as the parameter holds it
     };
 
-    // Probes the given parameters (by index) on `instance`, restoring each one
-    // afterwards. Use a throw-away instance: the probe changes values.
+    // Probes the given parameters (by index) on `instance` through restores of
+    // its own state holding values beyond either end of the range (a restore
+    // clamps them and derives nothing from them), then the state it had. Use a
+    // throw-away instance.
     std::vector<ProbedRange> probeRanges (juce::AudioPluginInstance& instance, const ParameterDirectory& directory,
                                           const std::vector<int>& indices, float probeNormalised);
 

@@ -2,7 +2,7 @@
 
 // The fixed ten-band curves of the treble and bass boost switches: gains in
 // dB for "eq_band_1" .. "eq_band_10" (31.25 Hz .. 16 kHz, an octave apart).
-// The editor's carrier and the processor's follower both write them.
+// The processor's rules derive the bands from the switches with them.
 
 #include <array>
 #include <cstddef>

@@ -2,14 +2,14 @@
 
 #include <array>
 
-/** The room presets of the window's preset menu, by item id 1..24. Each sets
-    the twelve values that describe the room; "Custom" (18) keeps whatever
-    the room's controls hold. */
+/** The room presets, by the id of their item in the window's preset menu
+    (1..24, the value of "roomPreset"). Each sets the twelve values that
+    describe the room; "Custom" (18) keeps whatever the room values hold. */
 namespace qev::roomPresets
 {
     inline constexpr int count = 24;
 
-    /** "Custom": keeps whatever the room's controls hold. */
+    /** "Custom": keeps whatever the room values hold. */
     inline constexpr int customId = 18;
 
     /** Two room values closer than this count as the same (the steps of the

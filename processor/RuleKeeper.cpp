@@ -1,0 +1,217 @@
+#include "processor/RuleKeeper.h"
+
+#include "processor/rules/FloatBits.h"
+#include "processor/HostGesture.h"
+#include "shared/HostValueGate.h"
+
+#include <cmath>
+
+namespace qev::rules
+{
+    namespace
+    {
+        /** The restores counted where the gate let a host's value through,
+            for the listeners that the same thread calls next. */
+        thread_local SharedRules::Restores restoresAtGate = 0;
+
+    }
+
+    float heldAfterSetting (const juce::RangedAudioParameter& parameter, float normalised) noexcept
+    {
+        // setValue stores convertFrom0to1 (n); the raw value reads that back
+        // through getValue (convertTo0to1) and convertFrom0to1 once more.
+        const float stored = parameter.convertFrom0to1 (normalised);
+        return parameter.convertFrom0to1 (parameter.convertTo0to1 (stored));
+    }
+
+    float heldAfterWriting (const juce::RangedAudioParameter& parameter, float plain) noexcept
+    {
+        return heldAfterSetting (parameter, parameter.convertTo0to1 (plain));
+    }
+
+    namespace
+    {
+        std::array<juce::RangedAudioParameter*, ids::parameterCount> parametersOf (juce::AudioProcessor& processor)
+        {
+            std::array<juce::RangedAudioParameter*, ids::parameterCount> found {};
+            for (auto* parameter : processor.getParameters())
+                if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                    if (const int index = ranged->getParameterIndex(); index >= 0 && index < ids::parameterCount)
+                        found[(std::size_t) index] = ranged;
+            return found;
+        }
+
+        Model heldOf (const std::array<juce::RangedAudioParameter*, ids::parameterCount>& parameters) noexcept
+        {
+            Model held {};
+            for (std::size_t i = 0; i < held.size(); ++i)
+                if (const auto* p = parameters[i])
+                {
+                    const float normalised = p->getValue();
+                    held[i] = p->convertFrom0to1 (std::isfinite (normalised) ? normalised : p->getDefaultValue());
+                }
+            return held;
+        }
+    }
+
+    RuleKeeper::RuleKeeper (juce::AudioProcessor& processor, BlockClock& clock)
+        : owner (processor), blocks (clock), parameters (parametersOf (processor)),
+          rules (heldOf (parameters), Quantiser (&holdWritten, this))
+    {
+        for (int i = 0; i < count; ++i)
+            if (auto* p = parameterAt (i))
+            {
+                noteHeard (i);
+                p->addListener (this);
+            }
+    }
+
+    RuleKeeper::~RuleKeeper()
+    {
+        for (auto* p : parameters)
+            if (p != nullptr)
+                p->removeListener (this);
+    }
+
+    Model RuleKeeper::heldValues() const noexcept { return heldOf (parameters); }
+
+    float RuleKeeper::holdWritten (const void* keeper, int index, float plain) noexcept
+    {
+        const auto* parameter = static_cast<const RuleKeeper*> (keeper)->parameterAt (index);
+        return parameter != nullptr ? heldAfterWriting (*parameter, plain) : plain;
+    }
+
+    Model RuleKeeper::model() const noexcept
+    {
+        Model values {};
+        rules.readModel (values);
+        return values;
+    }
+
+    void RuleKeeper::noteHeard (int index) noexcept
+    {
+        if (const auto* p = parameterAt (index))
+            heardBits[(std::size_t) index].store (bitsOf (p->getValue()));
+    }
+
+    bool RuleKeeper::heardAll (int index) const noexcept
+    {
+        const auto* p = parameterAt (index);
+        return p != nullptr && heardBits[(std::size_t) index].load() == bitsOf (p->getValue());
+    }
+
+    //==============================================================================
+    void RuleKeeper::parameterValueChanged (int index, float normalised)
+    {
+        auto* parameter = parameterAt (index);
+        if (parameter == nullptr)
+            return;
+
+        // Read first: a restore that finishes while this runs comes after the
+        // value reported here, which it overrides.
+        const bool fromHost = qev::host::HostSetScope::isActiveFor (&owner, index);
+        const auto since = fromHost ? restoresAtGate : rules.restores();
+
+        struct NoteOnReturn
+        {
+            RuleKeeper& keeper;
+            int index;
+            ~NoteOnReturn() { keeper.noteHeard (index); }
+        } const noteOnReturn { *this, index };
+
+        if (Restoring::isActiveFor (owner) || ! std::isfinite (normalised))
+            return;
+
+        // Every value the plug-in sets itself is reported to the host, which
+        // may hand it back.
+        if (! fromHost)
+            echoes.noteEdit (index, normalised, blocks.now());
+        if (WriteBack::isActiveFor (owner))
+            return;
+
+        const auto kind = MotionWrite::isActiveFor (owner) ? Input::Kind::path
+                : fromHost                                 ? Input::Kind::host
+                                                           : Input::Kind::user;
+        rules.post ({ index, heldAfterSetting (*parameter, normalised), blocks.stretchOfInput(), kind }, since);
+    }
+
+    void RuleKeeper::userGestureEnded() noexcept
+    {
+        rules.post ({ ids::indexOf (ids::x), 0.0f, blocks.stretchOfInput(), Input::Kind::gestureEnd },
+                    rules.restores());
+    }
+
+    bool RuleKeeper::takesHostValue (int index, float normalised, float heldNormalised) noexcept
+    {
+        auto* parameter = parameterAt (index);
+        if (parameter == nullptr)
+            return normalised != heldNormalised;
+
+        restoresAtGate = rules.restores();
+        if (echoes.takeEcho (index, normalised, blocks.now()))
+            return false;
+
+        echoes.forget (index);
+        hostValues[(std::size_t) index].store (normalised);
+        hostSets[(std::size_t) index].fetch_add (1);
+        if (normalised != heldNormalised)
+            return true;
+
+        // The value the parameter holds already, set by the host: an input
+        // all the same (a value derived from an earlier one may be about to
+        // be written over it).
+        rules.post ({ index, heldAfterSetting (*parameter, normalised), blocks.stretchOfInput(), Input::Kind::host },
+                    restoresAtGate);
+        return false;
+    }
+
+    //==============================================================================
+    void RuleKeeper::writeDerivedValues()
+    {
+        // The host values let through so far: one that comes while a value
+        // is written below stands over it.
+        std::array<std::uint32_t, count> hostSetsBefore {};
+        for (std::size_t i = 0; i < hostSetsBefore.size(); ++i)
+            hostSetsBefore[i] = hostSets[i].load();
+
+        Model wanted {};
+        if (! rules.readModel (wanted))
+            return;
+
+        for (int i = 0; i < count; ++i)
+        {
+            auto* parameter = parameterAt (i);
+            if (parameter == nullptr || ! ParameterRules::isDerived (i))
+                continue;
+            const float normalised = parameter->convertTo0to1 (wanted[(std::size_t) i]);
+            const float held = parameter->getValue();
+            if (std::isfinite (held) && parameter->convertFrom0to1 (held) == heldAfterSetting (*parameter, normalised))
+                continue;
+            // A value its listeners have not heard yet is one the rules do not
+            // know: it is left for a later poll, once they have.
+            if (! heardAll (i))
+                continue;
+
+            {
+                const WriteBack writeBack (owner);
+                writeAsGesture (*parameter, normalised);
+            }
+            if (hostSets[(std::size_t) i].load() != hostSetsBefore[(std::size_t) i])
+            {
+                const float hostValue = hostValues[(std::size_t) i].load();
+                if (parameter->getValue() != hostValue)
+                {
+                    const WriteBack writeBack (owner);
+                    writeAsGesture (*parameter, hostValue);
+                }
+            }
+        }
+    }
+
+    void RuleKeeper::takeRestoredValues() noexcept
+    {
+        rules.restore (heldValues());
+        for (int i = 0; i < count; ++i)
+            noteHeard (i);
+    }
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "processor/ThreadMark.h"
+#include "processor/rules/EchoRecord.h"
+#include "processor/rules/SharedRules.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace qev::rules
+{
+    /** The value a parameter holds (what its raw value reads) after it has
+        been set to the normalised value n: the float it stores goes through
+        its range once more on the way out. */
+    float heldAfterSetting (const juce::RangedAudioParameter& parameter, float normalised) noexcept;
+
+    /** The same for a plain value v written into it. */
+    float heldAfterWriting (const juce::RangedAudioParameter& parameter, float plain) noexcept;
+
+    /** The JUCE side of the parameter rules (SharedRules): it hears every
+        parameter change and tells the rules the inputs among them, keeps the
+        edits the host may hand back, is the gate a host's values pass, and
+        is the one writer of the values the rules derive.
+
+        Inputs are what the host, the user (the window) or a motion path set.
+        Not inputs: the writer's own writes (WriteBack), a restore's
+        (Restoring), values that are not numbers, and a host handing back an
+        edit the plug-in reported to it lately (EchoRecord), which the gate
+        keeps from the parameter. A host's value that equals what the
+        parameter holds is an input all the same.
+
+        The writer runs on the message thread and writes, as the plug-in's
+        own edits (one gesture each), every derived parameter that holds
+        another value than the rules have for it: once after an input, and
+        nothing while the parameters agree with the rules. It leaves alone a
+        parameter whose listeners have not heard its value yet (the rules do
+        not know it), and a host's value stored while it wrote stands.
+
+        Threads: inputs and the gate on any thread, without locks or
+        allocation; the writer on the message thread; takeRestoredValues on
+        the thread that restores (never the audio thread). */
+    class RuleKeeper : private juce::AudioProcessorParameter::Listener
+    {
+    public:
+        RuleKeeper (juce::AudioProcessor& processor, BlockClock& clock);
+        ~RuleKeeper() override;
+
+        /** What the audio hears now. Any thread; `last` is kept when the read
+            keeps being overtaken by inputs on other threads. */
+        void readHeard (Heard& last) const noexcept { rules.readHeard (last); }
+
+        /** See qev::host::HostValueGate. Any thread. */
+        bool takesHostValue (int parameterIndex, float normalised, float heldNormalised) noexcept;
+
+        /** A gesture of the user's on x, y, z or the distance scale ended
+            (the window's dials): the source keeps its scaled distance of at
+            least 1 m from the listener. Message thread. */
+        void userGestureEnded() noexcept;
+
+        /** The one writer: message thread, holding the owner's lock against
+            restores. */
+        void writeDerivedValues();
+
+        /** After a restore has set the parameters, on its thread (holding the
+            same lock): every value stands as restored, nothing is derived. */
+        void takeRestoredValues() noexcept;
+
+        /** Whether a room value that a rebuild reads changed by an input since
+            the last call (see ParameterRules::apply). Any thread. */
+        bool takeRoomChanged() noexcept { return rules.takeRoomChanged(); }
+
+        /** What every parameter is to hold as the rules have it, in its own
+            units (tests). */
+        Model model() const noexcept;
+
+    private:
+        static constexpr int count = ids::parameterCount;
+
+        void parameterValueChanged (int parameterIndex, float normalised) override;
+        void parameterGestureChanged (int, bool) override {}
+
+        juce::RangedAudioParameter* parameterAt (int index) const noexcept
+        {
+            return index >= 0 && index < count ? parameters[(std::size_t) index] : nullptr;
+        }
+
+        /** What the parameter at `index` holds once written `plain` (the
+            rules' Quantiser). */
+        static float holdWritten (const void* keeper, int index, float plain) noexcept;
+
+        /** Every parameter's value as it holds it (its default where that is
+            not a number). */
+        Model heldValues() const noexcept;
+
+        /** Notes what the parameter holds as heard by its listeners. */
+        void noteHeard (int index) noexcept;
+        bool heardAll (int index) const noexcept;
+
+        juce::AudioProcessor& owner;
+        BlockClock& blocks;
+        std::array<juce::RangedAudioParameter*, count> parameters {};
+        SharedRules rules;
+        EchoRecord echoes;
+
+        /** Per parameter: the bits of the normalised value it held when its
+            listeners last returned. */
+        std::array<std::atomic<std::uint32_t>, count> heardBits {};
+
+        /** Per parameter: host values let through the gate, and the latest. */
+        std::array<std::atomic<std::uint32_t>, count> hostSets {};
+        std::array<std::atomic<float>, count> hostValues {};
+
+        JUCE_DECLARE_NON_COPYABLE (RuleKeeper)
+    };
+}
