@@ -152,17 +152,30 @@ namespace qev::rules
             return false;
 
         echoes.forget (index);
+        if (normalised != heldNormalised)
+        {
+            noteHostSet (index, normalised);
+            return true;
+        }
+
+        // The value the parameter holds already: an input all the same where
+        // the rules are about to write another over it (a value derived from
+        // an earlier input), and nothing to do where they agree with it (a
+        // host handing a value back after a restore changes nothing).
+        const float held = heldAfterSetting (*parameter, normalised);
+        Model wanted {};
+        if (ParameterRules::isDerived (index) && rules.readModel (wanted) && wanted[(std::size_t) index] != held)
+        {
+            noteHostSet (index, normalised);
+            rules.post ({ index, held, blocks.stretchOfInput(), Input::Kind::host }, restoresAtGate);
+        }
+        return false;
+    }
+
+    void RuleKeeper::noteHostSet (int index, float normalised) noexcept
+    {
         hostValues[(std::size_t) index].store (normalised);
         hostSets[(std::size_t) index].fetch_add (1);
-        if (normalised != heldNormalised)
-            return true;
-
-        // The value the parameter holds already, set by the host: an input
-        // all the same (a value derived from an earlier one may be about to
-        // be written over it).
-        rules.post ({ index, heldAfterSetting (*parameter, normalised), blocks.stretchOfInput(), Input::Kind::host },
-                    restoresAtGate);
-        return false;
     }
 
     //==============================================================================

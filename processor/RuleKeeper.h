@@ -30,7 +30,10 @@ namespace qev::rules
         (Restoring), values that are not numbers, and a host handing back an
         edit the plug-in reported to it lately (EchoRecord), which the gate
         keeps from the parameter. A host's value that equals what the
-        parameter holds is an input all the same.
+        parameter holds is an input all the same where the rules are about to
+        write another value over it; where they agree with it, it changes
+        nothing (JUCE's hosting hands every value the host set before a
+        restore to the processor after it, holding the restored value).
 
         The writer runs on the message thread and writes, as the plug-in's
         own edits (one gesture each), every derived parameter that holds
@@ -94,6 +97,9 @@ namespace qev::rules
         /** Every parameter's value as it holds it (its default where that is
             not a number). */
         Model heldValues() const noexcept;
+
+        /** A host's value let through the gate (see writeDerivedValues). */
+        void noteHostSet (int index, float normalised) noexcept;
 
         /** Notes what the parameter holds as heard by its listeners. */
         void noteHeard (int index) noexcept;
