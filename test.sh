@@ -14,7 +14,9 @@ jobs=$(nproc)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
-xvfb-run -a -s "-screen 0 1920x1080x24" \
+# -noreset: the server does not reset (refusing connections meanwhile) each
+# time its last client leaves, as test programs come and go.
+xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
   ctest --test-dir build --output-on-failure -j"$jobs" --timeout 1200
 
 # The sanitizer builds carry line tables only (-g1): enough for the file and

@@ -1,6 +1,6 @@
 # JUCE 7.0.5's VST3 client, built from a patched copy.
 #
-# Eleven faults of the installed client are mended by the patch files in
+# Twelve faults of the installed client are mended by the patch files in
 # cmake/patches/ (nothing else of JUCE is kept in the repository), applied in
 # this order:
 #   - juce-vst3-bus-mapping-by-reference.patch: the process call copied a
@@ -51,7 +51,12 @@
 #     written itself went unheard), and an edit of the plug-in's own that the
 #     host handed back after a restore was stored over the restored value; a
 #     host's value now passes the processor's gate (shared/HostValueGate.h)
-#     first, which hears the one and keeps the other out.
+#     first, which hears the one and keeps the other out;
+#   - juce-vst3-x-display-only-when-given.patch (Linux): with DISPLAY unset or
+#     empty, JUCE's X layer falls back to ":0.0", so the plug-in's message
+#     thread connected to whatever X server held :0 as soon as the plug-in
+#     loaded (a headless host died when that server went away); it now opens
+#     no X connection without a display, and a view asked for then is refused.
 # The shared/ code the patches call is linked into the shared code.
 #
 # At configure time the installed client module and the one VST3 header of
@@ -78,18 +83,20 @@ set(_juce_client_patches
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-plugin-changes-during-host-changes.patch"
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-edits-while-saving.patch"
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-resize-only-when-attached.patch"
-  "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-host-values-through-the-gate.patch")
+  "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-host-values-through-the-gate.patch"
+  "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-x-display-only-when-given.patch")
 set(_juce_patched_header "juce_audio_processors/format_types/juce_VST3Common.h")
+set(_juce_patched_client_files
+  "${JUCE_MODULES_DIR}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp"
+  "${JUCE_MODULES_DIR}/juce_audio_plugin_client/utility/juce_LinuxMessageThread.h")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${_juce_client_patches} "${JUCE_MODULES_DIR}/${_juce_patched_header}"
-  "${JUCE_MODULES_DIR}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
+  ${_juce_client_patches} "${JUCE_MODULES_DIR}/${_juce_patched_header}" ${_juce_patched_client_files})
 
 # The copy is made again only when a patch or a patched JUCE file changed,
 # so that the client is not recompiled at every configure.
 set(_juce_patch_key "")
-foreach(file IN LISTS _juce_client_patches ITEMS
-        "${JUCE_MODULES_DIR}/${_juce_patched_header}"
-        "${JUCE_MODULES_DIR}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
+foreach(file IN LISTS _juce_client_patches _juce_patched_client_files ITEMS
+        "${JUCE_MODULES_DIR}/${_juce_patched_header}")
   file(SHA256 "${file}" _hash)
   string(APPEND _juce_patch_key "${_hash}\n")
 endforeach()

@@ -11,7 +11,7 @@ packages=(
   libfftw3-dev libresample1-dev libbz2-dev libmysofa-dev libmysofa1
   # tests
   googletest libgtest-dev libgmock-dev
-  xvfb xauth libgl1-mesa-dri mesa-utils fonts-dejavu-core
+  xvfb xauth libgl1-mesa-dri mesa-utils fonts-dejavu-core strace
   clang libclang-rt-14-dev clang-format
   # benchmarks
   libzita-convolver-dev

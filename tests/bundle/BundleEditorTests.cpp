@@ -233,17 +233,4 @@ namespace
         }
     }
 
-    TEST (BundleEditor, RefusesToRunWithoutADisplay)
-    {
-        // The command needs an X server; without one it says so and fails.
-        const char* display = std::getenv ("DISPLAY");
-        const std::string saved = display != nullptr ? display : "";
-        unsetenv ("DISPLAY");
-        const auto run = runHost ({ "editor", bundlePath() });
-        if (! saved.empty())
-            setenv ("DISPLAY", saved.c_str(), 1);
-        EXPECT_EQ (run.exitCode, 1);
-        EXPECT_NE (run.err.find ("X display"), std::string::npos) << run.err;
-    }
-
 } // namespace

@@ -1,4 +1,5 @@
 #include "BundleTestSupport.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestScreen.h"
 
 #include "core/JuceTrailer.h"
@@ -8,26 +9,17 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <thread>
-
-extern char** environ;
 
 namespace bundletest
 {
@@ -62,74 +54,78 @@ namespace bundletest
     std::string hostPath() { return fromEnvironment ("SONARITH_HOST", SONARITH_HOST_PATH); }
     std::string bundlePath() { return fromEnvironment ("SONARITH_BUNDLE", SONARITH_BUNDLE_PATH); }
 
-    HostRun runHost (const std::vector<std::string>& args, int timeLimitSeconds)
+    namespace
     {
-        HostRun run;
-        // The windows a host opens must fit on the screen it reads them from.
-        const auto screenProblem = qev::test::makeScreenFitTheWindows();
-        TempDir dir;
-        const auto outPath = dir.file ("stdout");
-        const auto errPath = dir.file ("stderr");
-
-        std::vector<std::string> argv { hostPath() };
-        argv.insert (argv.end(), args.begin(), args.end());
-        std::vector<char*> cargs;
-
-        for (auto& a : argv)
-            cargs.push_back (a.data());
-
-        cargs.push_back (nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-
-        pid_t pid = 0;
-        const int spawned = posix_spawn (&pid, argv[0].c_str(), &actions, nullptr, cargs.data(), environ);
-        posix_spawn_file_actions_destroy (&actions);
-
-        if (spawned != 0)
+        // The host's commands that open windows, and so need a screen.
+        bool opensWindows (const std::vector<std::string>& args)
         {
-            run.err = "cannot start " + argv[0] + ": " + std::strerror (spawned);
+            return (! args.empty() && args[0] == "editor")
+                    || std::find (args.begin(), args.end(), "--window") != args.end();
+        }
+
+        HostRun hostRunOf (const qev::test::ChildRun& child)
+        {
+            HostRun run;
+            run.exitCode = child.exitCode;
+            run.timedOut = child.timedOut;
+            run.out = child.out;
+            run.err = child.startError.empty() ? child.err : child.startError;
+            // A host ended by a signal prints nothing itself: name the signal
+            // where every failing check shows the host's stderr.
+            if (child.signal != 0 && ! child.timedOut)
+                run.err += "\n[the host was ended by signal " + std::to_string (child.signal) + " ("
+                        + strsignal (child.signal) + ")]\n";
             return run;
         }
 
-        int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (timeLimitSeconds);
-
-        for (;;)
+        /** A run that failed for want of a screen: a fault of the test
+            harness, reported as one, not as the plug-in's or the host's. */
+        void failForTheScreen (HostRun& run, const std::string& problem)
         {
-            const auto waited = waitpid (pid, &status, timeLimitSeconds > 0 ? WNOHANG : 0);
+            run.harnessFailure = true;
+            run.err = "[test harness, not the plug-in or the host: " + problem + "]\n" + run.err;
+            ADD_FAILURE() << "test harness, not the plug-in or the host: " << problem;
+        }
+    } // namespace
 
-            if (waited == pid || (waited < 0 && errno != EINTR))
-                break;
-
-            if (waited == 0 && std::chrono::steady_clock::now() > deadline)
+    HostRun runHost (const std::vector<std::string>& args, int timeLimitSeconds)
+    {
+        // The windows a host opens must fit on the screen it reads them from.
+        const bool needsScreen = opensWindows (args);
+        if (needsScreen)
+            if (const auto problem = qev::test::makeScreenFitTheWindows(); ! problem.empty())
             {
-                kill (pid, SIGKILL);
-                waitpid (pid, &status, 0);
-                run.timedOut = true;
-                break;
+                HostRun run;
+                failForTheScreen (run, problem);
+                return run;
             }
 
-            if (waited == 0)
-                std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        }
+        std::vector<std::string> argv { hostPath() };
+        argv.insert (argv.end(), args.begin(), args.end());
+        auto run = hostRunOf (qev::test::runChild (argv, {}, timeLimitSeconds));
 
-        run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-        run.out = readFile (outPath);
-        run.err = readFile (errPath);
-        if (! screenProblem.empty())
-            run.err += "\n(test screen: " + screenProblem + ")";
-
-        // A host ended by a signal prints nothing itself: name the signal
-        // where every failing check shows the host's stderr.
-        if (WIFSIGNALED (status) && ! run.timedOut)
-            run.err += "\n[the host was ended by signal " + std::to_string (WTERMSIG (status)) + " ("
-                    + strsignal (WTERMSIG (status)) + ")]\n";
+        // A host that failed beside a screen that is gone failed for it.
+        if (needsScreen && run.exitCode != 0)
+            if (const auto problem = qev::test::screenProblemNow(); ! problem.empty())
+                failForTheScreen (run, problem);
         return run;
+    }
+
+    TracedHostRun runHostTracingConnections (const std::vector<std::string>& args,
+                                             const std::optional<std::string>& display)
+    {
+        TempDir dir;
+        const auto trace = dir.file ("connections");
+        std::vector<std::string> argv { "strace", "-f", "-qq", "-e", "trace=connect", "-o", trace, hostPath() };
+        argv.insert (argv.end(), args.begin(), args.end());
+
+        TracedHostRun traced;
+        traced.run = hostRunOf (qev::test::runChild (argv, { { "DISPLAY", display } }));
+        std::istringstream lines (readFile (trace));
+        for (std::string line; std::getline (lines, line);)
+            if (line.find ("connect(") != std::string::npos)
+                traced.connections.push_back (line);
+        return traced;
     }
 
     JsonValue runHostJson (std::vector<std::string> args)

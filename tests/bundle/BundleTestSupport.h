@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,27 @@ namespace bundletest
     {
         int exitCode = -1; // -1 when the host did not exit normally (err then names a signal)
         bool timedOut = false;
+        bool harnessFailure = false; // the test's screen could not be had (err says why)
         std::string out, err;
     };
 
     // Runs the host with these arguments (without the program name). With a
     // time limit (seconds, 0 for none) a host still running then is killed.
+    // A command that opens windows gets the test screen first; when that
+    // cannot be started or reached (before the host runs, or once a failed
+    // host has ended), the test fails as a harness failure with the reason.
     HostRun runHost (const std::vector<std::string>& args, int timeLimitSeconds = 0);
+
+    struct TracedHostRun
+    {
+        HostRun run;
+        std::vector<std::string> connections; // strace's line for each connect() of any of its threads
+    };
+
+    // Runs the host under `strace -f -e trace=connect` with DISPLAY set to
+    // `display`, or removed without one; the test's own environment stays.
+    TracedHostRun runHostTracingConnections (const std::vector<std::string>& args,
+                                             const std::optional<std::string>& display);
 
     // Runs the host with --json added; fails the current test unless it exits 0
     // and prints one valid JSON document.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <vector>
 
 using namespace sonarith::host;
 using namespace std::chrono_literals;
@@ -109,5 +110,37 @@ TEST (WritePacer, StopEndsEitherWaitAtOnce)
         pacer.stop();
         EXPECT_TRUE (writer.endsWithin (30.0));
         EXPECT_EQ (pacer.rounds(), 1u);
+    }
+}
+
+TEST (WritePacer, RoundsAreAtLeastTheIntervalApartWhateverPacesThem)
+{
+    // A writer that notes the time just before each round: the next round
+    // may start no sooner than the interval after the last one was written,
+    // both when the host's thread runs each round's message at once and
+    // when the clock alone paces the rounds. A busy machine only spreads
+    // them further.
+    constexpr auto interval = 40ms;
+    constexpr size_t rounds = 6;
+    for (const bool clockPaced : { false, true })
+    {
+        SCOPED_TRACE (clockPaced ? "the clock's pace" : "the host's thread runs each message at once");
+        WritePacer pacer (interval);
+        pacer.setClockPaced (clockPaced);
+        std::vector<WritePacer::Clock::time_point> starts;
+        do
+        {
+            starts.push_back (WritePacer::Clock::now());
+            const auto ticket = pacer.roundWritten();
+            if (! clockPaced)
+                pacer.roundHandled (ticket);
+        } while (starts.size() < rounds && pacer.waitForNextRound());
+
+        ASSERT_EQ (starts.size(), rounds);
+        for (size_t i = 1; i < rounds; ++i)
+            EXPECT_GE (starts[i] - starts[i - 1], interval)
+                    << "round " << i << " began "
+                    << std::chrono::duration_cast<std::chrono::microseconds> (starts[i] - starts[i - 1]).count()
+                    << " us after the one before";
     }
 }

@@ -485,8 +485,8 @@ TEST (ProcessorConcurrency, AWindowOnTheDesktopDrawsTheSceneWhileAPathRunsAndThe
             // The pointer over the scene, its hover pick, a press, a drag
             // and the release: picks on the frames' published views, the
             // camera and the handle changed under the scene lock. A drag's
-            // release puts the display's pointer back, so the pointer is
-            // held from the tests that move it.
+            // release puts the display's pointer back: this program runs on
+            // a screen of its own, and parks the pointer again after.
             const qev::test::PointerOwnership pointer;
             const auto left = sceneEvent (juce::ModifierKeys::leftButtonModifier);
             scene.mouseEnter (sceneEvent ({}));

@@ -42,9 +42,20 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     // Listing the tests opens no window.
+    std::string screenProblem;
     if (! GTEST_FLAG_GET (list_tests))
-        if (const auto problem = qev::test::makeScreenFitTheWindows(); ! problem.empty())
-            std::cerr << "test screen: " << problem << "\n";
+    {
+        screenProblem = qev::test::makeScreenFitTheWindows();
+        if (screenProblem.empty())
+            screenProblem = qev::test::screenProblemNow();
+    }
+    // Without its screen no test of the program runs, and it fails: a fault
+    // of the test harness, not of what is tested.
+    if (! screenProblem.empty())
+    {
+        std::cerr << "test harness, not the code under test: " << screenProblem << std::endl;
+        return 1;
+    }
     const sonarith::x11::PreparedXServer xServer;
     ::testing::AddGlobalTestEnvironment (new GuiEnvironment());
     return RUN_ALL_TESTS();

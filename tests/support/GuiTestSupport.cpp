@@ -120,27 +120,12 @@ namespace qev::test
                                              << describe (expected) << " within " << tolerance << "; seen:" << seen;
     }
 
-    // Tests that move the display's pointer, in any test program.
     namespace
     {
-        juce::String pointerLockName()
-        {
-            const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", "none");
-            return "SonarithTestPointer" + juce::String::toHexString (display.hashCode());
-        }
-
         void parkPointer() { juce::Desktop::setMousePosition ({ 1915, 5 }); }
     }
 
-    PointerOwnership::PointerOwnership() : lock (pointerLockName())
-    {
-        EXPECT_TRUE (lock.enter (120000)) << "another test held the pointer for two minutes";
-        parkPointer();
-    }
+    PointerOwnership::PointerOwnership() { parkPointer(); }
 
-    PointerOwnership::~PointerOwnership()
-    {
-        parkPointer();
-        lock.exit();
-    }
+    PointerOwnership::~PointerOwnership() { parkPointer(); }
 }

@@ -48,10 +48,11 @@ namespace qev::test
     ::testing::AssertionResult pixelNearAround (const juce::Image& image, int x, int y, juce::Colour expected,
                                                 int tolerance = 8);
 
-    /** The display's pointer held for one test: tests that move it wait for
-        one another across test processes (ctest runs several at once on one
-        display), and park it in the top right corner, away from every test
-        window. */
+    /** The display's pointer used by one test: parked in the top right
+        corner, away from every test window, before and after. A test that
+        moves the pointer runs on an X screen of its own (CTest gives each one
+        SONARITH_TEST_OWN_SCREEN, tests/support/TestScreen.h), so no other
+        test's pointer moves or windows are there while it runs. */
     class PointerOwnership
     {
     public:
@@ -59,11 +60,10 @@ namespace qev::test
         ~PointerOwnership();
 
         /** Where tests that move the pointer place their windows: clear of
-            the windows other tests open at the display's top left. */
+            the top left corner, where other windows open. */
         static constexpr int windowLeft = 770, windowTop = 456;
 
     private:
-        juce::InterProcessLock lock;
         JUCE_DECLARE_NON_COPYABLE (PointerOwnership)
     };
 }

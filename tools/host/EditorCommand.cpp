@@ -489,6 +489,33 @@ namespace sonarith::host
             return exitOk;
         }
 
+        /** Without an X display the host asks the plug-in for its view all
+            the same, as a host with no display of its own may (JUCE's hosting
+            does in hasEditor()), and lets go of whatever it was given unopened:
+            the plug-in must neither crash nor reach for an X server of its own
+            choosing. Says what the plug-in answered and fails. */
+        int askForTheViewWithoutADisplay (const EditorOptions& options)
+        {
+            PluginLoader loader;
+            juce::String loadError;
+
+            if (! loader.load (options.bundlePath, loadError))
+                return reportError (loadError.toStdString());
+
+            HostedPlugin plugin;
+            std::string error;
+
+            if (! openPlugin (loader, 44100.0, 512, plugin, error))
+                return reportError (error);
+
+            const bool given = plugin.instance->hasEditor();
+            std::cerr << "sonarith-host: without an X display the plug-in "
+                      << (given ? "gave its view (let go unopened)" : "refused its view") << std::endl;
+            plugin.instance.reset();
+            runPendingMessages();
+            return reportError ("editor needs an X display (set DISPLAY, e.g. run it under xvfb-run)");
+        }
+
     } // namespace
 
     int runEditorCommand (const std::vector<std::string>& args, Output& out)
@@ -505,11 +532,12 @@ namespace sonarith::host
         // Before JUCE starts, as a host prepares its X connection.
         const x11::PreparedXServer xServer;
 
-        if (! xServer.isOpen())
-            return reportError ("editor needs an X display (set DISPLAY, e.g. run it under xvfb-run)");
-
         AssertionWatch watch;
-        int result = runWithJuce ([&] { return runEditor (options, xServer, out); });
+        int result = runWithJuce (
+                [&] {
+                    return xServer.isOpen() ? runEditor (options, xServer, out)
+                                            : askForTheViewWithoutADisplay (options);
+                });
 
         // Until the plug-in is unloaded with the runtime.
         if (const int assertions = watch.stop(); assertions > 0)
