@@ -548,6 +548,10 @@ namespace
 
     TEST_F (WindowOpenOrClosed, EveryInputSequenceEndsOnTheSameValuesAndHeardPositionOpenAndClosed)
     {
+        // A host plays between its changes: a value it sets is its own, never
+        // a value the writer wrote lately that the window's timing would make
+        // count as handed back or not.
+        playing = true;
         for (const auto& sequence : inputSequences())
             for (const char* tab : upperTabs)
                 for (const bool restoreFirst : { false, true })
