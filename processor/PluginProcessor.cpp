@@ -88,8 +88,13 @@ void VstpluginAudioProcessor::MessageThreadPoller::timerCallback()
     {
         // Asked before the lock: the editor's lock is never taken under it.
         const bool windowOpen = owner.getActiveEditor() != nullptr;
+        // While a host renders offline (an export), the writes, which follow
+        // the clock, wait for its end: the edits a host hears of, and may hand
+        // back or answer with its automation, then come at no block of the
+        // render that another render would not see (getStateInformation
+        // still writes first).
         const std::unique_lock<std::recursive_mutex> lock (owner.writeBackLock, std::try_to_lock);
-        if (lock.owns_lock())
+        if (lock.owns_lock() && ! owner.isNonRealtime())
             owner.writeDerivedValues (windowOpen);
     }
     ++polls;

@@ -5,6 +5,7 @@
 #include "shared/HostValueGate.h"
 
 #include <cmath>
+#include <limits>
 
 namespace qev::rules
 {
@@ -62,6 +63,8 @@ namespace qev::rules
         : owner (processor), blocks (clock), parameters (parametersOf (processor)),
           rules (heldOf (parameters), Quantiser (&holdWritten, this))
     {
+        for (auto& last : hostLast)
+            last.store (std::numeric_limits<float>::quiet_NaN());
         for (int i = 0; i < count; ++i)
             if (auto* p = parameterAt (i))
             {
@@ -157,30 +160,31 @@ namespace qev::rules
         if (echoes.takeEcho (way, index, normalised, blocks.now()))
             return false;
 
-        // The host's own value on a process call replaces any edit of the
-        // plug-in's it still held for the processor (it hands back only the
-        // latest it holds). Not so towards the edit controller: JUCE's hosting
-        // passes on an edit made off its message thread later, after a value
-        // the host set meanwhile.
-        if (path == qev::host::HostPath::processCall)
-            echoes.forget (way, index);
-        if (normalised != heldNormalised)
-        {
-            noteHostSet (index, normalised);
-            return true;
-        }
-
-        // The value the parameter holds already: an input all the same where
-        // the rules are about to write another over it (a value derived from
-        // an earlier input), and nothing to do where they agree with it (a
-        // host handing a value back after a restore changes nothing).
+        // The host's own value is an input where it differs from the last
+        // one it set, or where the rules hold another value for the
+        // parameter (derived from a later input, or set by the user since:
+        // the host's value must stand again). A value the host repeats and the rules hold already (a host
+        // that sends its automation every block, or hands a value back after
+        // a restore) changes nothing. Decided from the host's own values and
+        // the rules alone, never from when the writer last wrote, so that an
+        // export renders the same every time.
+        const float previous = hostLast[(std::size_t) index].exchange (normalised);
         const float held = heldAfterSetting (*parameter, normalised);
-        Model wanted {};
-        if (ParameterRules::isDerived (index) && rules.readModel (wanted) && wanted[(std::size_t) index] != held)
+        bool input = previous != normalised;
+        if (! input)
         {
-            noteHostSet (index, normalised);
-            rules.post ({ index, held, blocks.stretchOfInput(), Input::Kind::host }, restoresAtGate);
+            Model wanted {};
+            input = rules.readModel (wanted) && wanted[(std::size_t) index] != held;
         }
+        if (! input)
+            return false;
+
+        noteHostSet (index, normalised);
+        if (normalised != heldNormalised)
+            return true;
+
+        // The value the parameter holds already: the rules take it here.
+        rules.post ({ index, held, blocks.stretchOfInput(), Input::Kind::host }, restoresAtGate);
         return false;
     }
 
@@ -238,7 +242,14 @@ namespace qev::rules
     void RuleKeeper::takeRestoredValues() noexcept
     {
         rules.restore (heldValues());
+        // The host takes the restored values as its own (JUCE's hosting hands
+        // those of the parameters it had queued back with its next process
+        // call).
         for (int i = 0; i < count; ++i)
+        {
             noteHeard (i);
+            if (const auto* p = parameterAt (i))
+                hostLast[(std::size_t) i].store (p->getValue());
+        }
     }
 }

@@ -30,11 +30,12 @@ namespace qev::rules
         Not inputs: the writer's own writes (WriteBack), a restore's
         (Restoring), values that are not numbers, and a host handing back an
         edit the plug-in reported to it lately (EchoRecord), which the gate
-        keeps from the parameter. A host's value that equals what the
-        parameter holds is an input all the same where the rules are about to
-        write another value over it; where they agree with it, it changes
-        nothing (JUCE's hosting hands every value the host set before a
-        restore to the processor after it, holding the restored value).
+        keeps from the parameter. A host's value is an input where it differs
+        from the last one the host set, or where the rules hold another value
+        for the parameter, also when it equals what the parameter holds; a
+        value the host repeats while the rules hold it changes nothing (a host
+        sending its automation every block; JUCE's hosting handing the
+        restored values back after a restore).
 
         The writer runs on the message thread and writes, as the plug-in's
         own edits (one gesture each), every derived parameter that holds
@@ -116,6 +117,10 @@ namespace qev::rules
         /** Per parameter: the bits of the normalised value it held when its
             listeners last returned. */
         std::array<std::atomic<std::uint32_t>, count> heardBits {};
+
+        /** Per parameter: the last value the host set (normalised; NaN before
+            it set any), its own edits handed back apart. */
+        std::array<std::atomic<float>, count> hostLast {};
 
         /** Per parameter: host values let through the gate, and the latest. */
         std::array<std::atomic<std::uint32_t>, count> hostSets {};

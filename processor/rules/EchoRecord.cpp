@@ -18,26 +18,27 @@ namespace qev::rules
     {
         if (! inRange (0, index))
             return;
+        auto& e = edits[(std::size_t) index];
+        const auto slot = e.next.fetch_add (1) % (std::uint32_t) editsKept;
         const auto entry = ((std::uint64_t) bitsOf (normalised) << 32) | keptStretch (now);
-        for (auto& way : latest)
-            way[(std::size_t) index].store (entry);
+        for (auto& way : e.kept)
+            way[slot].store (entry);
     }
 
     bool EchoRecord::takeEcho (int path, int index, float normalised, Stretch now) noexcept
     {
         if (! inRange (path, index))
             return false;
-        auto& slot = latest[(std::size_t) path][(std::size_t) index];
-        auto entry = slot.load();
-        if (entry == 0 || (std::uint32_t) (entry >> 32) != bitsOf (normalised))
-            return false;
-        const auto age = keptStretch (now) - (std::uint32_t) entry;
-        return slot.compare_exchange_strong (entry, 0) && age <= (std::uint32_t) echoStretches;
-    }
-
-    void EchoRecord::forget (int path, int index) noexcept
-    {
-        if (inRange (path, index))
-            latest[(std::size_t) path][(std::size_t) index].store (0);
+        const auto bits = bitsOf (normalised);
+        for (auto& slot : edits[(std::size_t) index].kept[(std::size_t) path])
+        {
+            auto entry = slot.load();
+            if (entry == 0 || (std::uint32_t) (entry >> 32) != bits)
+                continue;
+            const auto age = keptStretch (now) - (std::uint32_t) entry;
+            if (slot.compare_exchange_strong (entry, 0) && age <= (std::uint32_t) echoStretches)
+                return true;
+        }
+        return false;
     }
 }

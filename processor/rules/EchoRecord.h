@@ -8,22 +8,23 @@
 
 namespace qev::rules
 {
-    /** The latest edit the plug-in reported to the host, per parameter and
-        per way back: the value the host may hand back to the plug-in (a VST3
+    /** The edits the plug-in reported to the host lately, per parameter and
+        per way back: the values the host may hand back to the plug-in (a VST3
         host forwards an edit of the plug-in's controller to its processor,
-        JUCE's hosting with the next process call and to the edit controller
-        at once, others a block or so later), so that such a value is told
-        from one the host sets of its own. A host hands back only the latest
-        value it holds for a parameter, once each way: a value the plug-in
-        wrote earlier and then replaced is the host's own when it comes, as is
-        the latest once echoStretches block boundaries have passed (see
-        BlockClock), or once the host has set a value of its own that way.
+        JUCE's hosting with the next process call and to the edit controller,
+        others a block or so later), so that such a value is told from one the
+        host sets of its own. The few latest edits of each parameter are kept,
+        each for echoStretches block boundaries (see BlockClock): a host may
+        hand back an edit it read just before the plug-in made the next one,
+        or one made off its message thread after a value of its own. Each
+        comes back once each way.
 
         Any thread; every slot is one atomic word; no allocation. */
     class EchoRecord
     {
     public:
         static constexpr int capacity = 64;
+        static constexpr int editsKept = 4;
 
         /** The ways back (see qev::host::HostPath). */
         static constexpr int pathCount = 2;
@@ -36,14 +37,10 @@ namespace qev::rules
             the host, in stretch `now`: it may come back each way. */
         void noteEdit (int index, float normalised, Stretch now) noexcept;
 
-        /** Whether a host's value on way `path` is the echo of the latest
-            edit, made no more than echoStretches before `now`; the edit is
-            then taken on that way (it comes back once each way). */
+        /** Whether a host's value on way `path` is the echo of one of the
+            edits kept, made no more than echoStretches before `now`; that
+            edit is then taken on that way. */
         bool takeEcho (int path, int index, float normalised, Stretch now) noexcept;
-
-        /** The host set a value of its own on way `path`: no earlier edit of
-            this parameter comes back that way after it. */
-        void forget (int path, int index) noexcept;
 
     private:
         static bool inRange (int path, int index) noexcept
@@ -51,8 +48,13 @@ namespace qev::rules
             return path >= 0 && path < pathCount && index >= 0 && index < capacity;
         }
 
-        /** Per way back and parameter: the edit's bits << 32 | its stretch,
-            0 for none. */
-        std::array<std::array<std::atomic<std::uint64_t>, capacity>, pathCount> latest {};
+        struct Edits
+        {
+            /** Per way back, per edit kept: its bits << 32 | its stretch, 0
+                for none. */
+            std::array<std::array<std::atomic<std::uint64_t>, editsKept>, pathCount> kept {};
+            std::atomic<std::uint32_t> next { 0 };
+        };
+        std::array<Edits, capacity> edits {};
     };
 }

@@ -203,7 +203,7 @@ TEST (RuleKeeper, TheHostHandingBackAWriteWithinItsAgeChangesNothingAndAfterItIs
     }
 }
 
-TEST (RuleKeeper, AnEarlierWriteThatALaterOneReplacedIsTheHostsOwnValueWhenItComes)
+TEST (RuleKeeper, AnEarlierWriteThatALaterOneReplacedIsAnEchoOnce)
 {
     VstpluginAudioProcessor p;
     setAsHost (p, "azimuth", 90.0f);
@@ -213,8 +213,14 @@ TEST (RuleKeeper, AnEarlierWriteThatALaterOneReplacedIsTheHostsOwnValueWhenItCom
     ASSERT_TRUE (runPolls (p, 3));
     ASSERT_NEAR (raw (p, "x"), 3.0f, 1.0e-5);
 
-    // A host hands back only the latest value it holds: x 2, written and
-    // then replaced by x 3, comes from the host itself.
+    // A host forwards each edit in turn: the earlier x 2 is kept and comes
+    // back as an echo.
+    setNormalisedAsHost (p, "x", xAt2);
+    ASSERT_TRUE (runPolls (p, 3));
+    EXPECT_NEAR (raw (p, "x"), 3.0f, 1.0e-5);
+    EXPECT_NEAR (raw (p, "distance"), 3.0f, 1.0e-5);
+
+    // Taken once: the same value again is the host's own x.
     setNormalisedAsHost (p, "x", xAt2);
     ASSERT_TRUE (runPolls (p, 3));
     EXPECT_NEAR (raw (p, "x"), 2.0f, 1.0e-5);

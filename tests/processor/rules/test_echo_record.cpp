@@ -1,6 +1,6 @@
-// EchoRecord: the latest edit the plug-in reported comes back from the host
-// once each way, within its age, by its exact value; an edit replaced by a
-// later one is no echo; a host's own value forgets the edit on its way.
+// EchoRecord: an edit the plug-in reported comes back from the host once each
+// way, within its age, by its exact value; the latest four edits of a
+// parameter are kept.
 
 #include "processor/rules/EchoRecord.h"
 
@@ -17,18 +17,14 @@ namespace
     constexpr int controller = 0, process = 1;
 }
 
-TEST (EchoRecord, AnEditComesBackOnceEachWayByItsExactValue)
+TEST (EchoRecord, AnEditComesBackOnceByItsExactValue)
 {
     EchoRecord record;
     record.noteEdit (3, 0.25f, 100);
-    for (const int way : { controller, process })
-    {
-        SCOPED_TRACE (way == controller ? "to the edit controller" : "with a process call");
-        EXPECT_FALSE (record.takeEcho (way, 3, 0.2500001f, 102)) << "a different value is the host's own";
-        EXPECT_FALSE (record.takeEcho (way, 4, 0.25f, 102)) << "another parameter's value";
-        EXPECT_TRUE (record.takeEcho (way, 3, 0.25f, 102));
-        EXPECT_FALSE (record.takeEcho (way, 3, 0.25f, 102)) << "the echo was taken on this way";
-    }
+    EXPECT_FALSE (record.takeEcho (process, 3, 0.2500001f, 102)) << "a different value is the host's own";
+    EXPECT_FALSE (record.takeEcho (process, 4, 0.25f, 102)) << "another parameter's value";
+    EXPECT_TRUE (record.takeEcho (process, 3, 0.25f, 102));
+    EXPECT_FALSE (record.takeEcho (process, 3, 0.25f, 102)) << "the echo was taken";
 }
 
 TEST (EchoRecord, AnEditIsAnEchoFor16BoundariesAndNoLonger)
@@ -54,12 +50,9 @@ TEST (EchoRecord, AnEditIsAnEchoFor16BoundariesAndNoLonger)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (::testing::Message() << "edited in " << c.edited << ", handed back in " << c.handedBack);
-        for (const int way : { controller, process })
-        {
-            EchoRecord record;
-            record.noteEdit (7, 0.5f, c.edited);
-            EXPECT_EQ (record.takeEcho (way, 7, 0.5f, c.handedBack), c.echo) << "way " << way;
-        }
+        EchoRecord record;
+        record.noteEdit (7, 0.5f, c.edited);
+        EXPECT_EQ (record.takeEcho (process, 7, 0.5f, c.handedBack), c.echo);
     }
 }
 
@@ -74,43 +67,48 @@ TEST (EchoRecord, AnOldEditOfTheSameValueIsNoEchoAndANewerOneIs)
     EXPECT_TRUE (record.takeEcho (process, 2, 0.75f, 50));
 }
 
-TEST (EchoRecord, AnEditReplacedByALaterOneIsTheHostsOwnValueWhenItComes)
+TEST (EchoRecord, TheLatestFourEditsOfAParameterAreKept)
 {
-    // A host hands back only the latest value it holds: 0.1 and 0.2 were
-    // replaced before it handed anything back.
     EchoRecord record;
-    for (const float v : { 0.1f, 0.2f, 0.3f })
+    const float values[] = { 0.1f, 0.2f, 0.3f, 0.4f, 0.5f };
+    for (const float v : values)
         record.noteEdit (9, v, 20);
-    for (const int way : { controller, process })
-    {
-        EXPECT_FALSE (record.takeEcho (way, 9, 0.1f, 22));
-        EXPECT_FALSE (record.takeEcho (way, 9, 0.2f, 22));
-        EXPECT_TRUE (record.takeEcho (way, 9, 0.3f, 22));
-    }
+
+    // The host hands each back in turn, the latest four within their age.
+    EXPECT_FALSE (record.takeEcho (process, 9, 0.1f, 22)) << "the fifth edit took the first one's place";
+    for (const float v : { 0.2f, 0.3f, 0.4f, 0.5f })
+        EXPECT_TRUE (record.takeEcho (process, 9, v, 22)) << v;
+
+    // Four equal edits come back four times.
+    EchoRecord repeated;
+    for (int i = 0; i < 4; ++i)
+        repeated.noteEdit (1, 0.6f, 30);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE (repeated.takeEcho (process, 1, 0.6f, 31)) << i;
+    EXPECT_FALSE (repeated.takeEcho (process, 1, 0.6f, 31));
 }
 
-TEST (EchoRecord, AHostsOwnValueForgetsTheEditOnItsWayOnly)
-{
-    EchoRecord record;
-    record.noteEdit (5, 0.2f, 10);
-    record.noteEdit (6, 0.3f, 10);
-    record.forget (process, 5);
-    EXPECT_FALSE (record.takeEcho (process, 5, 0.2f, 12));
-    EXPECT_TRUE (record.takeEcho (controller, 5, 0.2f, 12)) << "the other way still hands it back";
-    EXPECT_TRUE (record.takeEcho (process, 6, 0.3f, 12)) << "another parameter's edit stays";
-}
-
-TEST (EchoRecord, AnIndexOrWayOutsideTheRecordIsNeverAnEcho)
+TEST (EchoRecord, AnIndexOutsideTheRecordIsNeverAnEcho)
 {
     EchoRecord record;
     for (const int index : { -1, EchoRecord::capacity })
     {
         record.noteEdit (index, 0.5f, 10);
         EXPECT_FALSE (record.takeEcho (process, index, 0.5f, 10));
-        record.forget (process, index);
     }
     record.noteEdit (EchoRecord::capacity - 1, 0.5f, 10);
-    EXPECT_FALSE (record.takeEcho (-1, EchoRecord::capacity - 1, 0.5f, 10));
-    EXPECT_FALSE (record.takeEcho (EchoRecord::pathCount, EchoRecord::capacity - 1, 0.5f, 10));
     EXPECT_TRUE (record.takeEcho (process, EchoRecord::capacity - 1, 0.5f, 10));
+}
+
+TEST (EchoRecord, EachWayTakesAnEditOnce)
+{
+    // JUCE's hosting hands an edit back to the edit controller at once and
+    // to the processor with the next process call.
+    EchoRecord record;
+    record.noteEdit (11, 0.4f, 50);
+    EXPECT_TRUE (record.takeEcho (controller, 11, 0.4f, 50));
+    EXPECT_FALSE (record.takeEcho (controller, 11, 0.4f, 51)) << "taken on that way";
+    EXPECT_TRUE (record.takeEcho (process, 11, 0.4f, 52)) << "the other way still hands it back";
+    EXPECT_FALSE (record.takeEcho (process, 11, 0.4f, 52));
+    EXPECT_FALSE (record.takeEcho (EchoRecord::pathCount, 11, 0.4f, 52)) << "no such way";
 }
