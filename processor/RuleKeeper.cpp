@@ -132,7 +132,7 @@ namespace qev::rules
         // Every value the plug-in sets itself is reported to the host, which
         // may hand it back.
         if (! fromHost)
-            echoes.noteEdit (index, normalised, blocks.now());
+            echoes.noteEdit (index, normalised, blocks.processed());
         if (WriteBack::isActiveFor (owner))
             return;
 
@@ -157,7 +157,7 @@ namespace qev::rules
 
         restoresAtGate = rules.restores();
         const int way = path == qev::host::HostPath::processCall ? 1 : 0;
-        if (echoes.takeEcho (way, index, normalised, blocks.now()))
+        if (echoes.takeEcho (way, index, normalised, blocks.processed()))
             return false;
 
         // The host's own value is an input where it differs from the last

@@ -27,6 +27,7 @@ namespace qev::rules
         void boundary() noexcept
         {
             count.fetch_add (1);
+            processedCount.fetch_add (1);
             idle.store (false);
         }
 
@@ -35,6 +36,12 @@ namespace qev::rules
 
         /** The current stretch, without starting one. Any thread. */
         Stretch now() const noexcept { return count.load(); }
+
+        /** The block boundaries the host has processed so far (no stretch
+            of a host that processes nothing counts): how long ago an edit
+            was made, in the host's own time, when it may hand it back with
+            a process call however long it stood still before. Any thread. */
+        Stretch processed() const noexcept { return processedCount.load(); }
 
         /** One poll of the message thread (the only caller). */
         void poll() noexcept
@@ -57,6 +64,7 @@ namespace qev::rules
 
     private:
         std::atomic<Stretch> count { 0 };
+        std::atomic<Stretch> processedCount { 0 };
         std::atomic<bool> idle { true };
         Stretch lastSeen = 0;         // poller's
         int pollsWithoutBoundary = 0; // poller's

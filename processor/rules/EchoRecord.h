@@ -14,10 +14,12 @@ namespace qev::rules
         JUCE's hosting with the next process call and to the edit controller,
         others a block or so later), so that such a value is told from one the
         host sets of its own. The few latest edits of each parameter are kept,
-        each for echoStretches block boundaries (see BlockClock): a host may
-        hand back an edit it read just before the plug-in made the next one,
-        or one made off its message thread after a value of its own. Each
-        comes back once each way.
+        each for echoStretches block boundaries the host processes (see
+        BlockClock::processed: a host hands an edit back with its next process
+        call, however long it stood still before): a host may hand back an
+        edit it read just before the plug-in made the next one, or one made
+        off its message thread after a value of its own. Each comes back once
+        each way.
 
         Any thread; every slot is one atomic word; no allocation. */
     class EchoRecord
@@ -29,8 +31,7 @@ namespace qev::rules
         /** The ways back (see qev::host::HostPath). */
         static constexpr int pathCount = 2;
 
-        /** How long after an edit the host may hand it back: eight blocks, or
-            about 0.8 s while no block runs. */
+        /** How long after an edit the host may hand it back: eight blocks. */
         static constexpr Stretch echoStretches = 16;
 
         /** The plug-in reports the normalised value of parameter `index` to

@@ -82,7 +82,8 @@ namespace qev::rules
         }
         else if (index >= azimuthIndex && index <= distanceIndex)
         {
-            positionRule.sphericalInput (index - azimuthIndex, input.value, now, room());
+            positionRule.sphericalInput (index - azimuthIndex, input.value, now, room(),
+                                         input.kind == Input::Kind::host);
             takePosition();
         }
         else if (index == scaleIndex)

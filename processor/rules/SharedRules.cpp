@@ -52,13 +52,16 @@ namespace qev::rules
 
     bool SharedRules::applyQueuedSoFar (int maxMilliseconds) noexcept
     {
+        // Only waits: every thread that reports an input applies it, or
+        // leaves it to the one applying already, which takes it before it
+        // lets go (drain). Were the waiter to apply, a process call could
+        // find its own inputs being applied here and render its block before
+        // they were published: what is heard would hang on when the waiter
+        // came.
         const auto target = pushed.load();
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (maxMilliseconds);
         while (popped.load() < target)
         {
-            drain();
-            if (popped.load() >= target)
-                break;
             if (std::chrono::steady_clock::now() > end)
                 return false;
             std::this_thread::yield();

@@ -39,8 +39,8 @@ namespace qev::rules
 
         Restores restores() const noexcept { return restoresTaken.load(); }
 
-        /** Waits until every input queued before the call has been applied,
-            applying it here where no other thread is, for at most about
+        /** Waits until every input queued before the call has been applied
+            by the threads that reported them, for at most about
             `maxMilliseconds`; false when that time ran out (a thread holding
             the rules was held up). So that a model read after it includes
             every input reported before it. Never the audio thread's call. */

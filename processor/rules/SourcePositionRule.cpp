@@ -41,6 +41,7 @@ namespace qev::rules
         pair.restore (given (values.xyz), converted (values.spherical));
         current = values;
         pathLeads = false;
+        askedStands = false;
     }
 
     void SourcePositionRule::cartesianInput (int axis, float value, Stretch now, const PositionRoom& room,
@@ -51,14 +52,19 @@ namespace qev::rules
         pair.givenInput ((std::size_t) axis, value, now, given (current.xyz), converted (current.spherical),
                          ! fromPath);
         pathLeads = fromPath;
+        askedStands = false;
         settle (room);
     }
 
-    void SourcePositionRule::sphericalInput (int member, float value, Stretch now, const PositionRoom& room) noexcept
+    void SourcePositionRule::sphericalInput (int member, float value, Stretch now, const PositionRoom& room,
+                                             bool fromHost) noexcept
     {
         if (member < 0 || member > 2)
             return;
-        pair.convertedInput ((std::size_t) member, value, now, given (current.xyz), converted (current.spherical));
+        const auto joined = fromHost && askedStands ? asked : current.spherical;
+        pair.convertedInput ((std::size_t) member, value, now, given (current.xyz), converted (joined));
+        asked = spherical (pair.converted());
+        askedStands = true;
         pathLeads = false;
         settle (room);
     }
@@ -74,6 +80,7 @@ namespace qev::rules
             pair.convertedTakesLead (now, given (current.xyz), converted (current.spherical));
             pathLeads = false;
         }
+        askedStands = false;
         settle (room);
     }
 
@@ -87,6 +94,7 @@ namespace qev::rules
             return;
         pair.givenTakesLead (given (pushed), true);
         pathLeads = false;
+        askedStands = false;
         settle (room);
     }
 

@@ -29,7 +29,14 @@ namespace qev::rules
         - azimuth, elevation or distance changed: the point is the spherical
           set's image kept in the room; where the room moved it, the
           spherical set follows the point it moved to (so the distance never
-          reaches past the wall along the point's direction);
+          reaches past the wall along the point's direction). A user's turn
+          of one dial joins the other two as they stand; a host's value joins
+          the values the spherical inputs asked for since the point was last
+          placed otherwise, before the room moved them, so that a host that
+          automates several of the three names one point whatever order it
+          sends them in and whether or not it repeats those that did not
+          change (the clamped values the set shows are never taken for the
+          host's own);
         - the distance scale changed: x, y, z are derived anew from the
           spherical set for the new scale, kept in the new room;
         - the room changed: the point is kept in the new room, and where it
@@ -65,8 +72,9 @@ namespace qev::rules
             path's write, which the spherical set does not follow. */
         void cartesianInput (int axis, float value, Stretch now, const PositionRoom& room, bool fromPath) noexcept;
 
-        /** Member 0, 1, 2 of azimuth, elevation, distance took `value`. */
-        void sphericalInput (int member, float value, Stretch now, const PositionRoom& room) noexcept;
+        /** Member 0, 1, 2 of azimuth, elevation, distance took `value`;
+            `fromHost`: the host's value (see the class notes). */
+        void sphericalInput (int member, float value, Stretch now, const PositionRoom& room, bool fromHost) noexcept;
 
         /** The distance scale took `value`. */
         void scaleInput (float value, Stretch now, const PositionRoom& room) noexcept;
@@ -111,5 +119,11 @@ namespace qev::rules
         /** The given set leads with a motion path's values: the room may move
             them without the spherical set following. */
         bool pathLeads = false;
+
+        /** What the spherical inputs asked for, before the room moved the
+            point; stands until the point is placed otherwise (x, y, z, the
+            scale, a push-out, a restore). */
+        coords::Spherical asked;
+        bool askedStands = false;
     };
 }

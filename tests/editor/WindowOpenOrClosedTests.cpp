@@ -379,14 +379,30 @@ namespace
               6.4031f,
               1.0f },
             // (8.49, 8.49, 0) is held at (6, 4, 0): azimuth 90, elevation
-            // atan (4 / 6), distance sqrt (52); azimuth -30 then turns the
-            // 6 m across: (-3, 4, 6 cos 30).
-            { "past two walls, then turned",
+            // atan (4 / 6), distance sqrt (52). The host's azimuth -30 then
+            // names its point (-30, 45, 12) = (-4.2426, 8.4853, 7.3485), held
+            // at y 4: elevation atan (4 / sqrt (72)), distance sqrt (88).
+            { "past two walls, then the host turns it",
               "spherical",
               { { Who::host, "azimuth", 90.0f },
                 { Who::host, "elevation", 45.0f },
                 { Who::host, "distance", 12.0f },
                 { Who::host, "azimuth", -30.0f } },
+              -4.2426f,
+              4.0f,
+              7.3485f,
+              -30.0f,
+              25.24f,
+              9.3808f,
+              1.0f },
+            // The user's azimuth -30 turns the set as shown: the horizontal
+            // part 7.2111 cos 33.69 = 6 gives (6 sin -30, 4, 6 cos -30).
+            { "past two walls, then the user turns it",
+              "spherical",
+              { { Who::host, "azimuth", 90.0f },
+                { Who::host, "elevation", 45.0f },
+                { Who::host, "distance", 12.0f },
+                { Who::user, "azimuth", -30.0f } },
               -3.0f,
               4.0f,
               5.1962f,

@@ -44,9 +44,14 @@ namespace
             rule.cartesianInput (axis, v, next (false), room, true);
             return *this;
         }
-        Driver& spherical (int member, float v)
+        Driver& spherical (int member, float v, bool sameStretch = false)
         {
-            rule.sphericalInput (member, v, next (false), room);
+            rule.sphericalInput (member, v, next (sameStretch), room, true);
+            return *this;
+        }
+        Driver& userTurns (int member, float v)
+        {
+            rule.sphericalInput (member, v, next (false), room, false);
             return *this;
         }
         Driver& scale (float v, bool sameStretch = false)
@@ -151,15 +156,42 @@ TEST (SourcePositionRule, TheExamplesOfTheIssues)
           { 6.0f, 4.0f, 0.0f },
           { 90.0f, 33.69007f, 7.211103f },
           1.0f },
-        // The horizontal part 7.2111 cos 33.69 = 6: (6 sin -30, 4, 6 cos -30).
-        { "then azimuth -30",
+        // The host's point is now (-30, 45, 12): (-12 cos 45 sin 30, 12 sin 45,
+        // 12 cos 45 cos 30) = (-4.2426, 8.4853, 7.3485), y held at 4:
+        // elevation atan (4 / sqrt (18 + 54)) = 25.2394, distance sqrt (88).
+        { "then the host's azimuth -30",
           [] (Driver& d)
           {
               d.spherical (azimuth, 90.0f).spherical (elevation, 45.0f).spherical (distance, 12.0f);
               d.spherical (azimuth, -30.0f);
           },
+          { -4.242641f, 4.0f, 7.348469f },
+          { -30.0f, 25.23940f, 9.380832f },
+          1.0f },
+        // The user turns the azimuth dial of the set as shown (-30, 33.69,
+        // 7.2111): the horizontal part 7.2111 cos 33.69 = 6 gives
+        // (6 sin -30, 4, 6 cos -30).
+        { "then the user's azimuth -30",
+          [] (Driver& d)
+          {
+              d.spherical (azimuth, 90.0f).spherical (elevation, 45.0f).spherical (distance, 12.0f);
+              d.userTurns (azimuth, -30.0f);
+          },
           { -3.0f, 4.0f, 5.196152f },
           { -30.0f, 33.69007f, 7.211103f },
+          1.0f },
+        // After the user's turn the host's distance 12 joins what the user
+        // left, (-30, 33.69): (-12 cos 33.69 sin 30, 12 sin 33.69, ...) =
+        // (-4.9923, 6.6564, 8.6469), y held at 4: distance
+        // sqrt (24.923 + 16 + 74.769) = 10.7560, elevation asin (4 / 10.756) = 21.8319.
+        { "the user's azimuth -30, then the host's distance 12 again",
+          [] (Driver& d)
+          {
+              d.spherical (azimuth, 90.0f).spherical (elevation, 45.0f).spherical (distance, 12.0f);
+              d.userTurns (azimuth, -30.0f).spherical (distance, 12.0f);
+          },
+          { -4.992302f, 4.0f, 8.646920f },
+          { -30.0f, 21.83187f, 10.75604f },
           1.0f },
         // Scale 3: half room (2, 1.3333, 3): z 4 -> 3.
         { "z 4, then scale 3",
@@ -212,6 +244,70 @@ TEST (SourcePositionRule, TheExamplesOfTheIssues)
         expectSpherical (d.now().spherical, c.spherical);
         EXPECT_EQ (d.now().scale, c.scale);
         expectOnePoint (d.now());
+    }
+}
+
+TEST (SourcePositionRule, AHostsSphericalValuesNameOnePointInWhateverOrderAndHoweverOftenTheyCome)
+{
+    // Azimuth -90, distance 8 in the 12 m wide room is held at x -6; then
+    // elevation 80: the host's point (-90, 80, 8) = (-1.3892, 7.8785, 0), y held
+    // at 4 - whether or not the host sends distance 8 again, before or after
+    // the elevation, in its block or in the next. Worked: elevation
+    // atan (4 / 1.3892) = 70.8481, distance sqrt (1.9298 + 16) = 4.23436.
+    const Point want { -1.389185f, 4.0f, 0.0f };
+    const Spherical wantSpherical { -90.0f, 70.84807f, 4.234364f };
+    const std::vector<std::pair<const char*, std::function<void (Driver&)>>> sequences {
+        { "elevation alone", [] (Driver& d) { d.spherical (elevation, 80.0f); } },
+        { "elevation, then distance in its block",
+          [] (Driver& d) { d.spherical (elevation, 80.0f).spherical (distance, 8.0f, true); } },
+        { "distance, then elevation in its block",
+          [] (Driver& d) { d.spherical (distance, 8.0f).spherical (elevation, 80.0f, true); } },
+        { "elevation, then every value again in each of three blocks",
+          [] (Driver& d)
+          {
+              d.spherical (elevation, 80.0f);
+              for (int block = 0; block < 3; ++block)
+                  d.spherical (azimuth, -90.0f).spherical (distance, 8.0f, true).spherical (elevation, 80.0f, true);
+          } },
+        { "distance again, elevation, distance again",
+          [] (Driver& d) { d.spherical (distance, 8.0f).spherical (elevation, 80.0f).spherical (distance, 8.0f); } },
+        { "the room widens and narrows between: the host's values still stand",
+          [] (Driver& d)
+          {
+              d.roomIs ({ 20.0, 8.0, 18.0, false }).roomIs (factoryRoom);
+              d.spherical (elevation, 80.0f);
+          } },
+    };
+    for (const auto& [what, sequence] : sequences)
+    {
+        SCOPED_TRACE (what);
+        Driver d;
+        d.spherical (azimuth, -90.0f).spherical (distance, 8.0f);
+        expectPoint (d.now().xyz, { -6.0f, 0.0f, 0.0f }, "distance 8 held at the wall");
+        expectSpherical (d.now().spherical, { -90.0f, 0.0f, 6.0f });
+        sequence (d);
+        expectPoint (d.now().xyz, want);
+        expectSpherical (d.now().spherical, wantSpherical);
+        expectOnePoint (d.now());
+    }
+
+    // What places the point otherwise ends what the host asked for: after x,
+    // y, z, the scale or a restore, the host's elevation joins the values shown.
+    const std::vector<std::pair<const char*, std::function<void (Driver&)>>> placedOtherwise {
+        { "x, y, z", [] (Driver& d) { d.cartesian (x, -6.0f); } },
+        { "the scale", [] (Driver& d) { d.scale (1.0f); } },
+        { "a restore", [] (Driver& d) { d.rule.restore (d.now()); } },
+    };
+    for (const auto& [what, placing] : placedOtherwise)
+    {
+        SCOPED_TRACE (what);
+        Driver d;
+        d.spherical (azimuth, -90.0f).spherical (distance, 8.0f);
+        placing (d);
+        d.spherical (elevation, 30.0f);
+        // (-90, 30, 6) = (-5.1962, 3, 0): inside the room, as named.
+        expectPoint (d.now().xyz, { -5.196152f, 3.0f, 0.0f });
+        expectSpherical (d.now().spherical, { -90.0f, 30.0f, 6.0f });
     }
 }
 
