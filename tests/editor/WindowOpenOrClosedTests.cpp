@@ -396,7 +396,7 @@ namespace
               9.3808f,
               1.0f },
             // The user's azimuth -30 turns the set as shown: the horizontal
-            // part 7.2111 cos 33.69 = 6 gives (6 sin -30, 4, 6 cos -30).
+            // distance 7.2111 cos 33.69 = 6 gives (6 sin -30, 4, 6 cos -30).
             { "past two walls, then the user turns it",
               "spherical",
               { { Who::host, "azimuth", 90.0f },

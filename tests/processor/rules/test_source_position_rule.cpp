@@ -169,7 +169,7 @@ TEST (SourcePositionRule, TheExamplesOfTheIssues)
           { -30.0f, 25.23940f, 9.380832f },
           1.0f },
         // The user turns the azimuth dial of the set as shown (-30, 33.69,
-        // 7.2111): the horizontal part 7.2111 cos 33.69 = 6 gives
+        // 7.2111): the horizontal distance 7.2111 cos 33.69 = 6 gives
         // (6 sin -30, 4, 6 cos -30).
         { "then the user's azimuth -30",
           [] (Driver& d)
