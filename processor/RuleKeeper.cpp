@@ -163,11 +163,12 @@ namespace qev::rules
         // The host's own value is an input where it differs from the last
         // one it set, or where the rules hold another value for the
         // parameter (derived from a later input, or set by the user since:
-        // the host's value must stand again). A value the host repeats and the rules hold already (a host
-        // that sends its automation every block, or hands a value back after
-        // a restore) changes nothing. Decided from the host's own values and
-        // the rules alone, never from when the writer last wrote, so that an
-        // export renders the same every time.
+        // the host's value must stand again). A value the host repeats and
+        // the rules hold already (a host that sends its automation every
+        // block, or hands a value back after a restore) changes nothing.
+        // Decided from the host's own values and the rules alone, never from
+        // when the writer last wrote, so that an export renders the same
+        // every time.
         const float previous = hostLast[(std::size_t) index].exchange (normalised);
         const float held = heldAfterSetting (*parameter, normalised);
         bool input = previous != normalised;
