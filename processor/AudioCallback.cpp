@@ -73,6 +73,7 @@ void VstpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         return;
 
     followTimeline();
+    requestRebuildForRoomInputs();
 
     if (isNonRealtime())
         finishRebuildBeforeBlock();
@@ -176,6 +177,16 @@ void VstpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     outputLevelRight = qev::audio::peakLevelDecibels (right, numSamples);
 }
 
+void VstpluginAudioProcessor::requestRebuildForRoomInputs() noexcept
+{
+    // The block the room's inputs came with (its host values, applied before
+    // it) asks for the new room, so that an offline render rebuilds where a
+    // real-time one does; a gesture of the user's on a room dial asks at its
+    // end instead.
+    if (ruleKeeper.takeRoomChanged() && roomGesturesOpen.load() == 0)
+        rebuildIfTheRoomChanged();
+}
+
 void VstpluginAudioProcessor::spreadNextFrame (int numSamples, int frameSize) noexcept
 {
     // Called by the callbacks that complete no frame: ceil (N / block) - 1
@@ -237,8 +248,11 @@ bool VstpluginAudioProcessor::runFrame (juce::AudioBuffer<float>& buffer, int co
 {
     using qev::audio::decibelsToGain;
 
+    // The paths move in the room the rules have (the one heard), whether or
+    // not its values have been written into the parameters yet.
     motion->processFrame (getPlayHead(), transport, frameSize, buffer.getNumSamples(), completingSample,
-                          sampleRate.load());
+                          sampleRate.load(), heardNow.room[qev::roomPresets::width],
+                          heardNow.room[qev::roomPresets::length]);
     publishLowFrequencySample (buffer, frameSize);
     roomPresetIndex = (int) roomPresetValue.load();
 
@@ -260,7 +274,7 @@ bool VstpluginAudioProcessor::runFrame (juce::AudioBuffer<float>& buffer, int co
     moving->geometry.source_position[2] = engine.z;
 
     const float master = decibelsToGain (masterGainValue.load());
-    const float roomDecibels = roomGainValue.load() + (standardQuality ? 6.0f : 0.0f);
+    const float roomDecibels = heardNow.room[qev::roomPresets::roomGain] + (standardQuality ? 6.0f : 0.0f);
     active.roomConfig->support_gain = (double) decibelsToGain (roomDecibels);
     const float hrtfGain = decibelsToGain (hrtfGainValue.load());
 

@@ -81,7 +81,6 @@ void VstpluginAudioProcessor::MessageThreadPoller::timerCallback()
         owner.handleAsyncUpdate();
     if (owner.retiredWaiting.load())
         owner.releaseRetiredObjects();
-    owner.blockClock.poll();
 
     // A restore running on another thread goes first; this poll's writes
     // wait for the next one.
@@ -103,11 +102,6 @@ void VstpluginAudioProcessor::MessageThreadPoller::timerCallback()
 void VstpluginAudioProcessor::writeDerivedValues (bool windowOpen)
 {
     ruleKeeper.writeDerivedValues();
-
-    // A room value the host or the user changed outside a gesture (whose end
-    // asks anyway) is heard in a new room.
-    if (ruleKeeper.takeRoomChanged() && roomGesturesOpen.load() == 0)
-        rebuildIfTheRoomChanged();
 
     if (windowOpen)
         return;
@@ -276,13 +270,16 @@ void VstpluginAudioProcessor::audioProcessorChanged (juce::AudioProcessor*,
 }
 void VstpluginAudioProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex)
 {
-    if (qev::ids::roomShapingIndices.contains (parameterIndex))
+    // Only the user's gestures hold rebuilds back: the writer's own come and
+    // go at the message thread's pace, and must not decide when a room an
+    // input changed is rebuilt.
+    if (qev::ids::roomShapingIndices.contains (parameterIndex) && ! qev::rules::WriteBack::isActiveFor (*this))
         ++roomGesturesOpen;
 }
 
 void VstpluginAudioProcessor::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)
 {
-    if (qev::ids::roomShapingIndices.contains (parameterIndex))
+    if (qev::ids::roomShapingIndices.contains (parameterIndex) && ! qev::rules::WriteBack::isActiveFor (*this))
     {
         if (roomGesturesOpen.load() > 0)
             --roomGesturesOpen;

@@ -264,6 +264,11 @@ private:
         frame grid placed on the timeline where the transport rolls. */
     void restartHistory (int frameSize);
 
+    /** At a block's start: a room value an input changed (the host's with
+        this block, or any since the last block) asks for the rebuild cycle,
+        unless a user's gesture on a room dial is open (its end asks). */
+    void requestRebuildForRoomInputs() noexcept;
+
     /** Filters the half sum of the first frameSize samples of the host
         buffer as they stand and publishes its first sample. */
     void publishLowFrequencySample (const juce::AudioBuffer<float>& buffer, int frameSize);
@@ -352,12 +357,16 @@ private:
     /** Releases an untaken pending set, reporting failed clean-ups. */
     void discardPendingSet();
 
-    /** The twelve room parameters a rebuild reads, in a fixed order. */
+    /** The twelve room values a rebuild reads, in a fixed order: the rules'
+        room (what is heard) and the quality chosen. Any thread. */
     void roomParameters (double* values) const;
 
-    /** Asks for the rebuild cycle when the room parameters differ from those
-        of the last rebuild (none before the first: it reads them). Not the
-        audio thread. */
+    /** Whether the room values differ from those of the last rebuild (never
+        before the first: it reads them). Any thread. */
+    bool roomDiffersFromBuilt() const noexcept;
+
+    /** Asks for the rebuild cycle when the room values differ from those of
+        the last rebuild. */
     void rebuildIfTheRoomChanged();
 
     /** Every parameter's ID and current value, which a restored state
@@ -502,14 +511,13 @@ private:
     juce::AudioBuffer<float> lowFrequencyBuffer;
     LowFrequencyFilter lowFrequencyFilter;
 
-    /** The room parameters the last rebuild read, so that a restored state
-        that changes the room asks for a new one. The rebuild and the host's
-        state calls can run on different threads, hence the lock (neither is
-        the audio thread). */
+    /** The room values the last rebuild read, so that a room that an input or
+        a restore changes asks for a new one and one that stands asks for
+        none. Written by the rebuild, read by the audio thread and the host's
+        state calls. */
     static constexpr int roomParameterCount = 12;
-    std::mutex builtRoomLock;
-    double builtRoomParameters[roomParameterCount] {};
-    bool roomBuiltOnce = false;
+    std::array<std::atomic<double>, roomParameterCount> builtRoom {};
+    std::atomic<bool> roomBuiltOnce { false };
 
     /** The stretches between block boundaries that inputs fall into:
         which set of a pair leads depends on them (qev::rules::LeadingPair),

@@ -37,20 +37,47 @@ namespace
 
 void VstpluginAudioProcessor::roomParameters (double* values) const
 {
-    const FiniteParameter* sources[roomParameterCount] = {
-        &widthValue, &lengthValue,  &heightValue, &leftValue,          &rightValue,      &frontValue,
-        &backValue,  &ceilingValue, &floorValue,  &highShelfGainValue, &cutOffFreqValue, &standardQualityValue
-    };
+    // The room the rules have (written into the parameters or not yet: an
+    // offline render runs no writer), and the quality chosen.
+    qev::rules::Heard heard;
+    bool read = false;
+    for (int attempt = 0; attempt < 64 && ! read; ++attempt)
+        read = ruleKeeper.readHeard (heard);
+    namespace room = qev::roomPresets;
+    if (! read)
+    {
+        // Overtaken every time by inputs on other threads: the parameters.
+        const FiniteParameter* sources[roomParameterCount - 1]
+                = { &widthValue, &lengthValue,  &heightValue, &leftValue,          &rightValue,     &frontValue,
+                    &backValue,  &ceilingValue, &floorValue,  &highShelfGainValue, &cutOffFreqValue };
+        for (int i = 0; i < roomParameterCount - 1; ++i)
+            values[i] = (double) sources[i]->load();
+        values[roomParameterCount - 1] = (double) standardQualityValue.load();
+        return;
+    }
+    const room::Value order[roomParameterCount - 1]
+            = { room::width, room::length,  room::height, room::left,          room::right,     room::front,
+                room::back,  room::ceiling, room::floor,  room::highShelfGain, room::cutOffFreq };
+    for (int i = 0; i < roomParameterCount - 1; ++i)
+        values[i] = (double) heard.room[(std::size_t) order[i]];
+    values[roomParameterCount - 1] = (double) standardQualityValue.load();
+}
+
+bool VstpluginAudioProcessor::roomDiffersFromBuilt() const noexcept
+{
+    if (! roomBuiltOnce.load())
+        return false;
+    double room[roomParameterCount];
+    roomParameters (room);
     for (int i = 0; i < roomParameterCount; ++i)
-        values[i] = (double) sources[i]->load();
+        if (builtRoom[(std::size_t) i].load() != room[i])
+            return true;
+    return false;
 }
 
 void VstpluginAudioProcessor::rebuildIfTheRoomChanged()
 {
-    double room[roomParameterCount];
-    roomParameters (room);
-    const std::lock_guard<std::mutex> lock (builtRoomLock);
-    if (roomBuiltOnce && std::memcmp (room, builtRoomParameters, sizeof (room)) != 0)
+    if (roomDiffersFromBuilt())
         fadeState = 0;
 }
 
@@ -98,11 +125,9 @@ void VstpluginAudioProcessor::recreateRoom (double rebuildSampleRate, int frameS
     // what a later restored state is compared with.
     double room[roomParameterCount];
     roomParameters (room);
-    {
-        const std::lock_guard<std::mutex> lock (builtRoomLock);
-        std::copy (room, room + roomParameterCount, builtRoomParameters);
-        roomBuiltOnce = true;
-    }
+    for (int i = 0; i < roomParameterCount; ++i)
+        builtRoom[(std::size_t) i].store (room[i]);
+    roomBuiltOnce = true;
     // Indices into that reading, in the order roomParameters uses.
     enum
     {

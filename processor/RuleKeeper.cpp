@@ -16,8 +16,10 @@ namespace qev::rules
         constexpr int writerPatienceMs = 50;
 
         /** The restores counted where the gate let a host's value through,
-            for the listeners that the same thread calls next. */
+            and the way it came, for the listeners that the same thread calls
+            next. */
         thread_local SharedRules::Restores restoresAtGate = 0;
+        thread_local qev::host::HostPath pathAtGate = qev::host::HostPath::editController;
 
     }
 
@@ -136,16 +138,19 @@ namespace qev::rules
         if (WriteBack::isActiveFor (owner))
             return;
 
-        const auto kind = MotionWrite::isActiveFor (owner) ? Input::Kind::path
-                : fromHost                                 ? Input::Kind::host
-                                                           : Input::Kind::user;
-        rules.post ({ index, heldAfterSetting (*parameter, normalised), blocks.stretchOfInput(), kind }, since);
+        const bool fromPath = MotionWrite::isActiveFor (owner);
+        if (! fromHost)
+            changedSinceHost[(std::size_t) index].store (true);
+        const auto kind = fromPath ? Input::Kind::path : fromHost ? Input::Kind::host : Input::Kind::user;
+        const auto stretch = kind == Input::Kind::user ? blocks.ownStretch() : blocks.now();
+        const bool processCall = fromPath || (fromHost && pathAtGate == qev::host::HostPath::processCall);
+        rules.post ({ index, heldAfterSetting (*parameter, normalised), stretch, kind }, since,
+                    processCall ? SharedRules::Poster::processCall : SharedRules::Poster::other);
     }
 
     void RuleKeeper::userGestureEnded() noexcept
     {
-        rules.post ({ ids::indexOf (ids::x), 0.0f, blocks.stretchOfInput(), Input::Kind::gestureEnd },
-                    rules.restores());
+        rules.post ({ ids::indexOf (ids::x), 0.0f, blocks.ownStretch(), Input::Kind::gestureEnd }, rules.restores());
     }
 
     bool RuleKeeper::takesHostValue (qev::host::HostPath path, int index, float normalised,
@@ -156,36 +161,37 @@ namespace qev::rules
             return normalised != heldNormalised;
 
         restoresAtGate = rules.restores();
+        pathAtGate = path;
         const int way = path == qev::host::HostPath::processCall ? 1 : 0;
         if (echoes.takeEcho (way, index, normalised, blocks.processed()))
             return false;
 
-        // The host's own value is an input where it differs from the last
-        // one it set, or where the rules hold another value for the
-        // parameter (derived from a later input, or set by the user since:
-        // the host's value must stand again). A value the host repeats and
-        // the rules hold already (a host that sends its automation every
-        // block, or hands a value back after a restore) changes nothing.
-        // Decided from the host's own values and the rules alone, never from
-        // when the writer last wrote, so that an export renders the same
-        // every time.
-        const float previous = hostLast[(std::size_t) index].exchange (normalised);
-        const float held = heldAfterSetting (*parameter, normalised);
-        bool input = previous != normalised;
-        if (! input)
+        // A value the host repeats (the last it sent for the parameter)
+        // changes nothing: a host sends every playing lane's value with every
+        // block, and a lane that holds still must not take the lead from
+        // another that moves. It stands again only where the user, a motion
+        // path or a restore changed the parameter since (a playing lane owns
+        // its parameter against the window's dial). Decided from the host's
+        // own values alone, never from the clock or from when the writer last
+        // wrote, so that the same automation renders the same every time.
+        auto& changed = changedSinceHost[(std::size_t) index];
+        if (hostLast[(std::size_t) index].exchange (normalised) == normalised)
         {
-            Model wanted {};
-            input = rules.readModel (wanted) && wanted[(std::size_t) index] != held;
+            if (! changed.exchange (false))
+                return false;
         }
-        if (! input)
-            return false;
+        else
+        {
+            changed.store (false);
+        }
 
         noteHostSet (index, normalised);
         if (normalised != heldNormalised)
             return true;
 
         // The value the parameter holds already: the rules take it here.
-        rules.post ({ index, held, blocks.stretchOfInput(), Input::Kind::host }, restoresAtGate);
+        rules.post ({ index, heldAfterSetting (*parameter, normalised), blocks.now(), Input::Kind::host },
+                    restoresAtGate, way == 1 ? SharedRules::Poster::processCall : SharedRules::Poster::other);
         return false;
     }
 
@@ -207,7 +213,7 @@ namespace qev::rules
         // The model read must hold every input reported so far: one still
         // queued (another thread applying) would be written over otherwise.
         Model wanted {};
-        if (! rules.applyQueuedSoFar (writerPatienceMs) || ! rules.readModel (wanted))
+        if (! rules.waitForInputsSoFar (writerPatienceMs) || ! rules.readModel (wanted))
             return;
 
         for (int i = 0; i < count; ++i)
@@ -243,14 +249,12 @@ namespace qev::rules
     void RuleKeeper::takeRestoredValues() noexcept
     {
         rules.restore (heldValues());
-        // The host takes the restored values as its own (JUCE's hosting hands
-        // those of the parameters it had queued back with its next process
-        // call).
+        // A value the host repeats after the restore stands again: a playing
+        // lane owns its parameter.
         for (int i = 0; i < count; ++i)
         {
             noteHeard (i);
-            if (const auto* p = parameterAt (i))
-                hostLast[(std::size_t) i].store (p->getValue());
+            changedSinceHost[(std::size_t) i].store (true);
         }
     }
 }

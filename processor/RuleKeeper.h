@@ -31,11 +31,13 @@ namespace qev::rules
         (Restoring), values that are not numbers, and a host handing back an
         edit the plug-in reported to it lately (EchoRecord), which the gate
         keeps from the parameter. A host's value is an input where it differs
-        from the last one the host set, or where the rules hold another value
-        for the parameter, also when it equals what the parameter holds; a
-        value the host repeats while the rules hold it changes nothing (a host
-        sending its automation every block; JUCE's hosting handing the
-        restored values back after a restore).
+        from the last one the host set; a value it repeats changes nothing
+        (a host sends every playing lane's value with every block), unless the
+        user, a motion path or a restore changed the parameter since, against
+        which it stands again. A host's value equal to what the rules hold
+        changes nothing either (ParameterRules::apply), so that a host's own
+        value and the plug-in's write of the same value handed back, which no
+        host tells apart, come to the same.
 
         The writer runs on the message thread and writes, as the plug-in's
         own edits (one gesture each), every derived parameter that holds
@@ -44,18 +46,20 @@ namespace qev::rules
         parameter whose listeners have not heard its value yet (the rules do
         not know it), and a host's value stored while it wrote stands.
 
-        Threads: inputs and the gate on any thread, without locks or
-        allocation; the writer on the message thread; takeRestoredValues on
-        the thread that restores (never the audio thread). */
+        Threads: inputs and the gate on any thread, without allocation; a
+        process call's never waits, another thread's may wait a moment for
+        the thread applying the rules (SharedRules); the writer on the message
+        thread; takeRestoredValues on the thread that restores (never the
+        audio thread). */
     class RuleKeeper : private juce::AudioProcessorParameter::Listener
     {
     public:
         RuleKeeper (juce::AudioProcessor& processor, BlockClock& clock);
         ~RuleKeeper() override;
 
-        /** What the audio hears now. Any thread; `last` is kept when the read
-            keeps being overtaken by inputs on other threads. */
-        void readHeard (Heard& last) const noexcept { rules.readHeard (last); }
+        /** What the audio hears now. Any thread; false, and `last` kept, when
+            the read keeps being overtaken by inputs on other threads. */
+        bool readHeard (Heard& last) const noexcept { return rules.readHeard (last); }
 
         /** See qev::host::HostValueGate. Any thread. */
         bool takesHostValue (qev::host::HostPath path, int parameterIndex, float normalised,
@@ -81,6 +85,10 @@ namespace qev::rules
         /** What every parameter is to hold as the rules have it, in its own
             units (tests). */
         Model model() const noexcept;
+
+        /** A process call's inputs that found the rules' queue full and were
+            kept as the latest of their parameter (tests). */
+        std::uint64_t inputsCoalesced() const noexcept { return rules.inputsCoalesced(); }
 
     private:
         static constexpr int count = ids::parameterCount;
@@ -121,6 +129,10 @@ namespace qev::rules
         /** Per parameter: the last value the host set (normalised; NaN before
             it set any), its own edits handed back apart. */
         std::array<std::atomic<float>, count> hostLast {};
+
+        /** Per parameter: the user, a motion path or a restore changed it
+            since the host last set it. */
+        std::array<std::atomic<bool>, count> changedSinceHost {};
 
         /** Per parameter: host values let through the gate, and the latest. */
         std::array<std::atomic<std::uint32_t>, count> hostSets {};

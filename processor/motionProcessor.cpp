@@ -21,8 +21,6 @@ motionProcessor::motionProcessor (juce::AudioProcessorValueTreeState& state) : v
     values.spherical = raw (ids::spherical);
     values.cartesian = raw (ids::cartesian);
     values.sync = raw (ids::motionSync);
-    values.width = raw (ids::width);
-    values.length = raw (ids::length);
     values.preset = raw (ids::motionPreset);
     values.scaler = raw (ids::motionScaler);
     values.speed = raw (ids::motionSpeed);
@@ -144,7 +142,8 @@ void motionProcessor::writePosition (juce::RangedAudioParameter* parameter, floa
 }
 
 void motionProcessor::processFrame (juce::AudioPlayHead* playHead, Transport& transport, int frameSize,
-                                    int hostBlockSamples, int completingSampleIndex, double hostSampleRate)
+                                    int hostBlockSamples, int completingSampleIndex, double hostSampleRate, float width,
+                                    float length)
 {
     auto isOn = [] (const FiniteParameter& value) { return value.load() != 0.0f; };
 
@@ -155,8 +154,8 @@ void motionProcessor::processFrame (juce::AudioPlayHead* playHead, Transport& tr
     isSpherical = isOn (values.spherical);
     isCartesian = isOn (values.cartesian);
     isSynced = isOn (values.sync);
-    roomWidth.store (values.width.load(), std::memory_order_relaxed);
-    roomLength.store (values.length.load(), std::memory_order_relaxed);
+    roomWidth.store (width, std::memory_order_relaxed);
+    roomLength.store (length, std::memory_order_relaxed);
     presetIndex.store ((int) values.preset.load(), std::memory_order_relaxed);
     scaler = values.scaler.load();
     speed = values.speed.load();

@@ -28,12 +28,13 @@ public:
 
     /** One motion step for the engine frame that the host block's sample
         completingSampleIndex completed, at hostSampleRate (Hz, as last
-        prepared): copies the parameters, follows the host tempo when locked,
+        prepared), in a room of width x length metres (the room heard):
+        copies the parameters, follows the host tempo when locked,
         advances the selected path and writes "x" and "z" as host parameter
         changes wrapped in gestures (reported to the host again by
         reportWrittenPosition). Audio thread. */
     void processFrame (juce::AudioPlayHead* playHead, Transport& transport, int frameSize, int hostBlockSamples,
-                       int completingSampleIndex, double hostSampleRate);
+                       int completingSampleIndex, double hostSampleRate, float width, float length);
 
     /** Tells the host, on the message thread, the values "x" and "z" hold
         when a path has written them since the last call: a VST3 host hears
@@ -106,7 +107,7 @@ private:
     // within its range (a path's phase keeps whatever it is given).
     struct Values
     {
-        FiniteParameter run, flip, spherical, cartesian, sync, width, length, preset, scaler, speed, beatSpeed;
+        FiniteParameter run, flip, spherical, cartesian, sync, preset, scaler, speed, beatSpeed;
     };
     Values values;
 };

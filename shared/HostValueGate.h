@@ -8,6 +8,9 @@
 // hears a host's value that equals what the parameter holds already, which
 // the layer would otherwise drop.
 
+#include <algorithm>
+#include <cmath>
+
 namespace qev::host
 {
     /** The two ways a VST3 host sets a parameter. A host may hand an edit of
@@ -70,4 +73,37 @@ namespace qev::host
         const void* previousProcessor;
         int previousIndex;
     };
+
+    /** The whole way of a host's value into a parameter, on the thread the
+        host sets it from; the plug-in's VST3 layer and the tests take it
+        alike. A value that is not a number is ignored and one outside 0..1
+        clamped. A processor with a gate (`gate` not null) decides whether it
+        is stored; one without stores only a value that differs from what
+        the parameter holds. `store (value)` stores it and calls the
+        parameter's listeners; with a gate it runs inside a HostSetScope.
+        Returns whether it was stored. `Parameter` has getValue() and
+        getParameterIndex(). */
+    template <typename Parameter, typename Store>
+    bool passHostValue (HostValueGate* gate, const void* processor, Parameter& parameter, float value, HostPath path,
+                        Store&& store)
+    {
+        if (std::isnan (value))
+            return false;
+        value = std::clamp (value, 0.0f, 1.0f);
+
+        if (gate == nullptr)
+        {
+            if (parameter.getValue() == value)
+                return false;
+            store (value);
+            return true;
+        }
+
+        const int index = parameter.getParameterIndex();
+        if (! gate->takesHostValue (path, index, value, parameter.getValue()))
+            return false;
+        const HostSetScope hostSet (processor, index);
+        store (value);
+        return true;
+    }
 }

@@ -13,60 +13,38 @@ namespace qev::rules
 
     /** The stretches between block boundaries that inputs fall into.
 
-        While blocks run, a stretch is the time between two boundaries, so
-        what a host sets before one block is one stretch however fast or
-        slowly the blocks come (an export, real-time playing). While none
-        runs (before the first block, or after ten polls of the message
-        thread without one: a host that processes nothing) nothing is heard,
-        and every input is a stretch of its own. The poller also adds a
-        stretch every ten polls then, so that stretches keep passing. */
+        A host's inputs between the same two boundaries are one stretch:
+        everything a host sets before one block (its automation, or every
+        value before the first block), however fast or slowly the blocks come
+        and whether or not the message thread runs meanwhile. Only where the
+        host's process calls fall decides it, never the clock. A user's input
+        is a stretch of its own, so that each turn of a dial leads. */
     class BlockClock
     {
     public:
         /** A block starts or ends. Audio thread. */
-        void boundary() noexcept
-        {
-            count.fetch_add (1);
-            processedCount.fetch_add (1);
-            idle.store (false);
-        }
+        void boundary() noexcept { count.fetch_add (1); }
 
-        /** The stretch an input falls into now. Any thread. */
-        Stretch stretchOfInput() noexcept { return idle.load() ? count.fetch_add (2) + 2 : count.load(); }
-
-        /** The current stretch, without starting one. Any thread. */
+        /** The stretch a host's input (or a motion path's) falls into now.
+            Any thread. */
         Stretch now() const noexcept { return count.load(); }
 
-        /** The block boundaries the host has processed so far (no stretch
-            of a host that processes nothing counts): how long ago an edit
-            was made, in the host's own time, when it may hand it back with
-            a process call however long it stood still before. Any thread. */
-        Stretch processed() const noexcept { return processedCount.load(); }
+        /** A stretch of its own, shared with no other input (the user's).
+            Any thread. */
+        Stretch ownStretch() noexcept { return ownStretches + owned.fetch_add (1); }
 
-        /** One poll of the message thread (the only caller). */
-        void poll() noexcept
-        {
-            const auto seen = count.load();
-            if (seen != lastSeen)
-            {
-                lastSeen = seen;
-                pollsWithoutBoundary = 0;
-                return;
-            }
-            if (++pollsWithoutBoundary < pollsUntilIdle)
-                return;
-            pollsWithoutBoundary = 0;
-            idle.store (true);
-            lastSeen = count.fetch_add (2) + 2; // the parity (inside a block or not) stays
-        }
-
-        static constexpr int pollsUntilIdle = 10;
+        /** The block boundaries the host has processed so far: how long ago
+            an edit was made, in the host's own time, when it may hand it back
+            with a process call however long it stood still before. Any
+            thread. */
+        Stretch processed() const noexcept { return count.load(); }
 
     private:
+        /** Where the user's stretches begin: far beyond any count of
+            boundaries (2^62 of them take millions of years). */
+        static constexpr Stretch ownStretches = Stretch { 1 } << 62;
+
         std::atomic<Stretch> count { 0 };
-        std::atomic<Stretch> processedCount { 0 };
-        std::atomic<bool> idle { true };
-        Stretch lastSeen = 0;         // poller's
-        int pollsWithoutBoundary = 0; // poller's
+        std::atomic<Stretch> owned { 0 };
     };
 }

@@ -71,6 +71,9 @@ namespace qev::rules
             return false;
         }
 
+        if (input.kind == Input::Kind::host && values[(std::size_t) index] == input.value)
+            return false;
+
         Model before = values;
         values[(std::size_t) index] = input.value;
         const auto now = input.stretch;
@@ -138,7 +141,10 @@ namespace qev::rules
     Heard ParameterRules::heard() const noexcept
     {
         const auto& p = positionRule.settled();
-        return { p.xyz, p.scale, bandsRule.settledBands() };
+        Heard h { p.xyz, p.scale, bandsRule.settledBands(), {} };
+        for (int which = 0; which < roomPresets::valueCount; ++which)
+            h.room[(std::size_t) which] = values[(std::size_t) roomValueIndex (which)];
+        return h;
     }
 
     bool ParameterRules::isDerived (int index) noexcept

@@ -32,12 +32,17 @@ namespace qev::rules
     };
 
     /** What the audio hears of the rules: the source position (unscaled), the
-        distance scale it is placed with, and the band gains in dB. */
+        distance scale it is placed with, the band gains in dB, and the twelve
+        room values (roomPresets::Value order) that a rebuild and every frame
+        read, so that a room the rules derive is heard whether or not its
+        values have been written into the parameters yet (an offline render
+        runs no writer). */
     struct Heard
     {
         coords::Point position { 0.0f, 0.0f, 2.0f };
         float scale = 1.0f;
         boost::Curve bands {};
+        std::array<float, roomPresets::valueCount> room {};
     };
 
     /** Every value derived from another parameter, in one place: the two
@@ -63,7 +68,9 @@ namespace qev::rules
 
         /** Takes an input; returns whether a room value that a rebuild reads
             changed (the size, the walls, the late part's shelf), so that the
-            room is built anew. */
+            room is built anew. A host's value equal to what the rules hold
+            changes nothing (whether the host sends it of its own or hands back
+            the plug-in's own write of it, which no host can tell apart). */
         bool apply (const Input& input) noexcept;
 
         const Model& model() const noexcept { return values; }

@@ -1,5 +1,6 @@
 #include "processor/rules/SharedRules.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -19,74 +20,181 @@ namespace qev::rules
         values[3] = h.scale;
         for (std::size_t band = 0; band < h.bands.size(); ++band)
             values[4 + band] = h.bands[band];
+        for (std::size_t which = 0; which < h.room.size(); ++which)
+            values[4 + h.bands.size() + which] = h.room[which];
         return values;
     }
 
-    void SharedRules::post (const Input& input, Restores since) noexcept
+    //==============================================================================
+    void SharedRules::post (const Input& input, Restores since, Poster poster) noexcept
     {
-        if (! queue.push ({ input, since }))
+        if (poster == Poster::processCall)
         {
-            lost.fetch_add (1);
+            postFromProcessCall ({ input, since, 0 });
             return;
         }
-        pushed.fetch_add (1);
-        drain();
+
+        reported.fetch_add (1);
+        lock();
+        // The process calls' inputs reported before this one go first.
+        bool applied = false;
+        const auto before = applyProcessCallInputs (applied);
+        applied = applyOne (input, since) || applied;
+        finish (applied, before + 1);
+        unlock();
+        drainProcessCallInputs (1 << 20);
     }
 
-    void SharedRules::drain() noexcept
+    void SharedRules::postFromProcessCall (const Queued& given) noexcept
     {
-        // Stops when the queue is empty, when another thread applies (it sees
-        // what was queued before it lets go), or after a few rounds that find
-        // only an item whose push has not finished (its pusher drains after).
-        for (int fruitless = 0; fruitless < 64;)
+        auto queued = given;
+        queued.order = nextOrder.fetch_add (1) + 1;
+        if (! queue.push (queued))
+            keepLatest (queued);
+        // Counted once queued: a thread applying may have taken it already,
+        // and the count of those settled may run ahead for a moment.
+        reported.fetch_add (1);
+        processCallReported.fetch_add (1);
+        drainProcessCallInputs (2);
+    }
+
+    void SharedRules::keepLatest (const Queued& queued) noexcept
+    {
+        auto& slot = latest[(std::size_t) queued.input.index];
+        const auto sequence = slot.sequence.load (std::memory_order_relaxed);
+        slot.sequence.store (sequence + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence (std::memory_order_release);
+        slot.value.store (queued.input.value, std::memory_order_relaxed);
+        slot.stretch.store (queued.input.stretch, std::memory_order_relaxed);
+        slot.kind.store ((std::uint8_t) queued.input.kind, std::memory_order_relaxed);
+        slot.since.store (queued.since, std::memory_order_relaxed);
+        slot.order.store (queued.order, std::memory_order_relaxed);
+        slot.inputs.store (slot.inputs.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        slot.sequence.store (sequence + 2, std::memory_order_release);
+        latestWrites.fetch_add (1);
+        coalesced.fetch_add (1);
+    }
+
+    void SharedRules::drainProcessCallInputs (int rounds) noexcept
+    {
+        // A thread that finds the lock held leaves its inputs to the holder,
+        // which looks again after it lets go: the count it reads then
+        // includes every input whose poster found the lock held.
+        for (int round = 0; round < rounds; ++round)
         {
-            if (popped.load() == pushed.load())
+            if (processCallSettled.load() >= processCallReported.load())
                 return;
-            if (busy.exchange (true))
+            if (! tryLock())
                 return;
-            const bool took = applyQueued();
-            busy.store (false);
-            fruitless = took ? 0 : fruitless + 1;
+            bool applied = false;
+            const auto settledNow = applyProcessCallInputs (applied);
+            finish (applied, settledNow);
+            unlock();
+            if (settledNow == 0)
+                std::this_thread::yield(); // a kept input still being written
         }
     }
 
-    bool SharedRules::applyQueuedSoFar (int maxMilliseconds) noexcept
+    void SharedRules::lock() noexcept
     {
-        // Only waits: every thread that reports an input applies it, or
-        // leaves it to the one applying already, which takes it before it
-        // lets go (drain). Were the waiter to apply, a process call could
-        // find its own inputs being applied here and render its block before
-        // they were published: what is heard would hang on when the waiter
-        // came.
-        const auto target = pushed.load();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (maxMilliseconds);
-        while (popped.load() < target)
-        {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
+        while (! tryLock())
             std::this_thread::yield();
-        }
+    }
+
+    //==============================================================================
+    bool SharedRules::applyOne (const Input& input, Restores since) noexcept
+    {
+        if (since != restoresTaken.load())
+            return false;
+        if (rules.apply (input))
+            roomChanged.store (true);
         return true;
     }
 
-    bool SharedRules::applyQueued() noexcept
+    std::uint64_t SharedRules::applyProcessCallInputs (bool& applied) noexcept
     {
-        bool took = false, applied = false, room = false;
+        std::uint64_t count = 0;
         Queued queued;
         while (queue.pop (queued))
         {
-            popped.fetch_add (1);
-            took = true;
-            if (queued.since != restoresTaken.load())
-                continue;
-            room = rules.apply (queued.input) || room;
-            applied = true;
+            ++count;
+            const auto index = (std::size_t) queued.input.index;
+            if (index < lastOrder.size())
+                lastOrder[index] = std::max (lastOrder[index], queued.order);
+            applied = applyOne (queued.input, queued.since) || applied;
         }
+        const auto kept = applyLatest (applied);
+        processCallSettled.fetch_add (count + kept);
+        return count + kept;
+    }
+
+    std::uint64_t SharedRules::applyLatest (bool& applied) noexcept
+    {
+        const auto writes = latestWrites.load();
+        if (writes == latestWritesSeen)
+            return 0;
+
+        struct Taken
+        {
+            Queued queued;
+            std::uint64_t inputs = 0;
+        };
+        std::array<Taken, ids::parameterCount> taken {};
+        std::size_t count = 0;
+        bool whole = true;
+        for (std::size_t index = 0; index < latest.size(); ++index)
+        {
+            auto& slot = latest[index];
+            const auto before = slot.sequence.load (std::memory_order_acquire);
+            if ((before & 1u) != 0)
+            {
+                whole = false; // being written: taken on a later round
+                continue;
+            }
+            Taken t;
+            t.queued.input = { (int) index, slot.value.load (std::memory_order_relaxed),
+                               slot.stretch.load (std::memory_order_relaxed),
+                               (Input::Kind) slot.kind.load (std::memory_order_relaxed) };
+            t.queued.since = slot.since.load (std::memory_order_relaxed);
+            t.queued.order = slot.order.load (std::memory_order_relaxed);
+            t.inputs = slot.inputs.load (std::memory_order_relaxed);
+            std::atomic_thread_fence (std::memory_order_acquire);
+            if (slot.sequence.load (std::memory_order_relaxed) != before)
+            {
+                whole = false;
+                continue;
+            }
+            if (t.inputs != latestTaken[index])
+                taken[count++] = t;
+        }
+        if (whole)
+            latestWritesSeen = writes;
+
+        // In the order they were reported; an input older than one of the
+        // same parameter applied from the queue is settled, not applied.
+        std::sort (taken.begin(), taken.begin() + (std::ptrdiff_t) count,
+                   [] (const Taken& a, const Taken& b) { return a.queued.order < b.queued.order; });
+        std::uint64_t settledNow = 0;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const auto& t = taken[i];
+            const auto index = (std::size_t) t.queued.input.index;
+            settledNow += t.inputs - latestTaken[index];
+            latestTaken[index] = t.inputs;
+            if (t.queued.order > lastOrder[index])
+            {
+                lastOrder[index] = t.queued.order;
+                applied = applyOne (t.queued.input, t.queued.since) || applied;
+            }
+        }
+        return settledNow;
+    }
+
+    void SharedRules::finish (bool applied, std::uint64_t settledNow) noexcept
+    {
         if (applied)
             publish();
-        if (room)
-            roomChanged.store (true);
-        return took;
+        settled.fetch_add (settledNow);
     }
 
     void SharedRules::publish() noexcept
@@ -95,20 +203,32 @@ namespace qev::rules
         heard.publish (pack (rules.heard()));
     }
 
+    //==============================================================================
     void SharedRules::restore (const Model& held) noexcept
     {
-        while (busy.exchange (true))
-            std::this_thread::yield();
-
-        // What was queued before the restore is over: the state stands.
-        Queued queued;
-        while (queue.pop (queued))
-            popped.fetch_add (1);
-        rules.restore (held);
+        lock();
+        // What was reported before the restore is over: the state stands
+        // (those inputs carry the count from before it and are dropped).
+        bool applied = false;
         restoresTaken.fetch_add (1);
-        publish();
-        busy.store (false);
-        drain();
+        const auto dropped = applyProcessCallInputs (applied);
+        rules.restore (held);
+        finish (true, dropped);
+        unlock();
+        drainProcessCallInputs (1 << 20);
+    }
+
+    bool SharedRules::waitForInputsSoFar (int maxMilliseconds) const noexcept
+    {
+        const auto target = reported.load();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (maxMilliseconds);
+        while (settled.load() < target)
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
     }
 
     bool SharedRules::readModel (Model& out) const noexcept { return model.read (out); }
@@ -122,6 +242,8 @@ namespace qev::rules
         out.scale = values[3];
         for (std::size_t band = 0; band < out.bands.size(); ++band)
             out.bands[band] = values[4 + band];
+        for (std::size_t which = 0; which < out.room.size(); ++which)
+            out.room[which] = values[4 + out.bands.size() + which];
         return true;
     }
 }

@@ -72,8 +72,10 @@ namespace
             return processor_test::bandsAre (*processor, expected);
         }
 
+        /** The host sets every band, together, after a block of their own. */
         void setAllBands (float value)
         {
+            processor_test::nextProcessCall (*processor);
             for (auto* band : qev::ids::eqBand)
                 processor_test::setAsHost (*processor, band, value);
         }
@@ -193,6 +195,7 @@ namespace
             EXPECT_TRUE (bandsAre (Curve { 7, 7, 7, 7, 7, 7, 7, 7, 7, 7 }));
 
             // A switch that changes afterwards brings its curve.
+            processor_test::nextProcessCall (*processor);
             processor_test::setAsHost (*processor, qev::ids::trebleBoost, 0.0f);
             runProcessorPolls (1);
             EXPECT_TRUE (bandsAre (qev::boost::bass));

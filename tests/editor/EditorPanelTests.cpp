@@ -140,10 +140,11 @@ namespace
     class EditorPanels : public qev::test::EditorFixture
     {
     protected:
-        /** Host changes, then the processor's writes and the window's
-            reactions. */
+        /** Host changes, set together after a block of their own, then the
+            processor's writes and the window's reactions. */
         void setAndSettle (std::initializer_list<std::pair<const char*, float>> values)
         {
+            processor_test::nextProcessCall (*processor);
             for (const auto& [id, value] : values)
                 processor_test::setAsHost (*processor, id, value);
             settleAll();

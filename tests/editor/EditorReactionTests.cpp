@@ -40,10 +40,11 @@ namespace
             return open();
         }
 
-        /** Host changes, then the processor's writes and the window's
-            reactions. */
+        /** Host changes, set together after a block of their own, then the
+            processor's writes and the window's reactions. */
         void setAndSettle (std::initializer_list<std::pair<const char*, float>> values)
         {
+            processor_test::nextProcessCall (*processor);
             for (const auto& [id, value] : values)
                 processor_test::setAsHost (*processor, id, value);
             settleAll();
@@ -147,6 +148,7 @@ namespace
             waitForScene();
             for (const auto& [id, value] : c.before)
                 setAndSettle ({ { id, value } });
+            processor_test::nextProcessCall (*processor);
             for (const auto& [id, value] : c.change)
                 processor_test::setAsHost (*processor, id, value);
             settleAll();
@@ -284,6 +286,7 @@ namespace
 
         // Closed, the processor converts at its next poll: 1 m ahead.
         close();
+        processor_test::nextProcessCall (*processor);
         processor_test::setAsHost (*processor, "azimuth", 0.0f);
         EXPECT_TRUE (qev::test::pumpUntil ([&] { return std::abs (parameter ("z") - 1.0f) < 1e-5f; }));
         EXPECT_NEAR (parameter ("x"), 0.0f, 1e-5);

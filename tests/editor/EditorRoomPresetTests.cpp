@@ -1,6 +1,6 @@
 // The room presets with the window open: the menu writes the preset alone,
-// and the processor sets each of the 23 rooms' twelve values at its next poll
-// and asks for a rebuild; "Custom" keeps the values; a room value that leaves
+// and the processor sets each of the 23 rooms' twelve values at its next poll,
+// and the next block asks for a rebuild; "Custom" keeps the values; a room value that leaves
 // the chosen preset switches the menu to "Custom"; opening the window shows a
 // restored preset and keeps the room it opens over.
 
@@ -9,6 +9,7 @@
 #include "WindowRuleSupport.h"
 
 #include "tests/processor/ProcessorAudioSupport.h"
+#include "tests/processor/ProcessorProbe.h"
 
 #include "processor/rules/RoomPresets.h"
 
@@ -89,8 +90,33 @@ namespace
         /** Until the processor's writes and the window's reactions have run. */
         void settleAll() { EXPECT_TRUE (qev::test::settleAll (*processor, editor.get())); }
 
+        /** Plays blocks, with the message thread running between them, until
+            the rebuild cycle rests: the room built is the one the processor
+            holds, and nothing is asked for. */
+        void untilTheRoomStands()
+        {
+            ProcessorProbe probe (*processor);
+            EXPECT_TRUE (qev::test::pumpUntil (
+                    [&]
+                    {
+                        processor_test::nextProcessCall (*processor);
+                        return processor->fadeState.load() == 2 && ! probe.rebuildRequested().load()
+                                && ! probe.processingSuspended().load();
+                    }));
+        }
+
+        /** Whether the block after a change asked for a new room (the cycle
+            resting before it). */
+        bool blockAsksForARoom()
+        {
+            processor_test::nextProcessCall (*processor);
+            return processor->fadeState.load() != 2;
+        }
+
+        /** A host's change after a block of its own. */
         void hostSets (const char* id, float value)
         {
+            processor_test::nextProcessCall (*processor);
             processor_test::setAsHost (*processor, id, value);
             settleAll();
         }
@@ -130,10 +156,10 @@ namespace
             if (! presets::hasValues (id))
                 continue;
             SCOPED_TRACE (presets::names[id - 1]);
-            processor->fadeState = 2;
+            untilTheRoomStands();
             choose (e, id);
             expectRoom (expectedValuesOf (id));
-            EXPECT_EQ (processor->fadeState.load(), 0) << "a rebuild is requested";
+            EXPECT_TRUE (blockAsksForARoom());
             EXPECT_EQ ((int) parameter ("roomPreset"), id);
             EXPECT_EQ (EditorProbe (e).roomPresetSelector().getSelectedId(), id)
                     << "the room's own writes leave the preset chosen";
@@ -146,18 +172,18 @@ namespace
         choose (e, 2);
         const auto bathroom = currentRoom();
 
-        processor->fadeState = 2;
+        untilTheRoomStands();
         choose (e, presets::customId);
         expectRoom (bathroom);
         EXPECT_EQ ((int) parameter ("roomPreset"), presets::customId);
-        EXPECT_EQ (processor->fadeState.load(), 2) << "the room is the same: no new one";
+        EXPECT_FALSE (blockAsksForARoom()) << "the room is the same: no new one";
 
         choose (e, 1);
-        processor->fadeState = 2;
+        untilTheRoomStands();
         EditorProbe (e).roomPresetSelector().setSelectedId (0, juce::sendNotificationSync);
         settleAll();
         expectRoom (expectedValuesOf (1));
-        EXPECT_EQ (processor->fadeState.load(), 2);
+        EXPECT_FALSE (blockAsksForARoom());
     }
 
     TEST_F (EditorRoomPresets, ARoomValueLeavingThePresetSwitchesToCustom)
@@ -171,19 +197,19 @@ namespace
         EXPECT_EQ (EditorProbe (e).roomPresetSelector().getSelectedId(), 2);
         EXPECT_EQ ((int) parameter ("roomPreset"), 2);
 
-        processor->fadeState = 2;
+        untilTheRoomStands();
         hostSets ("left", 0.85f);
         EXPECT_EQ (EditorProbe (e).roomPresetSelector().getSelectedId(), presets::customId);
         EXPECT_EQ ((int) parameter ("roomPreset"), presets::customId);
         EXPECT_NEAR (parameter ("left"), 0.85f, 1e-6) << "Custom keeps the value";
-        EXPECT_EQ (processor->fadeState.load(), 0);
+        EXPECT_TRUE (blockAsksForARoom());
 
         // Back to the preset's value: the menu stays on Custom, and every
         // change asks for a new room.
-        processor->fadeState = 2;
+        untilTheRoomStands();
         hostSets ("left", 0.8f);
         EXPECT_EQ (EditorProbe (e).roomPresetSelector().getSelectedId(), presets::customId);
-        EXPECT_EQ (processor->fadeState.load(), 0);
+        EXPECT_TRUE (blockAsksForARoom());
     }
 
     TEST_F (EditorRoomPresets, OpeningTheWindowKeepsTheRoomAndTheNextChangeLeavesThePreset)
@@ -199,8 +225,7 @@ namespace
         const auto state = processor_test::stateHolding (saved);
         processor->setStateInformation (state.getData(), (int) state.getSize());
         settleAll();
-        processor->roomPresetIndex = 12;
-        processor->fadeState = 2;
+        untilTheRoomStands();
         const auto room = currentRoom();
         for (const bool hostThread : { false, true })
         {
@@ -212,18 +237,19 @@ namespace
             EXPECT_FLOAT_EQ (parameter ("width"), 20.0f);
             EXPECT_EQ (EditorProbe (e).roomPresetSelector().getSelectedId(), 12);
             EXPECT_EQ ((int) parameter ("roomPreset"), 12);
-            EXPECT_EQ (processor->fadeState.load(), 2) << "the room the processor built is the one it holds";
+            EXPECT_FALSE (blockAsksForARoom()) << "the room the processor built is the one it holds";
             close();
             EXPECT_TRUE (qev::test::deliverPosted());
         }
 
         // The room is not Tunnel's: the next change of a room value leaves it.
         auto& e = open();
+        untilTheRoomStands();
         hostSets ("left", 0.9f);
         EXPECT_EQ (EditorProbe (e).roomPresetSelector().getSelectedId(), presets::customId);
         EXPECT_EQ ((int) parameter ("roomPreset"), presets::customId);
         EXPECT_FLOAT_EQ (parameter ("width"), 20.0f);
         EXPECT_FLOAT_EQ (parameter ("left"), 0.9f);
-        EXPECT_EQ (processor->fadeState.load(), 0);
+        EXPECT_TRUE (blockAsksForARoom());
     }
 }

@@ -176,6 +176,9 @@ namespace
             VstpluginAudioProcessor p;
             hostSets (p, c.before);
             ASSERT_TRUE (runPolls (p, 3));
+            // A block between: the change is not set together with what came
+            // before.
+            nextProcessCall (p);
             hostSets (p, c.change);
             ASSERT_TRUE (runPolls (p, 3));
 

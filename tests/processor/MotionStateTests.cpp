@@ -53,7 +53,8 @@ namespace
 
         void step (juce::AudioPlayHead* playHead = nullptr, int completingSample = 0)
         {
-            processor.motion->processFrame (playHead, transport(), 256, 256, completingSample, probe.sampleRate());
+            processor.motion->processFrame (playHead, transport(), 256, 256, completingSample, probe.sampleRate(),
+                                            get ("width"), get ("length"));
         }
 
         qev::motionPreset& circle() { return *processor.motion->presets[0]; }
@@ -71,7 +72,7 @@ TEST_F (MotionState, NothingMovesUntilThePresetMapIsPublished)
     motionProcessor fresh (processor.valueTreeState);
     fresh.presets = qev::createMotionPresets();
     for (int i = 0; i < 10; ++i)
-        fresh.processFrame (nullptr, transport(), 256, 256, 0, probe.sampleRate());
+        fresh.processFrame (nullptr, transport(), 256, 256, 0, probe.sampleRate(), get ("width"), get ("length"));
     EXPECT_EQ (fresh.presets[0]->phase, 0.0);
     EXPECT_FLOAT_EQ (get ("x"), 0.0f);
     EXPECT_FLOAT_EQ (get ("z"), 2.0f);
@@ -79,7 +80,7 @@ TEST_F (MotionState, NothingMovesUntilThePresetMapIsPublished)
     EXPECT_EQ (fresh.publishedPreset(), nullptr);
 
     fresh.fillPresetMap();
-    fresh.processFrame (nullptr, transport(), 256, 256, 0, probe.sampleRate());
+    fresh.processFrame (nullptr, transport(), 256, 256, 0, probe.sampleRate(), get ("width"), get ("length"));
     EXPECT_NE (fresh.presets[0]->phase, 0.0);
     EXPECT_NE (get ("x"), 0.0f);
 }

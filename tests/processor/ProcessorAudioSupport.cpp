@@ -73,25 +73,28 @@ namespace processor_test
         setNormalised (processor, id, value, false);
     }
 
-    void setNormalisedAsHost (VstpluginAudioProcessor& processor, const char* id, float normalised)
+    void setNormalisedAsHost (VstpluginAudioProcessor& processor, const char* id, float normalised,
+                              qev::host::HostPath path)
     {
         auto* parameter = processor.valueTreeState.getParameter (id);
         jassert (parameter != nullptr);
-        if (std::isnan (normalised))
-            return;
-        normalised = juce::jlimit (0.0f, 1.0f, normalised);
-        const int index = parameter->getParameterIndex();
-        if (! processor.takesHostValue (qev::host::HostPath::processCall, index, normalised, parameter->getValue()))
-            return;
-        const qev::host::HostSetScope hostSet (static_cast<juce::AudioProcessor*> (&processor), index);
-        parameter->setValueNotifyingHost (normalised);
+        qev::host::passHostValue (&processor, static_cast<juce::AudioProcessor*> (&processor), *parameter, normalised,
+                                  path, [parameter] (float value) { parameter->setValueNotifyingHost (value); });
     }
 
-    void setAsHost (VstpluginAudioProcessor& processor, const char* id, float value)
+    void setAsHost (VstpluginAudioProcessor& processor, const char* id, float value, qev::host::HostPath path)
     {
         auto* parameter = processor.valueTreeState.getParameter (id);
         jassert (parameter != nullptr);
-        setNormalisedAsHost (processor, id, parameter->convertTo0to1 (value));
+        setNormalisedAsHost (processor, id, parameter->convertTo0to1 (value), path);
+    }
+
+    void nextProcessCall (VstpluginAudioProcessor& processor)
+    {
+        juce::AudioBuffer<float> block (2, 16);
+        block.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock (block, midi);
     }
 
     juce::MemoryBlock stateHolding (const std::vector<std::pair<const char*, float>>& values)

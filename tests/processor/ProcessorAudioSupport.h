@@ -46,14 +46,23 @@ namespace processor_test
     void setValue (VstpluginAudioProcessor& processor, const char* id, float value);
 
     /** Sets a parameter to a normalised value as a host does through the
-        plug-in's VST3 layer, on the calling thread: past the processor's gate
-        (which keeps out a host handing back an edit of the plug-in's own, and
-        hears a value equal to what the parameter holds), then stored with the
+        plug-in's VST3 layer, on the calling thread, on one of the two ways a
+        host sets a parameter (its edit controller by default: the way of a
+        value set outside a process call): past the processor's gate (which
+        keeps out a host handing back an edit of the plug-in's own, and
+        changes nothing for a value the host repeats), then stored with the
         thread marked as the host's. */
-    void setNormalisedAsHost (VstpluginAudioProcessor& processor, const char* id, float normalised);
+    void setNormalisedAsHost (VstpluginAudioProcessor& processor, const char* id, float normalised,
+                              qev::host::HostPath path = qev::host::HostPath::editController);
 
     /** The same for a value in the parameter's own units. */
-    void setAsHost (VstpluginAudioProcessor& processor, const char* id, float value);
+    void setAsHost (VstpluginAudioProcessor& processor, const char* id, float value,
+                    qev::host::HostPath path = qev::host::HostPath::editController);
+
+    /** One short process call of silence, as a host plays between two of its
+        changes: the changes before it and those after it are not set
+        together. */
+    void nextProcessCall (VstpluginAudioProcessor& processor);
 
     /** A saved state as a host may hand it back: a fresh instance's values
         but for these (in their own units), with no conversion between them,

@@ -140,29 +140,57 @@ namespace
     void renderBlocks (VstpluginAudioProcessor& p, int blocks) { render (p, noise (256 * blocks), 256); }
 }
 
-TEST (RuleKeeper, AHostsValueEqualToWhatTheParameterHoldsIsHeard)
+TEST (RuleKeeper, AValueTheHostRepeatsChangesNothingUnlessTheUserChangedItSince)
 {
-    VstpluginAudioProcessor p;
-    // The spherical set leads and x, z are written from it: (0, 0, -2).
-    setAsHost (p, "azimuth", 180.0f);
-    ASSERT_TRUE (runPolls (p, 3));
-    ASSERT_EQ (raw (p, "azimuth"), 180.0f);
-    ASSERT_NEAR (raw (p, "z"), -2.0f, 1.0e-5);
+    // The azimuth 180 at first, then the host's z 3 (ahead: the spherical set
+    // follows it with azimuth 0), a block later the host's azimuth 180. Only
+    // a value new from the host, or one standing again against the user's,
+    // takes the lead back: behind at 3 m.
+    struct Case
+    {
+        const char* what;
+        std::function<void (VstpluginAudioProcessor&)> first;
+        std::function<void (VstpluginAudioProcessor&)> meanwhile; // after the z
+        bool heard;
+    };
+    const std::vector<Case> cases {
+        { "the host's own azimuth 180, repeated", [] (auto& p) { setAsHost (p, "azimuth", 180.0f); }, [] (auto&) {},
+          false },
+        // (Long enough before it that the host's value is no hand-back of the
+        // user's edit.)
+        { "the user's azimuth 180, which the parameter still holds when the host sends its first",
+          [] (auto& p)
+          {
+              setValue (p, "azimuth", 180.0f);
+              for (int block = 0; block < 10; ++block)
+                  nextProcessCall (p);
+          },
+          [] (auto&) {}, true },
+        { "the host's own azimuth 180, repeated after the user turned it",
+          [] (auto& p) { setAsHost (p, "azimuth", 180.0f); }, [] (auto& p) { setValue (p, "azimuth", 170.0f); }, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VstpluginAudioProcessor p;
+        c.first (p);
+        ASSERT_TRUE (runPolls (p, 3));
+        ASSERT_NEAR (raw (p, "z"), -2.0f, 1.0e-5);
 
-    // z 3 (ahead): the spherical set is to follow with azimuth 0; before a
-    // poll writes it, the host sets azimuth 180, which the parameter holds.
-    setAsHost (p, "z", 3.0f);
-    EXPECT_EQ (modelValue (p, "azimuth"), 0.0f) << "derived, not written yet";
-    EXPECT_EQ (raw (p, "azimuth"), 180.0f);
-    setAsHost (p, "azimuth", 180.0f);
-    ASSERT_TRUE (runPolls (p, 3));
+        nextProcessCall (p);
+        setAsHost (p, "z", 3.0f);
+        c.meanwhile (p);
+        nextProcessCall (p);
+        setAsHost (p, "azimuth", 180.0f);
+        ASSERT_TRUE (runPolls (p, 3));
 
-    EXPECT_EQ (raw (p, "azimuth"), 180.0f);
-    EXPECT_EQ (modelValue (p, "azimuth"), 180.0f);
-    // Behind at the distance z 3 gave: (0, 0, -3).
-    EXPECT_NEAR (raw (p, "z"), -3.0f, 1.0e-5);
-    EXPECT_NEAR (raw (p, "distance"), 3.0f, 1.0e-5);
-    EXPECT_LT (ProcessorProbe (p).heardPosition().z, -2.99f);
+        const float azimuth = c.heard ? 180.0f : 0.0f, z = c.heard ? -3.0f : 3.0f;
+        EXPECT_EQ (raw (p, "azimuth"), azimuth);
+        EXPECT_EQ (modelValue (p, "azimuth"), azimuth);
+        EXPECT_NEAR (raw (p, "z"), z, 1.0e-5);
+        EXPECT_NEAR (raw (p, "distance"), 3.0f, 1.0e-5);
+        EXPECT_NEAR (ProcessorProbe (p).heardPosition().z, z, 1.0e-5);
+    }
 }
 
 TEST (RuleKeeper, TheHostHandingBackAWriteWithinItsAgeChangesNothingAndAfterItIsAnInput)
@@ -172,8 +200,7 @@ TEST (RuleKeeper, TheHostHandingBackAWriteWithinItsAgeChangesNothingAndAfterItIs
         int blocksBetween; // after the write, before it is handed back
         bool echo;
     };
-    // Eight blocks are 16 boundaries, the age of an edit; the host's own
-    // distance before them is a stretch of its own (no block has run yet).
+    // Eight blocks are 16 boundaries, the age of an edit.
     for (const auto& c :
          { Case { 0, true }, Case { 2, true }, Case { 6, true }, Case { 9, false }, Case { 20, false } })
     {
@@ -209,12 +236,14 @@ TEST (RuleKeeper, AnEarlierWriteThatALaterOneReplacedIsAnEchoOnce)
     setAsHost (p, "azimuth", 90.0f);
     ASSERT_TRUE (runPolls (p, 3));
     const float xAt2 = normalised (p, "x");
+    nextProcessCall (p);
     setAsHost (p, "distance", 3.0f);
     ASSERT_TRUE (runPolls (p, 3));
     ASSERT_NEAR (raw (p, "x"), 3.0f, 1.0e-5);
 
     // A host forwards each edit in turn: the earlier x 2 is kept and comes
     // back as an echo.
+    nextProcessCall (p);
     setNormalisedAsHost (p, "x", xAt2);
     ASSERT_TRUE (runPolls (p, 3));
     EXPECT_NEAR (raw (p, "x"), 3.0f, 1.0e-5);
@@ -348,6 +377,7 @@ TEST (RuleKeeper, AHostsValueStoredWhileTheWriterWritesThatParameterStands)
     // The host's x 3: the writer is to write azimuth atan (3 / 2) = 56.31;
     // as it begins to, the host's thread stores azimuth 45.
     setAsHost (p, "x", 3.0f);
+    nextProcessCall (p);
     {
         HostSetsAsTheWriterBegins host (p, "azimuth", 45.0f);
         ASSERT_TRUE (runPolls (p, 1));

@@ -184,7 +184,7 @@ TEST (SharedRules, AnInputIsAppliedBeforeItsPostReturnsAndPublished)
     ASSERT_TRUE (shared.readHeard (h));
     EXPECT_NEAR (h.position.x, 3.0f, 1.0e-5);
     EXPECT_EQ (h.bands, curves[1]);
-    EXPECT_EQ (shared.inputsLost(), 0u);
+    EXPECT_EQ (shared.inputsCoalesced(), 0u);
 }
 
 TEST (SharedRules, AnInputReportedUnderAnOlderRestoreCountIsDropped)
@@ -285,7 +285,7 @@ TEST (SharedRules, ThreadsPostingWhileOthersReadLoseNothingAndEveryReadIsWhole)
 
     EXPECT_EQ (findings.count.load(), 0) << findings.first;
     EXPECT_GT (findings.reads.load(), 0);
-    EXPECT_EQ (shared.inputsLost(), 0u);
+    EXPECT_EQ (shared.inputsCoalesced(), 0u);
 
     // Each thread's last input is applied: nothing stays queued.
     Model m {};
@@ -379,7 +379,7 @@ TEST (SharedRules, WhileOneThreadRestoresNothingFromBeforeARestoreIsAppliedAfter
 
     EXPECT_EQ (findings.count.load(), 0) << findings.first;
     EXPECT_GT (findings.reads.load(), 0);
-    EXPECT_EQ (shared.inputsLost(), 0u);
+    EXPECT_EQ (shared.inputsCoalesced(), 0u);
     EXPECT_EQ (shared.restores(), firstCount + (SharedRules::Restores) restores);
 
     // Once the restores are over: an input under the current count is
