@@ -42,7 +42,7 @@ namespace qev::rules
         applied = applyOne (input, since) || applied;
         finish (applied, before + 1);
         unlock();
-        drainProcessCallInputs (1 << 20);
+        drainProcessCallInputs (1 << 20, false);
     }
 
     void SharedRules::postFromProcessCall (const Queued& given) noexcept
@@ -55,7 +55,7 @@ namespace qev::rules
         // and the count of those settled may run ahead for a moment.
         reported.fetch_add (1);
         processCallReported.fetch_add (1);
-        drainProcessCallInputs (2);
+        drainProcessCallInputs (2, true);
     }
 
     void SharedRules::keepLatest (const Queued& queued) noexcept
@@ -75,7 +75,7 @@ namespace qev::rules
         coalesced.fetch_add (1);
     }
 
-    void SharedRules::drainProcessCallInputs (int rounds) noexcept
+    void SharedRules::drainProcessCallInputs (int rounds, bool fromProcessCall) noexcept
     {
         // A thread that finds the lock held leaves its inputs to the holder,
         // which looks again after it lets go: the count it reads then
@@ -90,6 +90,8 @@ namespace qev::rules
             const auto settledNow = applyProcessCallInputs (applied);
             finish (applied, settledNow);
             unlock();
+            if (fromProcessCall)
+                byProcessCalls.fetch_add (settledNow);
             if (settledNow == 0)
                 std::this_thread::yield(); // a kept input still being written
         }
@@ -215,7 +217,7 @@ namespace qev::rules
         rules.restore (held);
         finish (true, dropped);
         unlock();
-        drainProcessCallInputs (1 << 20);
+        drainProcessCallInputs (1 << 20, false);
     }
 
     bool SharedRules::waitForInputsSoFar (int maxMilliseconds) const noexcept

@@ -73,6 +73,10 @@ namespace qev::rules
             up applying while thousands came). */
         std::uint64_t inputsCoalesced() const noexcept { return coalesced.load(); }
 
+        /** Inputs applied by process calls' threads so far: only their own,
+            however many other threads report meanwhile. */
+        std::uint64_t appliedInProcessCalls() const noexcept { return byProcessCalls.load(); }
+
     private:
         struct Queued
         {
@@ -122,8 +126,9 @@ namespace qev::rules
         void finish (bool applied, std::uint64_t settledNow) noexcept;
 
         /** Applies the process calls' inputs that wait, unless another thread
-            applies (it does so before it lets go). At most `rounds` rounds. */
-        void drainProcessCallInputs (int rounds) noexcept;
+            applies (it does so before it lets go). At most `rounds` rounds;
+            `fromProcessCall`: the caller is a process call's thread. */
+        void drainProcessCallInputs (int rounds, bool fromProcessCall) noexcept;
 
         void publish() noexcept;
 
@@ -146,6 +151,7 @@ namespace qev::rules
         std::atomic<std::uint64_t> processCallReported { 0 }, processCallSettled { 0 };
         std::atomic<std::uint64_t> reported { 0 }, settled { 0 };
         std::atomic<std::uint64_t> coalesced { 0 };
+        std::atomic<std::uint64_t> byProcessCalls { 0 };
 
         std::atomic<Restores> restoresTaken { 0 };
         std::atomic<bool> roomChanged { false };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 using namespace bundletest;
 
@@ -313,4 +314,256 @@ TEST (BundleAutomation, AHostsAzimuthRightAfterAMoveOnZIsTheLastWord)
         // hears, not what one with it ahead hears.
         EXPECT_LT (energy (moved, &behind, 1.1, 1.5), 0.01 * aheadFromBehind);
     }
+}
+
+namespace
+{
+    /** A lane that ramps one parameter in steps of one value per block of
+        512, from sample 14336 (the 29th block) on, and another that holds one
+        parameter of the other coordinate set still, which the host sends
+        again with every one of those blocks as a DAW sends every playing
+        lane's value with every block. */
+    struct HeldBesideMoving
+    {
+        const char* moving;
+        double from, to;
+        const char* held;
+        double value;
+        std::vector<std::string> start; // further values before the first block
+    };
+
+    void PrintTo (const HeldBesideMoving& c, std::ostream* os)
+    {
+        *os << c.moving << " " << c.from << " to " << c.to << ", " << c.held << " held at " << c.value;
+    }
+
+    constexpr int rampBlocks = 48, rampStart = 14336, rampBlock = 512;
+
+    /** The value a render's report gives a parameter as the plug-in holds it. */
+    double plainAfter (const JsonValue& report, const std::string& id)
+    {
+        for (const auto& p : report["parametersAfter"].items())
+            if (p["id"].isString() && p["id"].asString() == id)
+                return p["value"]["plain"].asNumber (NAN);
+        ADD_FAILURE() << id << " is not in the report";
+        return NAN;
+    }
+
+    std::vector<std::string> rampOf (const HeldBesideMoving& c, bool repeatHeld)
+    {
+        std::vector<std::string> args = c.start;
+        args.push_back (std::string (c.held) + "=" + std::to_string (c.value));
+        for (int k = 0; k < rampBlocks; ++k)
+        {
+            const auto sample = std::to_string (rampStart + rampBlock * k);
+            const double v = c.from + (c.to - c.from) * k / (rampBlocks - 1);
+            append (args, { "--at-sample", sample, std::string (c.moving) + "=" + std::to_string (v) });
+            if (repeatHeld)
+                append (args, { "--at-sample", sample, std::string (c.held) + "=" + std::to_string (c.value) });
+        }
+        return args;
+    }
+
+    class HeldLaneBesideAMovingOne : public ::testing::TestWithParam<HeldBesideMoving>
+    {
+    };
+}
+
+// A lane that holds still changes nothing when the host sends its value again
+// with every block: the source follows the moving lane of the other
+// coordinate set as it does without it, to the bit (an export). Every pair
+// across the two sets, each way round.
+TEST_P (HeldLaneBesideAMovingOne, FollowsTheMovingLaneAsWithoutIt)
+{
+    const auto& c = GetParam();
+    TempDir dir;
+    auto render = [&] (const std::string& name, std::vector<std::string> args)
+    {
+        args.insert (args.begin(), "--offline");
+        return renderNoiseOf ("1.6", "512", dir, name, args, nullptr);
+    };
+    const auto still = render ("still.wav", rampOf ({ c.moving, c.from, c.from, c.held, c.value, c.start }, false));
+    const auto alone = render ("alone.wav", rampOf (c, false));
+    const auto beside = render ("beside.wav", rampOf (c, true));
+    ASSERT_EQ (alone.channels, 2);
+    ASSERT_EQ (beside.channels, 2);
+
+    const long moved = firstDifference (alone, still);
+    ASSERT_NE (moved, -1) << "the moving lane moves the source";
+    EXPECT_GE (moved, (long) rampStart);
+    EXPECT_EQ (firstDifference (alone, beside), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryPairAcrossTheSets, HeldLaneBesideAMovingOne,
+                          ::testing::Values (
+                                  // The spherical set moves, a member of x, y, z holds still.
+                                  HeldBesideMoving { "azimuth", 30, 150, "x", -2, { "z=1" } },
+                                  HeldBesideMoving { "azimuth", 30, 150, "y", 1, { "z=2" } },
+                                  HeldBesideMoving { "azimuth", 30, 150, "z", 1, { "x=-2" } },
+                                  HeldBesideMoving { "elevation", -30, 60, "x", 2, { "z=1" } },
+                                  HeldBesideMoving { "elevation", -30, 60, "y", 0.5, { "z=2" } },
+                                  HeldBesideMoving { "elevation", -30, 60, "z", 2, { "x=1" } },
+                                  HeldBesideMoving { "distance", 1.5, 4, "x", 2, { "z=1" } },
+                                  HeldBesideMoving { "distance", 1.5, 4, "y", 1, { "z=2" } },
+                                  HeldBesideMoving { "distance", 1.5, 4, "z", -2, { "x=1" } },
+                                  // x, y, z move, a member of the spherical set holds still.
+                                  HeldBesideMoving { "x", -3, 3, "azimuth", 30, {} },
+                                  HeldBesideMoving { "x", -3, 3, "elevation", 20, {} },
+                                  HeldBesideMoving { "x", -3, 3, "distance", 3, {} },
+                                  HeldBesideMoving { "y", -1, 2, "azimuth", 60, {} },
+                                  HeldBesideMoving { "y", -1, 2, "elevation", -10, {} },
+                                  HeldBesideMoving { "y", -1, 2, "distance", 2.5, {} },
+                                  HeldBesideMoving { "z", -3, 3, "azimuth", -45, { "x=1.5" } },
+                                  HeldBesideMoving { "z", -3, 3, "elevation", 15, { "x=1.5" } },
+                                  HeldBesideMoving { "z", -3, 3, "distance", 3, { "x=1.5" } }),
+                          [] (const ::testing::TestParamInfo<HeldBesideMoving>& info)
+                          { return std::string (info.param.moving) + "Moving" + info.param.held + "Held"; });
+
+// The same paced in real time: the plug-in's message thread writes the
+// values the moving lane derives meanwhile, and the host hands its writes
+// back with its next process call, among the held lane's repeats. The source
+// still follows the azimuth as an export without the held lane does, to the
+// bit.
+TEST (BundleAutomation, AHeldXLaneBesideAMovingAzimuthPacedInRealTimeFollowsTheAzimuth)
+{
+    const HeldBesideMoving c { "azimuth", 30, 150, "x", -2, { "z=1" } };
+    TempDir dir;
+    auto exported = rampOf (c, false);
+    exported.insert (exported.begin(), "--offline");
+    const auto alone = renderNoiseOf ("1.6", "512", dir, "alone.wav", exported, nullptr);
+    auto paced = rampOf (c, true);
+    paced.insert (paced.begin(), "--realtime");
+    const auto beside = renderNoiseOf ("1.6", "512", dir, "beside.wav", paced, nullptr);
+    ASSERT_EQ (beside.channels, 2);
+    EXPECT_EQ (firstDifference (alone, beside), -1);
+
+    // It sweeps from the right (azimuth 30) through to behind on the right
+    // (150) without ever crossing to the left.
+    for (int k = 0; k < rampBlocks; k += 4)
+    {
+        const double t = (rampStart + rampBlock * k + 256) / (double) sampleRate;
+        EXPECT_GT (rightOverLeftDb (beside, t, t + rampBlock / (double) sampleRate), 2.0) << "block " << k;
+    }
+}
+
+// Default room; the host sets azimuth 0, elevation 60 and distance 10, which
+// the ceiling holds at 4 m: elevation 38.66 and distance 6.4031 follow, which
+// the plug-in writes in its own time (and the host may hand back). Later the
+// host repeats its distance 10, then, a block after, sends 6.4031 itself,
+// then azimuth 30. Whether or not the plug-in's writes came in between, the
+// host's values end at one point: azimuth 30 on the elevation and distance
+// the host asked for, held at the ceiling: 5 (sin 30, cos 30) = (2.5, 4.33)
+// across and ahead, 4 up; elevation atan (4 / 5) = 38.66, distance 6.403.
+TEST (BundleAutomation, OneHostInputEndsAtOnePointWhateverThePluginWroteMeanwhile)
+{
+    struct Mode
+    {
+        const char* what;
+        std::vector<std::string> args;
+    };
+    const Mode modes[] = { { "an export, blocks of 128", { "--offline", "--block", "128" } },
+                           { "paced in real time, blocks of 128", { "--realtime", "--block", "128" } },
+                           { "paced in real time, blocks of 256", { "--realtime", "--block", "256" } } };
+    for (const auto& mode : modes)
+    {
+        SCOPED_TRACE (mode.what);
+        const int block = std::stoi (mode.args.back());
+        std::vector<std::string> args { "render",
+                                        bundlePath(),
+                                        "--signal",
+                                        "silence",
+                                        "--length",
+                                        "1.3",
+                                        "--normalised",
+                                        "azimuth=0.5",
+                                        "elevation=0.833333313",
+                                        "distance=0.248120308",
+                                        "--at-sample",
+                                        "39680",
+                                        "distance=0.248120308",
+                                        "--at-sample",
+                                        std::to_string (39680 + block),
+                                        "distance=0.157973036",
+                                        "--at",
+                                        "1.1",
+                                        "azimuth=0.583333313" };
+        args.insert (args.end(), mode.args.begin(), mode.args.end());
+        const auto report = runHostJson (args);
+        for (const auto& [id, value] : std::vector<std::pair<const char*, double>> {
+                     { "x", 2.5 }, { "y", 4.0 }, { "z", 4.3301 }, { "elevation", 38.66 }, { "distance", 6.403 } })
+            EXPECT_NEAR (plainAfter (report, id), value, 0.01) << id;
+    }
+}
+
+// Values of both coordinate sets (or a boost switch and a band) sent together
+// before a block end the same, whether the host sends them before the first
+// block or while the blocks play: the host's given set is heard and each set
+// keeps what it was given.
+TEST (BundleAutomation, ValuesOfBothSetsSentTogetherEndTheSameBeforeTheFirstBlockAndWhilePlaying)
+{
+    struct Case
+    {
+        std::vector<std::string> values;
+        std::vector<std::pair<const char*, double>> after;
+    };
+    const Case cases[] = {
+        { { "y=1.5", "elevation=90" }, { { "x", 0 }, { "y", 1.5 }, { "z", 2 }, { "elevation", 90 } } },
+        { { "bassBoost=1", "eq_band_3=5" },
+          { { "bassBoost", 1 }, { "eq_band_1", 0 }, { "eq_band_2", 0 }, { "eq_band_3", 5 }, { "eq_band_4", 0 } } },
+    };
+    for (const auto& c : cases)
+        for (const bool beforeTheFirstBlock : { true, false })
+            for (const char* pace : { "--realtime", "--offline" })
+            {
+                SCOPED_TRACE (c.values.front() + (beforeTheFirstBlock ? " before the first block, " : " at 1024, ")
+                              + pace);
+                std::vector<std::string> args { "render", bundlePath(), "--signal", "silence", "--length",
+                                                "0.3",    "--block",    "512",      pace };
+                for (const auto& v : c.values)
+                {
+                    if (! beforeTheFirstBlock)
+                        append (args, { "--at-sample", "1024" });
+                    args.push_back (v);
+                }
+                const auto report = runHostJson (args);
+                for (const auto& [id, value] : c.after)
+                    EXPECT_NEAR (plainAfter (report, id), value, 1.0e-4) << id;
+            }
+}
+
+// An export hears a room the host changes while it renders, as its preset or
+// as its twelve values (the same room, to the bit), and whether or not the
+// host saves the plug-in's state meanwhile; the source kept to the new
+// room's wall too.
+TEST (BundleAutomation, AnExportHearsARoomChangeWhateverTheHostSaves)
+{
+    TempDir dir;
+    auto render = [&] (const std::string& name, std::vector<std::string> args)
+    {
+        args.insert (args.begin(), "--offline");
+        return renderNoiseOf ("3", "512", dir, name, args, nullptr);
+    };
+    const std::vector<std::pair<const char*, const char*>> bathroom {
+        { "width", "4" },    { "length", "6.4" },  { "height", "2.5" },      { "left", "0.8" },
+        { "right", "0.8" },  { "front", "0.8" },   { "back", "0.8" },        { "ceiling", "0.75" },
+        { "floor", "0.35" }, { "roomGain", "-3" }, { "highShelfGain", "0" }, { "cutOff_freq", "20000" },
+    };
+    std::vector<std::string> twelve;
+    for (const auto& [id, value] : bathroom)
+        append (twelve, at (1.0, std::string (id) + "=" + value));
+    append (twelve, at (2.0, "x=40"));
+
+    const auto byPreset = render ("preset.wav", { "--at", "1.0", "roomPreset=2", "--at", "2.0", "x=40" });
+    const auto byValues = render ("values.wav", twelve);
+    const auto saved
+            = render ("saved.wav",
+                      { "--at", "1.0", "roomPreset=2", "--save-at", "1.5", "--save-at", "2.2", "--at", "2.0", "x=40" });
+    const auto factory = render ("factory.wav", { "--at", "2.0", "x=2" });
+    ASSERT_EQ (byPreset.channels, 2);
+
+    EXPECT_EQ (firstDifference (byPreset, byValues), -1);
+    EXPECT_EQ (firstDifference (byPreset, saved), -1);
+    const long differs = firstDifference (byPreset, factory);
+    EXPECT_GE (differs, (long) sampleRate) << "the same room until the change";
+    EXPECT_LE (differs, (long) (1.1 * sampleRate)) << "the new room from the change on";
 }

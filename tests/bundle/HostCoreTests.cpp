@@ -112,17 +112,15 @@ TEST (HostCommandLine, RenderRestoresStatesAtTheirTimes)
 TEST (HostCommandLine, RenderTakesHostEventsInTheOrderGiven)
 {
     const auto c = parseOk ({ "render", "a.vst3", "--stop-at", "1", "--reset-at=0.5", "--play-at", "1.5", "--locate-at",
-                              "2", "8", "--locate-at=3", "-4" });
+                              "2", "8", "--locate-at=3", "-4", "--save-at", "2.5" });
     struct Expected
     {
         HostEventKind kind;
         double atSeconds, ppq;
     };
-    const Expected expected[] = { { HostEventKind::stop, 1.0, 0.0 },
-                                  { HostEventKind::reset, 0.5, 0.0 },
-                                  { HostEventKind::play, 1.5, 0.0 },
-                                  { HostEventKind::locate, 2.0, 8.0 },
-                                  { HostEventKind::locate, 3.0, -4.0 } };
+    const Expected expected[] = { { HostEventKind::stop, 1.0, 0.0 },    { HostEventKind::reset, 0.5, 0.0 },
+                                  { HostEventKind::play, 1.5, 0.0 },    { HostEventKind::locate, 2.0, 8.0 },
+                                  { HostEventKind::locate, 3.0, -4.0 }, { HostEventKind::save, 2.5, 0.0 } };
     ASSERT_EQ (c.render.hostEvents.size(), std::size (expected));
     for (size_t i = 0; i < std::size (expected); ++i)
     {
@@ -132,6 +130,7 @@ TEST (HostCommandLine, RenderTakesHostEventsInTheOrderGiven)
     }
     EXPECT_STREQ (hostEventName (HostEventKind::locate), "locate");
     EXPECT_STREQ (hostEventName (HostEventKind::reset), "reset");
+    EXPECT_STREQ (hostEventName (HostEventKind::save), "save");
 }
 
 TEST (HostCommandLine, NormalisedFlagAppliesToEveryAssignmentWhereverItStands)

@@ -790,6 +790,40 @@ TEST (ProcessorAudio, RestoringAStateWithAnotherRoomRebuildsIt)
     EXPECT_EQ (processor->fadeState.load(), 2);
 }
 
+TEST (ProcessorAudio, ARoomTheHostChangesIsAskedForByItsBlockAndTheWritersOwnWritesAskForNoOther)
+{
+    // The host's Bathroom: the block it comes with asks for the room (also
+    // in an offline render, where no writer runs), and the rebuild reads the
+    // room the rules have. Once it is built, the writer writing the
+    // Bathroom's twelve values into the parameters (each in a gesture of
+    // its own) asks for nothing more, whenever it comes.
+    for (const bool offline : { false, true })
+    {
+        SCOPED_TRACE (offline ? "offline" : "real time");
+        auto processor = makeReadyProcessor ({});
+        processor->setNonRealtime (offline);
+        ProcessorProbe probe (*processor);
+        render (*processor, silence (4800), 256, ! offline);
+        setAsHost (*processor, "roomPreset", 2.0f, qev::host::HostPath::processCall);
+        EXPECT_EQ (processor->fadeState.load(), 2) << "asked for by the block";
+        render (*processor, silence (256), 256, ! offline);
+        EXPECT_NE (processor->fadeState.load(), 2);
+        render (*processor, silence (48000), 256, ! offline);
+        ASSERT_EQ (processor->fadeState.load(), 2);
+        EXPECT_EQ (probe.active().roomConfig->geometry.room_size[0], 4.0) << "the Bathroom built";
+
+        if (offline)
+        {
+            EXPECT_NE (processor->valueTreeState.getRawParameterValue ("width")->load(), 4.0f) << "not written";
+        }
+        processor->setNonRealtime (false);
+        ASSERT_TRUE (runPolls (*processor, 3));
+        EXPECT_EQ (processor->valueTreeState.getRawParameterValue ("width")->load(), 4.0f);
+        render (*processor, silence (256), 256, ! offline);
+        EXPECT_EQ (processor->fadeState.load(), 2) << "the writer's gestures ask for no room";
+    }
+}
+
 //==============================================================================
 // Faults mended in the callback and the rebuild.
 

@@ -50,6 +50,10 @@ public:
     /** The source position the next block renders with, unscaled. */
     qev::coords::Point heardPosition() const { return heard().position; }
 
+    /** A process call's inputs kept as the latest of their parameter for
+        want of room in the rules' queue. */
+    std::uint64_t inputsCoalesced() const { return processor.ruleKeeper.inputsCoalesced(); }
+
     /** What the rules have every parameter hold, by index, in its own units. */
     qev::rules::Model ruleModel() const { return processor.ruleKeeper.model(); }
 

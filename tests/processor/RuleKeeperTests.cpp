@@ -256,6 +256,80 @@ TEST (RuleKeeper, AnEarlierWriteThatALaterOneReplacedIsAnEchoOnce)
     EXPECT_NEAR (raw (p, "distance"), 2.0f, 1.0e-5);
 }
 
+TEST (RuleKeeper, OneHostInputEndsAtOnePointWhateverThePluginWroteAndTheHostHandedBack)
+{
+    // The host's azimuth 0, elevation 60, distance 10: held at the ceiling
+    // (4 m), so elevation 38.66 and distance 6.4031 follow, which the writer
+    // writes in its own time and the host may hand back, on either way or
+    // both. Then the host's distance 10 again, its distance 6.4031 (the value
+    // the plug-in holds: no host can tell it from the hand-back of the
+    // plug-in's write) and its azimuth 30, each a block apart. Every way ends
+    // at azimuth 30 on what the host asked for, held at the ceiling:
+    // 5 (sin 30, cos 30) across and ahead, 4 up.
+    using qev::host::HostPath;
+    using Step = std::function<void (VstpluginAudioProcessor&)>;
+    auto handBack = [] (std::vector<HostPath> ways)
+    {
+        return [ways] (VstpluginAudioProcessor& p)
+        {
+            ASSERT_TRUE (runPolls (p, 3));
+            for (const char* id : { "elevation", "distance" })
+            {
+                const float written = normalised (p, id);
+                for (const auto way : ways)
+                    setNormalisedAsHost (p, id, written, way);
+            }
+        };
+    };
+    struct Case
+    {
+        const char* what;
+        Step afterFirst, afterRepeat;
+    };
+    const Step nothing = [] (VstpluginAudioProcessor&) {};
+    const Step writes = [] (VstpluginAudioProcessor& p) { ASSERT_TRUE (runPolls (p, 3)); };
+    const std::vector<Case> cases {
+        { "the writer never writes", nothing, nothing },
+        { "the writer writes, nothing is handed back", writes, writes },
+        { "handed back with a process call", handBack ({ HostPath::processCall }), nothing },
+        { "handed back through the edit controller", handBack ({ HostPath::editController }), nothing },
+        { "handed back both ways", handBack ({ HostPath::editController, HostPath::processCall }), nothing },
+        { "handed back after the repeated 10", writes, handBack ({ HostPath::processCall }) },
+        { "handed back twice", handBack ({ HostPath::processCall }), handBack ({ HostPath::processCall }) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = makeReadyProcessor ({});
+        for (const auto& [id, v] : std::vector<std::pair<const char*, float>> {
+                     { "azimuth", 0.0f }, { "elevation", 60.0f }, { "distance", 10.0f } })
+            setAsHost (*p, id, v, HostPath::processCall);
+        renderBlocks (*p, 1);
+        c.afterFirst (*p);
+        renderBlocks (*p, 1);
+        setAsHost (*p, "distance", 10.0f, HostPath::processCall);
+        renderBlocks (*p, 1);
+        c.afterRepeat (*p);
+        setNormalisedAsHost (*p, "distance", parameter (*p, "distance").convertTo0to1 (6.4031243f),
+                             HostPath::processCall);
+        renderBlocks (*p, 1);
+        setAsHost (*p, "azimuth", 30.0f, HostPath::processCall);
+        renderBlocks (*p, 1);
+        ASSERT_TRUE (runPolls (*p, 3));
+
+        const auto heard = ProcessorProbe (*p).heardPosition();
+        EXPECT_NEAR (heard.x, 2.5f, 1.0e-3);
+        EXPECT_NEAR (heard.y, 4.0f, 1.0e-3);
+        EXPECT_NEAR (heard.z, 4.3301f, 1.0e-3);
+        for (const auto& [id, v] : std::vector<std::pair<const char*, float>> {
+                     { "x", 2.5f }, { "y", 4.0f }, { "z", 4.3301f }, { "elevation", 38.66f }, { "distance", 6.4031f } })
+        {
+            EXPECT_NEAR (raw (*p, id), v, 2.0e-3) << id;
+            EXPECT_NEAR (modelValue (*p, id), v, 2.0e-3) << id;
+        }
+    }
+}
+
 TEST (RuleKeeper, ARestoreStandsAgainstThePluginsEditsMadeBeforeItAndHandedBackAfterIt)
 {
     struct Case
@@ -658,4 +732,102 @@ TEST (RuleKeeper, AHostSettingXThenAzimuthWhileBlocksPlayAndThePollerWritesLoses
     EXPECT_EQ (sets, 10000);
     EXPECT_EQ (stalls, 0) << "the poller or the audio thread did not run";
     EXPECT_EQ (lost, 0) << "of " << rounds << " rounds; the first: " << firstLost;
+}
+
+TEST (RuleKeeper, AFloodOfHostValuesFromTwoThreadsLosesNoneAndTheWriterWritesNothingOlder)
+{
+    // Two host threads set x, y, z and the ten bands and six walls thousands
+    // of times each, as fast as they can, while an audio thread's process
+    // calls carry five more values of their own and the message thread polls
+    // and writes. Afterwards every parameter holds the host's last value, as
+    // do the rules and what is heard; nothing was kept back for want of room
+    // in a queue, and the writer has nothing left to write.
+    constexpr int rounds = 3000;
+    auto p = makeReadyProcessor ({});
+    const ProcessorProbe probe (*p);
+    const char* walls[] = { "left", "right", "front", "back", "ceiling", "floor" };
+    const char* carried[] = { "master_gain", "HRTFGain", "input_balance", "motionSpeed", "motionScaler" };
+
+    auto xyzOf = [] (int k)
+    {
+        return std::array<float, 3> { (float) (k % 500 - 250) / 100.0f, (float) (k % 300 - 150) / 100.0f,
+                                      1.0f + (float) (k % 400) / 100.0f };
+    };
+    auto bandOf = [] (int k, int band) { return (float) ((k + 7 * band) % 400 - 200) / 10.0f; };
+    auto wallOf = [] (int k, int wall) { return (float) ((k + 13 * wall) % 100) / 100.0f; };
+    auto carriedOf
+            = [] (int k, int which) { return which == 2 ? (float) (k % 200 - 100) / 100.0f : (float) (k % 40 + 1); };
+
+    std::atomic<int> hostsDone { 0 };
+    std::atomic<bool> playing { true };
+    std::atomic<int> blocks { 0 };
+    std::thread audio (
+            [&]
+            {
+                juce::AudioBuffer<float> block (2, 256);
+                juce::MidiBuffer midi;
+                while (playing.load())
+                {
+                    const int k = ++blocks;
+                    for (int which = 0; which < 5; ++which)
+                        setAsHost (*p, carried[which], carriedOf (k, which), qev::host::HostPath::processCall);
+                    block.clear();
+                    p->processBlock (block, midi);
+                    std::this_thread::yield();
+                }
+            });
+    std::thread position (
+            [&]
+            {
+                for (int k = 1; k <= rounds; ++k)
+                {
+                    const auto xyz = xyzOf (k);
+                    setAsHost (*p, "x", xyz[0]);
+                    setAsHost (*p, "y", xyz[1]);
+                    setAsHost (*p, "z", xyz[2]);
+                }
+                ++hostsDone;
+            });
+    std::thread room (
+            [&]
+            {
+                for (int k = 1; k <= rounds; ++k)
+                {
+                    for (int band = 0; band < 10; ++band)
+                        setAsHost (*p, qev::ids::eqBand[band], bandOf (k, band));
+                    for (int wall = 0; wall < 6; ++wall)
+                        setAsHost (*p, walls[wall], wallOf (k, wall));
+                }
+                ++hostsDone;
+            });
+    ASSERT_TRUE (qev::test::runMessageLoopUntil ([&] { return hostsDone.load() == 2; }, 120000));
+    position.join();
+    room.join();
+    playing = false;
+    audio.join();
+    ASSERT_TRUE (runPolls (*p, 3));
+
+    std::vector<std::pair<const char*, float>> last;
+    const auto xyz = xyzOf (rounds);
+    last.insert (last.end(), { { "x", xyz[0] }, { "y", xyz[1] }, { "z", xyz[2] } });
+    for (int band = 0; band < 10; ++band)
+        last.emplace_back (qev::ids::eqBand[band], bandOf (rounds, band));
+    for (int wall = 0; wall < 6; ++wall)
+        last.emplace_back (walls[wall], wallOf (rounds, wall));
+    for (int which = 0; which < 5; ++which)
+        last.emplace_back (carried[which], carriedOf (blocks.load(), which));
+    for (const auto& [id, v] : last)
+    {
+        EXPECT_EQ (raw (*p, id), held (*p, id, v)) << id;
+        EXPECT_EQ (modelValue (*p, id), held (*p, id, v)) << id;
+    }
+    const auto heard = probe.heardPosition();
+    EXPECT_EQ (heard.x, held (*p, "x", xyz[0]));
+    EXPECT_EQ (heard.y, held (*p, "y", xyz[1]));
+    EXPECT_EQ (heard.z, held (*p, "z", xyz[2]));
+    EXPECT_EQ (p->valueTreeState.getRawParameterValue ("roomPreset")->load(), 18.0f) << "Custom";
+    EXPECT_EQ (ProcessorProbe (*p).inputsCoalesced(), 0u);
+
+    WriteCounter counter (*p);
+    expectNoWrites (counter.during (10));
 }

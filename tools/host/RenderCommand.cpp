@@ -436,6 +436,12 @@ namespace sonarith::host
                 case HostEventKind::stop: playHead.setPlaying (false); break;
                 case HostEventKind::play: playHead.setPlaying (true); break;
                 case HostEventKind::locate: playHead.locate (event.ppq); break;
+                case HostEventKind::save:
+                {
+                    juce::MemoryBlock state;
+                    instance.getStateInformation (state);
+                    break;
+                }
             }
         }
 

@@ -236,3 +236,67 @@ TEST (ParameterRules, DerivedValuesAreHeldAsTheParametersHoldThem)
     EXPECT_EQ (value (rules.model(), "azimuth"), 45.0f);
     EXPECT_EQ (value (rules.model(), "distance"), 2.83f);
 }
+
+TEST (ParameterRules, AHostsValueEqualToWhatTheRulesHoldChangesNothing)
+{
+    // The spherical set leads (azimuth 90: x 2 is its image). The host's x
+    // and its azimuth 45 come in one stretch: an x of 2, what the rules
+    // hold, changes nothing, and the azimuth leads as it would alone (x
+    // 2 sin 45); an x of 2.5 is heard, the azimuth kept as given.
+    struct Case
+    {
+        float x, heardX;
+    };
+    for (const auto& c : { Case { 2.0f, 1.4142135f }, Case { 2.5f, 2.5f } })
+    {
+        SCOPED_TRACE (c.x);
+        ParameterRules rules (freshModel());
+        rules.apply (input ("azimuth", 90.0f, 2));
+        const Model led = rules.model();
+        ASSERT_NEAR (value (led, "x"), 2.0f, 1.0e-6);
+
+        rules.apply (input ("x", c.x, 4));
+        if (c.x == 2.0f)
+        {
+            EXPECT_EQ (rules.model(), led);
+        }
+        rules.apply (input ("azimuth", 45.0f, 4));
+        EXPECT_NEAR (rules.heard().position.x, c.heardX, 1.0e-5);
+        EXPECT_EQ (value (rules.model(), "azimuth"), 45.0f);
+    }
+
+    // The same for a boost switch the host sets to what it holds: a band
+    // set afterwards in the same stretch is heard on the curve.
+    ParameterRules rules (freshModel());
+    rules.apply (input ("trebleBoost", 1.0f, 2));
+    const Model curve = rules.model();
+    rules.apply (input ("trebleBoost", 1.0f, 4));
+    EXPECT_EQ (rules.model(), curve);
+}
+
+TEST (ParameterRules, TheHostsValuesOfOneStretchAreSetTogetherAndEachOfTheUsersLeads)
+{
+    // y 1.5 and elevation 90 in one stretch of the host's: its given set is
+    // heard (each set keeps what it was given). In two stretches, or turned
+    // by the user (a stretch each), the elevation leads: straight up at the
+    // distance y 1.5 gave, 2.5 m.
+    struct Case
+    {
+        Input::Kind kind;
+        qev::rules::Stretch first, second;
+        float y, z;
+    };
+    const Case cases[] = { { Input::Kind::host, 4, 4, 1.5f, 2.0f },
+                           { Input::Kind::host, 4, 6, 2.5f, 0.0f },
+                           { Input::Kind::user, 4, 5, 2.5f, 0.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.first) + ", " + std::to_string (c.second));
+        ParameterRules rules (freshModel());
+        rules.apply (input ("y", 1.5f, c.first, c.kind));
+        rules.apply (input ("elevation", 90.0f, c.second, c.kind));
+        EXPECT_NEAR (value (rules.model(), "y"), c.y, 1.0e-5);
+        EXPECT_NEAR (value (rules.model(), "z"), c.z, 1.0e-5);
+        EXPECT_EQ (value (rules.model(), "elevation"), 90.0f);
+    }
+}

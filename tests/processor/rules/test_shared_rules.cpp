@@ -392,3 +392,150 @@ TEST (SharedRules, WhileOneThreadRestoresNothingFromBeforeARestoreIsAppliedAfter
     EXPECT_EQ (value (m, "master_gain"), 5.0f);
     EXPECT_NE (value (m, "HRTFGain"), 99.0f);
 }
+
+namespace
+{
+    /** Holds the thread applying the rules inside the application of an x
+        input (the position rule holds its derived x), once per arming, until
+        released: the rules' lock stays taken meanwhile. */
+    class ApplyingHeldUp
+    {
+    public:
+        static float hold (const void* context, int index, float plain) noexcept
+        {
+            auto& self = *const_cast<ApplyingHeldUp*> (static_cast<const ApplyingHeldUp*> (context));
+            if (index == at ("x") && self.armed.exchange (false))
+            {
+                const int entry = self.entered.fetch_add (1) + 1;
+                while (self.releases.load() < entry)
+                    std::this_thread::yield();
+            }
+            return plain;
+        }
+
+        void arm() { armed = true; }
+
+        /** Until the applying thread has been held up this many times. */
+        bool waitUntilHeld (int times) const
+        {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+            while (entered.load() < times)
+                if (std::chrono::steady_clock::now() > limit)
+                    return false;
+            return true;
+        }
+
+        void release() { ++releases; }
+
+    private:
+        std::atomic<bool> armed { false };
+        std::atomic<int> entered { 0 }, releases { 0 };
+    };
+
+    Input fromProcessCall (const char* id, float v) { return in (id, v, 2); }
+}
+
+TEST (SharedRules, AProcessCallsInputsThatFindTheQueueFullKeepTheLatestOfEachParameterAndTheirOrder)
+{
+    // Another thread applies an x and is held up there: the process call's
+    // inputs queue, 4096 of them, then find the queue full. Released, the
+    // applying thread takes the queue; held up once more at the queued x,
+    // it has made room for one more input, a newer master gain than the one
+    // kept while the queue was full. Each parameter ends at its latest
+    // value; the older master gain kept is not applied over the newer.
+    ApplyingHeldUp held;
+    SharedRules shared (threeAhead(), qev::rules::Quantiser (&ApplyingHeldUp::hold, &held));
+    const auto audio = SharedRules::Poster::processCall;
+
+    held.arm();
+    std::thread other ([&] { shared.post (in ("x", 1.0f, 2), shared.restores()); });
+    ASSERT_TRUE (held.waitUntilHeld (1));
+
+    held.arm(); // for the queued x below
+    shared.post (fromProcessCall ("x", 1.5f), shared.restores(), audio);
+    for (int k = 1; k < 4096; ++k)
+        shared.post (fromProcessCall ("motionSpeed", (float) k), shared.restores(), audio);
+    EXPECT_EQ (shared.inputsCoalesced(), 0u);
+    for (int k = 1; k <= 100; ++k)
+    {
+        shared.post (fromProcessCall ("master_gain", (float) -k), shared.restores(), audio);
+        shared.post (fromProcessCall ("HRTFGain", (float) -k), shared.restores(), audio);
+    }
+    EXPECT_EQ (shared.inputsCoalesced(), 200u);
+
+    held.release();
+    ASSERT_TRUE (held.waitUntilHeld (2)) << "at the queued x";
+    shared.post (fromProcessCall ("master_gain", 7.0f), shared.restores(), audio);
+    EXPECT_EQ (shared.inputsCoalesced(), 200u) << "the queue had room again";
+    held.release();
+    other.join();
+
+    ASSERT_TRUE (shared.waitForInputsSoFar (20000));
+    Model m {};
+    ASSERT_TRUE (shared.readModel (m));
+    EXPECT_EQ (value (m, "master_gain"), 7.0f) << "the newest, queued after the one kept";
+    EXPECT_EQ (value (m, "HRTFGain"), -100.0f) << "the latest of those kept";
+    EXPECT_EQ (value (m, "motionSpeed"), 4095.0f);
+    EXPECT_NEAR (value (m, "x"), 1.5f, 1.0e-6);
+}
+
+TEST (SharedRules, AProcessCallAppliesOnlyItsOwnInputsWhateverOtherThreadsReport)
+{
+    // Two threads report thousands of inputs while a process call reports
+    // one per block: whatever it applies is its own (each once), never a
+    // flood of theirs; nothing is lost, each thread's last value is held.
+    constexpr int perThread = 20000, blocks = 400;
+    SharedRules shared (threeAhead());
+    std::vector<std::thread> hosts;
+    for (const char* id : { "master_gain", "HRTFGain" })
+        hosts.emplace_back (
+                [&, id]
+                {
+                    for (int k = 1; k <= perThread; ++k)
+                        shared.post (in (id, (float) k, 2), shared.restores());
+                });
+    std::thread audio (
+            [&]
+            {
+                for (int k = 1; k <= blocks; ++k)
+                {
+                    shared.post (fromProcessCall ("motionSpeed", (float) k), shared.restores(),
+                                 SharedRules::Poster::processCall);
+                    std::this_thread::yield();
+                }
+            });
+    for (auto& t : hosts)
+        t.join();
+    audio.join();
+
+    EXPECT_LE (shared.appliedInProcessCalls(), (std::uint64_t) blocks);
+    EXPECT_EQ (shared.inputsCoalesced(), 0u);
+    ASSERT_TRUE (shared.waitForInputsSoFar (20000));
+    Model m {};
+    ASSERT_TRUE (shared.readModel (m));
+    EXPECT_EQ (value (m, "master_gain"), (float) perThread);
+    EXPECT_EQ (value (m, "HRTFGain"), (float) perThread);
+    EXPECT_EQ (value (m, "motionSpeed"), (float) blocks);
+}
+
+TEST (SharedRules, AWaitForTheInputsReportedSoFarEndsOnlyOnceTheyArePublished)
+{
+    // A process call's x is taken from the queue and held up while it is
+    // applied: a wait for the inputs reported so far does not end (its
+    // patience runs out) until it is applied and published, and a model read
+    // after the wait holds it.
+    ApplyingHeldUp held;
+    SharedRules shared (threeAhead(), qev::rules::Quantiser (&ApplyingHeldUp::hold, &held));
+    held.arm();
+    std::thread audio (
+            [&] { shared.post (fromProcessCall ("x", 1.5f), shared.restores(), SharedRules::Poster::processCall); });
+    ASSERT_TRUE (held.waitUntilHeld (1));
+
+    EXPECT_FALSE (shared.waitForInputsSoFar (50)) << "the x is being applied";
+    held.release();
+    EXPECT_TRUE (shared.waitForInputsSoFar (20000));
+    Model m {};
+    ASSERT_TRUE (shared.readModel (m));
+    EXPECT_NEAR (value (m, "x"), 1.5f, 1.0e-6);
+    audio.join();
+}

@@ -280,6 +280,7 @@ namespace sonarith::host
             table["--reset-at"] = at (HostEventKind::reset);
             table["--stop-at"] = at (HostEventKind::stop);
             table["--play-at"] = at (HostEventKind::play);
+            table["--save-at"] = at (HostEventKind::save);
         }
 
         void addPlayHeadOptions (OptionTable& table, PlayHeadOptions& ph)
@@ -767,6 +768,7 @@ namespace sonarith::host
         case HostEventKind::reset:  return "reset";
         case HostEventKind::stop:   return "stop";
         case HostEventKind::play:   return "play";
+        case HostEventKind::save:   return "save";
         case HostEventKind::locate: break;
                 // clang-format on
         }
@@ -833,6 +835,7 @@ namespace sonarith::host
                        "    --stop-at SECONDS       the transport stops; the position stands\n"
                        "    --play-at SECONDS       the transport starts from where it stands\n"
                        "    --locate-at SECONDS PPQ the play head jumps to PPQ quarter notes\n"
+                       "    --save-at SECONDS       the host saves the plug-in's state (and drops it)\n"
                        "    --normalised      every VALUE is the host's 0..1 form instead\n"
                        "    --no-split        apply changes at the next block instead of splitting it\n"
                        "  Play head supplied by the host:\n"

@@ -49,13 +49,15 @@ namespace sonarith::host
     // What a host does to the plug-in's transport or history during a render,
     // before the block at its time: a flush (the plug-in's reset, as a host
     // stops processing and starts again), the transport stopping or starting,
-    // or a jump of the play head (a locate).
+    // a jump of the play head (a locate), or a save of the plug-in's state (as
+    // a DAW saves its session while it plays or exports).
     enum class HostEventKind
     {
         reset,
         stop,
         play,
-        locate
+        locate,
+        save
     };
 
     struct TimedHostEvent
