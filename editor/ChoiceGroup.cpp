@@ -32,23 +32,16 @@ namespace qev
                 toggle->removeListener (this);
     }
 
-    void ChoiceGroup::start (ParameterHolds parameterHolds)
+    void ChoiceGroup::start (std::function<void (juce::Button&)> chosenAgain)
     {
         jassert (! started);
         started = true;
-        holds = std::move (parameterHolds);
+        onChosenAgain = std::move (chosenAgain);
         for (auto* toggle : toggles)
         {
             seenOn.push_back (toggle->getToggleState());
-            userChoice.push_back (false);
             toggle->addListener (this);
         }
-    }
-
-    bool ChoiceGroup::chosenByUser (const juce::Button& toggle) const
-    {
-        const auto position = positionOf (&toggle);
-        return position < userChoice.size() && userChoice[position];
     }
 
     size_t ChoiceGroup::positionOf (const juce::Button* toggle) const
@@ -63,31 +56,14 @@ namespace qev
             seenOn[position] = toggle->getToggleState();
     }
 
-    void ChoiceGroup::buttonClicked (juce::Button* chosen)
+    void ChoiceGroup::buttonClicked (juce::Button* clicked)
     {
-        const auto position = positionOf (chosen);
-        const bool wasOn = position < seenOn.size() && seenOn[position];
-        buttonStateChanged (chosen);
-        if (! chosen->getToggleState())
+        const auto position = positionOf (clicked);
+        if (position >= seenOn.size())
             return;
-
-        // The group hears of a click before the attachment writes it: a
-        // parameter that holds the toggle's state already turned it on itself.
-        const bool user = wasOn || ! (holds && holds (*chosen));
-        if (position < userChoice.size())
-            userChoice[position] = user;
-        if (! user)
-            return;
-
-        // A listener of a toggle turned off may delete the window, and the
-        // group with it.
-        juce::Component::SafePointer<juce::Button> watch (chosen);
-        for (auto* other : toggles)
-            if (other != chosen && other->getToggleState())
-            {
-                other->setToggleState (false, juce::sendNotificationSync);
-                if (watch == nullptr)
-                    return;
-            }
+        const bool again = seenOn[position] && clicked->getToggleState();
+        seenOn[position] = clicked->getToggleState();
+        if (again && onChosenAgain)
+            onChosenAgain (*clicked);
     }
 }

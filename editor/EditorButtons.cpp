@@ -107,19 +107,11 @@ void VstpluginAudioProcessorEditor::buttonClicked (juce::Button* button)
         if (! on)
             return;
         showUpperPanel (motionPanel.get());
-        // The view, the quality and the scale are parameters of their own:
-        // the user's click on the tab (one while it is on included) chooses
-        // them too; the tab shown because its parameter is on (a host's
-        // value, a restore) leaves them as they are.
-        if (constructionFinished && upperTabs.chosenByUser (motionTab))
-        {
-            topViewButton.setToggleState (true, juce::sendNotification);
-            chooseCamera (SceneEditor::Top);
-            if (hrtfPanel != nullptr)
-                hrtfPanel->standardQualityButton.setToggleState (true, juce::sendNotification);
-            if (distanceScalerDial != nullptr)
-                distanceScalerDial->setValue (1.0, juce::sendNotificationAsync);
-        }
+        // The tab's view, quality and scale are the processor's rule (the
+        // top view, standard quality, scale 1), whoever turns the tab on
+        // (the user's click on it while it is on chooses them anew: see
+        // ChoiceGroup). The camera is the window's own.
+        chooseCamera (SceneEditor::Top);
         for (auto* view : { &threeDViewButton, &sideViewButton, &frontViewButton })
             view->setEnabled (false);
         if (hrtfPanel != nullptr)
@@ -168,15 +160,13 @@ void VstpluginAudioProcessorEditor::buttonClicked (juce::Button* button)
         if (sceneEditor != nullptr)
             sceneEditor->zoomOut();
     }
-    else if (button == &enlargeButton)
+    else if (button == &enlargeButton || button == &shrinkButton)
     {
-        // Runs on every notification, on or off: a click on the size button
-        // that is off runs the other switch first and its own last.
-        switchToHighResolution();
-    }
-    else if (button == &shrinkButton)
-    {
-        switchToRegularSize();
+        // The size follows the switch turned on (by the user's click or the
+        // host's value); one turned off changes nothing, since the
+        // processor turns the other off when one turns on.
+        if (on)
+            button == &enlargeButton ? switchToHighResolution() : switchToRegularSize();
     }
 }
 

@@ -93,10 +93,8 @@ namespace qev
         highQualityAttachment = panel::attach (state, ids::highQuality, highQualityButton);
         standardQualityAttachment = panel::attach (state, ids::standardQuality, standardQualityButton);
         qualities.start (
-                [&state, this] (const juce::Button& toggle)
-                {
-                    return panel::parameterHolds (
-                            state, &toggle == &highQualityButton ? ids::highQuality : ids::standardQuality, toggle);
+                [&state, this] (juce::Button& toggle) {
+                    panel::chooseAgain (state, &toggle == &highQualityButton ? ids::highQuality : ids::standardQuality);
                 });
     }
 

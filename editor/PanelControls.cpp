@@ -1,5 +1,7 @@
 #include "editor/PanelControls.h"
 
+#include "processor/HostGesture.h"
+
 #include "processor/ParameterIDs.h"
 #include "processor/PluginProcessor.h"
 #include "shared/Palette.h"
@@ -72,11 +74,17 @@ namespace qev::panel
         return std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, parameterID, toggle);
     }
 
-    bool parameterHolds (juce::AudioProcessorValueTreeState& state, const char* parameterID, const juce::Button& toggle)
+    void chooseAgain (juce::AudioProcessorValueTreeState& state, const char* parameterID)
+    {
+        qev::writeAsGesture (parameterOf (state, parameterID), 1.0f);
+    }
+
+    bool parameterHolds (juce::AudioProcessorValueTreeState& state, const char* parameterID, const juce::Slider& dial)
     {
         // The parameter's own value: the state's copy of it follows only once
-        // the listeners that come after the toggle's attachment have run.
-        return (plainValue (parameterOf (state, parameterID)) >= 0.5f) == toggle.getToggleState();
+        // the listeners that come after the dial's attachment have run.
+        const auto& parameter = parameterOf (state, parameterID);
+        return plainValue (parameter) == parameter.convertFrom0to1 (parameter.convertTo0to1 ((float) dial.getValue()));
     }
 
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attach (

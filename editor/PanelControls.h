@@ -76,11 +76,17 @@ namespace qev::panel
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attach (
             juce::AudioProcessorValueTreeState& state, const char* parameterID, juce::Button& toggle);
 
-    /** Whether the toggle's parameter holds the state the toggle shows: the
-        toggle turned on or off because its parameter did (a host's value, a
-        restore), not by the user's click, whose attachment writes it after. */
-    bool parameterHolds (juce::AudioProcessorValueTreeState& state, const char* parameterID,
-                         const juce::Button& toggle);
+    /** The user chose the toggle bound to this parameter while it was on
+        already: its parameter is written on again, as the user's gesture, so
+        that the processor's rule for the choice runs anew (the toggle's
+        attachment writes only a change). */
+    void chooseAgain (juce::AudioProcessorValueTreeState& state, const char* parameterID);
+
+    /** Whether the dial's parameter holds the value the dial shows: the
+        dial moved because its parameter did (a host's value, a restore), not
+        by the user's gesture, whose attachment writes it after (a listener
+        added after the attachment hears of a change first). */
+    bool parameterHolds (juce::AudioProcessorValueTreeState& state, const char* parameterID, const juce::Slider& dial);
 
     /** The menu takes the parameter's item the same way. */
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attach (

@@ -171,18 +171,16 @@ VstpluginAudioProcessorEditor::VstpluginAudioProcessorEditor (VstpluginAudioProc
     distanceScalerDial->addListener (this);
     startTimer (timerIntervalMs);
     for (auto* group : { &upperTabs, &lowerTabs, &views, &sizeSwitch })
-        group->start ([this] (const juce::Button& toggle) { return parameterHolds (toggle); });
+        group->start (
+                [this] (juce::Button& toggle)
+                {
+                    for (const auto& binding : toggleBindings)
+                        if (&(this->*binding.toggle) == &toggle)
+                            qev::panel::chooseAgain (valueTreeState, binding.parameterID);
+                });
     constructionFinished = true;
     publishDistanceBound();
     reactionQueue.start (reactionIntervalMs);
-}
-
-bool VstpluginAudioProcessorEditor::parameterHolds (const juce::Button& toggle) const
-{
-    for (const auto& binding : toggleBindings)
-        if (&(this->*binding.toggle) == &toggle)
-            return qev::panel::parameterHolds (valueTreeState, binding.parameterID, toggle);
-    return false;
 }
 
 void VstpluginAudioProcessorEditor::makeAttachments()

@@ -165,10 +165,6 @@ private:
 
     void reactToParameterChange (int parameterIndex);
 
-    /** Whether a toggle of the window shows what its parameter holds (see
-        qev::panel::parameterHolds). */
-    bool parameterHolds (const juce::Button& toggle) const;
-
     void recolourPositionReadouts();
     void publishDistanceBound();
 

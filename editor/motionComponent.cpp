@@ -80,12 +80,11 @@ namespace qev
         presetAttachment = panel::attach (valueTreeState, ids::motionPreset, presetSelector);
         beatsAttachment = panel::attach (valueTreeState, ids::motionBeatSpeed, beatsDial);
         timings.start (
-                [this] (const juce::Button& toggle) {
-                    return panel::parameterHolds (valueTreeState,
-                                                  &toggle == &syncButton ? ids::motionSync : ids::motionFree, toggle);
-                });
+                [this] (juce::Button& toggle)
+                { panel::chooseAgain (valueTreeState, &toggle == &syncButton ? ids::motionSync : ids::motionFree); });
 
-        // A saved beat value between whole bars stays as it was saved.
+        // Listening after the attachment: a saved beat value between whole
+        // bars stays as it was saved, and so does a host's.
         beatsDial.addListener (this);
     }
 
@@ -186,8 +185,13 @@ namespace qev
         if (slider != &beatsDial)
             return;
 
-        // Asynchronously: the dial may be reporting its attachment's own
-        // update, which ignores the dial's notifications until it returns.
+        // Only the user's own turn of the dial is snapped to whole bars: a
+        // value the dial shows because its parameter holds it (the host's, a
+        // restore's) stands as it is, open window or not. The panel hears of
+        // a turn before the dial's attachment writes it (it listens after
+        // the attachment, and the framework calls the latest first).
+        if (panel::parameterHolds (valueTreeState, ids::motionBeatSpeed, beatsDial))
+            return;
         const double value = beatsDial.getValue();
         const double snapped = motionBeatsDial::snappedToWholeBars (value);
         if (snapped != value)

@@ -248,11 +248,17 @@ bool VstpluginAudioProcessor::runFrame (juce::AudioBuffer<float>& buffer, int co
 {
     using qev::audio::decibelsToGain;
 
-    // The paths move in the room the rules have (the one heard), whether or
-    // not its values have been written into the parameters yet.
+    // The paths move in the room the rules have (the one heard), on the tab
+    // and with the timing they have chosen, whether or not those have been
+    // written into the parameters yet.
+    motionProcessor::Chosen chosen;
+    chosen.width = heardNow.room[qev::roomPresets::width];
+    chosen.length = heardNow.room[qev::roomPresets::length];
+    chosen.spherical = heardNow.spherical;
+    chosen.cartesian = heardNow.cartesian;
+    chosen.synced = heardNow.motionSync;
     motion->processFrame (getPlayHead(), transport, frameSize, buffer.getNumSamples(), completingSample,
-                          sampleRate.load(), heardNow.room[qev::roomPresets::width],
-                          heardNow.room[qev::roomPresets::length]);
+                          sampleRate.load(), chosen);
     publishLowFrequencySample (buffer, frameSize);
     roomPresetIndex = (int) roomPresetValue.load();
 

@@ -85,8 +85,6 @@ void VstpluginAudioProcessor::MessageThreadPoller::timerCallback()
     // A restore running on another thread goes first; this poll's writes
     // wait for the next one.
     {
-        // Asked before the lock: the editor's lock is never taken under it.
-        const bool windowOpen = owner.getActiveEditor() != nullptr;
         // While a host renders offline (an export), the writes, which follow
         // the clock, wait for its end: the edits a host hears of, and may hand
         // back or answer with its automation, then come at no block of the
@@ -94,17 +92,14 @@ void VstpluginAudioProcessor::MessageThreadPoller::timerCallback()
         // still writes first).
         const std::unique_lock<std::recursive_mutex> lock (owner.writeBackLock, std::try_to_lock);
         if (lock.owns_lock() && ! owner.isNonRealtime())
-            owner.writeDerivedValues (windowOpen);
+            owner.writeDerivedValues();
     }
     ++polls;
 }
 
-void VstpluginAudioProcessor::writeDerivedValues (bool windowOpen)
+void VstpluginAudioProcessor::writeDerivedValues()
 {
     ruleKeeper.writeDerivedValues();
-
-    if (windowOpen)
-        return;
 
     // The report repeats the values held: no input.
     const qev::rules::WriteBack writeBack (*this);

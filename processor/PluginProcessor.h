@@ -228,13 +228,10 @@ private:
     /** The one writer's round (RuleKeeper::writeDerivedValues), then the
         report of the position a motion path wrote (the host hears of an
         audio-thread write only as an output change: see
-        motionProcessor::reportWrittenPosition) while no window is open; an
-        open window leaves the report for a round after it closes. The caller
-        asks whether a window is open before it takes writeBackLock (the
-        editor's lock is never taken under it) and holds writeBackLock (so no
-        restore runs). The poller, and getStateInformation before it copies
-        the state. */
-    void writeDerivedValues (bool windowOpen);
+        motionProcessor::reportWrittenPosition), window open or not. The
+        caller holds writeBackLock (so no restore runs): the poller, and
+        getStateInformation before it copies the state. */
+    void writeDerivedValues();
 
     //==============================================================================
     // The audio callback's steps (AudioCallback.cpp).

@@ -37,8 +37,8 @@ namespace
 
 void VstpluginAudioProcessor::roomParameters (double* values) const
 {
-    // The room the rules have (written into the parameters or not yet: an
-    // offline render runs no writer), and the quality chosen.
+    // The room and the quality the rules have (written into the parameters
+    // or not yet: an offline render runs no writer).
     qev::rules::Heard heard;
     bool read = false;
     for (int attempt = 0; attempt < 64 && ! read; ++attempt)
@@ -60,7 +60,7 @@ void VstpluginAudioProcessor::roomParameters (double* values) const
                 room::back,  room::ceiling, room::floor,  room::highShelfGain, room::cutOffFreq };
     for (int i = 0; i < roomParameterCount - 1; ++i)
         values[i] = (double) heard.room[(std::size_t) order[i]];
-    values[roomParameterCount - 1] = (double) standardQualityValue.load();
+    values[roomParameterCount - 1] = heard.standardQuality ? 1.0 : 0.0;
 }
 
 bool VstpluginAudioProcessor::roomDiffersFromBuilt() const noexcept

@@ -12,11 +12,8 @@ void VstpluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // that the state holds what is heard and the host has been told of it
     // before it reads its own values back to compare or show.
     {
-        // The window's lock is taken before this one, never under it: a
-        // window being made holds it while its reactions take this one.
-        const bool windowOpen = getActiveEditor() != nullptr;
         const std::lock_guard<std::recursive_mutex> lock (writeBackLock);
-        writeDerivedValues (windowOpen);
+        writeDerivedValues();
     }
 
     // copyState flushes every parameter into the tree and deep-copies it

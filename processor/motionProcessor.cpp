@@ -18,9 +18,6 @@ motionProcessor::motionProcessor (juce::AudioProcessorValueTreeState& state) : v
     auto raw = [this] (const char* id) { return FiniteParameter::of (valueTreeState, id); };
     values.run = raw (ids::motionRun);
     values.flip = raw (ids::motionFlip);
-    values.spherical = raw (ids::spherical);
-    values.cartesian = raw (ids::cartesian);
-    values.sync = raw (ids::motionSync);
     values.preset = raw (ids::motionPreset);
     values.scaler = raw (ids::motionScaler);
     values.speed = raw (ids::motionSpeed);
@@ -142,8 +139,8 @@ void motionProcessor::writePosition (juce::RangedAudioParameter* parameter, floa
 }
 
 void motionProcessor::processFrame (juce::AudioPlayHead* playHead, Transport& transport, int frameSize,
-                                    int hostBlockSamples, int completingSampleIndex, double hostSampleRate, float width,
-                                    float length)
+                                    int hostBlockSamples, int completingSampleIndex, double hostSampleRate,
+                                    const Chosen& chosen)
 {
     auto isOn = [] (const FiniteParameter& value) { return value.load() != 0.0f; };
 
@@ -151,11 +148,11 @@ void motionProcessor::processFrame (juce::AudioPlayHead* playHead, Transport& tr
     sampleCount.fetch_add ((std::uint64_t) frameSize);
     isRunning = isOn (values.run);
     isFlipped = isOn (values.flip);
-    isSpherical = isOn (values.spherical);
-    isCartesian = isOn (values.cartesian);
-    isSynced = isOn (values.sync);
-    roomWidth.store (width, std::memory_order_relaxed);
-    roomLength.store (length, std::memory_order_relaxed);
+    isSpherical = chosen.spherical;
+    isCartesian = chosen.cartesian;
+    isSynced = chosen.synced;
+    roomWidth.store (chosen.width, std::memory_order_relaxed);
+    roomLength.store (chosen.length, std::memory_order_relaxed);
     presetIndex.store ((int) values.preset.load(), std::memory_order_relaxed);
     scaler = values.scaler.load();
     speed = values.speed.load();

@@ -26,15 +26,24 @@ public:
         tree; the state must outlive the motion state. */
     explicit motionProcessor (juce::AudioProcessorValueTreeState& state);
 
+    /** What the processor's rules have a motion step follow (written into
+        the parameters or not yet): the room's width and length in metres,
+        the upper tab chosen and whether the path is locked to the tempo. */
+    struct Chosen
+    {
+        float width = 12.0f, length = 18.0f;
+        bool spherical = false, cartesian = true, synced = false;
+    };
+
     /** One motion step for the engine frame that the host block's sample
         completingSampleIndex completed, at hostSampleRate (Hz, as last
-        prepared), in a room of width x length metres (the room heard):
-        copies the parameters, follows the host tempo when locked,
+        prepared), with what the rules have chosen: copies the parameters,
+        follows the host tempo when locked,
         advances the selected path and writes "x" and "z" as host parameter
         changes wrapped in gestures (reported to the host again by
         reportWrittenPosition). Audio thread. */
     void processFrame (juce::AudioPlayHead* playHead, Transport& transport, int frameSize, int hostBlockSamples,
-                       int completingSampleIndex, double hostSampleRate, float width, float length);
+                       int completingSampleIndex, double hostSampleRate, const Chosen& chosen);
 
     /** Tells the host, on the message thread, the values "x" and "z" hold
         when a path has written them since the last call: a VST3 host hears
@@ -107,7 +116,7 @@ private:
     // within its range (a path's phase keeps whatever it is given).
     struct Values
     {
-        FiniteParameter run, flip, spherical, cartesian, sync, preset, scaler, speed, beatSpeed;
+        FiniteParameter run, flip, preset, scaler, speed, beatSpeed;
     };
     Values values;
 };

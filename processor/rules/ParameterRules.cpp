@@ -15,6 +15,7 @@ namespace qev::rules
         constexpr int widthIndex = indexOf (ids::width), heightIndex = indexOf (ids::height),
                       lengthIndex = indexOf (ids::length);
         constexpr int motionTabIndex = indexOf (ids::motion);
+        constexpr int standardQualityIndex = indexOf (ids::standardQuality);
         constexpr int presetIndex = indexOf (ids::roomPreset);
         constexpr int trebleIndex = indexOf (ids::trebleBoost), bassIndex = indexOf (ids::bassBoost);
         constexpr int firstBandIndex = indexOf (ids::eqBand[0]);
@@ -127,30 +128,60 @@ namespace qev::rules
             takeBands();
         }
 
+        // A choice turned on turns the others of its group off; the motion
+        // tab chooses the top view and standard quality too.
+        if (choiceGroups::groupOf (index) != nullptr && isOn (input.value))
+        {
+            choose (index);
+            if (index == motionTabIndex)
+                for (const int chosen : choiceGroups::motionTabChooses)
+                    choose (chosen);
+        }
+
         // The room values a rebuild reads (not the reverberant gain, which
-        // every frame reads; the quality is a choice of its own).
+        // every frame reads), and the quality, which builds its own room.
         for (int which = 0; which < roomPresets::valueCount; ++which)
         {
             const auto shaping = (std::size_t) roomValueIndex (which);
             if (which != roomPresets::roomGain && values[shaping] != before[shaping])
                 return true;
         }
-        return false;
+        return values[standardQualityIndex] != before[standardQualityIndex];
     }
 
     Heard ParameterRules::heard() const noexcept
     {
         const auto& p = positionRule.settled();
-        Heard h { p.xyz, p.scale, bandsRule.settledBands(), {} };
+        Heard h;
+        h.position = p.xyz;
+        h.scale = p.scale;
+        h.bands = bandsRule.settledBands();
         for (int which = 0; which < roomPresets::valueCount; ++which)
             h.room[(std::size_t) which] = values[(std::size_t) roomValueIndex (which)];
+        h.standardQuality = isOn (values[standardQualityIndex]);
+        h.spherical = isOn (values[(std::size_t) indexOf (ids::spherical)]);
+        h.cartesian = isOn (values[(std::size_t) indexOf (ids::cartesian)]);
+        h.motionSync = isOn (values[(std::size_t) indexOf (ids::motionSync)]);
         return h;
     }
 
     bool ParameterRules::isDerived (int index) noexcept
     {
         return (index >= scaleIndex && index <= distanceIndex) || roomValueOf (index) >= 0 || index == presetIndex
-                || (index >= firstBandIndex && index < firstBandIndex + bandCount);
+                || (index >= firstBandIndex && index < firstBandIndex + bandCount)
+                || choiceGroups::groupOf (index) != nullptr;
+    }
+
+    void ParameterRules::choose (int index) noexcept
+    {
+        const auto* group = choiceGroups::groupOf (index);
+        if (group == nullptr)
+            return;
+        for (int m = 0; m < group->count; ++m)
+        {
+            const int member = group->members[(std::size_t) m];
+            values[(std::size_t) member] = hold (member, member == index ? 1.0f : 0.0f);
+        }
     }
 
     PositionRoom ParameterRules::room() const noexcept

@@ -2,6 +2,7 @@
 
 #include "processor/ParameterIDs.h"
 #include "processor/rules/BoostBandsRule.h"
+#include "processor/rules/ChoiceGroups.h"
 #include "processor/rules/RoomPresetRule.h"
 #include "processor/rules/SourcePositionRule.h"
 
@@ -32,10 +33,11 @@ namespace qev::rules
     };
 
     /** What the audio hears of the rules: the source position (unscaled), the
-        distance scale it is placed with, the band gains in dB, and the twelve
+        distance scale it is placed with, the band gains in dB, the twelve
         room values (roomPresets::Value order) that a rebuild and every frame
-        read, so that a room the rules derive is heard whether or not its
-        values have been written into the parameters yet (an offline render
+        read, the quality chosen and the choices a motion path follows (the
+        upper tab, the timing): so that what the rules derive is heard whether
+        or not it has been written into the parameters yet (an offline render
         runs no writer). */
     struct Heard
     {
@@ -43,13 +45,17 @@ namespace qev::rules
         float scale = 1.0f;
         boost::Curve bands {};
         std::array<float, roomPresets::valueCount> room {};
+        bool standardQuality = true;
+        bool spherical = false, cartesian = true; // the upper tab chosen
+        bool motionSync = false;
     };
 
     /** Every value derived from another parameter, in one place: the two
         coordinate sets, the position kept in the scaled room and its scale on
         the motion tab (SourcePositionRule), the room preset's twelve values
         and "Custom" (RoomPresetRule), the boost curves' bands
-        (BoostBandsRule).
+        (BoostBandsRule), and the choices of which one at a time is on
+        (choiceGroups).
 
         The model holds what every parameter is to hold: what was restored,
         then each input as given and what the rules derive from it. A
@@ -67,8 +73,8 @@ namespace qev::rules
         void restore (const Model& held) noexcept;
 
         /** Takes an input; returns whether a room value that a rebuild reads
-            changed (the size, the walls, the late part's shelf), so that the
-            room is built anew. A host's value equal to what the rules hold
+            changed (the size, the walls, the late part's shelf, the quality),
+            so that the room is built anew. A host's value equal to what the rules hold
             changes nothing (whether the host sends it of its own or hands back
             the plug-in's own write of it, which no host can tell apart). */
         bool apply (const Input& input) noexcept;
@@ -78,7 +84,8 @@ namespace qev::rules
 
         /** Whether the rules may derive this parameter's value (and the
             writer write it): the position's six values and its scale, the
-            twelve room values and the preset, the ten bands. */
+            twelve room values and the preset, the ten bands, the members of
+            the choice groups. */
         static bool isDerived (int index) noexcept;
 
     private:
@@ -90,6 +97,10 @@ namespace qev::rules
         void takePosition() noexcept;
         void takeRoom() noexcept;
         void takeBands() noexcept;
+
+        /** Turns the member at `index` of its choice group on, the others
+            off. */
+        void choose (int index) noexcept;
 
         Quantiser hold;
         Model values {};

@@ -20,8 +20,13 @@ namespace qev::rules
         values[3] = h.scale;
         for (std::size_t band = 0; band < h.bands.size(); ++band)
             values[4 + band] = h.bands[band];
+        const auto choices = 4 + h.bands.size() + h.room.size();
         for (std::size_t which = 0; which < h.room.size(); ++which)
             values[4 + h.bands.size() + which] = h.room[which];
+        values[choices] = h.standardQuality ? 1.0f : 0.0f;
+        values[choices + 1] = h.spherical ? 1.0f : 0.0f;
+        values[choices + 2] = h.cartesian ? 1.0f : 0.0f;
+        values[choices + 3] = h.motionSync ? 1.0f : 0.0f;
         return values;
     }
 
@@ -244,8 +249,13 @@ namespace qev::rules
         out.scale = values[3];
         for (std::size_t band = 0; band < out.bands.size(); ++band)
             out.bands[band] = values[4 + band];
+        const auto choices = 4 + out.bands.size() + out.room.size();
         for (std::size_t which = 0; which < out.room.size(); ++which)
             out.room[which] = values[4 + out.bands.size() + which];
+        out.standardQuality = values[choices] >= 0.5f;
+        out.spherical = values[choices + 1] >= 0.5f;
+        out.cartesian = values[choices + 2] >= 0.5f;
+        out.motionSync = values[choices + 3] >= 0.5f;
         return true;
     }
 }

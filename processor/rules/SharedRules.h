@@ -86,7 +86,7 @@ namespace qev::rules
         };
 
         static constexpr std::size_t queueCapacity = 4096;
-        static constexpr std::size_t heardCount = 4 + 10 + roomPresets::valueCount;
+        static constexpr std::size_t heardCount = 4 + 10 + roomPresets::valueCount + 4;
         using HeardValues = std::array<float, heardCount>;
         static HeardValues pack (const Heard& heard) noexcept;
 

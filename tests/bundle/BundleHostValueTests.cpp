@@ -146,18 +146,17 @@ namespace
         return {};
     }
 
-    // The window's choice groups turn the other choices of a group off only
-    // on the user's own click: a host's switch of a tab or a view stands as
-    // the host set it, and the others stay as they were, two on together
-    // included, as the plug-in holds them and as the host holds them.
-    TEST (BundleHostValues, AHostsTabAndViewSwitchesStandAsSetWithTheWindowOpen)
+    // A host's switch of a tab or a view turns the others of its group off,
+    // with the window open: the plug-in holds it so and tells the host. A
+    // choice the host turns off changes nothing else.
+    TEST (BundleHostValues, AHostsTabAndViewSwitchesTurnTheOthersOffWithTheWindowOpen)
     {
         if (std::getenv ("DISPLAY") == nullptr)
             GTEST_SKIP() << "needs an X display (test.sh runs the tests under xvfb-run)";
 
         // The size tab and the 3-D view are on at first.
         const auto report = runHostJson ({ "editor", bundlePath(), "--settle-ms", "300", "--switch", "hrtfButton=1",
-                                           "--switch", "sizeButton=0", "--switch", "top=1", "--switch", "threeD=0" });
+                                           "--switch", "hrtfButton=0", "--switch", "top=1", "--switch", "threeD=0" });
         const auto& steps = report["steps"];
         ASSERT_EQ (steps.size(), 5u);
 
@@ -168,10 +167,10 @@ namespace
         };
         const Expected expected[] = {
             { "hrtfButton=1",
-              { { "hrtfButton", 1 }, { "sizeButton", 1 }, { "roomButton", 0 }, { "filterButton", 0 } } },
-            { "sizeButton=0",
-              { { "sizeButton", 0 }, { "hrtfButton", 1 }, { "roomButton", 0 }, { "filterButton", 0 } } },
-            { "top=1", { { "top", 1 }, { "threeD", 1 }, { "side", 0 }, { "frontButton", 0 } } },
+              { { "hrtfButton", 1 }, { "sizeButton", 0 }, { "roomButton", 0 }, { "filterButton", 0 } } },
+            { "hrtfButton=0",
+              { { "hrtfButton", 0 }, { "sizeButton", 0 }, { "roomButton", 0 }, { "filterButton", 0 } } },
+            { "top=1", { { "top", 1 }, { "threeD", 0 }, { "side", 0 }, { "frontButton", 0 } } },
             { "threeD=0", { { "threeD", 0 }, { "top", 1 }, { "side", 0 }, { "frontButton", 0 } } },
         };
 
@@ -187,12 +186,6 @@ namespace
                 EXPECT_EQ (s.plugin, value) << id << " as the plug-in holds it";
                 EXPECT_EQ (s.host, value) << id << " as the host holds it";
             }
-
-            // The plug-in wrote none of them itself.
-            for (const auto& edit : step["pluginEdits"].items())
-                for (const auto& [id, value] : expected[i].values)
-                    EXPECT_NE (edit["id"].asString(), id)
-                            << "written by the plug-in " << edit["count"].asInt() << " times";
         }
 
         EXPECT_GT (report["audio"]["blocks"].asInt(), 0);
@@ -233,6 +226,104 @@ namespace
                 EXPECT_GT (std::abs (s.plugin + 5.0), 1.0) << id << ": the path did not move it";
                 EXPECT_NEAR (-150.0 + 300.0 * s.host, s.plugin, 0.5) << id << " as the host holds it";
             }
+        }
+    }
+
+    // The same with the window open: the host hears of the path's position
+    // at every step (it may record it, or compare a restore with it).
+    TEST (BundleHostValues, TheHostSeesWhereAPathMovedTheSourceWithTheWindowOpen)
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (test.sh runs the tests under xvfb-run)";
+
+        const auto report = runHostJson ({ "editor", bundlePath(), "--settle-ms", "400", "motionRun=1", "cartesian=0",
+                                           "motionSpeed=2", "x=-5", "z=-5", "--switch", "master_gain=-1", "--switch",
+                                           "master_gain=-2", "--switch", "master_gain=-3" });
+        const auto& steps = report["steps"];
+        ASSERT_EQ (steps.size(), 4u);
+        for (size_t i = 0; i < steps.size(); ++i)
+        {
+            const auto& step = steps[i];
+            SCOPED_TRACE (step["name"].asString());
+            for (const char* id : { "x", "z" })
+            {
+                int edits = 0;
+                for (const auto& edit : step["pluginEdits"].items())
+                    if (edit["id"].isString() && edit["id"].asString() == id)
+                        edits = edit["count"].asInt();
+                EXPECT_GT (edits, 0) << id << ": the host heard nothing of the path";
+                // Both range over -150..150 m; a path of 2 s a cycle moves
+                // a few centimetres between two of the plug-in's reports.
+                const auto s = seen (step["parameters"], id);
+                EXPECT_NEAR (-150.0 + 300.0 * s.host, s.plugin, 0.5) << id << " as the host holds it";
+            }
+        }
+    }
+
+    /** What a state round trip's report says the plug-in saved for a
+        parameter, in its own units. */
+    double savedPlain (const JsonValue& report, const std::string& id)
+    {
+        for (const auto& p : report["parameters"].items())
+            if (p["id"].isString() && p["id"].asString() == id)
+                return p["saved"]["plain"].asNumber (NAN);
+        ADD_FAILURE() << id << " is not in the report";
+        return NAN;
+    }
+
+    // The beats dial of the open window snaps only the user's own turn of it:
+    // a host's value stands as sent, window open or closed, and the plug-in
+    // writes nothing back.
+    TEST (BundleHostValues, AHostsBeatValueStandsAsSentWindowOpenOrClosed)
+    {
+        const auto closed = runHostJson ({ "state", bundlePath(), "motionBeatSpeed=4.75" });
+        EXPECT_EQ (savedPlain (closed, "motionBeatSpeed"), 4.75) << "window closed";
+
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (test.sh runs the tests under xvfb-run)";
+        const auto report = runHostJson ({ "editor", bundlePath(), "--settle-ms", "300", "motionSync=1", "motion=1",
+                                           "--switch", "motionBeatSpeed=4.75", "--switch", "motionBeatSpeed=1.25" });
+        const auto& steps = report["steps"];
+        ASSERT_EQ (steps.size(), 3u);
+        const double sent[] = { 4.75, 1.25 };
+        for (size_t i = 1; i < steps.size(); ++i)
+        {
+            const auto& step = steps[i];
+            SCOPED_TRACE (step["name"].asString());
+            const auto s = seen (step["parameters"], "motionBeatSpeed");
+            EXPECT_EQ (s.plugin, sent[i - 1]) << "as the plug-in holds it";
+            for (const auto& edit : step["pluginEdits"].items())
+                EXPECT_NE (edit["id"].asString(), "motionBeatSpeed")
+                        << "written back by the plug-in " << edit["count"].asInt() << " times";
+        }
+    }
+
+    // Each choice group holds one choice with no window too: the host's choice
+    // turned on turns the others of its group off, as the plug-in saves them.
+    TEST (BundleHostValues, AChoiceTheHostTurnsOnTurnsTheOthersOffWithNoWindow)
+    {
+        struct Case
+        {
+            std::vector<std::string> set;
+            std::vector<std::pair<const char*, double>> saved;
+        };
+        const Case cases[] = {
+            { { "motion=1" },
+              { { "motion", 1 }, { "cartesian", 0 }, { "spherical", 0 }, { "top", 1 }, { "threeD", 0 } } },
+            { { "highQuality=1" }, { { "highQuality", 1 }, { "standardQuality", 0 } } },
+            { { "regularSize=1" }, { { "regularSize", 1 }, { "HiResSize", 0 } } },
+            { { "filterButton=1" }, { { "filterButton", 1 }, { "sizeButton", 0 } } },
+            { { "side=1" }, { { "side", 1 }, { "threeD", 0 } } },
+            { { "motionSync=1" }, { { "motionSync", 1 }, { "motionFree", 0 } } },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.set.front());
+            std::vector<std::string> args { "state", bundlePath() };
+            args.insert (args.end(), c.set.begin(), c.set.end());
+            const auto report = runHostJson (args);
+            for (const auto& [id, value] : c.saved)
+                EXPECT_EQ (savedPlain (report, id), value) << id;
         }
     }
 

@@ -118,24 +118,88 @@ namespace
             }
     }
 
-    TEST (BundleWindow, TwoChoicesOfOneGroupLeftOnByTheHostStayOnWhenTheWindowOpens)
+    TEST (BundleWindow, TwoChoicesOfOneGroupARestoreLeftOnStayOnWhenTheWindowOpens)
     {
         if (! haveDisplay())
             GTEST_SKIP() << "needs an X display (test.sh runs the tests under xvfb-run)";
 
-        // Two choices on in each of the window's six groups: the tabs of both
-        // slots, the views, the size switch, the HRTF quality, free and sync.
-        const std::vector<std::string> twoOn {
-            "spherical=1",   "cartesian=1",    "motion=0",    "hrtfButton=1",  "sizeButton=1",
-            "roomButton=0",  "filterButton=0", "side=1",      "top=1",         "threeD=0",
-            "frontButton=0", "regularSize=1",  "HiResSize=1", "highQuality=1", "standardQuality=1",
-            "motionSync=1",  "motionFree=1",
-        };
+        // A session's state with two choices on in each of the window's six
+        // groups (the tabs of both slots, the views, the size switch, the
+        // HRTF quality, free and sync): a restore stands as saved, and so
+        // does the window's opening over it.
+        const auto state = restoredState ("two on in every group",
+                                          { { "spherical", 1 },
+                                            { "cartesian", 1 },
+                                            { "motion", 0 },
+                                            { "hrtfButton", 1 },
+                                            { "sizeButton", 1 },
+                                            { "roomButton", 0 },
+                                            { "filterButton", 0 },
+                                            { "side", 1 },
+                                            { "top", 1 },
+                                            { "threeD", 0 },
+                                            { "frontButton", 0 },
+                                            { "regularSize", 1 },
+                                            { "HiResSize", 1 },
+                                            { "highQuality", 1 },
+                                            { "standardQuality", 1 },
+                                            { "motionSync", 1 },
+                                            { "motionFree", 1 } });
+        TempDir dir;
+        const auto file = dir.write ("two-on.bin", state.blob);
         for (const bool probe : { true, false })
         {
             SCOPED_TRACE (probe ? "after the probe" : "without the probe");
             // The high-resolution size, the later of the two on.
-            expectOpeningChangesNothing (twoOn, probe, 1727);
+            expectOpeningChangesNothing ({ "--load", file }, probe, 1727);
+        }
+    }
+
+    // The host turns one choice of a group on: the processor turns the others
+    // off, window open or closed, and the size switch follows the host's
+    // values both ways.
+    TEST (BundleWindow, AChoiceTheHostTurnsOnTurnsTheOthersOfItsGroupOff)
+    {
+        if (! haveDisplay())
+            GTEST_SKIP() << "needs an X display (test.sh runs the tests under xvfb-run)";
+
+        const auto report
+                = runWindow ({ "--settle-ms", "300", "--switch", "regularSize=1", "--switch", "HiResSize=1", "--switch",
+                               "highQuality=1", "--switch", "motion=1", "--switch", "motionSync=1" });
+        const auto& steps = report["steps"];
+        ASSERT_EQ (steps.size(), 6u);
+        struct Expected
+        {
+            int width;
+            std::vector<std::pair<const char*, double>> values; // as the plug-in holds them and the host
+        };
+        const Expected expected[] = {
+            { 1727, { { "regularSize", 1 }, { "HiResSize", 0 } } },
+            { 1150, { { "regularSize", 0 }, { "HiResSize", 1 } } },
+            { 1150, { { "highQuality", 1 }, { "standardQuality", 0 } } },
+            // The motion tab chooses the top view and standard quality too.
+            { 1150,
+              { { "motion", 1 },
+                { "cartesian", 0 },
+                { "spherical", 0 },
+                { "top", 1 },
+                { "threeD", 0 },
+                { "standardQuality", 1 },
+                { "highQuality", 0 } } },
+            { 1150, { { "motionSync", 1 }, { "motionFree", 0 } } },
+        };
+        for (size_t i = 0; i < std::size (expected); ++i)
+        {
+            const auto& step = steps[i + 1];
+            SCOPED_TRACE (step["name"].asString());
+            EXPECT_EQ (step["width"].asInt(), expected[i].width);
+            for (const auto& [id, value] : expected[i].values)
+                for (const auto& p : step["parameters"].items())
+                    if (p["id"].isString() && p["id"].asString() == id)
+                    {
+                        EXPECT_EQ (p["value"]["plain"].asNumber (NAN), value) << id << " as the plug-in holds it";
+                        EXPECT_EQ (p["value"]["normalised"].asNumber (NAN), value) << id << " as the host holds it";
+                    }
         }
     }
 

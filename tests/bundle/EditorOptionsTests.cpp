@@ -42,10 +42,10 @@ namespace
             bool probeFirst, randomWrites, restoreWhileOpen, reportState;
             int attachDelayMs, cycles;
             std::uint32_t seed;
-            std::string restoreFile;
+            std::string restoreFile, loadFile;
         };
         const Case cases[] = {
-            { { "b.vst3" }, true, false, false, false, 0, 0, 1u, "" }, // the defaults
+            { { "b.vst3" }, true, false, false, false, 0, 0, 1u, "", "" }, // the defaults
             { { "b.vst3", "--no-probe", "--random-writes", "--restore", "--report-state", "--attach-delay-ms", "500",
                 "--cycles", "12", "--seed", "4294967295" },
               false,
@@ -55,9 +55,12 @@ namespace
               500,
               12,
               4294967295u,
+              "",
               "" },
             // A given state restored while open.
-            { { "b.vst3", "--restore-file", "state.bin" }, true, false, true, false, 0, 0, 1u, "state.bin" },
+            { { "b.vst3", "--restore-file", "state.bin" }, true, false, true, false, 0, 0, 1u, "state.bin", "" },
+            // A session's state applied before the window opens: no restore while open.
+            { { "b.vst3", "--load", "session.bin", "x=1" }, true, false, false, false, 0, 0, 1u, "", "session.bin" },
         };
         for (const auto& c : cases)
         {
@@ -72,12 +75,16 @@ namespace
             EXPECT_EQ (o.cycles, c.cycles);
             EXPECT_EQ (o.seed, c.seed);
             EXPECT_EQ (o.restoreFile, c.restoreFile);
+            EXPECT_EQ (o.loadFile, c.loadFile);
         }
 
-        EditorOptions o;
-        std::string error;
-        EXPECT_FALSE (parseEditorCommandLine ({ "b.vst3", "--restore-file" }, o, error));
-        EXPECT_EQ (error, "--restore-file needs a value");
+        for (const char* option : { "--restore-file", "--load" })
+        {
+            EditorOptions o;
+            std::string error;
+            EXPECT_FALSE (parseEditorCommandLine ({ "b.vst3", option }, o, error));
+            EXPECT_EQ (error, std::string (option) + " needs a value");
+        }
     }
 
     TEST (EditorOptions, ReadsTheHostsChangesJustBeforeTheRestoreInOrder)

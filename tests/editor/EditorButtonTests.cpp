@@ -3,6 +3,7 @@
 
 #include "EditorProbe.h"
 #include "EditorTestFixture.h"
+#include "WindowRuleSupport.h"
 
 #include "tests/scene/SceneProbe.h"
 
@@ -20,6 +21,9 @@ namespace
             open();
             waitForScene();
         }
+
+        /** Until the processor's writes and the window's reactions have run. */
+        bool settleAll() { return qev::test::settleAll (*processor, editor.get()); }
     };
 
     /** A tab, the parameter it is bound to, and which panel each slot shows
@@ -97,36 +101,37 @@ namespace
     }
 
     /** The motion tab's effects, whether or not the top view was already
-        chosen before it. */
+        chosen before it: the processor's rule chooses the top view, standard
+        quality and scale 1 (written at its next polls), the window shows them
+        and chooses the top camera. A click on the tab while it is on chooses
+        them anew. */
     TEST_F (EditorButtons, TheMotionTabChoosesTheTopViewStandardQualityAndScaleOne)
     {
         for (bool topAlreadyOn : { false, true })
         {
             SCOPED_TRACE (topAlreadyOn ? "top view already on" : "perspective view before");
             close();
+            processor = std::make_unique<VstpluginAudioProcessor>();
             setParameter ("distScaler", 2.0f);
-            setParameter ("top", topAlreadyOn ? 1.0f : 0.0f);
-            setParameter ("threeD", topAlreadyOn ? 0.0f : 1.0f);
+            setParameter (topAlreadyOn ? "top" : "threeD", 1.0f);
+            setParameter ("highQuality", 1.0f);
             auto& e = open();
+            ASSERT_TRUE (settleAll());
             auto& scene = *EditorProbe (e).sceneEditor();
             ASSERT_EQ (EditorProbe (e).topViewButton().getToggleState(), topAlreadyOn);
+            ASSERT_TRUE (EditorProbe (e).hrtfPanel()->highQualityButton.getToggleState());
             // The scene's own selector may have moved the camera elsewhere.
-            scene.currentCamera = scene.cameras[SceneEditor::Front];
+            scene.setCurrentCamera (SceneEditor::Front);
             scene.gizmo = std::make_unique<TranslateGizmo>();
-            EditorProbe (e).hrtfPanel()->highQualityButton.setToggleState (true, juce::sendNotification);
             ASSERT_EQ (EditorProbe (e).distanceScalerDial()->getValue(), 2.0);
 
-            // What a click on the tab does, without running the message loop.
-            EditorProbe (e).motionTab().setToggleState (true, juce::sendNotification);
+            click (EditorProbe (e).motionTab());
+            // The window's own part, at once.
             EXPECT_TRUE (EditorProbe (e).motionPanel()->isVisible());
             EXPECT_FALSE (EditorProbe (e).sphericalPanel()->isVisible());
             EXPECT_FALSE (EditorProbe (e).cartesianPanel()->isVisible());
-            EXPECT_TRUE (EditorProbe (e).topViewButton().getToggleState());
-            EXPECT_FALSE (EditorProbe (e).threeDViewButton().getToggleState());
             EXPECT_EQ (scene.currentCamera, scene.cameras[SceneEditor::Top]);
             EXPECT_EQ (scene.gizmo->camera, scene.currentCamera);
-            EXPECT_TRUE (EditorProbe (e).hrtfPanel()->standardQualityButton.getToggleState());
-            EXPECT_FALSE (EditorProbe (e).hrtfPanel()->highQualityButton.getToggleState());
             EXPECT_FALSE (EditorProbe (e).hrtfPanel()->highQualityButton.isEnabled());
             for (auto* view : { &EditorProbe (e).threeDViewButton(), &EditorProbe (e).sideViewButton(),
                                 &EditorProbe (e).frontViewButton() })
@@ -134,19 +139,38 @@ namespace
             EXPECT_TRUE (EditorProbe (e).topViewButton().isEnabled());
             EXPECT_FALSE (EditorProbe (e).motionPanel()->manualPositionMode);
 
-            // The dial reads 1 at once; its parameter follows when the
-            // asynchronous notification is delivered.
+            // The processor's part, shown by the window.
+            ASSERT_TRUE (settleAll());
+            for (const auto& [id, value] : std::map<std::string, float> { { "motion", 1.0f },
+                                                                          { "cartesian", 0.0f },
+                                                                          { "top", 1.0f },
+                                                                          { "threeD", 0.0f },
+                                                                          { "standardQuality", 1.0f },
+                                                                          { "highQuality", 0.0f },
+                                                                          { "distScaler", 1.0f } })
+                EXPECT_EQ (parameter (id.c_str()), value) << id;
+            EXPECT_TRUE (EditorProbe (e).topViewButton().getToggleState());
+            EXPECT_FALSE (EditorProbe (e).threeDViewButton().getToggleState());
+            EXPECT_TRUE (EditorProbe (e).hrtfPanel()->standardQualityButton.getToggleState());
+            EXPECT_FALSE (EditorProbe (e).hrtfPanel()->highQualityButton.getToggleState());
             EXPECT_EQ (EditorProbe (e).distanceScalerDial()->getValue(), 1.0);
-            EXPECT_EQ (parameter ("distScaler"), 2.0f);
-            EXPECT_TRUE (qev::test::deliverPosted());
-            EXPECT_EQ (parameter ("distScaler"), 1.0f);
-            EXPECT_EQ (parameter ("top"), 1.0f);
+            EXPECT_EQ (scene.currentCamera, scene.cameras[SceneEditor::Top]);
+
+            // A click on the tab while it is on chooses them anew.
+            setParameter ("highQuality", 1.0f);
+            ASSERT_TRUE (settleAll());
+            click (EditorProbe (e).motionTab());
+            ASSERT_TRUE (settleAll());
+            EXPECT_EQ (parameter ("standardQuality"), 1.0f);
+            EXPECT_EQ (parameter ("highQuality"), 0.0f);
 
             // Leaving through the spherical tab keeps the view, the quality
             // and the scale, and makes the buttons usable again.
             click (EditorProbe (e).sphericalTab());
+            ASSERT_TRUE (settleAll());
             EXPECT_TRUE (EditorProbe (e).sphericalPanel()->isVisible());
             EXPECT_FALSE (EditorProbe (e).motionPanel()->isVisible());
+            EXPECT_EQ (parameter ("motion"), 0.0f);
             EXPECT_EQ (scene.currentCamera, scene.cameras[SceneEditor::Top]);
             EXPECT_TRUE (EditorProbe (e).hrtfPanel()->standardQualityButton.getToggleState());
             EXPECT_TRUE (EditorProbe (e).hrtfPanel()->highQualityButton.isEnabled());
@@ -182,6 +206,7 @@ namespace
         {
             SCOPED_TRACE (c.name);
             click ((EditorProbe (e).*c.button)());
+            ASSERT_TRUE (settleAll());
             EXPECT_EQ (scene.currentCamera, scene.cameras[c.camera]);
             EXPECT_EQ (scene.gizmo->camera, scene.cameras[c.camera]);
             for (const auto& other : viewCases)

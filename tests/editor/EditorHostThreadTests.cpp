@@ -5,6 +5,7 @@
 
 #include "EditorProbe.h"
 #include "EditorTestFixture.h"
+#include "WindowRuleSupport.h"
 
 #include "processor/rules/BoostCurves.h"
 #include "processor/ParameterIDs.h"
@@ -251,13 +252,14 @@ namespace
         return state;
     }
 
-    TEST_F (HostThreadWindow, ChoicesAHostLeftOnTogetherStayOnWhenTheWindowOpensAndTheNextChoiceEndsThat)
+    TEST_F (HostThreadWindow, ChoicesARestoreLeftOnTogetherStayOnWhenTheWindowOpensAndTheNextChoiceEndsThat)
     {
-        // A host may leave two or more choices of one group on: opening the
-        // window keeps them so, on either thread, also once the controls'
-        // late first values have come. After that the user's click leaves
-        // one on, and the parameters follow; a host's change turns no other
-        // off, and the next click ends that again.
+        // A restore may leave two or more choices of one group on: opening
+        // the window keeps them so, on either thread, also once the controls'
+        // late first values have come. After that the user's click on one
+        // that is on leaves it alone on (the processor's rule, written at its
+        // next polls); a host turning another on turns the clicked one off,
+        // and the next click ends that again.
         enum class Way
         {
             messageThread,
@@ -275,8 +277,11 @@ namespace
                     SCOPED_TRACE (std::string (set.name) + ", " + std::to_string (on) + " on, " + wayName);
                     close();
                     processor = std::make_unique<VstpluginAudioProcessor>();
+                    std::vector<std::pair<const char*, float>> saved;
                     for (size_t i = 0; i < set.choices.size(); ++i)
-                        processor_test::setAsHost (*processor, set.choices[i].id, i < on ? 1.0f : 0.0f);
+                        saved.emplace_back (set.choices[i].id, i < on ? 1.0f : 0.0f);
+                    const auto state = processor_test::stateHolding (saved);
+                    processor->setStateInformation (state.getData(), (int) state.getSize());
                     runProcessorPolls (2);
                     const auto before = values();
                     const auto stateBefore = savedState (*processor);
@@ -301,27 +306,24 @@ namespace
                     // A click on a choice that is on keeps it and ends the others.
                     const auto& clicked = set.choices[1];
                     click (clicked.toggle (e));
+                    ASSERT_TRUE (qev::test::settleAll (*processor, &e));
                     for (const auto& c : set.choices)
-                    {
-                        const float expected = &c == &clicked ? 1.0f : 0.0f;
-                        EXPECT_EQ (parameter (c.id), expected) << "after the click, " << c.id;
-                    }
+                        EXPECT_EQ (parameter (c.id), &c == &clicked ? 1.0f : 0.0f) << "after the click, " << c.id;
                     EXPECT_EQ (choicesApart (e, set, *processor), "") << "after the click";
 
-                    // A host turning another one on leaves the clicked one on.
+                    // A host turning another one on turns the clicked one off.
                     const auto& chosen = set.choices[0];
                     processor_test::setAsHost (*processor, chosen.id, 1.0f);
-                    settle();
+                    ASSERT_TRUE (qev::test::settleAll (*processor, &e));
                     for (const auto& c : set.choices)
-                    {
-                        const float expected = &c == &chosen || &c == &clicked ? 1.0f : 0.0f;
-                        EXPECT_EQ (parameter (c.id), expected) << "after the host's change, " << c.id;
-                    }
+                        EXPECT_EQ (parameter (c.id), &c == &chosen ? 1.0f : 0.0f)
+                                << "after the host's change, " << c.id;
                     EXPECT_EQ (choicesApart (e, set, *processor), "") << "after the host's change";
 
-                    click (chosen.toggle (e));
+                    click (clicked.toggle (e));
+                    ASSERT_TRUE (qev::test::settleAll (*processor, &e));
                     for (const auto& c : set.choices)
-                        EXPECT_EQ (parameter (c.id), &c == &chosen ? 1.0f : 0.0f) << "after the next click, " << c.id;
+                        EXPECT_EQ (parameter (c.id), &c == &clicked ? 1.0f : 0.0f) << "after the next click, " << c.id;
                     EXPECT_EQ (choicesApart (e, set, *processor), "") << "after the next click";
                 }
     }
@@ -329,19 +331,19 @@ namespace
     TEST_F (HostThreadWindow, ChoicesARestoreLeavesOnTogetherStayOnInTheOpenWindowAndAClickEndsThat)
     {
         // Restored while the window is open, a state with every choice of a
-        // group on reads back so. A click on a choice that is on, while the
-        // restored values are held, leaves one on; a host's later change
-        // turns no other off, and the user's next click leaves one on again.
+        // group on reads back so. A click on a choice that is on leaves it
+        // alone on; restored so again, a host turning one off changes no
+        // other, and the user's click on it leaves it alone on.
         for (const auto& set : choiceSets)
         {
             SCOPED_TRACE (set.name);
             close();
             processor = std::make_unique<VstpluginAudioProcessor>();
+            std::vector<std::pair<const char*, float>> saved;
             for (const auto& c : set.choices)
-                setParameter (c.id, 1.0f);
-            const auto allOn = savedState (*processor);
-            for (size_t i = 0; i < set.choices.size(); ++i)
-                setParameter (set.choices[i].id, i == 0 ? 1.0f : 0.0f);
+                saved.emplace_back (c.id, 1.0f);
+            const auto allOn = processor_test::stateHolding (saved);
+            setParameter (set.choices[0].id, 1.0f);
             runProcessorPolls (2);
 
             auto& e = open();
@@ -351,25 +353,30 @@ namespace
             for (const auto& c : set.choices)
                 EXPECT_EQ (parameter (c.id), 1.0f) << "after the restore, " << c.id;
             EXPECT_EQ (choicesApart (e, set, *processor), "") << "after the restore";
-            EXPECT_TRUE (savedState (*processor) == allOn);
 
             const auto& clicked = set.choices[1];
             click (clicked.toggle (e));
+            ASSERT_TRUE (qev::test::settleAll (*processor, &e));
             for (const auto& c : set.choices)
                 EXPECT_EQ (parameter (c.id), &c == &clicked ? 1.0f : 0.0f) << "after the click, " << c.id;
             EXPECT_EQ (choicesApart (e, set, *processor), "") << "after the click";
 
             processor->setStateInformation (allOn.getData(), (int) allOn.getSize());
             settle();
+            // The host turns one off (long enough after the plug-in's own
+            // writes that it is no hand-back of them): the others stay on;
+            // the user's click on it leaves it alone on.
             const auto& chosen = set.choices[0];
+            for (int block = 0; block < 10; ++block)
+                processor_test::nextProcessCall (*processor);
             processor_test::setAsHost (*processor, chosen.id, 0.0f);
-            processor_test::setAsHost (*processor, chosen.id, 1.0f);
-            settle();
+            ASSERT_TRUE (qev::test::settleAll (*processor, &e));
             for (const auto& c : set.choices)
-                EXPECT_EQ (parameter (c.id), 1.0f) << "after the host's change, " << c.id;
+                EXPECT_EQ (parameter (c.id), &c == &chosen ? 0.0f : 1.0f) << "after the host's change, " << c.id;
             EXPECT_EQ (choicesApart (e, set, *processor), "") << "after the host's change";
 
             click (chosen.toggle (e));
+            ASSERT_TRUE (qev::test::settleAll (*processor, &e));
             for (const auto& c : set.choices)
                 EXPECT_EQ (parameter (c.id), &c == &chosen ? 1.0f : 0.0f) << "after the next click, " << c.id;
             EXPECT_EQ (choicesApart (e, set, *processor), "") << "after the next click";

@@ -381,8 +381,9 @@ namespace
 
     TEST_F (EditorPanels, TheQualityTogglesFormOneChoice)
     {
-        // The user's click chooses one quality; a host's values are shown as
-        // they are, both on included, and the next click ends that.
+        // A quality turned on, by the host or the user's click, turns the
+        // other off (the processor's rule); one turned off changes nothing
+        // else; clicking the chosen quality keeps it.
         auto& e = open();
         auto& hrtf = *EditorProbe (e).hrtfPanel();
         EXPECT_TRUE (hrtf.standardQualityButton.getToggleState());
@@ -390,25 +391,30 @@ namespace
 
         setAndSettle ({ { "highQuality", 1.0f } });
         EXPECT_TRUE (hrtf.highQualityButton.getToggleState());
-        EXPECT_TRUE (hrtf.standardQualityButton.getToggleState()) << "a host's value turns no other off";
-        EXPECT_EQ (parameter ("standardQuality"), 1.0f);
-
-        setAndSettle ({ { "standardQuality", 0.0f } });
         EXPECT_FALSE (hrtf.standardQualityButton.getToggleState());
-        EXPECT_TRUE (hrtf.highQualityButton.getToggleState());
+        EXPECT_EQ (parameter ("standardQuality"), 0.0f);
+
+        setAndSettle ({ { "highQuality", 0.0f } });
+        EXPECT_FALSE (hrtf.highQualityButton.getToggleState());
+        EXPECT_FALSE (hrtf.standardQualityButton.getToggleState());
         setAndSettle ({ { "standardQuality", 1.0f } });
         EXPECT_TRUE (hrtf.standardQualityButton.getToggleState());
-        EXPECT_EQ (parameter ("highQuality"), 1.0f);
+        EXPECT_EQ (parameter ("highQuality"), 0.0f);
 
         click (EditorProbe (e).hrtfTab());
         click (hrtf.highQualityButton);
+        settleAll();
         EXPECT_EQ (parameter ("highQuality"), 1.0f);
         EXPECT_EQ (parameter ("standardQuality"), 0.0f);
+        EXPECT_FALSE (hrtf.standardQualityButton.getToggleState());
         click (hrtf.standardQualityButton);
+        settleAll();
         EXPECT_EQ (parameter ("standardQuality"), 1.0f);
         EXPECT_EQ (parameter ("highQuality"), 0.0f);
         click (hrtf.standardQualityButton);
+        settleAll();
         EXPECT_TRUE (hrtf.standardQualityButton.getToggleState()) << "clicking the chosen quality keeps it";
+        EXPECT_EQ (parameter ("standardQuality"), 1.0f);
     }
 
     TEST_F (EditorPanels, TheSavedQualityShowsWhenTheWindowOpens)

@@ -4,6 +4,7 @@
 
 #include "EditorProbe.h"
 #include "EditorTestFixture.h"
+#include "WindowRuleSupport.h"
 
 #include "editor/PanelControls.h"
 #include "shared/Palette.h"
@@ -295,14 +296,18 @@ namespace
             return juce::String();
         }();
 
-        // A host's value shows as it is: the other size button stays on, and
-        // the user's click on it (on already) ends the pair.
+        // The host's switch to high resolution turns the other size button
+        // off (the processor's rule), and the user's click on it switches back.
         processor_test::setAsHost (*processor, "regularSize", 1.0f);
         expectMode (SizeMode::highResolution);
-        EXPECT_EQ (parameter ("HiResSize"), 1.0f) << "a host's value turns no other size button off";
+        ASSERT_TRUE (qev::test::settleAll (*processor, &e));
+        EXPECT_EQ (parameter ("HiResSize"), 0.0f) << "the host's value turns the other size button off";
+        expectMode (SizeMode::highResolution);
         qev::test::saveScreenshot (snapshot(), "round-trip-high-resolution");
 
         click (EditorProbe (e).shrinkButton());
+        expectMode (SizeMode::regular);
+        ASSERT_TRUE (qev::test::settleAll (*processor, &e));
         expectMode (SizeMode::regular);
         EXPECT_EQ (parameter ("regularSize"), 0.0f);
         EXPECT_EQ (parameter ("HiResSize"), 1.0f);
@@ -344,6 +349,9 @@ namespace
     {
         auto& e = open();
         click (EditorProbe (e).enlargeButton());
+        expectMode (SizeMode::highResolution);
+        // The other side of the switch goes off at the processor's next polls.
+        ASSERT_TRUE (qev::test::settleAll (*processor, &e));
         expectMode (SizeMode::highResolution);
         EXPECT_EQ (parameter ("regularSize"), 1.0f);
         EXPECT_EQ (parameter ("HiResSize"), 0.0f);

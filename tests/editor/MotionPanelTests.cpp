@@ -5,6 +5,7 @@
 
 #include "EditorProbe.h"
 #include "EditorTestFixture.h"
+#include "WindowRuleSupport.h"
 
 #include "editor/PanelControls.h"
 #include "editor/WindowSceneBindings.h"
@@ -164,20 +165,19 @@ namespace
             EXPECT_EQ (qev::motionBeatsDial::snappedToWholeBars (value), snapped) << value;
     }
 
-    TEST_F (MotionPanel, TheOpenPanelSnapsAHostsBeatValueBetweenWholeBars)
+    TEST_F (MotionPanel, AHostsBeatValueStandsAsSentWithThePanelOpen)
     {
+        // Only the user's own turn of the dial is snapped to whole bars (see
+        // the typed values below): a value set from outside the window stands
+        // as it is, the dial shows it, and nothing writes it back.
         open();
         auto& p = panel();
-        const std::pair<float, float> automated[] = {
-            { 1.25f, 2.0f }, { 2.25f, 3.0f },  { 0.75f, 0.75f }, { 1.0f, 1.0f },
-            { 7.5f, 8.0f },  { 0.25f, 0.25f }, { 6.0f, 6.0f },
-        };
-        for (const auto& [value, kept] : automated)
+        for (const float value : { 1.25f, 2.25f, 0.75f, 1.0f, 7.5f, 0.25f, 6.0f })
         {
             setParameter ("motionBeatSpeed", value);
-            settle();
-            EXPECT_EQ (parameter ("motionBeatSpeed"), kept) << value;
-            EXPECT_EQ (p.beatsDial.getValue(), (double) kept) << value;
+            ASSERT_TRUE (qev::test::settleAll (*processor, editor.get()));
+            EXPECT_EQ (parameter ("motionBeatSpeed"), value);
+            EXPECT_EQ (p.beatsDial.getValue(), (double) value);
             EXPECT_EQ (p.beatsDial.getTextFromValue (p.beatsDial.getValue()), valueBox (p.beatsDial)->getText())
                     << value;
         }
@@ -230,8 +230,9 @@ namespace
         EXPECT_EQ (p.beatsDial.getBounds(), p.speedSlider->getBounds()) << "one place for both";
 
         click (p.syncButton);
+        ASSERT_TRUE (qev::test::settleAll (*processor, editor.get()));
         EXPECT_TRUE (p.syncButton.getToggleState());
-        EXPECT_FALSE (p.freeButton.getToggleState()) << "radio group";
+        EXPECT_FALSE (p.freeButton.getToggleState()) << "one choice";
         EXPECT_TRUE (p.beatsDial.isVisible());
         EXPECT_FALSE (p.speedSlider->isVisible());
         EXPECT_EQ (parameter ("motionSync"), 1.0f);
@@ -242,6 +243,7 @@ namespace
         EXPECT_TRUE (p.beatsDial.isVisible());
 
         click (p.freeButton);
+        ASSERT_TRUE (qev::test::settleAll (*processor, editor.get()));
         EXPECT_TRUE (p.freeButton.getToggleState());
         EXPECT_FALSE (p.syncButton.getToggleState());
         EXPECT_TRUE (p.speedSlider->isVisible());
@@ -431,7 +433,10 @@ namespace
             for (bool synced : { false, true })
             {
                 if (synced)
+                {
                     click (p.syncButton);
+                    ASSERT_TRUE (qev::test::settleAll (*processor, editor.get()));
+                }
                 const auto image = snapshot();
                 qev::test::saveScreenshot (image,
                                            juce::String ("motion-tab-") + qev::test::modeName (mode)

@@ -102,7 +102,6 @@ namespace
     }
 
     const char* const upperTabs[] = { "spherical", "cartesian", "motion" };
-    const char* const views[] = { "threeD", "side", "frontButton", "top" };
 
     bool isTab (const char* id) { return is (id, "spherical") || is (id, "cartesian") || is (id, "motion"); }
 
@@ -143,30 +142,18 @@ namespace
     }
 
     /** What the user's step writes, with the window closed. A click on a tab
-        turns the other tabs off and its own on; on the motion tab it also
-        chooses the top view, the standard quality and a scale of 1. */
+        writes the tab on, also when it is on already (the window writes the
+        choice again); the processor's rule does the rest. */
     void userStepClosed (VstpluginAudioProcessor& p, const Step& step)
     {
-        if (! isTab (step.id))
+        if (isTab (step.id))
         {
-            userEdit (p, step.id, step.value);
-            if (endsSourceGesture (step.id))
-                p.sourceGestureEnded();
+            processor_test::setWithGesture (p, step.id, 1.0f);
             return;
         }
-        for (const char* other : upperTabs)
-            if (! is (other, step.id))
-                userEdit (p, other, 0.0f);
-        userEdit (p, step.id, 1.0f);
-        if (! is (step.id, "motion"))
-            return;
-        for (const char* view : views)
-            if (! is (view, "top"))
-                userEdit (p, view, 0.0f);
-        userEdit (p, "top", 1.0f);
-        userEdit (p, "highQuality", 0.0f);
-        userEdit (p, "standardQuality", 1.0f);
-        userEdit (p, "distScaler", 1.0f);
+        userEdit (p, step.id, step.value);
+        if (endsSourceGesture (step.id))
+            p.sourceGestureEnded();
     }
 
     /** Where a run ends: every parameter's value and what is heard. */

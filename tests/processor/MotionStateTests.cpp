@@ -51,10 +51,22 @@ namespace
 
         float get (const char* id) { return processor.valueTreeState.getRawParameterValue (id)->load(); }
 
+        /** What the rules have chosen, as the parameters hold it. */
+        motionProcessor::Chosen chosen()
+        {
+            motionProcessor::Chosen c;
+            c.width = get ("width");
+            c.length = get ("length");
+            c.spherical = get ("spherical") >= 0.5f;
+            c.cartesian = get ("cartesian") >= 0.5f;
+            c.synced = get ("motionSync") >= 0.5f;
+            return c;
+        }
+
         void step (juce::AudioPlayHead* playHead = nullptr, int completingSample = 0)
         {
             processor.motion->processFrame (playHead, transport(), 256, 256, completingSample, probe.sampleRate(),
-                                            get ("width"), get ("length"));
+                                            chosen());
         }
 
         qev::motionPreset& circle() { return *processor.motion->presets[0]; }
@@ -72,7 +84,7 @@ TEST_F (MotionState, NothingMovesUntilThePresetMapIsPublished)
     motionProcessor fresh (processor.valueTreeState);
     fresh.presets = qev::createMotionPresets();
     for (int i = 0; i < 10; ++i)
-        fresh.processFrame (nullptr, transport(), 256, 256, 0, probe.sampleRate(), get ("width"), get ("length"));
+        fresh.processFrame (nullptr, transport(), 256, 256, 0, probe.sampleRate(), chosen());
     EXPECT_EQ (fresh.presets[0]->phase, 0.0);
     EXPECT_FLOAT_EQ (get ("x"), 0.0f);
     EXPECT_FLOAT_EQ (get ("z"), 2.0f);
@@ -80,7 +92,7 @@ TEST_F (MotionState, NothingMovesUntilThePresetMapIsPublished)
     EXPECT_EQ (fresh.publishedPreset(), nullptr);
 
     fresh.fillPresetMap();
-    fresh.processFrame (nullptr, transport(), 256, 256, 0, probe.sampleRate(), get ("width"), get ("length"));
+    fresh.processFrame (nullptr, transport(), 256, 256, 0, probe.sampleRate(), chosen());
     EXPECT_NE (fresh.presets[0]->phase, 0.0);
     EXPECT_NE (get ("x"), 0.0f);
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -792,36 +793,55 @@ TEST (ProcessorAudio, RestoringAStateWithAnotherRoomRebuildsIt)
 
 TEST (ProcessorAudio, ARoomTheHostChangesIsAskedForByItsBlockAndTheWritersOwnWritesAskForNoOther)
 {
-    // The host's Bathroom: the block it comes with asks for the room (also
+    // The host's Bathroom, or its high quality (standard quality goes off:
+    // one choice at a time): the block it comes with asks for the room (also
     // in an offline render, where no writer runs), and the rebuild reads the
-    // room the rules have. Once it is built, the writer writing the
-    // Bathroom's twelve values into the parameters (each in a gesture of
-    // its own) asks for nothing more, whenever it comes.
-    for (const bool offline : { false, true })
+    // room and quality the rules have. Once it is built, the writer writing
+    // the derived values into the parameters (each in a gesture of its own)
+    // asks for nothing more, whenever it comes.
+    struct Case
     {
-        SCOPED_TRACE (offline ? "offline" : "real time");
-        auto processor = makeReadyProcessor ({});
-        processor->setNonRealtime (offline);
-        ProcessorProbe probe (*processor);
-        render (*processor, silence (4800), 256, ! offline);
-        setAsHost (*processor, "roomPreset", 2.0f, qev::host::HostPath::processCall);
-        EXPECT_EQ (processor->fadeState.load(), 2) << "asked for by the block";
-        render (*processor, silence (256), 256, ! offline);
-        EXPECT_NE (processor->fadeState.load(), 2);
-        render (*processor, silence (48000), 256, ! offline);
-        ASSERT_EQ (processor->fadeState.load(), 2);
-        EXPECT_EQ (probe.active().roomConfig->geometry.room_size[0], 4.0) << "the Bathroom built";
-
-        if (offline)
+        const char* what;
+        const char* id;
+        const char* written; // a derived parameter the writer writes
+        float writtenValue;
+        std::function<bool (const EngineSet&)> built;
+    };
+    const Case cases[] = {
+        { "the Bathroom", "roomPreset", "width", 4.0f,
+          [] (const EngineSet& set) { return set.roomConfig->geometry.room_size[0] == 4.0; } },
+        { "high quality", "highQuality", "standardQuality", 0.0f,
+          [] (const EngineSet& set) { return ! set.isStandardQuality; } },
+    };
+    for (const auto& c : cases)
+        for (const bool offline : { false, true })
         {
-            EXPECT_NE (processor->valueTreeState.getRawParameterValue ("width")->load(), 4.0f) << "not written";
+            SCOPED_TRACE (std::string (c.what) + (offline ? ", offline" : ", real time"));
+            auto processor = makeReadyProcessor ({});
+            processor->setNonRealtime (offline);
+            ProcessorProbe probe (*processor);
+            render (*processor, silence (4800), 256, ! offline);
+            ASSERT_FALSE (c.built (probe.active()));
+            setAsHost (*processor, c.id, c.id == std::string ("roomPreset") ? 2.0f : 1.0f,
+                       qev::host::HostPath::processCall);
+            EXPECT_EQ (processor->fadeState.load(), 2) << "asked for by the block";
+            render (*processor, silence (256), 256, ! offline);
+            EXPECT_NE (processor->fadeState.load(), 2);
+            render (*processor, silence (48000), 256, ! offline);
+            ASSERT_EQ (processor->fadeState.load(), 2);
+            EXPECT_TRUE (c.built (probe.active()));
+
+            const auto written = [&] { return processor->valueTreeState.getRawParameterValue (c.written)->load(); };
+            if (offline)
+            {
+                EXPECT_NE (written(), c.writtenValue) << "not written";
+            }
+            processor->setNonRealtime (false);
+            ASSERT_TRUE (runPolls (*processor, 3));
+            EXPECT_EQ (written(), c.writtenValue);
+            render (*processor, silence (256), 256, ! offline);
+            EXPECT_EQ (processor->fadeState.load(), 2) << "the writer's gestures ask for no room";
         }
-        processor->setNonRealtime (false);
-        ASSERT_TRUE (runPolls (*processor, 3));
-        EXPECT_EQ (processor->valueTreeState.getRawParameterValue ("width")->load(), 4.0f);
-        render (*processor, silence (256), 256, ! offline);
-        EXPECT_EQ (processor->fadeState.load(), 2) << "the writer's gestures ask for no room";
-    }
 }
 
 //==============================================================================
@@ -933,18 +953,22 @@ TEST (ProcessorAudio, HighQualityRefusedRenderDoesNotReplayTheLastFrame)
 
 TEST (ProcessorAudio, TheActiveSetIsRenderedInTheQualityItWasBuiltFor)
 {
-    // The quality parameter changes without a gesture, so no rebuild
-    // follows: the set built for standard quality goes on sounding exactly
-    // as that of a twin whose parameter never changed.
+    // The quality parameter changes inside a gesture of the user's that has
+    // not ended, so no rebuild follows yet: the set built for standard
+    // quality goes on sounding exactly as that of a twin whose parameter
+    // never changed.
     const auto input = noise (warmUp + 9600);
     auto switched = makeReadyProcessor ({});
     auto twin = makeReadyProcessor ({});
     for (auto* p : { switched.get(), twin.get() })
         setValue (*p, "x", 2.5f);
-    setValue (*switched, "standardQuality", 0.0f);
+    auto* quality = switched->valueTreeState.getParameter ("standardQuality");
+    quality->beginChangeGesture();
+    quality->setValueNotifyingHost (0.0f);
 
     const auto a = render (*switched, input, 256);
     const auto b = render (*twin, input, 256);
+    quality->endChangeGesture();
     ASSERT_GT (b.getMagnitude (0, warmUp, 9600), 0.0f);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < a.getNumSamples(); ++i)

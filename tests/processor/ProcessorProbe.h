@@ -58,7 +58,7 @@ public:
     qev::rules::Model ruleModel() const { return processor.ruleKeeper.model(); }
 
     /** The one writer's round, as the poller runs it (message thread). */
-    void writeDerivedValues() { processor.writeDerivedValues (processor.getActiveEditor() != nullptr); }
+    void writeDerivedValues() { processor.writeDerivedValues(); }
     bool hasRetiredObjects() const { return processor.retiredWaiting.load(); }
 
     /** Polls of the message-thread poller finished so far. Any thread. */

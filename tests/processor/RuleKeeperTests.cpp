@@ -534,10 +534,14 @@ TEST (RuleKeeper, AfterAnInputEachDerivedParameterIsWrittenOnceAndThenNothing)
           { { "x", 5.0f }, { "z", 0.0f }, { "azimuth", 90.0f }, { "distance", 5.0f } },
           [] (auto& p) { setAsHost (p, "width", 6.0f); },
           { "x", "distance", "roomPreset" } },
-        { "the motion tab at scale 3: scale 1",
+        { "the motion tab at scale 3: scale 1, the cartesian tab off, the top view",
           { { "distScaler", 3.0f } },
           [] (auto& p) { setAsHost (p, "motion", 1.0f); },
-          { "distScaler" } },
+          { "distScaler", "cartesian", "threeD", "top" } },
+        { "the host's high quality: standard quality off",
+          {},
+          [] (auto& p) { setAsHost (p, "highQuality", 1.0f); },
+          { "standardQuality" } },
     };
     for (const auto& c : cases)
     {

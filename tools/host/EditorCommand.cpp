@@ -423,13 +423,15 @@ namespace sonarith::host
 
         int runEditor (const EditorOptions& options, const x11::PreparedXServer& xServer, Output& out)
         {
-            juce::MemoryBlock restoreFile;
-            if (! options.restoreFile.empty())
-            {
-                const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.restoreFile);
-                if (! file.existsAsFile() || ! file.loadFileAsData (restoreFile))
-                    return reportError ("cannot read " + file.getFullPathName().toStdString());
-            }
+            juce::MemoryBlock restoreFile, loadFile;
+            for (const auto& [name, bytes] :
+                 { std::pair { &options.restoreFile, &restoreFile }, std::pair { &options.loadFile, &loadFile } })
+                if (! name->empty())
+                {
+                    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (*name);
+                    if (! file.existsAsFile() || ! file.loadFileAsData (*bytes))
+                        return reportError ("cannot read " + file.getFullPathName().toStdString());
+                }
 
             PluginLoader loader;
             juce::String loadError;
@@ -446,8 +448,12 @@ namespace sonarith::host
             std::string error;
 
             std::vector<ResolvedAssignment> changesBefore;
-            if (! openPlugin (loader, sampleRate, blockSize, plugin, error)
-                || ! applyAssignments (loader, plugin, options.assignments, error)
+            if (! openPlugin (loader, sampleRate, blockSize, plugin, error))
+                return reportError (error);
+            // A session's saved state first, as a DAW reopens one.
+            if (loadFile.getSize() > 0)
+                setComponentState (*plugin.instance, loadFile);
+            if (! applyAssignments (loader, plugin, options.assignments, error)
                 || ! resolveAssignments (loader, *plugin.directory, options.setBeforeRestore, changesBefore, error))
                 return reportError (error);
 

@@ -317,7 +317,10 @@ namespace sonarith::host
                 // into stretches of their own. The plug-in hears two
                 // coordinate sets changed between the same two blocks as set
                 // together, each keeping what it was given.
+                // Each end is sent after the other, so that it is news to the
+                // plug-in (a value a host sends again changes nothing).
                 blocks.processOne();
+                send (path, entry, 0.0);
                 send (path, entry, 1.0);
                 const auto atOne = heldValue (instance, entry);
                 send (path, entry, 0.0);

@@ -105,7 +105,7 @@ namespace sonarith::host
             const bool takesNumber
                     = arg == "--settle-ms" || arg == "--attach-delay-ms" || arg == "--cycles" || arg == "--seed";
             const bool takesValue = takesNumber || arg == "--screenshots" || arg == "--probe" || arg == "--switch"
-                    || arg == "--restore-file" || arg == "--set-before-restore";
+                    || arg == "--restore-file" || arg == "--set-before-restore" || arg == "--load";
 
             if (takesValue && i + 1 >= args.size())
             {
@@ -127,6 +127,8 @@ namespace sonarith::host
                 switches.push_back (args[++i]);
             else if (arg == "--set-before-restore")
                 beforeRestore.push_back (args[++i]);
+            else if (arg == "--load")
+                out.loadFile = args[++i];
             else if (arg == "--restore-file")
             {
                 out.restoreFile = args[++i];
@@ -203,6 +205,8 @@ namespace sonarith::host
                "  photographs the window again once it has settled (and has shown OpenGL frames\n"
                "  drawn after that, if it draws any), then closes it. Reports how long the first\n"
                "  OpenGL frame took after the window showed.\n"
+               "    --load F          apply F (a component state as 'state --save' writes it)\n"
+               "                      before anything else, as a DAW reopening a session\n"
                "    ID=VALUE          set before the window opens\n"
                "    --switch ID=VALUE change while the window is open (repeatable, in order);\n"
                "                      e.g. --switch regularSize=1 --switch HiResSize=1 goes to\n"

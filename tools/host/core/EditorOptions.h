@@ -20,6 +20,7 @@ namespace sonarith::host
     struct EditorOptions
     {
         std::string bundlePath;
+        std::string loadFile;                // a component state ("state --save") applied before the assignments
         std::vector<Assignment> assignments; // set before the window opens
         std::vector<Assignment> switches;    // set one after another while it is open
         std::string screenshotFolder;        // empty: no files written
