@@ -1,6 +1,6 @@
 # JUCE 7.0.5's VST3 client, built from a patched copy.
 #
-# Twelve faults of the installed client are mended by the patch files in
+# Eleven faults of the installed client are mended by the patch files in
 # cmake/patches/ (nothing else of JUCE is kept in the repository), applied in
 # this order:
 #   - juce-vst3-bus-mapping-by-reference.patch: the process call copied a
@@ -32,11 +32,6 @@
 #     which asserts; it now gets the text of the current value (and for a
 #     value outside 0..1 that of the range's end), as setParamNormalized
 #     takes such values;
-#   - juce-vst3-plugin-changes-during-host-changes.patch: every change the
-#     plug-in made while a host set a parameter was kept from the host (a radio
-#     group's other buttons, a constraint), so the host's view went stale and
-#     its next write of the same value was dropped; now only the echo of the
-#     host's own value is held back;
 #   - juce-vst3-edits-while-saving.patch: a change the plug-in made while the
 #     host saved its state on its own thread (on Linux, before a window opens,
 #     not the plug-in's message thread) reached the host only through a later
@@ -80,7 +75,6 @@ set(_juce_client_patches
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-block-size-guard.patch"
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-host-value-guard.patch"
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-text-of-a-host-value.patch"
-  "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-plugin-changes-during-host-changes.patch"
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-edits-while-saving.patch"
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-resize-only-when-attached.patch"
   "${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-host-values-through-the-gate.patch"

@@ -209,3 +209,50 @@ TEST (ProcessorTimeline, AResetLeavesNoHistoryInTheLowFrequencySample)
         }
     }
 }
+
+TEST (ProcessorTimeline, BypassedTheDelayLineStartsEmptyWhereTheTransportStartsAgain)
+{
+    // Bypassed blocks of input while the transport rolls, stops for two
+    // blocks and starts again: the line runs on through the stop, and the
+    // start empties it, so the latency's worth after the start is silent
+    // rather than the input from before it.
+    for (const int blockSize : { 512, 100 })
+    {
+        SCOPED_TRACE ("blocks of " + std::to_string (blockSize));
+        auto processor = makeReadyProcessor ({ 48000.0, blockSize });
+        const int latency = processor->getLatencySamples();
+        ASSERT_GT (latency, 0);
+        TestPlayHead head;
+        head.samples = 1000;
+        processor->setPlayHead (&head);
+
+        const int rollingBlocks = (2 * latency) / blockSize + 2, stoppedBlocks = 2;
+        const int startBlocks = (2 * latency) / blockSize + 2;
+        const int start = (rollingBlocks + stoppedBlocks) * blockSize;
+        const auto signal = noise ((rollingBlocks + stoppedBlocks + startBlocks) * blockSize, 2, 0.3f, 11);
+        auto out = signal;
+        juce::MidiBuffer midi;
+        for (int b = 0; b < rollingBlocks + stoppedBlocks + startBlocks; ++b)
+        {
+            head.playing = b < rollingBlocks || b >= rollingBlocks + stoppedBlocks;
+            juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, b * blockSize, blockSize);
+            processor->processBlockBypassed (view, midi);
+            if (head.playing)
+                head.samples += blockSize;
+        }
+        processor->setPlayHead (nullptr);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            SCOPED_TRACE ("channel " + std::to_string (channel));
+            for (int i = latency; i < start; ++i)
+                ASSERT_EQ (out.getSample (channel, i), signal.getSample (channel, i - latency))
+                        << "sample " << i << ": the stop keeps the line running";
+            EXPECT_EQ (out.getMagnitude (channel, start, latency), 0.0f)
+                    << "the first " << latency << " samples after the start hold the input from before it";
+            for (int i = start + latency; i < out.getNumSamples(); ++i)
+                ASSERT_EQ (out.getSample (channel, i), signal.getSample (channel, i - latency))
+                        << "sample " << i << ": after the start the input comes through one latency late";
+        }
+    }
+}

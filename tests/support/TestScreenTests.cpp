@@ -17,11 +17,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace
@@ -172,6 +174,145 @@ namespace
             }
             for (const char* text : c.said)
                 EXPECT_NE (problem.find (text), std::string::npos) << "'" << text << "' in:\n" << problem;
+        }
+    }
+
+    /** How many times `what` is in `text`. */
+    size_t timesIn (const std::string& text, const std::string& what)
+    {
+        size_t times = 0;
+        for (auto at = text.find (what); at != std::string::npos; at = text.find (what, at + what.size()))
+            ++times;
+        return times;
+    }
+
+    TEST (TestScreen, EachAttemptsProblemShowsThatAttemptsOwnOutput)
+    {
+        // The stand-in says which run it is; the log is emptied before each
+        // server starts, so that no attempt's output (nor a taken number's)
+        // is shown as another's or taken for its own.
+        const std::string runNumber = "run=$(wc -l < \"$(dirname \"$0\")/runs\")\n";
+        struct
+        {
+            const char* what;
+            std::string body;
+            size_t runs;
+            std::vector<size_t> failedRuns; // the run that ended each attempt
+        } const cases[] = {
+            { "two attempts that fail",
+              runNumber
+                      + "if [ $run -eq 1 ]; then echo 'first attempt output'; else echo 'second attempt output'; fi\n"
+                        "exit 1",
+              2,
+              { 0, 1 } },
+            { "a number taken, then two attempts that fail",
+              runNumber
+                      + "case $run in\n"
+                        "  1) echo \"Server is already active for display ${1#:}\" ;;\n"
+                        "  2) echo 'first attempt output' ;;\n"
+                        "  *) echo 'second attempt output' ;;\n"
+                        "esac\n"
+                        "exit 1",
+              3,
+              { 1, 2 } },
+        };
+        const char* const outputs[] = { "first attempt output", "second attempt output" };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            const StandIns standIns;
+            const auto server = standIns.make ("server", c.body);
+            PrivateScreen screen (server);
+            const auto problem = screen.start();
+            const auto runs = standIns.runs();
+            ASSERT_EQ (runs.size(), c.runs) << problem;
+
+            std::string expected = "the test screen could not be started (tried twice):\n";
+            for (size_t attempt = 0; attempt < 2; ++attempt)
+                expected += "attempt " + std::to_string (attempt + 1) + ": " + server + " "
+                        + runs[c.failedRuns[attempt]] + " ended before it was ready (exit status 1); its output:\n"
+                        + outputs[attempt] + "\n";
+            EXPECT_EQ (problem, expected);
+            for (const char* output : outputs)
+                EXPECT_EQ (timesIn (problem, output), 1u) << "'" << output << "' in:\n" << problem;
+            EXPECT_EQ (timesIn (problem, "already active"), 0u) << problem;
+        }
+    }
+
+    TEST (TestScreen, AScreenStartedAtTheSecondAttemptShowsOnlyItsOwnServersOutput)
+    {
+        const StandIns standIns;
+        const auto server = standIns.make ("server",
+                                           "if [ $(wc -l < '" + standIns.runsFile()
+                                                   + "') -eq 1 ]; then echo 'first attempt output'; exit 1; fi\n"
+                                                     "echo 'second attempt output'\n"
+                                                     "exec "
+                                                   + realServer + " \"$@\"");
+        PrivateScreen screen (server);
+        ASSERT_EQ (screen.start(), "");
+        ASSERT_EQ (standIns.runs().size(), 2u);
+
+        // The server ends: the problem shows what it wrote, not the first
+        // attempt's output.
+        ASSERT_GT (screen.serverProcess(), 0);
+        kill (screen.serverProcess(), SIGTERM);
+        waitid (P_PID, (id_t) screen.serverProcess(), nullptr, WEXITED | WNOWAIT);
+        const auto problem = screen.problemNow();
+        EXPECT_EQ (timesIn (problem, "second attempt output"), 1u) << problem;
+        EXPECT_EQ (timesIn (problem, "first attempt output"), 0u) << problem;
+    }
+
+    TEST (TestScreen, TheNumbersTriedStartWellAboveZeroWhateverTheProcessId)
+    {
+        // The first number tried is spread by the process id over 800
+        // numbers from :200, clear of :0 (where hosts without a display
+        // look) and of the few from :99 up that xvfb-run -a takes. A start
+        // from a process whose id begins that spread (a multiple of 800, or
+        // just above), against a stand-in that finds the first three numbers
+        // taken and then fails: the four numbers it tries are :200 or above.
+        const StandIns standIns;
+        const auto server = standIns.make ("server",
+                                           "if [ $(wc -l < '" + standIns.runsFile()
+                                                   + "') -le 3 ]; then echo \"Server is already active for "
+                                                     "display ${1#:}\"; fi\nexit 1");
+        constexpr int spread = 800, window = 8;
+        bool started = false;
+        int exitStatus = -1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+        while (! started && std::chrono::steady_clock::now() < deadline)
+        {
+            // Process ids are handed out in turn, threads' ids among them: a
+            // thread started and joined spends one cheaply (a fork is slow),
+            // until the next id falls at the start of the spread.
+            pid_t spent = 0;
+            std::thread ([&spent] { spent = gettid(); }).join();
+            if ((spent + 1) % spread >= window)
+                continue;
+            const pid_t child = fork();
+            ASSERT_GE (child, 0);
+            if (child == 0)
+            {
+                if (getpid() % spread >= window)
+                    _exit (100);
+                PrivateScreen screen (server);
+                _exit (screen.start().empty() ? 1 : 0);
+            }
+            int status = 0;
+            ASSERT_EQ (waitpid (child, &status, 0), child);
+            started = child % spread < window;
+            exitStatus = status;
+        }
+        ASSERT_TRUE (started) << "no process id within " << window << " above a multiple of " << spread;
+        EXPECT_TRUE (WIFEXITED (exitStatus) && WEXITSTATUS (exitStatus) == 0) << "the start was not given up";
+
+        const auto runs = standIns.runs();
+        EXPECT_EQ (runs.size(), 5u);
+        EXPECT_EQ (std::set<std::string> (runs.begin(), runs.end()).size(), 4u);
+        for (const auto& display : runs)
+        {
+            ASSERT_TRUE (aDisplayAboveZero (display));
+            EXPECT_GE (std::stoi (display.substr (1)), 200) << display;
         }
     }
 

@@ -164,3 +164,66 @@ TEST (RoomPresetRule, AValueOutsideTheTwelveIsIgnored)
     EXPECT_EQ (rule.preset(), bathroom);
     EXPECT_EQ (rule.roomValues(), bathroomRow);
 }
+
+TEST (RoomPresets, EveryPresetsNameAndRowAreTheProductsOwn)
+{
+    // Typed out by hand, not read from the table: a typo in a row or a name
+    // must differ from this list.
+    struct Row
+    {
+        int id;
+        const char* name;
+        bool hasValues;
+        Values values;
+    };
+    const std::vector<Row> rows {
+        { 1, "factory", true, { 12, 18, 8, 0.75, 0.75, 0.7, 0.7, 0.5, 0.4, 0, 0, 20000 } },
+        { 2, "Bathroom", true, { 4, 6.4, 2.5, 0.8, 0.8, 0.8, 0.8, 0.75, 0.35, -3, 0, 20000 } },
+        { 3, "Small Dark Room", true, { 5.76, 9.21, 3.6, 0.7, 0.7, 0.7, 0.5, 0.5, 0.3, 0, -16, 10000 } },
+        { 4, "Bright Studio", true, { 9.34, 5.84, 3.65, 0.8, 0.8, 0.7, 0.33, 0.5, 0.11, 0, 0, 20000 } },
+        { 5, "Dry Studio", true, { 8.96, 5.6, 3.5, 0.6, 0.6, 0.4, 0.22, 0.3, 0.11, 0, -12, 8000 } },
+        { 6, "Vocal Chamber", true, { 6.11, 9.77, 3.82, 0.56, 0.56, 0.72, 0.88, 0.47, 0.72, -3, -6, 2000 } },
+        { 7, "Live Drum Room", true, { 6.54, 7.27, 12.06, 0.72, 0.74, 0.69, 0.71, 0.62, 0.54, 5, -12, 7000 } },
+        { 8, "Wine Cellar", true, { 8.79, 14.89, 3.82, 0.71, 0.67, 0.83, 0.76, 0.75, 0.5, 3, -12, 4100 } },
+        { 9, "Small Club", true, { 10.4, 16.64, 6.5, 0.7, 0.7, 0.72, 0.6, 0.6, 0.22, 0, -3, 12000 } },
+        { 10, "Large Club", true, { 25.6, 16, 10, 0.75, 0.75, 0.72, 0.72, 0.66, 0.4, 1, -3, 12000 } },
+        { 11, "Hall", true, { 19, 30, 18, 0.79, 0.79, 0.79, 0.79, 0.8, 0.4, 0, 0, 20000 } },
+        { 12, "Tunnel", true, { 7, 30, 8, 0.95, 0.95, 0.11, 0.11, 0.95, 0.95, 0, -6, 3333 } },
+        { 13, "Medium Hall", true, { 28.8, 30, 18, 0.79, 0.79, 0.79, 0.79, 0.8, 0.4, 0, -5, 12000 } },
+        { 14, "Concert Hall", true, { 30, 29, 25, 0.83, 0.83, 0.83, 0.82, 0.7, 0.6, -8, -16, 10000 } },
+        { 15, "Parking Garage", true, { 30, 30, 5, 0.83, 0.83, 0.83, 0.82, 0.9, 0.9, -3, -6, 12000 } },
+        { 16, "Giant Tank", true, { 18.75, 11.71, 30, 0.95, 0.95, 0.95, 0.95, 0.5, 0.5, 3, -40, 6000 } },
+        { 17, "Cooling Tower", true, { 18.75, 30, 11.71, 0.95, 0.95, 0.95, 0.95, 0.76, 0.7, 0, 0, 20000 } },
+        { 18, "Custom", false, {} },
+        { 19, "Claustrophobic Space", true, { 3.33, 4.44, 2.22, 0.66, 0.66, 0.8, 0.55, 0.75, 0.44, 3.33, -48, 4444 } },
+        { 20, "Cathedral", true, { 24, 30, 28, 0.88, 0.88, 0.89, 0.77, 0.9, 0.95, 3, 0, 20000 } },
+        { 21, "Podcast Speech", true, { 8.2, 6.5, 3.6, 0.7, 0.7, 0.7, 0.5, 0.5, 0.3, -6, -16, 8000 } },
+        { 22, "Dark Chamber", true, { 8.46, 9.77, 12, 0.9, 0.9, 0.88, 0.7, 0.88, 0.72, 0, -10, 1111 } },
+        { 23, "Anechoic Chamber", true, { 7.77, 8.88, 4.44, 0.11, 0.11, 0.11, 0.11, 0, 0, -16, 0, 20000 } },
+        { 24, "Resonant Room", true, { 14.5, 9.64, 12, 0.95, 0.95, 0.95, 0.95, 0.95, 0.95, 2, -48, 2222 } },
+    };
+    const char* const valueNames[] { "width", "length",  "height", "left",     "right",         "front",
+                                     "back",  "ceiling", "floor",  "roomGain", "highShelfGain", "cutOff_freq" };
+
+    ASSERT_EQ (presets::count, 24);
+    ASSERT_EQ ((int) rows.size(), presets::count);
+    EXPECT_EQ (presets::customId, 18);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE ("preset " + std::to_string (row.id) + " " + row.name);
+        const auto index = (std::size_t) (row.id - 1);
+        EXPECT_EQ (std::string (presets::names[index]), row.name);
+        EXPECT_EQ (presets::hasValues (row.id), row.hasValues);
+        if (! row.hasValues)
+            continue;
+        for (int v = 0; v < presets::valueCount; ++v)
+        {
+            EXPECT_EQ (std::string (presets::parameterIDs[v]), valueNames[v]);
+            EXPECT_EQ (presets::table[index][(std::size_t) v], row.values[(std::size_t) v]) << valueNames[v];
+        }
+    }
+
+    // No id outside 1..24 has a row.
+    for (const int id : { -1, 0, 25, 100 })
+        EXPECT_FALSE (presets::hasValues (id)) << id;
+}
