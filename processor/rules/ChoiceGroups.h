@@ -37,12 +37,12 @@ namespace qev::rules
         }
 
         inline constexpr Group groups[] = {
-            detail::group ({ ids::spherical, ids::cartesian, ids::motion }),                     // upper tabs
+            detail::group ({ ids::spherical, ids::cartesian, ids::motion }),                          // upper tabs
             detail::group ({ ids::sizeButton, ids::hrtfButton, ids::roomButton, ids::filterButton }), // lower tabs
-            detail::group ({ ids::threeD, ids::side, ids::frontButton, ids::top }),                // views
-            detail::group ({ ids::regularSize, ids::hiResSize }),                                // size switch
-            detail::group ({ ids::standardQuality, ids::highQuality }),                          // quality
-            detail::group ({ ids::motionFree, ids::motionSync }),                                // motion timing
+            detail::group ({ ids::threeD, ids::side, ids::frontButton, ids::top }),                   // views
+            detail::group ({ ids::regularSize, ids::hiResSize }),                                     // size switch
+            detail::group ({ ids::standardQuality, ids::highQuality }),                               // quality
+            detail::group ({ ids::motionFree, ids::motionSync }),                                     // motion timing
         };
 
         /** The group parameter `index` belongs to, or nullptr. */
