@@ -102,7 +102,7 @@ void VstpluginAudioProcessor::writeDerivedValues()
     ruleKeeper.writeDerivedValues();
 
     // The report repeats the values held: no input.
-    const qev::rules::WriteBack writeBack (*this);
+    const qev::ScopedWriteOrigin writer (this, { qev::WriteSource::writer });
     motion->reportWrittenPosition();
 }
 
@@ -263,18 +263,23 @@ void VstpluginAudioProcessor::audioProcessorChanged (juce::AudioProcessor*,
                                                      const juce::AudioProcessorListener::ChangeDetails&)
 {
 }
+bool VstpluginAudioProcessor::isTheWritersOwn (int parameterIndex) const noexcept
+{
+    return qev::ScopedWriteOrigin::of (this, parameterIndex).source == qev::WriteSource::writer;
+}
+
 void VstpluginAudioProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex)
 {
     // Only the user's gestures hold rebuilds back: the writer's own come and
     // go at the message thread's pace, and must not decide when a room an
     // input changed is rebuilt.
-    if (qev::ids::roomShapingIndices.contains (parameterIndex) && ! qev::rules::WriteBack::isActiveFor (*this))
+    if (qev::ids::roomShapingIndices.contains (parameterIndex) && ! isTheWritersOwn (parameterIndex))
         ++roomGesturesOpen;
 }
 
 void VstpluginAudioProcessor::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)
 {
-    if (qev::ids::roomShapingIndices.contains (parameterIndex) && ! qev::rules::WriteBack::isActiveFor (*this))
+    if (qev::ids::roomShapingIndices.contains (parameterIndex) && ! isTheWritersOwn (parameterIndex))
     {
         if (roomGesturesOpen.load() > 0)
             --roomGesturesOpen;

@@ -171,7 +171,7 @@ public:
     /** A host's value on its way to a parameter (see RuleKeeper): the
         echo of an edit of the plug-in's own is kept out, and a value equal to
         what the parameter holds is heard as the host's input. Any thread. */
-    bool takesHostValue (qev::host::HostPath path, int parameterIndex, float normalised,
+    bool takesHostValue (qev::HostPath path, int parameterIndex, float normalised,
                          float heldNormalised) noexcept override
     {
         return ruleKeeper.takesHostValue (path, parameterIndex, normalised, heldNormalised);
@@ -365,6 +365,10 @@ private:
     /** Asks for the rebuild cycle when the room values differ from those of
         the last rebuild. */
     void rebuildIfTheRoomChanged();
+
+    /** Whether a gesture on the parameter, begun or ended on this thread now,
+        is the writer's own (which holds no rebuild back and asks for none). */
+    bool isTheWritersOwn (int parameterIndex) const noexcept;
 
     /** Every parameter's ID and current value, which a restored state
         keeps where it names none that can be read. */

@@ -15,12 +15,6 @@ namespace qev::rules
             before it leaves its round for the next poll. */
         constexpr int writerPatienceMs = 50;
 
-        /** The restores counted where the gate let a host's value through,
-            and the way it came, for the listeners that the same thread calls
-            next. */
-        thread_local SharedRules::Restores restoresAtGate = 0;
-        thread_local qev::host::HostPath pathAtGate = qev::host::HostPath::editController;
-
     }
 
     float heldAfterSetting (const juce::RangedAudioParameter& parameter, float normalised) noexcept
@@ -118,8 +112,8 @@ namespace qev::rules
 
         // Read first: a restore that finishes while this runs comes after the
         // value reported here, which it overrides.
-        const bool fromHost = qev::host::HostSetScope::isActiveFor (&owner, index);
-        const auto since = fromHost ? restoresAtGate : rules.restores();
+        const auto origin = ScopedWriteOrigin::of (&owner, index);
+        const auto since = origin.source == WriteSource::host ? origin.restores : rules.restores();
 
         struct NoteOnReturn
         {
@@ -128,24 +122,36 @@ namespace qev::rules
             ~NoteOnReturn() { keeper.noteHeard (index); }
         } const noteOnReturn { *this, index };
 
-        if (Restoring::isActiveFor (owner) || ! std::isfinite (normalised))
+        if (origin.source == WriteSource::restore || ! std::isfinite (normalised))
             return;
 
         // Every value the plug-in sets itself is reported to the host, which
         // may hand it back.
-        if (! fromHost)
+        if (origin.source != WriteSource::host)
             echoes.noteEdit (index, normalised, blocks.processed());
-        if (WriteBack::isActiveFor (owner))
-            return;
 
-        const bool fromPath = MotionWrite::isActiveFor (owner);
-        if (! fromHost)
+        Input input { index, heldAfterSetting (*parameter, normalised), blocks.now(), Input::Kind::host };
+        auto poster = SharedRules::Poster::other;
+        switch (origin.source)
+        {
+            case WriteSource::writer:
+            case WriteSource::restore: return;
+            case WriteSource::host:
+                if (origin.way == HostPath::processCall)
+                    poster = SharedRules::Poster::processCall;
+                break;
+            case WriteSource::motionPath:
+                input.kind = Input::Kind::path;
+                poster = SharedRules::Poster::processCall;
+                break;
+            case WriteSource::user:
+                input.kind = Input::Kind::user;
+                input.stretch = blocks.ownStretch();
+                break;
+        }
+        if (origin.source != WriteSource::host)
             changedSinceHost[(std::size_t) index].store (true);
-        const auto kind = fromPath ? Input::Kind::path : fromHost ? Input::Kind::host : Input::Kind::user;
-        const auto stretch = kind == Input::Kind::user ? blocks.ownStretch() : blocks.now();
-        const bool processCall = fromPath || (fromHost && pathAtGate == qev::host::HostPath::processCall);
-        rules.post ({ index, heldAfterSetting (*parameter, normalised), stretch, kind }, since,
-                    processCall ? SharedRules::Poster::processCall : SharedRules::Poster::other);
+        rules.post (input, since, poster);
     }
 
     void RuleKeeper::userGestureEnded() noexcept
@@ -153,16 +159,17 @@ namespace qev::rules
         rules.post ({ ids::indexOf (ids::x), 0.0f, blocks.ownStretch(), Input::Kind::gestureEnd }, rules.restores());
     }
 
-    bool RuleKeeper::takesHostValue (qev::host::HostPath path, int index, float normalised,
-                                     float heldNormalised) noexcept
+    bool RuleKeeper::takesHostValue (HostPath path, int index, float normalised, float heldNormalised) noexcept
     {
         auto* parameter = parameterAt (index);
         if (parameter == nullptr)
             return normalised != heldNormalised;
 
-        restoresAtGate = rules.restores();
-        pathAtGate = path;
-        const int way = path == qev::host::HostPath::processCall ? 1 : 0;
+        // What the listeners will want of this value, noted in its origin.
+        const auto restoresNow = rules.restores();
+        if (auto* origin = ScopedWriteOrigin::current (&owner))
+            origin->restores = restoresNow;
+        const int way = path == HostPath::processCall ? 1 : 0;
         if (echoes.takeEcho (way, index, normalised, blocks.processed()))
             return false;
 
@@ -190,8 +197,8 @@ namespace qev::rules
             return true;
 
         // The value the parameter holds already: the rules take it here.
-        rules.post ({ index, heldAfterSetting (*parameter, normalised), blocks.now(), Input::Kind::host },
-                    restoresAtGate, way == 1 ? SharedRules::Poster::processCall : SharedRules::Poster::other);
+        rules.post ({ index, heldAfterSetting (*parameter, normalised), blocks.now(), Input::Kind::host }, restoresNow,
+                    way == 1 ? SharedRules::Poster::processCall : SharedRules::Poster::other);
         return false;
     }
 
@@ -231,7 +238,7 @@ namespace qev::rules
                 continue;
 
             {
-                const WriteBack writeBack (owner);
+                const ScopedWriteOrigin writer (&owner, { WriteSource::writer });
                 writeAsGesture (*parameter, normalised);
             }
             if (hostSets[(std::size_t) i].load() != hostSetsBefore[(std::size_t) i])
@@ -239,7 +246,7 @@ namespace qev::rules
                 const float hostValue = hostValues[(std::size_t) i].load();
                 if (parameter->getValue() != hostValue)
                 {
-                    const WriteBack writeBack (owner);
+                    const ScopedWriteOrigin writer (&owner, { WriteSource::writer });
                     writeAsGesture (*parameter, hostValue);
                 }
             }

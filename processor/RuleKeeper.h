@@ -2,10 +2,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "processor/ThreadMark.h"
 #include "processor/rules/EchoRecord.h"
 #include "processor/rules/SharedRules.h"
 #include "shared/HostValueGate.h"
+#include "shared/WriteOrigin.h"
 
 #include <array>
 #include <atomic>
@@ -26,9 +26,10 @@ namespace qev::rules
         edits the host may hand back, is the gate a host's values pass, and
         is the one writer of the values the rules derive.
 
-        Inputs are what the host, the user (the window) or a motion path set.
-        Not inputs: the writer's own writes (WriteBack), a restore's
-        (Restoring), values that are not numbers, and a host handing back an
+        Inputs are what the host, the user (the window) or a motion path set,
+        told apart by the write's origin (qev::ScopedWriteOrigin). Not inputs:
+        the writer's own writes, a restore's, values that are not numbers,
+        and a host handing back an
         edit the plug-in reported to it lately (EchoRecord), which the gate
         keeps from the parameter. A host's value is an input where it differs
         from the last one the host set; a value it repeats changes nothing
@@ -62,8 +63,7 @@ namespace qev::rules
         bool readHeard (Heard& last) const noexcept { return rules.readHeard (last); }
 
         /** See qev::host::HostValueGate. Any thread. */
-        bool takesHostValue (qev::host::HostPath path, int parameterIndex, float normalised,
-                             float heldNormalised) noexcept;
+        bool takesHostValue (HostPath path, int parameterIndex, float normalised, float heldNormalised) noexcept;
 
         /** A gesture of the user's on x, y, z or the distance scale ended
             (the window's dials): the source keeps its scaled distance of at

@@ -47,7 +47,7 @@ void VstpluginAudioProcessor::setStateInformation (const void* data, int sizeInB
     // restores); replaceState takes the tree's lock itself.
     {
         const std::lock_guard<std::recursive_mutex> lock (writeBackLock);
-        const qev::rules::Restoring restoring (*this);
+        const qev::ScopedWriteOrigin restoring (this, { qev::WriteSource::restore });
         valueTreeState.replaceState (restored);
 
         // The tree leaves a parameter alone whose state value equals the

@@ -1,7 +1,7 @@
 #include "processor/motionProcessor.h"
 
 #include "processor/HostGesture.h"
-#include "processor/ThreadMark.h"
+#include "shared/WriteOrigin.h"
 #include "processor/ParameterIDs.h"
 
 #include <cmath>
@@ -134,7 +134,7 @@ void motionProcessor::writePosition (juce::RangedAudioParameter* parameter, floa
         return;
 
     // A path moves the source: the spherical set stays as it is.
-    const qev::rules::MotionWrite motionWrite (valueTreeState.processor);
+    const qev::ScopedWriteOrigin path (&valueTreeState.processor, { qev::WriteSource::motionPath });
     qev::writeAsGesture (*parameter, parameter->convertTo0to1 (value));
 }
 

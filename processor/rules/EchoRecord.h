@@ -28,7 +28,7 @@ namespace qev::rules
         static constexpr int capacity = 64;
         static constexpr int editsKept = 4;
 
-        /** The ways back (see qev::host::HostPath). */
+        /** The ways back (see qev::HostPath). */
         static constexpr int pathCount = 2;
 
         /** How long after an edit the host may hand it back: eight blocks. */

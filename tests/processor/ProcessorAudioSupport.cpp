@@ -73,8 +73,7 @@ namespace processor_test
         setNormalised (processor, id, value, false);
     }
 
-    void setNormalisedAsHost (VstpluginAudioProcessor& processor, const char* id, float normalised,
-                              qev::host::HostPath path)
+    void setNormalisedAsHost (VstpluginAudioProcessor& processor, const char* id, float normalised, qev::HostPath path)
     {
         auto* parameter = processor.valueTreeState.getParameter (id);
         jassert (parameter != nullptr);
@@ -82,7 +81,7 @@ namespace processor_test
                                   path, [parameter] (float value) { parameter->setValueNotifyingHost (value); });
     }
 
-    void setAsHost (VstpluginAudioProcessor& processor, const char* id, float value, qev::host::HostPath path)
+    void setAsHost (VstpluginAudioProcessor& processor, const char* id, float value, qev::HostPath path)
     {
         auto* parameter = processor.valueTreeState.getParameter (id);
         jassert (parameter != nullptr);

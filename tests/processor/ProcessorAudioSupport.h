@@ -53,11 +53,11 @@ namespace processor_test
         changes nothing for a value the host repeats), then stored with the
         thread marked as the host's. */
     void setNormalisedAsHost (VstpluginAudioProcessor& processor, const char* id, float normalised,
-                              qev::host::HostPath path = qev::host::HostPath::editController);
+                              qev::HostPath path = qev::HostPath::editController);
 
     /** The same for a value in the parameter's own units. */
     void setAsHost (VstpluginAudioProcessor& processor, const char* id, float value,
-                    qev::host::HostPath path = qev::host::HostPath::editController);
+                    qev::HostPath path = qev::HostPath::editController);
 
     /** One short process call of silence, as a host plays between two of its
         changes: the changes before it and those after it are not set

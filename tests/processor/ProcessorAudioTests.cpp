@@ -822,8 +822,7 @@ TEST (ProcessorAudio, ARoomTheHostChangesIsAskedForByItsBlockAndTheWritersOwnWri
             ProcessorProbe probe (*processor);
             render (*processor, silence (4800), 256, ! offline);
             ASSERT_FALSE (c.built (probe.active()));
-            setAsHost (*processor, c.id, c.id == std::string ("roomPreset") ? 2.0f : 1.0f,
-                       qev::host::HostPath::processCall);
+            setAsHost (*processor, c.id, c.id == std::string ("roomPreset") ? 2.0f : 1.0f, qev::HostPath::processCall);
             EXPECT_EQ (processor->fadeState.load(), 2) << "asked for by the block";
             render (*processor, silence (256), 256, ! offline);
             EXPECT_NE (processor->fadeState.load(), 2);

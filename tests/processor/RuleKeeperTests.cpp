@@ -266,7 +266,7 @@ TEST (RuleKeeper, OneHostInputEndsAtOnePointWhateverThePluginWroteAndTheHostHand
     // plug-in's write) and its azimuth 30, each a block apart. Every way ends
     // at azimuth 30 on what the host asked for, held at the ceiling:
     // 5 (sin 30, cos 30) across and ahead, 4 up.
-    using qev::host::HostPath;
+    using qev::HostPath;
     using Step = std::function<void (VstpluginAudioProcessor&)>;
     auto handBack = [] (std::vector<HostPath> ways)
     {
@@ -479,16 +479,18 @@ TEST (RuleKeeper, AHostsInputBegunBeforeARestoreAndStoredAfterItIsDropped)
         auto& azimuth = parameter (p, "azimuth");
         const float ninety = azimuth.convertTo0to1 (90.0f);
 
-        // The VST3 layer's two steps on the host's thread, a restore on
-        // another thread between them (here on this one: the gate's mark is
-        // the thread's own).
-        ASSERT_TRUE (p.takesHostValue (qev::host::HostPath::processCall, azimuth.getParameterIndex(), ninety,
-                                       azimuth.getValue()));
-        if (restoreBetween)
-            restore (p, {});
+        // The VST3 layer's steps on the host's thread (qev::host::
+        // passHostValue): the gate, then the store, both inside the write's
+        // origin; a restore on another thread between them (here on this
+        // one, inside a scope of its own).
         {
-            const qev::host::HostSetScope hostSet (static_cast<juce::AudioProcessor*> (&p),
-                                                   azimuth.getParameterIndex());
+            const qev::ScopedWriteOrigin hostSet (
+                    static_cast<juce::AudioProcessor*> (&p),
+                    { qev::WriteSource::host, qev::HostPath::processCall, azimuth.getParameterIndex() });
+            ASSERT_TRUE (p.takesHostValue (qev::HostPath::processCall, azimuth.getParameterIndex(), ninety,
+                                           azimuth.getValue()));
+            if (restoreBetween)
+                restore (p, {});
             azimuth.setValueNotifyingHost (ninety);
         }
         ASSERT_TRUE (runPolls (p, 3));
@@ -774,7 +776,7 @@ TEST (RuleKeeper, AFloodOfHostValuesFromTwoThreadsLosesNoneAndTheWriterWritesNot
                 {
                     const int k = ++blocks;
                     for (int which = 0; which < 5; ++which)
-                        setAsHost (*p, carried[which], carriedOf (k, which), qev::host::HostPath::processCall);
+                        setAsHost (*p, carried[which], carriedOf (k, which), qev::HostPath::processCall);
                     block.clear();
                     p->processBlock (block, midi);
                     std::this_thread::yield();
